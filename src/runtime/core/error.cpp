@@ -1,0 +1,34 @@
+#include "runtime/core/error.h"
+
+#include <fmt/format.h>
+
+namespace rt::core {
+
+RuntimeError::RuntimeError(Error e) : std::runtime_error(describe(e)), error_(std::move(e)) {}
+
+std::string describe(const Error& e) {
+  std::string out = fmt::format("{}/{} {}", e.subsystem, static_cast<int>(e.code), e.description);
+  if (!e.operation.empty()) out += ": " + e.operation;
+  if (!e.filename.empty()) out += ": " + e.filename;
+  if (e.os_code != 0) out += fmt::format(" (OS error {})", e.os_code);
+  if (!e.args.empty()) {
+    out += " Arguments: (";
+    for (size_t i = 0; i < e.args.size(); ++i) out += (i ? ", " : "") + e.args[i];
+    out += ")";
+  }
+  return out;
+}
+
+void throw_corruption(const std::string& subsystem, const std::string& filename, long long offset,
+                      const std::string& why) {
+  Error e;
+  e.code = ErrorCode::corruption;
+  e.subsystem = subsystem;
+  e.severity = Severity::error;
+  e.description = "Corruption detected";
+  e.filename = filename;
+  e.operation = offset >= 0 ? fmt::format("{} at offset {}", why, offset) : why;
+  throw RuntimeError(std::move(e));
+}
+
+}  // namespace rt::core

@@ -1,0 +1,56 @@
+// The file layer: every open, test, delete, copy, rename and listing of the
+// program goes through here, so that names match whatever their case on disk.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt::core::fs {
+
+using Path = std::filesystem::path;
+
+//! The existing file or folder that `p` names when compared without case, one
+//! path component at a time; nullopt when there is none.
+std::optional<Path> find_existing(const Path& p);
+
+//! The path to use for `p`: the existing entry whatever its case, otherwise the
+//! existing folders of its parents followed by the remaining components as written.
+Path resolve(const Path& p);
+
+bool exists(const Path& p);
+bool file_exists(const Path& p);
+bool dir_exists(const Path& p);
+
+//! Removes a file; false when it did not exist or could not be removed.
+bool remove_file(const Path& p);
+//! Removes a folder and everything below it.
+bool remove_tree(const Path& p);
+//! Copies a file over any existing target; false on failure.
+bool copy_file(const Path& from, const Path& to);
+bool rename(const Path& from, const Path& to);
+//! Creates the folder and its missing parents; true when it exists afterwards.
+bool make_dir(const Path& p);
+
+//! Case-insensitive match of a name against a pattern with * and ?.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+struct DirEntry {
+  std::string name;        //!< as stored on disk
+  bool is_dir = false;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+};
+
+//! The entries of folder `dir` whose names match `pattern` ("*.dbf", "MN0*"),
+//! sorted by name; an empty list when the folder is missing.
+std::vector<DirEntry> list(const Path& dir, std::string_view pattern = "*");
+
+//! Whole-file read and write (write replaces the file).
+std::optional<std::string> read_file(const Path& p);
+bool write_file(const Path& p, std::string_view content);
+
+}  // namespace rt::core::fs

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, the
+# same tests under AddressSanitizer + UndefinedBehaviorSanitizer, and a short
+# run of each fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+jobs=$(nproc)
+
+./scripts/build.sh release
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+./scripts/build.sh asan
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+if command -v clang++ >/dev/null && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+  ./scripts/build.sh fuzz
+  for target in build-fuzz/bin/fuzz_*; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    corpus=fuzz/corpus/${name#fuzz_}
+    mkdir -p build-fuzz/corpus/"$name"
+    echo "fuzz: $name"
+    "$target" -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=0 \
+      build-fuzz/corpus/"$name" $( [ -d "$corpus" ] && echo "$corpus" ) 2>build-fuzz/"$name".log \
+      || { tail -50 build-fuzz/"$name".log; exit 1; }
+  done
+fi

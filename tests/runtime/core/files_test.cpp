@@ -1,0 +1,78 @@
+#include "runtime/core/files.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+using namespace rt::core;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = stdfs::temp_directory_path() / ("vorn_files_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    stdfs::remove_all(root_);
+    stdfs::create_directories(root_ / "etalon");
+    std::ofstream(root_ / "param.ini") << "[global]\n";
+    std::ofstream(root_ / "etalon" / "X.DBF") << "x";
+    std::ofstream(root_ / "etalon" / "MN0001.dbf") << "";
+    std::ofstream(root_ / "etalon" / "mn0002.CDX") << "";
+  }
+  void TearDown() override { stdfs::remove_all(root_); }
+  stdfs::path root_;
+};
+
+TEST_F(FilesTest, FindsNamesWhateverTheirCase) {
+  EXPECT_EQ(fs::find_existing(root_ / "PARAM.INI"), root_ / "param.ini");
+  EXPECT_EQ(fs::find_existing(root_ / "ETALON/x.dbf"), root_ / "etalon" / "X.DBF");
+  EXPECT_TRUE(fs::file_exists(root_ / "Etalon" / "x.Dbf"));
+  EXPECT_TRUE(fs::dir_exists(root_ / "ETALON"));
+  EXPECT_FALSE(fs::exists(root_ / "nothere.ini"));
+  EXPECT_FALSE(fs::file_exists(root_ / "ETALON"));
+}
+
+TEST_F(FilesTest, NewNamesKeepTheirCaseUnderExistingFolders) {
+  EXPECT_EQ(fs::resolve(root_ / "ETALON" / "New.dbf"), root_ / "etalon" / "New.dbf");
+  EXPECT_TRUE(fs::write_file(root_ / "ETALON" / "New.dbf", "abc"));
+  EXPECT_EQ(fs::read_file(root_ / "etalon/NEW.DBF"), "abc");
+  EXPECT_TRUE(fs::make_dir(root_ / "TEMP" / "sub"));
+  EXPECT_TRUE(fs::dir_exists(root_ / "temp" / "SUB"));
+}
+
+TEST_F(FilesTest, CopyRenameDelete) {
+  EXPECT_TRUE(fs::copy_file(root_ / "PARAM.INI", root_ / "copy.ini"));
+  EXPECT_EQ(fs::read_file(root_ / "COPY.INI"), "[global]\n");
+  EXPECT_TRUE(fs::rename(root_ / "COPY.INI", root_ / "moved.ini"));
+  EXPECT_FALSE(fs::exists(root_ / "copy.ini"));
+  EXPECT_TRUE(fs::remove_file(root_ / "MOVED.ini"));
+  EXPECT_FALSE(fs::remove_file(root_ / "moved.ini"));
+  EXPECT_FALSE(fs::copy_file(root_ / "missing", root_ / "x"));
+}
+
+TEST_F(FilesTest, ListingsMatchWildcardsWithoutCase) {
+  auto names = [](const std::vector<fs::DirEntry>& v) {
+    std::vector<std::string> out;
+    for (const auto& e : v) out.push_back(e.name);
+    return out;
+  };
+  EXPECT_EQ(names(fs::list(root_ / "ETALON", "MN0*")), (std::vector<std::string>{"MN0001.dbf", "mn0002.CDX"}));
+  EXPECT_EQ(names(fs::list(root_ / "etalon", "*.dbf")), (std::vector<std::string>{"MN0001.dbf", "X.DBF"}));
+  EXPECT_TRUE(fs::list(root_ / "none", "*").empty());
+}
+
+TEST(Wildcard, Cases) {
+  struct Case { const char* pattern; const char* name; bool match; };
+  const Case cases[] = {
+      {"*", "", true},         {"*", "abc", true},       {"a?c", "ABC", true},  {"a?c", "ac", false},
+      {"*.dbf", "x.DBF", true}, {"*.dbf", "x.dbfx", false}, {"LI0*TT.*", "li0003tt.dbf", true},
+      {"a*b*c", "aXXbYYc", true}, {"a*b*c", "aXXbYY", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fs::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+}  // namespace
