@@ -1,0 +1,161 @@
+#include "runtime/core/numfmt.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace rt::core {
+namespace {
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Significant digits a double holds for any decimal written with at most this many.
+constexpr int kSignificant = 15;
+
+// Rounding on the decimal digits themselves: take the value's 15 significant
+// digits, keep those before the rounding position and carry when the next is 5
+// or more. Exact for every decimal of up to 15 digits, whatever its binary form.
+double round_decimal(double value, int decimals) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.*e", kSignificant - 1, value);
+  // buf: [-]d.dddddddddddddde[+-]xx
+  const char* p = buf;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[kSignificant];
+  int n = 0;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits[n++] = *p;
+  const int exponent = std::atoi(p + 1);
+  const int kept = exponent + 1 + decimals;  // digits before the rounding position
+  if (kept >= kSignificant) return value;    // nothing to round at this precision
+  if (kept < 0) return 0.0;
+  long long kept_value = 0;
+  for (int i = 0; i < kept; ++i) kept_value = kept_value * 10 + (digits[i] - '0');
+  if (digits[kept] >= '5') ++kept_value;
+  if (kept_value == 0) return 0.0;
+  std::snprintf(buf, sizeof buf, "%s%llde%d", negative ? "-" : "", kept_value, -decimals);
+  return std::strtod(buf, nullptr);
+}
+
+// The fixed-point text of an already rounded value, without a minus on zero.
+std::string fixed_text(double rounded, int decimals) {
+  if (rounded == 0) rounded = 0.0;  // no "-0.00"
+  return fmt::format("{:.{}f}", rounded, decimals);
+}
+
+}  // namespace
+
+double round_half_away(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  // Fast path: far enough from a half that the binary form cannot tip the
+  // decision, plain scaling rounds the same as the decimal digits would.
+  if (decimals >= 0 && decimals <= 15) {
+    const double scaled = value * kPow10[decimals];
+    if (std::fabs(scaled) < 1e8) {
+      const double whole = std::trunc(scaled);
+      const double fraction = std::fabs(scaled - whole);
+      if (std::fabs(fraction - 0.5) > 1e-6) {
+        const double rounded = fraction > 0.5 ? whole + (scaled < 0 ? -1 : 1) : whole;
+        return rounded / kPow10[decimals] + 0.0;
+      }
+    }
+  }
+  return round_decimal(value, decimals) + 0.0;
+}
+
+double int_part(double value) { return std::trunc(value) + 0.0; }
+double floor_number(double value) { return std::floor(value) + 0.0; }
+double ceiling_number(double value) { return std::ceil(value) + 0.0; }
+
+bool amounts_equal(double a, double b) { return round_half_away(a, 2) == round_half_away(b, 2); }
+
+std::string str(double value, int width, int decimals) {
+  if (width < 1) return {};
+  if (decimals < 0) decimals = 0;
+  const auto w = static_cast<std::size_t>(width);
+  if (!std::isfinite(value)) return std::string(w, '*');
+  const double rounded = round_half_away(value, decimals);
+  // Index keys format numbers a million times over: values that fit in 15
+  // digits are written from their count of the last decimal's units.
+  char buf[32];
+  std::string slow;
+  std::string_view text;
+  if (decimals <= 15 && std::fabs(rounded) * kPow10[decimals] < 1e15) {
+    auto units = std::llround(std::fabs(rounded) * kPow10[decimals]);
+    const bool negative = rounded < 0 && units != 0;
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    int written = 0;
+    do {
+      *--p = static_cast<char>('0' + units % 10);
+      units /= 10;
+      if (++written == decimals) *--p = '.';
+    } while (units > 0 || written <= decimals);
+    if (negative) *--p = '-';
+    text = std::string_view(p, static_cast<std::size_t>(end - p));
+  } else {
+    slow = fixed_text(rounded, decimals);
+    text = slow;
+  }
+  if (text.size() > w) return std::string(w, '*');
+  std::string out(w - text.size(), ' ');
+  out.append(text);
+  return out;
+}
+
+std::string str_default(double value, int decimals) {
+  int width = (value >= 1e10 || value <= -1e9) ? 20 : 10;
+  if (decimals > 0) width += decimals + 1;
+  return str(value, width, decimals);
+}
+
+std::string strzero(double value, int width, int decimals) {
+  std::string text = str(value, width, decimals);
+  const std::size_t blanks = text.find_first_not_of(' ');
+  if (blanks == std::string::npos || blanks == 0) return text;
+  if (text[blanks] == '-') return "-" + std::string(blanks, '0') + text.substr(blanks + 1);
+  text.replace(0, blanks, blanks, '0');
+  return text;
+}
+
+ParsedNumber val(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  const std::size_t begin = i;
+  bool any_digit = false, point = false;
+  int decimals = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      any_digit = true;
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any_digit) return {};
+  double value = 0;
+  std::from_chars(text.data() + begin, text.data() + i, value, std::chars_format::fixed);
+  return {negative && value != 0 ? -value : value, decimals};
+}
+
+std::string format_field_number(double value, int width, int decimals) { return str(value, width, decimals); }
+
+double parse_field_number(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return val(text).value;
+}
+
+}  // namespace rt::core

@@ -1,0 +1,148 @@
+#include "runtime/core/numfmt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace rt::core;
+
+namespace {
+
+struct RoundCase {
+  double value;
+  int decimals;
+  double expected;
+};
+
+TEST(Numfmt, RoundsHalvesAwayFromZeroAsWritten) {
+  // Most of these halves lie just below the half in binary (2.675 is 2.67499999...).
+  constexpr RoundCase cases[] = {
+      {2.675, 2, 2.68},     {-2.675, 2, -2.68},    {1.005, 2, 1.01},      {-1.005, 2, -1.01},
+      {0.285, 2, 0.29},     {-0.285, 2, -0.29},    {1.015, 2, 1.02},      {8.345, 2, 8.35},
+      {0.5, 0, 1},          {-0.5, 0, -1},         {1.5, 0, 2},           {2.5, 0, 3},
+      {-2.5, 0, -3},        {0.125, 2, 0.13},      {0.0005, 3, 0.001},    {1234567.125, 2, 1234567.13},
+      {10.235, 2, 10.24},   {1.45, 1, 1.5},        {-1.45, 1, -1.5},      {0.049999, 1, 0.0},
+      {2.674999, 2, 2.67},  {-0.004, 2, 0.0},      {1250, -2, 1300},      {-1250, -2, -1300},
+      {1249.99, -2, 1200},  {55.5555, 3, 55.556},  {4503599627370.5, 0, 4503599627371},
+      {123.456, 5, 123.456}, {0.1 + 0.2, 2, 0.3},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(round_half_away(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
+}
+
+TEST(Numfmt, RoundingOfEveryDecimalOneDigitLongerMatchesIntegerArithmetic) {
+  for (int decimals = 0; decimals <= 4; ++decimals) {
+    const double scale = std::pow(10.0, decimals);
+    for (long n = -200000; n <= 200000; ++n) {
+      const double x = static_cast<double>(n) / (scale * 10);  // the double nearest to that decimal
+      const long magnitude = (std::labs(n) + 5) / 10;         // half away from zero, in units of the result
+      const double expected = static_cast<double>(n < 0 ? -magnitude : magnitude) / scale;
+      ASSERT_EQ(round_half_away(x, decimals), expected) << n << " to " << decimals;
+    }
+  }
+}
+
+TEST(Numfmt, RoundedZeroHasNoSign) {
+  EXPECT_FALSE(std::signbit(round_half_away(-0.001, 2)));
+  EXPECT_EQ(str(-0.001, 6, 2), "  0.00");
+  EXPECT_EQ(str(-0.4, 3), "  0");
+}
+
+TEST(Numfmt, IntFloorCeiling) {
+  EXPECT_EQ(int_part(7.9), 7);
+  EXPECT_EQ(int_part(-7.9), -7);
+  EXPECT_FALSE(std::signbit(int_part(-0.5)));
+  EXPECT_EQ(floor_number(-7.1), -8);
+  EXPECT_EQ(ceiling_number(-7.9), -7);
+  EXPECT_EQ(ceiling_number(7.1), 8);
+}
+
+TEST(Numfmt, AmountsAreComparedAtTwoDecimals) {
+  EXPECT_TRUE(amounts_equal(0.1 + 0.2, 0.3));
+  EXPECT_TRUE(amounts_equal(100.004, 100.0));
+  EXPECT_FALSE(amounts_equal(100.005, 100.0));
+  EXPECT_TRUE(amounts_equal(-2.675, -2.68));
+}
+
+struct StrCase {
+  double value;
+  int width, decimals;
+  const char* expected;
+};
+
+TEST(Numfmt, StrWidthsDecimalsAndOverflow) {
+  constexpr StrCase cases[] = {
+      {5, 10, 0, "         5"},  {-5, 4, 0, "  -5"},       {3.14159, 4, 2, "3.14"},  {3.14159, 6, 3, " 3.142"},
+      {2.675, 6, 2, "  2.68"},     {12345, 5, 0, "12345"},   {123456, 5, 0, "*****"},  {-1234, 5, 0, "-1234"}, {-1234, 4, 0, "****"},
+      {-12345, 5, 0, "*****"},     {123.456, 5, 2, "*****"}, {0.5, 1, 0, "1"},         {9.995, 4, 2, "****"},
+      {9.995, 5, 2, "10.00"},      {7, 6, 2, "  7.00"},      {1e15, 16, 0, "1000000000000000"},
+      {42, 0, 0, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(str(c.value, c.width, c.decimals), c.expected) << c.value << "," << c.width << "," << c.decimals;
+  EXPECT_EQ(str(5), "         5");
+}
+
+TEST(Numfmt, StrWithoutWidthUsesTenOrTwentyPlaces) {
+  EXPECT_EQ(str_default(5, 0), "         5");
+  EXPECT_EQ(str_default(1.5, 1), "         1.5");
+  EXPECT_EQ(str_default(12345678901.0, 2), "         12345678901.00");
+  EXPECT_EQ(str_default(-1000000000.0, 0), "         -1000000000");
+}
+
+TEST(Numfmt, StrzeroPutsTheSignFirst) {
+  EXPECT_EQ(strzero(-5, 4), "-005");
+  EXPECT_EQ(strzero(5, 4), "0005");
+  EXPECT_EQ(strzero(-5, 2), "-5");
+  EXPECT_EQ(strzero(12, 2), "12");
+  EXPECT_EQ(strzero(123, 2), "**");
+  EXPECT_EQ(strzero(-1.5, 6, 2), "-01.50");
+  EXPECT_EQ(strzero(0, 3), "000");
+}
+
+struct ValCase {
+  const char* text;
+  double value;
+  int decimals;
+};
+
+TEST(Numfmt, ValReadsUpToTheFirstOtherCharacter) {
+  constexpr ValCase cases[] = {
+      {"123", 123, 0},       {"  -12.50", -12.5, 2}, {"+7", 7, 0},         {".5", 0.5, 1},
+      {"1.2.3", 1.2, 1},     {"12abc", 12, 0},       {"abc", 0, 0},        {"", 0, 0},
+      {"   ", 0, 0},         {"- 5", 0, 0},          {"1e3", 1, 0},        {"12 34", 12, 0},
+      {"-0", 0, 0},          {"1.", 1, 0},           {"0.125", 0.125, 3},  {"\t42", 42, 0},
+      {"1,5", 1, 0},         {"-.", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const ParsedNumber p = val(c.text);
+    EXPECT_EQ(p.value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(p.decimals, c.decimals) << '"' << c.text << '"';
+    EXPECT_FALSE(std::signbit(p.value) && p.value == 0) << '"' << c.text << '"';
+  }
+}
+
+TEST(Numfmt, FieldNumbersRoundTripThroughTheirText) {
+  EXPECT_EQ(format_field_number(-1234.5, 10, 2), "  -1234.50");
+  EXPECT_EQ(format_field_number(1e9, 6, 0), "******");
+  for (long cents = -1000000; cents <= 1000000; cents += 37) {
+    const double v = static_cast<double>(cents) / 100;
+    const std::string text = format_field_number(v, 12, 2);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%12.2f", v);
+    ASSERT_EQ(text, expected) << cents;
+    ASSERT_EQ(parse_field_number(text), v) << cents;
+  }
+}
+
+TEST(Numfmt, FieldNumberTextsOfOtherWriters) {
+  EXPECT_EQ(parse_field_number("          "), 0);
+  EXPECT_EQ(parse_field_number(std::string_view("\0\0\0\0", 4)), 0);
+  EXPECT_EQ(parse_field_number("12.50     "), 12.5);  // left-aligned
+  EXPECT_EQ(parse_field_number(std::string_view("  -3\0", 5)), -3);
+  EXPECT_EQ(parse_field_number("******"), 0);
+}
+
+}  // namespace
