@@ -170,8 +170,8 @@ TEST(CharacterTables, EveryByteOfBothCodePages) {
       EXPECT_EQ(t.lower[b], low < 0 ? b : low);
 
       const std::string base = ascii.convert(utf8_of(u));
-      const bool stroke = u == 0x0141 || u == 0x0142 || u == 0x0110 || u == 0x0111;  // no accent to take off
-      const bool latin = letter && u != 0xB5 && !stroke && base.size() == 1 && std::isalpha(base[0]);
+      // Stroke letters (ł, đ) have no decomposition but still strip to their base letter.
+      const bool latin = letter && u != 0xB5 && base.size() == 1 && std::isalpha(base[0]);
       EXPECT_EQ(BVT_UNACCENT(byte, p.name), latin ? base : byte);
     }
   }
