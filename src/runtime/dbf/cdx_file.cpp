@@ -1,0 +1,936 @@
+// Compound (.cdx) index files: tags, their B+trees of keys and record numbers, the
+// index lock and the change counter that keeps every process's cached pages honest.
+//
+// Design notes (numbered; the code and the tests cite them):
+//  1. The index lock is an F_OFD_SETLKW lock on ONE byte of the .cdx file itself, at
+//     locks::kIndexByte (2^62 + 2), far beyond any page. Readers take it shared (F_RDLCK),
+//     writers exclusive (F_WRLCK). Every public call takes it for its own duration; a
+//     CdxFile::Lock scope holds it across calls (a scan, one record's changes to all tags).
+//     The kernel queues waiters, so waiting is no spin; a process that dies drops its lock.
+//  2. Nothing read from the file is trusted across lock scopes by itself: each outermost
+//     acquisition reads the directory header (root, free list, change counter) and drops
+//     every cached page, tag and per-node key count when the counter moved.
+//  3. Change counter (directory header bytes 8-11): a writer makes it odd before its first
+//     page write and even again when the change is complete, so every change adds 2. An odd
+//     counter seen under the lock means a writer died half-way: the index is torn, and
+//     every call reports corruption until the index is rebuilt from the table.
+//  4. Every page read is checked (cdx_node.cpp: attributes, counts, widths, pointers, key
+//     bytes), keys inside a page must ascend strictly by (key, record number), a child's
+//     last entry must equal its parent's entry, and moving to a sibling checks the link
+//     back and the order across the two pages. So damage is reported, never followed into
+//     a crash or an endless loop; check() walks everything once more for a full verdict.
+//  5. A change that throws half-way (I/O error, damage found mid-update) leaves the counter
+//     odd on disk and this object broken: every later call refuses, as after a crash.
+//  6. Equal keys are kept in record-number order: the tree orders entries by (key, recno),
+//     and interior entries carry their child's highest (key, recno).
+//  7. Pages come from the free list (directory header bytes 4-7, linked through each free
+//     page's first 4 bytes) or from the end of the file; a bulk build writes its whole tree
+//     at the end of the file in one write. Tag headers are always appended, so ascending
+//     header offset is creation order, which numbers the tags.
+//
+// Lock and cursor states (each arrow names the function that takes it):
+//
+//            Lock(false) / any read call            Lock(true) / any write call
+//   UNLOCKED ------------------------------> READ   UNLOCKED ------------------> WRITE
+//      ^  acquire(): header read, caches              |  first page change:        |
+//      |  dropped if the counter moved (2)            |  begin_change(): counter odd
+//      |                                              v                            v
+//      +------------- release() ----------------- READ / WRITE ---- release(): counter even
+//                                                        |
+//                                   a change throws (5)  v
+//                                                     BROKEN (sticky: every call refuses)
+//
+//   CdxCursor:  EOF --go_top/go_bottom/seek/locate--> ON ENTRY --skip past the end--> EOF
+//                ^                                    |  ^   \--skip before start--> ON ENTRY+bof
+//                +------------ skip(-1) from EOF -----+  |
+//               ON ENTRY --counter moved--> sync(): found again by (key, recno) --+
+#include "runtime/dbf/cdx_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "runtime/core/codepage.h"
+#include "runtime/core/error.h"
+#include "runtime/core/files.h"
+#include "runtime/dbf/cdx_format.h"
+#include "runtime/dbf/cdx_node.h"
+#include "runtime/dbf/failure.h"
+#include "runtime/dbf/locks.h"
+
+namespace rt::dbf {
+
+using cdx::Node;
+using rt::core::ErrorCode;
+
+namespace {
+
+constexpr int kMaxDepth = 32;
+constexpr std::size_t kCacheLimit = 65536;  // decoded pages kept; the cache restarts beyond
+
+[[noreturn]] void bad(const std::string& filename, long long offset, const std::string& why) {
+  rt::core::throw_corruption("CDX", filename, offset, why);
+}
+
+void lock_byte(int fd, short type, const std::string& filename) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = locks::kIndexByte;
+  fl.l_len = 1;
+  while (fcntl(fd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &fl) != 0) {
+    if (errno == EINTR) continue;
+    if (type == F_UNLCK) return;
+    fail(ErrorCode::lock, "Index lock failed", filename, errno);
+  }
+}
+
+std::string header_page(std::uint32_t root, std::uint32_t free, std::uint32_t counter,
+                        const TagSpec& spec, std::uint8_t options) {
+  std::string h(cdx::kHeaderSize, '\0');
+  auto* p = reinterpret_cast<unsigned char*>(h.data());
+  cdx::put_u32le(p + cdx::kHdrRoot, root);
+  cdx::put_u32le(p + cdx::kHdrFree, free);
+  cdx::put_u32le(p + cdx::kHdrCounter, counter);
+  cdx::put_u16le(p + cdx::kHdrKeyLength, static_cast<std::uint16_t>(spec.key_length));
+  p[cdx::kHdrOptions] = options;
+  p[cdx::kHdrSignature] = cdx::kSignature;
+  p[cdx::kHdrKeyType] = static_cast<unsigned char>(spec.type);
+  const std::size_t key_len = spec.key_expr.empty() ? 0 : spec.key_expr.size() + 1;
+  const std::size_t for_len = spec.for_expr.empty() ? 0 : spec.for_expr.size() + 1;
+  cdx::put_u16le(p + cdx::kHdrPoolUsed, static_cast<std::uint16_t>(key_len + for_len));
+  cdx::put_u16le(p + cdx::kHdrForLength, static_cast<std::uint16_t>(for_len));
+  cdx::put_u16le(p + cdx::kHdrKeyExprLength, static_cast<std::uint16_t>(key_len));
+  std::memcpy(p + cdx::kHdrPool, spec.key_expr.data(), spec.key_expr.size());
+  std::memcpy(p + cdx::kHdrPool + key_len, spec.for_expr.data(), spec.for_expr.size());
+  return h;
+}
+
+const TagSpec& directory_spec() {
+  static const TagSpec spec{"", "", "", KeyType::character, cdx::kTagNameLength};
+  return spec;
+}
+
+std::string tag_key(std::string_view name) {
+  std::string k = rt::core::upper(name);
+  k.resize(cdx::kTagNameLength, ' ');
+  return k;
+}
+
+std::string trim_right(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+// ---- Opening ------------------------------------------------------------------------------
+
+CdxFile::CdxFile(int fd, std::string filename, bool read_only)
+    : fd_(fd), filename_(std::move(filename)), read_only_(read_only) {}
+
+CdxFile::~CdxFile() { ::close(fd_); }
+
+std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& path) {
+  const auto target = rt::core::fs::resolve(path);
+  const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) fail(ErrorCode::create, "Index file could not be created", target.string(), errno);
+  std::unique_ptr<CdxFile> file(new CdxFile(fd, target.string(), false));
+  // An empty directory: its header and a root leaf without keys.
+  std::string image = header_page(cdx::kHeaderSize, cdx::kNone, 0, directory_spec(),
+                                  cdx::kOptCompact | cdx::kOptCompound | cdx::kOptDirectory);
+  Node root;
+  root.offset = cdx::kHeaderSize;
+  root.root = true;
+  root.key_length = cdx::kTagNameLength;
+  std::string page(cdx::kPageSize, '\0');
+  cdx::encode_node(root, ' ', reinterpret_cast<unsigned char*>(page.data()));
+  image += page;
+  file->write_at(0, image.data(), image.size());
+  return file;
+}
+
+std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool read_only) {
+  const auto found = rt::core::fs::find_existing(path);
+  if (!found) fail(ErrorCode::open, "Index file not found", path.string(), ENOENT);
+  const int fd = ::open(found->c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) fail(ErrorCode::open, "Index file could not be opened", found->string(), errno);
+  std::unique_ptr<CdxFile> file(new CdxFile(fd, found->string(), read_only));
+  Lock lock(*file, false);  // checks the header once now, so a foreign file fails at open
+  return file;
+}
+
+// ---- Lock and change counter (notes 1, 2, 3, 5) --------------------------------------------
+
+CdxFile::Lock::Lock(CdxFile& file, bool write) : file_(file), uncaught_(std::uncaught_exceptions()) {
+  file_.acquire(write);
+}
+
+CdxFile::Lock::~Lock() noexcept(false) { file_.release(std::uncaught_exceptions() > uncaught_); }
+
+void CdxFile::acquire(bool write) {
+  if (broken_)
+    fail(ErrorCode::corruption, "Index left unusable by a failed change; reopen it", filename_);
+  if (lock_depth_ > 0) {
+    if (write && !lock_write_) fail(ErrorCode::internal, "Index write inside a read lock", filename_);
+    ++lock_depth_;
+    return;
+  }
+  if (write && read_only_) fail(ErrorCode::write, "Index opened read-only", filename_);
+  lock_byte(fd_, write ? F_WRLCK : F_RDLCK, filename_);
+  lock_depth_ = 1;
+  lock_write_ = write;
+  try {
+    unsigned char h[16];
+    if (::pread(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) bad(filename_, 0, "file shorter than its header");
+    if (cdx::get_u16le(h + cdx::kHdrKeyLength) != cdx::kTagNameLength || !(h[cdx::kHdrOptions] & cdx::kOptCompound))
+      bad(filename_, 0, "not a compound index header");
+    const std::uint32_t counter = cdx::get_u32le(h + cdx::kHdrCounter);
+    if (!counter_known_ || counter != counter_) {
+      // Only a change moves the file's end, and every change moves the counter (note 3).
+      drop_caches();
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) fail(ErrorCode::read, "Index file size unknown", filename_, errno);
+      file_size_ = static_cast<std::uint64_t>(st.st_size);
+      if (file_size_ % cdx::kPageSize != 0 || file_size_ < cdx::kHeaderSize + cdx::kPageSize ||
+          file_size_ > 0xFFFFFE00u)
+        bad(filename_, static_cast<long long>(file_size_), "file size is no whole number of pages");
+    }
+    counter_ = counter;
+    counter_known_ = true;
+    if (counter % 2 != 0) bad(filename_, cdx::kHdrCounter, "an index update was interrupted; rebuild the index");
+    dir_root_ = cdx::get_u32le(h + cdx::kHdrRoot);
+    free_head_ = cdx::get_u32le(h + cdx::kHdrFree);
+  } catch (...) {
+    lock_depth_ = 0;
+    lock_byte(fd_, F_UNLCK, filename_);
+    throw;
+  }
+}
+
+void CdxFile::begin_change() {
+  if (changing_) return;
+  changing_ = true;
+  ++counter_;
+  unsigned char c[4];
+  cdx::put_u32le(c, counter_);
+  write_at(cdx::kHdrCounter, c, sizeof c);
+}
+
+void CdxFile::release(bool failed) {
+  if (--lock_depth_ > 0) return;
+  bool ok = true;
+  if (changing_) {
+    changing_ = false;
+    if (failed) {
+      broken_ = true;
+      drop_caches();
+    } else {
+      ++counter_;
+      unsigned char h[12];
+      cdx::put_u32le(h + cdx::kHdrRoot, dir_root_);
+      cdx::put_u32le(h + cdx::kHdrFree, free_head_);
+      cdx::put_u32le(h + cdx::kHdrCounter, counter_);
+      ok = ::pwrite(fd_, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+      if (!ok) broken_ = true;
+    }
+  }
+  lock_byte(fd_, F_UNLCK, filename_);
+  if (!ok && !failed) fail(ErrorCode::write, "Index header could not be written", filename_, errno);
+}
+
+void CdxFile::drop_caches() {
+  nodes_.clear();
+  counts_.clear();
+  tags_.reset();
+  roots_.clear();
+}
+
+std::uint32_t CdxFile::change_counter() {
+  Lock lock(*this, false);
+  return counter_;
+}
+
+// ---- Pages --------------------------------------------------------------------------------
+
+std::string CdxFile::read_page(std::uint32_t offset, std::uint32_t size) {
+  if (offset % cdx::kPageSize != 0 || offset + std::uint64_t(size) > file_size_)
+    bad(filename_, offset, "page pointer outside the file");
+  std::string page(size, '\0');
+  if (::pread(fd_, page.data(), size, offset) != static_cast<ssize_t>(size))
+    bad(filename_, offset, "page could not be read whole");
+  return page;
+}
+
+void CdxFile::write_at(std::uint32_t offset, const void* data, std::size_t size) {
+  if (::pwrite(fd_, data, size, offset) != static_cast<ssize_t>(size)) {
+    broken_ = lock_depth_ > 0;
+    fail(ErrorCode::write, "Index write failed", filename_, errno);
+  }
+  file_size_ = std::max<std::uint64_t>(file_size_, offset + std::uint64_t(size));
+}
+
+CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset) {
+  if (auto it = nodes_.find(offset); it != nodes_.end()) {
+    if (it->second->key_length != tree.key_length) bad(filename_, offset, "page shared by two trees");
+    return it->second;
+  }
+  if (offset < cdx::kHeaderSize) bad(filename_, offset, "node pointer into the file header");
+  const std::string page = read_page(offset);
+  const cdx::NodeContext ctx{tree.key_length, tree.pad, file_size_, &filename_};
+  auto node = std::make_shared<Node>(cdx::decode_node(reinterpret_cast<const unsigned char*>(page.data()), offset, ctx));
+  for (std::size_t i = 1; i < node->size(); ++i)
+    if (tree.compare(node->key(i - 1), node->recnos[i - 1], node->key(i), node->recnos[i]) >= 0)
+      bad(filename_, offset, "keys out of order inside a node");
+  if (nodes_.size() >= kCacheLimit) nodes_.clear();
+  nodes_.emplace(offset, node);
+  return node;
+}
+
+void CdxFile::store(const Tree& tree, Node node) {
+  std::string page(cdx::kPageSize, '\0');
+  cdx::encode_node(node, tree.pad, reinterpret_cast<unsigned char*>(page.data()));
+  write_at(node.offset, page.data(), page.size());
+  counts_.clear();
+  nodes_[node.offset] = std::make_shared<const Node>(std::move(node));
+}
+
+std::uint32_t CdxFile::allocate() {
+  if (free_head_ == cdx::kNone) {
+    const auto offset = static_cast<std::uint32_t>(file_size_);
+    file_size_ += cdx::kPageSize;
+    return offset;
+  }
+  const std::uint32_t offset = free_head_;
+  if (offset < cdx::kHeaderSize) bad(filename_, cdx::kHdrFree, "free-list pointer into the header");
+  const std::string page = read_page(offset);
+  free_head_ = cdx::get_u32le(reinterpret_cast<const unsigned char*>(page.data()));
+  nodes_.erase(offset);
+  return offset;
+}
+
+void CdxFile::release_page(std::uint32_t offset) {
+  unsigned char page[cdx::kPageSize] = {};
+  cdx::put_u32le(page, free_head_);
+  write_at(offset, page, sizeof page);
+  free_head_ = offset;
+  nodes_.erase(offset);
+}
+
+void CdxFile::set_root(Tree& tree, std::uint32_t root) {
+  tree.root = root;
+  if (tree.header == cdx::kDirectoryOffset) {
+    dir_root_ = root;
+    return;
+  }
+  unsigned char r[4];
+  cdx::put_u32le(r, root);
+  write_at(tree.header + cdx::kHdrRoot, r, sizeof r);
+  roots_[tree.header] = root;
+}
+
+// ---- Tags ---------------------------------------------------------------------------------
+
+CdxFile::Tree CdxFile::directory_tree() {
+  Tree t;
+  t.header = cdx::kDirectoryOffset;
+  t.root = dir_root_;
+  t.key_length = cdx::kTagNameLength;
+  t.order = KeyOrder(KeyType::numeric);  // tag names order by plain bytes
+  t.pad = ' ';
+  return t;
+}
+
+CdxFile::Tree CdxFile::tree_at(std::uint32_t header) {
+  if (!tags_) tags_ = read_tags();
+  for (const auto& tag : *tags_) {
+    if (tag.header != header) continue;
+    Tree t;
+    t.header = header;
+    t.root = roots_.at(header);
+    t.key_length = tag.key_length;
+    t.order = KeyOrder(tag.type);
+    t.pad = key_pad(tag.type);
+    return t;
+  }
+  fail(ErrorCode::internal, "Tag header not in the directory", filename_);
+}
+
+CdxFile::Tree CdxFile::tag_tree(std::string_view name) {
+  if (!tags_) tags_ = read_tags();
+  const std::string wanted = trim_right(tag_key(name));
+  for (const auto& tag : *tags_)
+    if (tag.name == wanted) return tree_at(tag.header);
+  fail(ErrorCode::argument, "Tag not found: " + wanted, filename_);
+}
+
+TagInfo CdxFile::read_tag_header(std::uint32_t header, std::string name) {
+  if (header % cdx::kPageSize != 0 || header < cdx::kHeaderSize)
+    bad(filename_, header, "tag header pointer is no page");
+  const std::string page = read_page(header, cdx::kHeaderSize);
+  const auto* h = reinterpret_cast<const unsigned char*>(page.data());
+  TagInfo tag;
+  tag.name = std::move(name);
+  tag.header = header;
+  tag.key_length = cdx::get_u16le(h + cdx::kHdrKeyLength);
+  const unsigned char type = h[cdx::kHdrKeyType];
+  tag.type = type == 'N' ? KeyType::numeric : type == 'D' ? KeyType::date : KeyType::character;
+  if (type != 0 && type != 'C' && type != 'N' && type != 'D') bad(filename_, header, "unknown key type");
+  if (tag.key_length < 1 || tag.key_length > cdx::kMaxKeyLength ||
+      (tag.type != KeyType::character && tag.key_length != kNumericKeyLength))
+    bad(filename_, header, "key length " + std::to_string(tag.key_length));
+  if (cdx::get_u16le(h + cdx::kHdrOrder) != 0)
+    fail(ErrorCode::open, "Descending tags are not supported: " + tag.name, filename_);
+  const std::size_t key_len = cdx::get_u16le(h + cdx::kHdrKeyExprLength);
+  const std::size_t for_len = cdx::get_u16le(h + cdx::kHdrForLength);
+  if (key_len + for_len > cdx::kPoolSize) bad(filename_, header, "expression lengths beyond the pool");
+  const char* pool = page.data() + cdx::kHdrPool;
+  tag.key_expr.assign(pool, strnlen(pool, key_len));
+  tag.for_expr.assign(pool + key_len, strnlen(pool + key_len, for_len));
+  const std::uint32_t root = cdx::get_u32le(h + cdx::kHdrRoot);
+  if (root % cdx::kPageSize != 0 || root < cdx::kHeaderSize || root + std::uint64_t(cdx::kPageSize) > file_size_)
+    bad(filename_, header, "tag root pointer outside the file");
+  roots_[header] = root;
+  return tag;
+}
+
+std::vector<TagInfo> CdxFile::read_tags() {
+  std::vector<TagInfo> tags;
+  const Tree dir = directory_tree();
+  auto path = descend(dir, [](std::string_view, std::uint32_t) { return false; });
+  NodePtr leaf = path.back().node;
+  for (;;) {
+    for (std::size_t i = 0; i < leaf->size(); ++i)
+      tags.push_back(read_tag_header(leaf->recnos[i], trim_right(std::string(leaf->key(i)))));
+    if (leaf->right == cdx::kNone) break;
+    NodePtr next = load(dir, leaf->right);
+    if (!next->leaf || next->left != leaf->offset || next->size() == 0 ||
+        dir.compare(leaf->key(leaf->size() - 1), leaf->recnos.back(), next->key(0), next->recnos[0]) >= 0)
+      bad(filename_, leaf->right, "tag directory sibling link");
+    leaf = next;
+  }
+  std::sort(tags.begin(), tags.end(), [](const TagInfo& a, const TagInfo& b) { return a.header < b.header; });
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    tags[i].number = static_cast<std::uint32_t>(i + 1);
+    if (i > 0 && tags[i].header == tags[i - 1].header) bad(filename_, tags[i].header, "two tags share a header");
+  }
+  return tags;
+}
+
+std::vector<TagInfo> CdxFile::tags() {
+  Lock lock(*this, false);
+  if (!tags_) tags_ = read_tags();
+  return *tags_;
+}
+
+std::optional<TagInfo> CdxFile::find_tag(std::string_view name) {
+  const std::string wanted = trim_right(tag_key(name));
+  for (auto& tag : tags())
+    if (tag.name == wanted) return tag;
+  return std::nullopt;
+}
+
+std::string CdxFile::normal_key(const Tree& tree, std::string_view key) const {
+  std::string k(key.substr(0, tree.key_length));
+  k.resize(tree.key_length, tree.pad);
+  return k;
+}
+
+TagInfo CdxFile::add_tag(const TagSpec& spec, std::vector<IndexEntry> entries) {
+  TagSpec s = spec;
+  s.name = trim_right(rt::core::upper(spec.name));
+  if (s.name.empty() || s.name.size() > cdx::kTagNameLength)
+    fail(ErrorCode::argument, "Tag name must have 1 to 10 characters: " + s.name, filename_);
+  if (s.type != KeyType::character) s.key_length = kNumericKeyLength;
+  if (s.key_length < 1 || s.key_length > cdx::kMaxKeyLength)
+    fail(ErrorCode::argument, "Key length must be 1 to 240: " + std::to_string(s.key_length), filename_);
+  if (s.key_expr.empty() || s.key_expr.size() + 1 + (s.for_expr.empty() ? 0 : s.for_expr.size() + 1) > cdx::kPoolSize)
+    fail(ErrorCode::argument, "Key and FOR expressions must fit 512 bytes", filename_);
+
+  Lock lock(*this, true);
+  Tree tree;
+  tree.key_length = s.key_length;
+  tree.order = KeyOrder(s.type);
+  tree.pad = key_pad(s.type);
+  for (auto& e : entries) e.key = normal_key(tree, e.key);
+  std::sort(entries.begin(), entries.end(), [&](const IndexEntry& a, const IndexEntry& b) {
+    return tree.compare(a.key, a.recno, b.key, b.recno) < 0;
+  });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const IndexEntry& a, const IndexEntry& b) { return a.recno == b.recno && a.key == b.key; }),
+                entries.end());
+  for (const auto& e : entries)
+    if (e.recno == 0) fail(ErrorCode::argument, "Record number 0 in an index", filename_);
+
+  if (!tags_) tags_ = read_tags();
+  std::optional<TagInfo> old;
+  for (const auto& tag : *tags_)
+    if (tag.name == s.name) old = tag;
+  begin_change();
+  if (old) {
+    // A damaged old tree is left where it lies: the rebuild must not depend on it.
+    try {
+      release_tree(tree_at(old->header));
+    } catch (const rt::core::RuntimeError& e) {
+      if (e.error().code != ErrorCode::corruption) throw;
+    }
+    tree.header = old->header;
+  } else {
+    tree.header = static_cast<std::uint32_t>(file_size_);
+    file_size_ += cdx::kHeaderSize;
+  }
+  tree.root = build(tree, entries);
+  const std::uint8_t options = cdx::kOptCompact | cdx::kOptCompound | (s.for_expr.empty() ? 0 : cdx::kOptFor);
+  const std::string header = header_page(tree.root, cdx::kNone, 0, s, options);
+  write_at(tree.header, header.data(), header.size());
+  if (!old) {
+    Tree dir = directory_tree();
+    insert_entry(dir, s.name, tree.header);
+  }
+  tags_.reset();
+  roots_.clear();
+  if (!tags_) tags_ = read_tags();
+  for (const auto& tag : *tags_)
+    if (tag.header == tree.header) return tag;
+  fail(ErrorCode::internal, "New tag missing from the directory", filename_);
+}
+
+bool CdxFile::delete_tag(std::string_view name) {
+  Lock lock(*this, true);
+  if (!tags_) tags_ = read_tags();
+  const std::string wanted = trim_right(tag_key(name));
+  auto it = std::find_if(tags_->begin(), tags_->end(), [&](const TagInfo& t) { return t.name == wanted; });
+  if (it == tags_->end()) return false;
+  const std::uint32_t header = it->header;
+  Tree tree = tree_at(header);
+  begin_change();
+  Tree dir = directory_tree();
+  if (!delete_entry(dir, tag_key(wanted), header)) bad(filename_, header, "tag missing from the directory");
+  try {
+    release_tree(tree);
+  } catch (const rt::core::RuntimeError& e) {
+    if (e.error().code != ErrorCode::corruption) throw;
+  }
+  release_page(header);
+  release_page(header + cdx::kPageSize);
+  tags_.reset();
+  roots_.clear();
+  return true;
+}
+
+void CdxFile::release_tree(const Tree& tree) {
+  // Collect first (a damaged tree throws before anything is freed), then free.
+  std::vector<std::uint32_t> pages;
+  std::vector<std::pair<std::uint32_t, int>> todo{{tree.root, 0}};
+  while (!todo.empty()) {
+    auto [offset, depth] = todo.back();
+    todo.pop_back();
+    if (depth > kMaxDepth || pages.size() > file_size_ / cdx::kPageSize) bad(filename_, offset, "tree has a loop");
+    NodePtr n = load(tree, offset);
+    pages.push_back(offset);
+    if (!n->leaf)
+      for (auto c : n->children) todo.emplace_back(c, depth + 1);
+  }
+  std::sort(pages.begin(), pages.end());
+  if (std::adjacent_find(pages.begin(), pages.end()) != pages.end()) bad(filename_, tree.root, "tree shares pages");
+  for (auto p : pages) release_page(p);
+}
+
+// ---- Keys ---------------------------------------------------------------------------------
+
+void CdxFile::insert_key(std::string_view tag, std::string_view key, std::uint32_t recno) {
+  if (recno == 0) fail(ErrorCode::argument, "Record number 0 in an index", filename_);
+  Lock lock(*this, true);
+  Tree tree = tag_tree(tag);
+  insert_entry(tree, key, recno);
+}
+
+bool CdxFile::delete_key(std::string_view tag, std::string_view key, std::uint32_t recno) {
+  Lock lock(*this, true);
+  Tree tree = tag_tree(tag);
+  return delete_entry(tree, key, recno);
+}
+
+std::uint64_t CdxFile::key_count(std::string_view tag) {
+  Lock lock(*this, false);
+  const Tree tree = tag_tree(tag);
+  return subtree_count(tree, tree.root, 0);
+}
+
+std::vector<IndexEntry> CdxFile::entries(std::string_view tag) {
+  Lock lock(*this, false);
+  const Tree tree = tag_tree(tag);
+  std::vector<IndexEntry> out;
+  auto path = descend(tree, [](std::string_view, std::uint32_t) { return false; });
+  NodePtr leaf = path.back().node;
+  for (;;) {
+    for (std::size_t i = 0; i < leaf->size(); ++i) out.push_back({std::string(leaf->key(i)), leaf->recnos[i]});
+    if (leaf->right == cdx::kNone) break;
+    NodePtr next = load(tree, leaf->right);
+    if (!next->leaf || next->root || next->left != leaf->offset || next->size() == 0 ||
+        tree.compare(out.back().key, out.back().recno, next->key(0), next->recnos[0]) >= 0)
+      bad(filename_, leaf->right, "leaf sibling link or order");
+    leaf = next;
+  }
+  return out;
+}
+
+void CdxFile::insert_entry(Tree& tree, std::string_view key, std::uint32_t recno) {
+  const std::string k = normal_key(tree, key);
+  auto path = descend(tree, [&](std::string_view ek, std::uint32_t er) { return tree.compare(ek, er, k, recno) < 0; });
+  const Step& at = path.back();
+  if (at.index < at.node->size() && at.node->recnos[at.index] == recno && at.node->key(at.index) == k) return;
+  begin_change();
+  Node contents = *at.node;
+  contents.insert(at.index, k, recno);
+  replace(tree, path, path.size() - 1, std::move(contents));
+}
+
+bool CdxFile::delete_entry(Tree& tree, std::string_view key, std::uint32_t recno) {
+  const std::string k = normal_key(tree, key);
+  auto path = descend(tree, [&](std::string_view ek, std::uint32_t er) { return tree.compare(ek, er, k, recno) < 0; });
+  const Step& at = path.back();
+  if (at.index >= at.node->size() || at.node->recnos[at.index] != recno || at.node->key(at.index) != k) return false;
+  begin_change();
+  Node contents = *at.node;
+  contents.erase(at.index);
+  replace(tree, path, path.size() - 1, std::move(contents));
+  return true;
+}
+
+// ---- Tree search (notes 4, 6) -------------------------------------------------------------
+
+std::vector<CdxFile::Step> CdxFile::descend(const Tree& tree, const Before& before) {
+  std::vector<Step> path;
+  std::uint32_t offset = tree.root;
+  for (int depth = 0; depth <= kMaxDepth; ++depth) {
+    NodePtr n = load(tree, offset);
+    if (n->root != (depth == 0)) bad(filename_, offset, "root flag on the wrong node");
+    if (depth > 0) {
+      const Step& up = path.back();
+      if (n->size() == 0 || n->recnos.back() != up.node->recnos[up.index] ||
+          n->key(n->size() - 1) != up.node->key(up.index))
+        bad(filename_, offset, "node's last key differs from its parent's entry");
+    }
+    std::size_t lo = 0, hi = n->size();
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (before(n->key(mid), n->recnos[mid])) lo = mid + 1;
+      else hi = mid;
+    }
+    if (n->leaf) {
+      path.push_back({n, lo});
+      return path;
+    }
+    if (lo == n->size()) lo = n->size() - 1;  // everything is before: the end of the last child
+    path.push_back({n, lo});
+    offset = n->children[lo];
+  }
+  bad(filename_, tree.root, "tree deeper than 32 levels");
+}
+
+std::uint64_t CdxFile::subtree_count(const Tree& tree, std::uint32_t offset, int depth) {
+  if (auto it = counts_.find(offset); it != counts_.end()) return it->second;
+  if (depth > kMaxDepth) bad(filename_, offset, "tree deeper than 32 levels");
+  NodePtr n = load(tree, offset);
+  std::uint64_t count = n->size();
+  if (!n->leaf) {
+    count = 0;
+    for (auto c : n->children) count += subtree_count(tree, c, depth + 1);
+  }
+  counts_[offset] = count;
+  return count;
+}
+
+std::uint64_t CdxFile::rank(const Tree& tree, const Before& before) {
+  std::uint64_t total = 0;
+  std::uint32_t offset = tree.root;
+  for (int depth = 0; depth <= kMaxDepth; ++depth) {
+    NodePtr n = load(tree, offset);
+    std::size_t lo = 0, hi = n->size();
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (before(n->key(mid), n->recnos[mid])) lo = mid + 1;
+      else hi = mid;
+    }
+    if (n->leaf) return total + lo;
+    for (std::size_t i = 0; i < lo; ++i) total += subtree_count(tree, n->children[i], depth + 1);
+    if (lo == n->size()) return total;
+    offset = n->children[lo];
+  }
+  bad(filename_, tree.root, "tree deeper than 32 levels");
+}
+
+// ---- Tree change --------------------------------------------------------------------------
+
+// path[level] gets `contents` as its new entries. A node that no longer fits is split
+// into as many siblings as needed, an emptied one leaves its level, and the parent's
+// entries follow (its entry carries the child's highest key, note 6).
+void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, Node contents) {
+  const Node& old = *path[level].node;
+  const bool is_root = level == 0;
+  if (contents.size() == 0) {
+    if (is_root) {
+      Node empty;
+      empty.offset = old.offset;
+      empty.root = true;
+      empty.key_length = tree.key_length;
+      store(tree, std::move(empty));
+      return;
+    }
+    if (old.left != cdx::kNone) {
+      Node l = *load(tree, old.left);
+      l.right = old.right;
+      store(tree, std::move(l));
+    }
+    if (old.right != cdx::kNone) {
+      Node r = *load(tree, old.right);
+      r.left = old.left;
+      store(tree, std::move(r));
+    }
+    release_page(old.offset);
+    Node parent = *path[level - 1].node;
+    parent.erase(path[level - 1].index);
+    replace(tree, path, level - 1, std::move(parent));
+    return;
+  }
+
+  std::vector<Node> groups;
+  auto start_group = [&] {
+    Node g;
+    g.leaf = contents.leaf;
+    g.key_length = tree.key_length;
+    groups.push_back(std::move(g));
+  };
+  start_group();
+  if (contents.leaf) {
+    cdx::LeafSpace space(tree.key_length, tree.pad);
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+      if (!space.take(contents.key(i), contents.recnos[i])) {
+        start_group();
+        space.reset();
+        space.take(contents.key(i), contents.recnos[i]);
+      }
+      groups.back().append(contents.key(i), contents.recnos[i]);
+    }
+    // The greedy cut leaves the left leaf full: right for keys appended at the end of the
+    // last leaf, wasteful elsewhere, where an even cut leaves room on both sides.
+    if (groups.size() == 2 && old.right != cdx::kNone) {
+      const std::size_t half = contents.size() / 2;
+      auto fits = [&](std::size_t from, std::size_t to) {
+        cdx::LeafSpace part(tree.key_length, tree.pad);
+        for (std::size_t i = from; i < to; ++i)
+          if (!part.take(contents.key(i), contents.recnos[i])) return false;
+        return true;
+      };
+      if (half > 0 && half < groups[0].size() && fits(half, contents.size())) {
+        groups.clear();
+        start_group();
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+          if (i == half) start_group();
+          groups.back().append(contents.key(i), contents.recnos[i]);
+        }
+      }
+    }
+  } else {
+    const std::size_t capacity = cdx::interior_capacity(tree.key_length);
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+      if (groups.back().size() == capacity) start_group();
+      groups.back().append(contents.key(i), contents.recnos[i], contents.children[i]);
+    }
+  }
+  groups[0].offset = old.offset;
+  for (std::size_t i = 1; i < groups.size(); ++i) groups[i].offset = allocate();
+  groups.front().left = old.left;
+  groups.back().right = old.right;
+  for (std::size_t i = 0; i + 1 < groups.size(); ++i) {
+    groups[i].right = groups[i + 1].offset;
+    groups[i + 1].left = groups[i].offset;
+  }
+  if (groups.size() > 1 && old.right != cdx::kNone) {
+    Node r = *load(tree, old.right);
+    r.left = groups.back().offset;
+    store(tree, std::move(r));
+  }
+  groups[0].root = is_root && groups.size() == 1;
+
+  std::vector<IndexEntry> tops;
+  std::vector<std::uint32_t> offsets;
+  for (const auto& g : groups) {
+    tops.push_back({std::string(g.key(g.size() - 1)), g.recnos.back()});
+    offsets.push_back(g.offset);
+  }
+  const std::size_t index = is_root ? 0 : path[level - 1].index;
+  const bool same_top = !is_root && groups.size() == 1 && tops[0].recno == path[level - 1].node->recnos[index] &&
+                        tops[0].key == path[level - 1].node->key(index);
+  for (auto& g : groups) store(tree, std::move(g));
+  if (is_root) {
+    if (offsets.size() > 1) grow_root(tree, std::move(tops), std::move(offsets));
+    return;
+  }
+  if (same_top) return;
+  Node parent = *path[level - 1].node;
+  parent.erase(index);
+  for (std::size_t i = 0; i < tops.size(); ++i) parent.insert(index + i, tops[i].key, tops[i].recno, offsets[i]);
+  replace(tree, path, level - 1, std::move(parent));
+}
+
+// The old root split: new interior levels go on top until one node holds them all.
+void CdxFile::grow_root(Tree& tree, std::vector<IndexEntry> tops, std::vector<std::uint32_t> children) {
+  const std::size_t capacity = cdx::interior_capacity(tree.key_length);
+  for (;;) {
+    std::vector<Node> level;
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+      if (level.empty() || level.back().size() == capacity) {
+        Node n;
+        n.leaf = false;
+        n.key_length = tree.key_length;
+        n.offset = allocate();
+        level.push_back(std::move(n));
+      }
+      level.back().append(tops[i].key, tops[i].recno, children[i]);
+    }
+    for (std::size_t i = 0; i + 1 < level.size(); ++i) {
+      level[i].right = level[i + 1].offset;
+      level[i + 1].left = level[i].offset;
+    }
+    level[0].root = level.size() == 1;
+    tops.clear();
+    children.clear();
+    for (auto& n : level) {
+      tops.push_back({std::string(n.key(n.size() - 1)), n.recnos.back()});
+      children.push_back(n.offset);
+      store(tree, std::move(n));
+    }
+    if (children.size() == 1) {
+      set_root(tree, children[0]);
+      return;
+    }
+  }
+}
+
+// Bulk build from sorted entries: full leaves, then interior levels bottom-up, every page
+// at the end of the file and written in one go (note 7). Returns the root offset.
+std::uint32_t CdxFile::build(const Tree& tree, const std::vector<IndexEntry>& sorted) {
+  std::vector<Node> all;
+  auto new_node = [&](bool leaf) {
+    Node n;
+    n.leaf = leaf;
+    n.key_length = tree.key_length;
+    n.offset = static_cast<std::uint32_t>(file_size_ + all.size() * cdx::kPageSize);
+    all.push_back(std::move(n));
+  };
+  new_node(true);
+  cdx::LeafSpace space(tree.key_length, tree.pad);
+  for (const auto& e : sorted) {
+    if (!space.take(e.key, e.recno)) {
+      new_node(true);
+      space.reset();
+      space.take(e.key, e.recno);
+    }
+    all.back().append(e.key, e.recno);
+  }
+  std::size_t first = 0, last = all.size();
+  const std::size_t capacity = cdx::interior_capacity(tree.key_length);
+  for (;;) {
+    for (std::size_t i = first; i + 1 < last; ++i) {
+      all[i].right = all[i + 1].offset;
+      all[i + 1].left = all[i].offset;
+    }
+    if (last - first == 1) break;
+    for (std::size_t i = first; i < last; ++i) {
+      if (i == first || all.back().size() == capacity) new_node(false);
+      const Node& child = all[i];
+      all.back().append(child.key(child.size() - 1), child.recnos.back(), child.offset);
+    }
+    first = last;
+    last = all.size();
+  }
+  all.back().root = true;
+  std::string image(all.size() * cdx::kPageSize, '\0');
+  for (std::size_t i = 0; i < all.size(); ++i)
+    cdx::encode_node(all[i], tree.pad, reinterpret_cast<unsigned char*>(image.data() + i * cdx::kPageSize));
+  write_at(all.front().offset, image.data(), image.size());
+  counts_.clear();
+  return all.back().offset;
+}
+
+// ---- Full check ---------------------------------------------------------------------------
+
+void CdxFile::check_tree(const Tree& tree, std::vector<std::uint8_t>& seen) {
+  std::vector<std::vector<NodePtr>> levels;
+  int leaf_depth = -1;
+  std::string prev_key;
+  std::uint32_t prev_recno = 0;
+  bool have_prev = false;
+  struct Item {
+    std::uint32_t offset;
+    int depth;
+    NodePtr parent;
+    std::size_t index;
+  };
+  std::vector<Item> todo{{tree.root, 0, nullptr, 0}};
+  while (!todo.empty()) {
+    Item it = todo.back();
+    todo.pop_back();
+    if (it.depth > kMaxDepth) bad(filename_, it.offset, "tree deeper than 32 levels");
+    if (seen[it.offset / cdx::kPageSize]) bad(filename_, it.offset, "page used twice");
+    seen[it.offset / cdx::kPageSize] = 1;
+    NodePtr n = load(tree, it.offset);
+    if (n->root != (it.depth == 0)) bad(filename_, it.offset, "root flag on the wrong node");
+    if (it.parent && (n->size() == 0 || n->recnos.back() != it.parent->recnos[it.index] ||
+                      n->key(n->size() - 1) != it.parent->key(it.index)))
+      bad(filename_, it.offset, "node's last key differs from its parent's entry");
+    if (levels.size() <= static_cast<std::size_t>(it.depth)) levels.resize(it.depth + 1);
+    levels[it.depth].push_back(n);
+    if (n->leaf) {
+      if (leaf_depth >= 0 && leaf_depth != it.depth) bad(filename_, it.offset, "leaves on different levels");
+      leaf_depth = it.depth;
+      for (std::size_t i = 0; i < n->size(); ++i) {
+        if (have_prev && tree.compare(prev_key, prev_recno, n->key(i), n->recnos[i]) >= 0)
+          bad(filename_, it.offset, "keys out of order across nodes");
+        prev_key.assign(n->key(i));
+        prev_recno = n->recnos[i];
+        have_prev = true;
+      }
+      continue;
+    }
+    for (std::size_t i = n->size(); i-- > 0;) todo.push_back({n->children[i], it.depth + 1, n, i});
+  }
+  for (const auto& level : levels)
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      const std::uint32_t left = i == 0 ? cdx::kNone : level[i - 1]->offset;
+      const std::uint32_t right = i + 1 == level.size() ? cdx::kNone : level[i + 1]->offset;
+      if (level[i]->left != left || level[i]->right != right)
+        bad(filename_, level[i]->offset, "sibling links do not match the tree");
+    }
+}
+
+void CdxFile::check() {
+  Lock lock(*this, false);
+  std::vector<std::uint8_t> seen(file_size_ / cdx::kPageSize, 0);
+  seen[0] = seen[1] = 1;
+  check_tree(directory_tree(), seen);
+  if (!tags_) tags_ = read_tags();
+  for (const auto& tag : *tags_) {
+    for (std::uint32_t p = tag.header / cdx::kPageSize; p < tag.header / cdx::kPageSize + 2; ++p) {
+      if (seen[p]) bad(filename_, tag.header, "tag header overlaps another page");
+      seen[p] = 1;
+    }
+    check_tree(tree_at(tag.header), seen);
+  }
+  for (std::uint32_t p = free_head_; p != cdx::kNone;) {
+    if (p % cdx::kPageSize != 0 || p < cdx::kHeaderSize || p / cdx::kPageSize >= seen.size())
+      bad(filename_, p, "free-list pointer outside the file");
+    if (seen[p / cdx::kPageSize]) bad(filename_, p, "free page in use or free list loops");
+    seen[p / cdx::kPageSize] = 1;
+    p = cdx::get_u32le(reinterpret_cast<const unsigned char*>(read_page(p).data()));
+  }
+}
+
+}  // namespace rt::dbf

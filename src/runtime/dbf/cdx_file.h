@@ -1,0 +1,236 @@
+// Compound (.cdx) index files: tags, their B+trees of keys and record numbers, the
+// index lock and the change counter that keeps every process's cached pages honest.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/dbf/index_key.h"
+
+namespace rt::dbf {
+
+namespace cdx {
+struct Node;
+}
+
+//! What defines a tag.
+struct TagSpec {
+  std::string name;           //!< up to 10 characters, stored upper case
+  std::string key_expr;       //!< key expression text, kept for the expression compiler
+  std::string for_expr;       //!< FOR condition text, empty without one
+  KeyType type = KeyType::character;
+  std::uint32_t key_length = 0;  //!< 1..240; numeric and date keys are 8
+};
+
+//! A tag as the file holds it.
+struct TagInfo : TagSpec {
+  std::uint32_t number = 0;   //!< 1-based, creation order
+  std::uint32_t header = 0;   //!< file offset of the tag header
+};
+
+struct IndexEntry {
+  std::string key;            //!< key bytes (padded or cut to the key length on the way in)
+  std::uint32_t recno = 0;
+};
+
+class CdxCursor;
+
+//! One open .cdx file. Not thread-safe; each process (and each independent open in one
+//! process) holds its own CdxFile, and they coordinate through the index lock.
+class CdxFile {
+ public:
+  //! Creates an empty .cdx (no tags), replacing any file of that name.
+  static std::unique_ptr<CdxFile> create(const std::filesystem::path& path);
+  //! Opens an existing .cdx; a missing file throws RuntimeError(open).
+  static std::unique_ptr<CdxFile> open(const std::filesystem::path& path, bool read_only = false);
+  ~CdxFile();
+  CdxFile(const CdxFile&) = delete;
+  CdxFile& operator=(const CdxFile&) = delete;
+
+  const std::string& filename() const { return filename_; }
+
+  // ---- Tags ----
+  //! Every tag in creation order.
+  std::vector<TagInfo> tags();
+  std::optional<TagInfo> find_tag(std::string_view name);
+  //! Creates the tag, or replaces one of that name keeping its number, and builds its
+  //! tree from the entries in one pass (sorted here; equal keys by record number).
+  TagInfo add_tag(const TagSpec& spec, std::vector<IndexEntry> entries);
+  //! Removes a tag; false when there is none of that name.
+  bool delete_tag(std::string_view name);
+
+  // ---- Keys of one tag ----
+  void insert_key(std::string_view tag, std::string_view key, std::uint32_t recno);
+  //! Removes the entry (key, recno); false when it is not there.
+  bool delete_key(std::string_view tag, std::string_view key, std::uint32_t recno);
+  std::uint64_t key_count(std::string_view tag);
+  //! Every entry of a tag in index order (dump, check, tests).
+  std::vector<IndexEntry> entries(std::string_view tag);
+
+  //! Walks every tree, the directory and the free list and throws a corruption error at
+  //! the first fault: order, parent keys, sibling links, levels, shared or looping pages.
+  void check();
+  //! The change counter as last read under the lock.
+  std::uint32_t change_counter();
+
+  //! Holds the index lock across several calls: a scan of many skips, or one record's
+  //! changes to every tag counted as one change. Nested scopes are free; a write scope
+  //! inside a read scope is refused.
+  class Lock {
+   public:
+    Lock(CdxFile& file, bool write);
+    ~Lock() noexcept(false);
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    CdxFile& file_;
+    int uncaught_;
+  };
+
+ private:
+  friend class CdxCursor;
+  using NodePtr = std::shared_ptr<const cdx::Node>;
+
+  //! One B+tree of the file: a tag's, or the directory's (header 0).
+  struct Tree {
+    std::uint32_t header = 0;     //!< offset of its 1024-byte header
+    std::uint32_t root = 0;       //!< offset of its root node
+    std::uint32_t key_length = 0;
+    KeyOrder order;
+    char pad = ' ';               //!< what trailing counts stand for
+    //! Entries order by key, then record number (cdx_file.cpp, note 6).
+    int compare(std::string_view ka, std::uint32_t ra, std::string_view kb, std::uint32_t rb) const {
+      if (const int c = order.compare(ka, kb)) return c;
+      return ra < rb ? -1 : ra > rb ? 1 : 0;
+    }
+  };
+  //! One level of a search path: the node and the entry taken (a leaf: the entry found).
+  struct Step {
+    NodePtr node;
+    std::size_t index;
+  };
+  using Before = std::function<bool(std::string_view key, std::uint32_t recno)>;
+
+  CdxFile(int fd, std::string filename, bool read_only);
+
+  void acquire(bool write);
+  void release(bool failed);
+  void begin_change();
+  void drop_caches();
+
+  Tree directory_tree();
+  Tree tag_tree(std::string_view name);
+  Tree tree_at(std::uint32_t header);
+  std::vector<TagInfo> read_tags();
+  TagInfo read_tag_header(std::uint32_t header, std::string name);
+
+  NodePtr load(const Tree& tree, std::uint32_t offset);
+  void store(const Tree& tree, cdx::Node node);
+  std::string read_page(std::uint32_t offset, std::uint32_t size = 512);
+  void write_at(std::uint32_t offset, const void* data, std::size_t size);
+  std::uint32_t allocate();
+  void release_page(std::uint32_t offset);
+  void release_tree(const Tree& tree);
+  void set_root(Tree& tree, std::uint32_t root);
+
+  std::vector<Step> descend(const Tree& tree, const Before& before);
+  std::uint64_t subtree_count(const Tree& tree, std::uint32_t offset, int depth);
+  std::uint64_t rank(const Tree& tree, const Before& before);
+  void replace(Tree& tree, std::vector<Step>& path, std::size_t level, cdx::Node contents);
+  void grow_root(Tree& tree, std::vector<IndexEntry> tops, std::vector<std::uint32_t> children);
+  std::uint32_t build(const Tree& tree, const std::vector<IndexEntry>& sorted);
+  void insert_entry(Tree& tree, std::string_view key, std::uint32_t recno);
+  bool delete_entry(Tree& tree, std::string_view key, std::uint32_t recno);
+  void check_tree(const Tree& tree, std::vector<std::uint8_t>& seen);
+  std::string normal_key(const Tree& tree, std::string_view key) const;
+
+  int fd_;
+  std::string filename_;
+  bool read_only_;
+  bool broken_ = false;          //!< a change failed half-way: every call refuses (note 5)
+  int lock_depth_ = 0;
+  bool lock_write_ = false;
+  bool changing_ = false;        //!< the counter is odd on disk: a change is in progress
+  std::uint32_t counter_ = 0;    //!< change counter seen under the lock
+  bool counter_known_ = false;
+  std::uint32_t dir_root_ = 0;   //!< directory header fields, read under the lock
+  std::uint32_t free_head_ = 0;
+  std::uint64_t file_size_ = 0;
+  std::unordered_map<std::uint32_t, NodePtr> nodes_;
+  std::unordered_map<std::uint32_t, std::uint64_t> counts_;  //!< keys below a node (per counter)
+  std::unordered_map<std::uint32_t, std::uint32_t> roots_;   //!< tag header -> root offset
+  std::optional<std::vector<TagInfo>> tags_;
+};
+
+//! A position in one tag, with an optional top/bottom scope. Keys outside the scope are
+//! invisible to go_top, go_bottom, skip and seek. The cursor keeps its key and record
+//! number and finds its place again when another process (or open) changed the file.
+class CdxCursor {
+ public:
+  CdxCursor(CdxFile& file, std::string tag);
+
+  const std::string& tag() const { return tag_; }
+  //! Scope bounds compare as prefixes: top <= key[0..len(top)), key[0..len(bottom)) <= bottom.
+  void set_scope(std::optional<std::string> top, std::optional<std::string> bottom);
+  const std::optional<std::string>& scope_top() const { return top_; }
+  const std::optional<std::string>& scope_bottom() const { return bottom_; }
+
+  //! Positions on the first / last visible entry; false (and eof) when there is none.
+  bool go_top();
+  bool go_bottom();
+  //! Positions on the first visible key >= `key` (eof when none). True when that key
+  //! starts with `key` (a prefix seek), or equals it padded to the key length (`exact`).
+  bool seek(std::string_view key, bool exact = false);
+  //! Positions on the entry (key, recno); false when absent (then on the next entry).
+  bool locate(std::string_view key, std::uint32_t recno);
+  //! Moves n entries (negative: backwards) inside the scope; returns the entries moved,
+  //! negative when moving backwards. From eof, skip(-1) lands on the last entry.
+  //! Running off the end leaves eof set; off the start leaves bof set on the first entry.
+  long skip(long n = 1);
+
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  //! The current key and record number (empty and 0 at eof).
+  const std::string& key() const { return key_; }
+  std::uint32_t recno() const { return recno_; }
+
+  //! Visible keys, and the 1-based place of the current one among them (0 at eof).
+  //! Exact: both descend one path summing per-child key counts, which the file computes
+  //! once per change counter (a walk of every node's header after a change).
+  std::uint64_t key_count();
+  std::uint64_t position();
+
+ private:
+  struct Place;
+  void sync();
+  bool settle(const Place& p);
+  bool visible(std::string_view key) const;
+  void set_eof();
+  void set_entry(const CdxFile::NodePtr& leaf, std::size_t index);
+  Place lower_bound(const CdxFile::Before& before);
+  bool next(Place& p);
+  bool prev(Place& p);
+  std::uint64_t rank_of_top();
+
+  CdxFile& file_;
+  std::string tag_;
+  std::optional<std::string> top_, bottom_;
+  std::string key_;
+  std::uint32_t recno_ = 0;
+  bool eof_ = true;
+  bool bof_ = false;
+  CdxFile::NodePtr leaf_;        //!< valid while seen_ equals the file's counter
+  std::size_t index_ = 0;
+  std::uint32_t seen_ = 0;
+  bool exact_ = true;            //!< false after re-finding a removed entry: on its successor
+};
+
+}  // namespace rt::dbf

@@ -1,0 +1,196 @@
+// One 512-byte node of a .cdx tree, decoded: the checks that make a torn or foreign
+// page an error instead of a crash, and the leaf compression of the compact format.
+#include "runtime/dbf/cdx_node.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "runtime/core/error.h"
+#include "runtime/dbf/cdx_format.h"
+
+namespace rt::dbf::cdx {
+namespace {
+
+struct Widths {
+  unsigned rb, db, tb, n;
+};
+
+// Duplicate and trailing counts both hold 0..key length; the record number gets the
+// rest of the smallest whole number of bytes that holds it, at most 32 bits.
+Widths leaf_widths(std::uint32_t key_length, std::uint32_t max_recno) {
+  const unsigned kb = static_cast<unsigned>(std::bit_width(key_length));
+  const unsigned need = std::max(1u, static_cast<unsigned>(std::bit_width(max_recno)));
+  const unsigned n = (need + 2 * kb + 7) / 8;
+  return {std::min(32u, 8 * n - 2 * kb), kb, kb, n};
+}
+
+std::uint32_t trailing(std::string_view key, char pad) {
+  std::uint32_t t = 0;
+  while (t < key.size() && key[key.size() - 1 - t] == pad) ++t;
+  return t;
+}
+
+std::uint32_t shared_prefix(std::string_view a, std::string_view b, std::uint32_t limit) {
+  std::uint32_t d = 0;
+  while (d < limit && d < a.size() && d < b.size() && a[d] == b[d]) ++d;
+  return d;
+}
+
+bool valid_pointer(std::uint32_t p, std::uint64_t file_size) {
+  return p == kNone || (p % kPageSize == 0 && p >= kHeaderSize && p + std::uint64_t(kPageSize) <= file_size);
+}
+
+}  // namespace
+
+void Node::append(std::string_view key, std::uint32_t recno, std::uint32_t child) {
+  insert(size(), key, recno, child);
+}
+
+void Node::insert(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child) {
+  keys.insert(i * key_length, key.substr(0, key_length));
+  recnos.insert(recnos.begin() + static_cast<long>(i), recno);
+  if (!leaf) children.insert(children.begin() + static_cast<long>(i), child);
+}
+
+void Node::erase(std::size_t i) {
+  keys.erase(i * key_length, key_length);
+  recnos.erase(recnos.begin() + static_cast<long>(i));
+  if (!leaf) children.erase(children.begin() + static_cast<long>(i));
+}
+
+Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeContext& ctx) {
+  auto bad = [&](const std::string& why) -> void {
+    rt::core::throw_corruption("CDX", *ctx.filename, offset, "index node: " + why);
+  };
+  Node node;
+  node.offset = offset;
+  node.key_length = ctx.key_length;
+  const std::uint16_t attr = get_u16le(page + kNodeAttr);
+  if (attr > (kAttrRoot | kAttrLeaf)) bad("unknown node attributes " + std::to_string(attr));
+  node.leaf = attr & kAttrLeaf;
+  node.root = attr & kAttrRoot;
+  const std::size_t count = get_u16le(page + kNodeCount);
+  node.left = get_u32le(page + kNodeLeft);
+  node.right = get_u32le(page + kNodeRight);
+  if (!valid_pointer(node.left, ctx.file_size) || !valid_pointer(node.right, ctx.file_size) ||
+      node.left == offset || node.right == offset)
+    bad("sibling pointer outside the file");
+  const std::uint32_t kl = ctx.key_length;
+  node.keys.reserve(count * kl);
+  node.recnos.reserve(count);
+
+  if (!node.leaf) {
+    if (count == 0 || count > interior_capacity(kl)) bad("interior key count " + std::to_string(count));
+    node.children.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned char* e = page + kInteriorEntries + i * (kl + 8);
+      const std::uint32_t child = get_u32be(e + kl + 4);
+      if (child == kNone || child == offset || !valid_pointer(child, ctx.file_size))
+        bad("child pointer outside the file");
+      node.append(std::string_view(reinterpret_cast<const char*>(e), kl), get_u32be(e + kl), child);
+    }
+    return node;
+  }
+
+  const unsigned rb = page[kLeafRecBits], db = page[kLeafDupBits], tb = page[kLeafTrailBits];
+  const unsigned n = page[kLeafEntryBytes];
+  if (n < 1 || n > 8 || rb > 32 || db > 8 || tb > 8 || rb + db + tb > 8 * n || rb == 0)
+    bad("leaf bit widths");
+  const std::uint32_t rec_mask = get_u32le(page + kLeafRecMask);
+  if (rec_mask != std::uint32_t((std::uint64_t(1) << rb) - 1) ||
+      page[kLeafDupMask] != (1u << db) - 1 || page[kLeafTrailMask] != (1u << tb) - 1)
+    bad("leaf masks do not match their widths");
+  if (count * n > kLeafSpace) bad("leaf key count " + std::to_string(count));
+  const std::size_t entries_end = kLeafEntries + count * n;
+  std::size_t key_end = kPageSize;
+  std::string prev(kl, ctx.pad), key;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t v = 0;
+    for (unsigned b = 0; b < n; ++b) v |= std::uint64_t(page[kLeafEntries + i * n + b]) << (8 * b);
+    const std::uint32_t recno = static_cast<std::uint32_t>(v & rec_mask);
+    const unsigned dup = static_cast<unsigned>(v >> rb) & ((1u << db) - 1);
+    const unsigned trail = static_cast<unsigned>(v >> (rb + db)) & ((1u << tb) - 1);
+    if (recno == 0) bad("record number 0 in a leaf");
+    if (dup + trail > kl || (i == 0 && dup != 0)) bad("leaf duplicate/trailing counts");
+    const std::size_t stored = kl - dup - trail;
+    if (key_end < entries_end + stored) bad("leaf keys overlap their entries");
+    key_end -= stored;
+    key.assign(prev, 0, dup);
+    key.append(reinterpret_cast<const char*>(page + key_end), stored);
+    key.append(trail, ctx.pad);
+    node.append(key, recno);
+    prev.swap(key);
+  }
+  if (get_u16le(page + kLeafFree) != key_end - entries_end) bad("leaf free-byte count");
+  return node;
+}
+
+void encode_node(const Node& node, char pad, unsigned char* page) {
+  std::memset(page, 0, kPageSize);
+  put_u16le(page + kNodeAttr, static_cast<std::uint16_t>((node.leaf ? kAttrLeaf : 0) | (node.root ? kAttrRoot : 0)));
+  put_u16le(page + kNodeCount, static_cast<std::uint16_t>(node.size()));
+  put_u32le(page + kNodeLeft, node.left);
+  put_u32le(page + kNodeRight, node.right);
+  const std::uint32_t kl = node.key_length;
+  if (!node.leaf) {
+    for (std::size_t i = 0; i < node.size(); ++i) {
+      unsigned char* e = page + kInteriorEntries + i * (kl + 8);
+      std::memcpy(e, node.key(i).data(), kl);
+      put_u32be(e + kl, node.recnos[i]);
+      put_u32be(e + kl + 4, node.children[i]);
+    }
+    return;
+  }
+  std::uint32_t max_recno = 0;
+  for (auto r : node.recnos) max_recno = std::max(max_recno, r);
+  const Widths w = leaf_widths(kl, max_recno);
+  put_u32le(page + kLeafRecMask, std::uint32_t((std::uint64_t(1) << w.rb) - 1));
+  page[kLeafDupMask] = static_cast<unsigned char>((1u << w.db) - 1);
+  page[kLeafTrailMask] = static_cast<unsigned char>((1u << w.tb) - 1);
+  page[kLeafRecBits] = static_cast<unsigned char>(w.rb);
+  page[kLeafDupBits] = static_cast<unsigned char>(w.db);
+  page[kLeafTrailBits] = static_cast<unsigned char>(w.tb);
+  page[kLeafEntryBytes] = static_cast<unsigned char>(w.n);
+  std::size_t key_end = kPageSize;
+  std::string_view prev;
+  for (std::size_t i = 0; i < node.size(); ++i) {
+    const std::string_view key = node.key(i);
+    const std::uint32_t trail = trailing(key, pad);
+    const std::uint32_t dup = i == 0 ? 0 : shared_prefix(prev, key, kl - trail);
+    const std::uint32_t stored = kl - dup - trail;
+    const std::uint64_t v = std::uint64_t(node.recnos[i]) | (std::uint64_t(dup) << w.rb) |
+                            (std::uint64_t(trail) << (w.rb + w.db));
+    for (unsigned b = 0; b < w.n; ++b)
+      page[kLeafEntries + i * w.n + b] = static_cast<unsigned char>(v >> (8 * b));
+    key_end -= stored;
+    std::memcpy(page + key_end, key.data() + dup, stored);
+    prev = key;
+  }
+  put_u16le(page + kLeafFree, static_cast<std::uint16_t>(key_end - kLeafEntries - node.size() * w.n));
+}
+
+std::size_t interior_capacity(std::uint32_t key_length) { return kInteriorSpace / (key_length + 8); }
+
+bool LeafSpace::take(std::string_view key, std::uint32_t recno) {
+  const std::uint32_t trail = trailing(key, pad_);
+  const std::uint32_t dup = count_ == 0 ? 0 : shared_prefix(prev_, key, key_length_ - trail);
+  const std::size_t stored = key_length_ - dup - trail;
+  const std::uint32_t max_recno = std::max(max_recno_, recno);
+  const Widths w = leaf_widths(key_length_, max_recno);
+  if ((count_ + 1) * w.n + stored_ + stored > kLeafSpace) return false;
+  ++count_;
+  stored_ += stored;
+  max_recno_ = max_recno;
+  prev_.assign(key);
+  return true;
+}
+
+void LeafSpace::reset() {
+  count_ = 0;
+  stored_ = 0;
+  max_recno_ = 0;
+  prev_.clear();
+}
+
+}  // namespace rt::dbf::cdx

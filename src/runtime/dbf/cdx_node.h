@@ -1,0 +1,71 @@
+// One 512-byte node of a .cdx tree, decoded: the checks that make a torn or foreign
+// page an error instead of a crash, and the leaf compression of the compact format.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt::dbf::cdx {
+
+//! A node as the tree code sees it: full keys, record numbers and, for interior nodes,
+//! child offsets (layout: cdx_format.h).
+struct Node {
+  std::uint32_t offset = 0;          //!< where the page sits in the file
+  bool leaf = true;
+  bool root = false;
+  std::uint32_t left = 0xFFFFFFFFu;  //!< sibling offsets, kNone at the ends of a level
+  std::uint32_t right = 0xFFFFFFFFu;
+  std::uint32_t key_length = 0;
+  std::string keys;                    //!< size() * key_length bytes, full keys
+  std::vector<std::uint32_t> recnos;   //!< leaf: record numbers; interior: of the entry's key
+  std::vector<std::uint32_t> children; //!< interior only: child offsets
+
+  std::size_t size() const { return recnos.size(); }
+  std::string_view key(std::size_t i) const {
+    return std::string_view(keys).substr(i * key_length, key_length);
+  }
+  void append(std::string_view key, std::uint32_t recno, std::uint32_t child = 0);
+  void erase(std::size_t i);
+  void insert(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child = 0);
+};
+
+//! What decode_node may trust about the page's surroundings.
+struct NodeContext {
+  std::uint32_t key_length;
+  char pad;                  //!< the byte that trailing counts stand for
+  std::uint64_t file_size;   //!< pointers must fall inside
+  const std::string* filename;
+};
+
+//! Decodes one page; a page that is not a sane node throws a corruption error naming
+//! the file, the page and the reason (attributes, counts, widths, pointers, key bytes).
+Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeContext& ctx);
+
+//! Encodes a node into a 512-byte page. The caller has chunked the entries so they fit
+//! (leaf_fits / interior_capacity).
+void encode_node(const Node& node, char pad, unsigned char* page);
+
+//! Interior entries per node for a key length.
+std::size_t interior_capacity(std::uint32_t key_length);
+
+//! Accumulates leaf entries in order and tells whether the next one still fits a leaf.
+class LeafSpace {
+ public:
+  LeafSpace(std::uint32_t key_length, char pad) : key_length_(key_length), pad_(pad) {}
+  //! True when `key`/`recno` fits after the entries taken so far; then takes it.
+  bool take(std::string_view key, std::uint32_t recno);
+  void reset();
+  std::size_t count() const { return count_; }
+
+ private:
+  std::uint32_t key_length_;
+  char pad_;
+  std::size_t count_ = 0;
+  std::size_t stored_ = 0;
+  std::uint32_t max_recno_ = 0;
+  std::string prev_;
+};
+
+}  // namespace rt::dbf::cdx

@@ -1,0 +1,213 @@
+// The structural index of an open table: its .cdx opened beside it, every tag kept
+// right on every record write, and the orders that work-area navigation follows.
+#include "runtime/dbf/index_table.h"
+
+#include <algorithm>
+
+#include "runtime/core/codepage.h"
+#include "runtime/core/files.h"
+#include "runtime/dbf/failure.h"
+
+namespace rt::dbf {
+
+using rt::core::ErrorCode;
+
+namespace {
+
+// The .cdx of a table: its base name, the extension in the case of the table's own.
+std::filesystem::path index_path(const std::filesystem::path& table) {
+  const std::string ext = table.extension().string();
+  const bool upper_case = !ext.empty() && ext != rt::core::lower(ext);
+  std::filesystem::path p = table;
+  p.replace_extension(upper_case ? ".CDX" : ".cdx");
+  return rt::core::fs::find_existing(p).value_or(p);
+}
+
+std::string tag_name(std::string_view name) { return rt::core::upper(name); }
+
+}  // namespace
+
+// ---- TagOrder ------------------------------------------------------------------------------
+
+TagOrder::TagOrder(TableIndex& index, std::string tag) : index_(index), cursor_(index.file(), std::move(tag)) {}
+
+std::uint32_t TagOrder::first() { return cursor_.go_top() ? cursor_.recno() : 0; }
+
+std::uint32_t TagOrder::last() { return cursor_.go_bottom() ? cursor_.recno() : 0; }
+
+// The record's key is taken from the table every time: the record may have changed since
+// the cursor stood on it. A record its FOR condition leaves out is placed where its key
+// would be, so next and previous still follow the order around it.
+bool TagOrder::place(std::uint32_t recno) {
+  const std::optional<std::string> key = index_.keys(tag()).key_of(recno, false);
+  if (!cursor_.eof() && cursor_.recno() == recno && cursor_.key() == *key) return true;
+  return cursor_.locate(*key, recno);
+}
+
+// One index lock for the whole step instead of one per cursor call.
+std::uint32_t TagOrder::next(std::uint32_t recno) {
+  CdxFile::Lock lock(index_.file(), false);
+  if (place(recno)) cursor_.skip(1);
+  return cursor_.eof() ? 0 : cursor_.recno();
+}
+
+std::uint32_t TagOrder::previous(std::uint32_t recno) {
+  CdxFile::Lock lock(index_.file(), false);
+  place(recno);
+  return cursor_.skip(-1) == -1 ? cursor_.recno() : 0;
+}
+
+TagOrder::SeekResult TagOrder::seek(std::string_view key, bool exact) {
+  const bool found = cursor_.seek(key, exact);
+  return {cursor_.eof() ? 0 : cursor_.recno(), found};
+}
+
+void TagOrder::set_scope(std::optional<std::string> top, std::optional<std::string> bottom) {
+  cursor_.set_scope(std::move(top), std::move(bottom));
+}
+
+std::uint64_t TagOrder::position(std::uint32_t recno) {
+  CdxFile::Lock lock(index_.file(), false);
+  if (!place(recno)) return 0;
+  return cursor_.position();
+}
+
+std::optional<std::string> TagOrder::key_of(std::uint32_t recno) { return index_.keys(tag()).key_of(recno); }
+
+bool TagOrder::key_matches(std::uint32_t recno, std::string_view key, bool exact) {
+  TagKeys& keys = index_.keys(tag());
+  const std::optional<std::string> k = keys.key_of(recno);
+  if (!k) return false;
+  std::string sought(key);
+  if (exact) sought.resize(keys.key_length(), key_pad(keys.type()));
+  return KeyOrder(keys.type()).compare_prefix(*k, sought) == 0;
+}
+
+// ---- TableIndex ----------------------------------------------------------------------------
+
+TableIndex::TableIndex(Table& table, bool open_file) : table_(table), path_(index_path(table.path())) {
+  if (open_file && rt::core::fs::file_exists(path_)) file_ = CdxFile::open(path_, table.read_only());
+  table_.set_change_hook([this](const RecordChange& change) { on_change(change); });
+}
+
+TableIndex::~TableIndex() { table_.set_change_hook({}); }
+
+CdxFile& TableIndex::file() {
+  if (!file_) fail(ErrorCode::open, "No index open", path_.string());
+  return *file_;
+}
+
+std::vector<TagInfo> TableIndex::tags() { return file_ ? file_->tags() : std::vector<TagInfo>{}; }
+
+TagKeys& TableIndex::keys(std::string_view tag) {
+  const std::optional<TagInfo> info = file().find_tag(tag);
+  if (!info) fail(ErrorCode::argument, "Tag not found: " + tag_name(tag), path_.string());
+  Compiled& c = compiled_[info->name];
+  if (!c.keys || c.key_expr != info->key_expr || c.for_expr != info->for_expr) {
+    c.keys = std::make_unique<TagKeys>(table_, info->key_expr, info->for_expr);
+    c.key_expr = info->key_expr;
+    c.for_expr = info->for_expr;
+  }
+  return *c.keys;
+}
+
+std::vector<IndexEntry> TableIndex::scan(TagKeys& keys) {
+  std::vector<IndexEntry> entries;
+  const std::uint32_t count = table_.refresh_count();
+  entries.reserve(count);
+  for (std::uint32_t r = 1; r <= count; ++r)
+    if (auto key = keys.key_of(r)) entries.push_back({std::move(*key), r});
+  return entries;
+}
+
+TagInfo TableIndex::create_tag(std::string_view name, std::string_view key_expr, std::string_view for_expr) {
+  auto keys = std::make_unique<TagKeys>(table_, key_expr, for_expr);
+  if (!file_) file_ = CdxFile::create(path_);
+  TagInfo info = file_->add_tag({tag_name(name), std::string(key_expr), std::string(for_expr), keys->type(),
+                                 keys->key_length()}, scan(*keys));
+  compiled_[info.name] = {info.key_expr, info.for_expr, std::move(keys)};
+  return info;
+}
+
+bool TableIndex::delete_tag(std::string_view name) {
+  compiled_.erase(tag_name(name));
+  return file_ && file_->delete_tag(name);
+}
+
+void TableIndex::rebuild(const std::vector<TagSpec>& tags) {
+  file_.reset();
+  compiled_.clear();
+  file_ = CdxFile::create(path_);
+  for (const auto& spec : tags) create_tag(spec.name, spec.key_expr, spec.for_expr);
+}
+
+std::string TableIndex::verify() {
+  for (const TagInfo& tag : tags()) {
+    TagKeys& keys = this->keys(tag.name);
+    std::vector<IndexEntry> fresh = scan(keys);
+    const KeyOrder order(tag.type);
+    std::sort(fresh.begin(), fresh.end(), [&](const IndexEntry& a, const IndexEntry& b) {
+      if (const int c = order.compare(a.key, b.key)) return c < 0;
+      return a.recno < b.recno;
+    });
+    const std::vector<IndexEntry> stored = file_->entries(tag.name);
+    for (std::size_t i = 0; i < std::max(fresh.size(), stored.size()); ++i) {
+      if (i < fresh.size() && i < stored.size() && fresh[i].key == stored[i].key && fresh[i].recno == stored[i].recno)
+        continue;
+      auto show = [](const std::vector<IndexEntry>& v, std::size_t j) {
+        return j < v.size() ? "record " + std::to_string(v[j].recno) + " key \"" + v[j].key + "\"" : std::string("nothing");
+      };
+      return tag.name + ": entry " + std::to_string(i + 1) + " is " + show(stored, i) + " in the index, " +
+             show(fresh, i) + " from the table";
+    }
+  }
+  return {};
+}
+
+std::shared_ptr<TagOrder> TableIndex::order(std::string_view tag) {
+  if (!file_ || !file_->find_tag(tag)) return nullptr;
+  return std::make_shared<TagOrder>(*this, tag_name(tag));
+}
+
+std::shared_ptr<TagOrder> TableIndex::order(std::uint32_t number) {
+  const auto all = tags();
+  if (number < 1 || number > all.size()) return nullptr;
+  return std::make_shared<TagOrder>(*this, all[number - 1].name);
+}
+
+// Every tag follows every write, in one index change (cdx_file.cpp, note 3). A deleted
+// record keeps its keys, as xBase indexes them; a FOR condition decides entering and leaving.
+void TableIndex::on_change(const RecordChange& change) {
+  if (!file_) return;
+  if (change.kind == RecordChange::Kind::rebuild) {
+    std::vector<TagSpec> specs;
+    for (const auto& tag : file_->tags()) specs.push_back(tag);
+    for (const auto& spec : specs) create_tag(spec.name, spec.key_expr, spec.for_expr);
+    return;
+  }
+  CdxFile::Lock lock(*file_, true);
+  for (const TagInfo& tag : file_->tags()) {
+    TagKeys& k = keys(tag.name);
+    std::optional<std::string> old_key;
+    if (!change.old_image.empty()) old_key = k.key(change.old_image, change.recno);
+    const std::optional<std::string> new_key = k.key(change.new_image, change.recno);
+    if (old_key == new_key) continue;
+    if (old_key) file_->delete_key(tag.name, *old_key, change.recno);
+    if (new_key) file_->insert_key(tag.name, *new_key, change.recno);
+  }
+}
+
+bool seek(WorkArea& area, TagOrder& order, std::string_view key, bool exact, bool soft) {
+  const TagOrder::SeekResult r = order.seek(key, exact);
+  area.go_to(r.recno);  // 0 gives EOF
+  if (r.recno == 0) return false;
+  bool found = r.found;
+  if (deleted_hidden() && area.deleted()) {
+    area.skip(1);  // the area passes over hidden records in this order
+    found = !area.eof() && order.key_matches(area.recno(), key, exact);
+  }
+  if (!found && !soft) area.go_to(0);
+  return found;
+}
+
+}  // namespace rt::dbf

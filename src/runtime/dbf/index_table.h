@@ -1,0 +1,118 @@
+// The structural index of an open table: its .cdx opened beside it, every tag kept
+// right on every record write, and the orders that work-area navigation follows.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/dbf/cdx_file.h"
+#include "runtime/dbf/index_tag.h"
+#include "runtime/dbf/table.h"
+#include "runtime/dbf/workarea.h"
+
+namespace rt::dbf {
+
+class TableIndex;
+
+//! One tag as a navigation order (WorkArea::set_order), with its cursor, scope and seek.
+class TagOrder : public Order {
+ public:
+  TagOrder(TableIndex& index, std::string tag);
+
+  const std::string& tag() const { return cursor_.tag(); }
+
+  std::uint32_t first() override;
+  std::uint32_t last() override;
+  std::uint32_t next(std::uint32_t recno) override;
+  std::uint32_t previous(std::uint32_t recno) override;
+
+  //! The first record whose key is >= `key` inside the scope (0 when none), and whether its
+  //! key starts with `key` (or, `exact`, equals it padded); see CdxCursor::seek.
+  struct SeekResult {
+    std::uint32_t recno = 0;
+    bool found = false;
+  };
+  SeekResult seek(std::string_view key, bool exact = false);
+
+  //! Top and bottom scope, compared as key prefixes; nullopt clears a side.
+  void set_scope(std::optional<std::string> top, std::optional<std::string> bottom);
+  const std::optional<std::string>& scope_top() const { return cursor_.scope_top(); }
+  const std::optional<std::string>& scope_bottom() const { return cursor_.scope_bottom(); }
+
+  //! ORDKEYCOUNT() inside the scope, and ORDKEYNO() of a record (0 when it is not in the order).
+  std::uint64_t key_count() { return cursor_.key_count(); }
+  std::uint64_t position(std::uint32_t recno);
+  //! The key of a record in this order (nullopt when the FOR condition leaves it out).
+  std::optional<std::string> key_of(std::uint32_t recno);
+  //! Whether a record's key starts with `key` (`exact`: equals it padded to the key length).
+  bool key_matches(std::uint32_t recno, std::string_view key, bool exact);
+
+ private:
+  //! Puts the cursor on `recno`; false when the record has no entry (then on its successor).
+  bool place(std::uint32_t recno);
+
+  TableIndex& index_;
+  CdxCursor cursor_;
+};
+
+//! The .cdx of one table. Opening the table with its index makes the first tag the
+//! active order; a missing .cdx is no error: opened() tells.
+class TableIndex {
+ public:
+  //! Opens the .cdx beside the table (its base name, any case) when `open_file` and it
+  //! exists, and installs the table's change hook. The table must outlive this object.
+  explicit TableIndex(Table& table, bool open_file = true);
+  ~TableIndex();
+  TableIndex(const TableIndex&) = delete;
+  TableIndex& operator=(const TableIndex&) = delete;
+
+  bool opened() const { return file_ != nullptr; }
+  CdxFile& file();
+  Table& table() { return table_; }
+  //! Where the .cdx is or would be created.
+  const std::filesystem::path& path() const { return path_; }
+
+  std::vector<TagInfo> tags();
+  //! INDEX ON key TAG name [FOR condition]: creates the .cdx when missing, builds the tag
+  //! from every record of the table (deleted ones too, as xBase indexes them).
+  TagInfo create_tag(std::string_view name, std::string_view key_expr, std::string_view for_expr = {});
+  bool delete_tag(std::string_view name);
+  //! Builds every tag afresh into a new file: the repair of a torn index. The tag
+  //! definitions come from `tags` (read them before, while the file could still be read).
+  void rebuild(const std::vector<TagSpec>& tags);
+  //! Compares every tag with a fresh build from the table: "" when all agree, otherwise
+  //! "TAG: ..." naming the first tag and key that differ.
+  std::string verify();
+
+  //! An order over a tag by name or by 1-based number; nullptr when there is none.
+  std::shared_ptr<TagOrder> order(std::string_view tag);
+  std::shared_ptr<TagOrder> order(std::uint32_t number);
+
+  //! The compiled expressions of a tag (compiled on first use, again when the tag changed).
+  TagKeys& keys(std::string_view tag);
+
+ private:
+  void on_change(const RecordChange& change);
+  std::vector<IndexEntry> scan(TagKeys& keys);
+
+  Table& table_;
+  std::filesystem::path path_;
+  std::unique_ptr<CdxFile> file_;
+  struct Compiled {
+    std::string key_expr, for_expr;
+    std::unique_ptr<TagKeys> keys;
+  };
+  std::map<std::string, Compiled> compiled_;  //!< by tag name
+};
+
+//! SEEK in a work area with its active TagOrder: lands on the first visible record whose key
+//! starts with `key` (deleted ones passed over while they are hidden) and returns true;
+//! otherwise EOF, or with `soft` the first visible record after where the key would be.
+bool seek(WorkArea& area, TagOrder& order, std::string_view key, bool exact = false, bool soft = false);
+
+}  // namespace rt::dbf

@@ -1,0 +1,99 @@
+// The keys of a tag over one table's records: its key and FOR expressions compiled
+// against the table's fields and evaluated over any record image, current or not.
+#include "runtime/dbf/index_tag.h"
+
+#include <algorithm>
+
+#include "runtime/dbf/failure.h"
+#include "runtime/dbf/fields.h"
+
+namespace rt::dbf {
+
+using rt::core::ErrorCode;
+using rt::expr::FieldRef;
+
+namespace {
+
+rt::core::Type value_type(char field_type) {
+  switch (field_type) {
+    case 'N': case 'F': case 'I': case 'B': case 'Y': return rt::core::Type::number;
+    case 'L': return rt::core::Type::logical;
+    case 'D': case 'T': return rt::core::Type::date;
+    default: return rt::core::Type::text;
+  }
+}
+
+constexpr std::uint32_t kMaxCharacterKey = 240;
+
+}  // namespace
+
+std::optional<FieldRef> RecordResolver::field(std::string_view alias, std::string_view name) {
+  if (!alias.empty()) return std::nullopt;
+  const int pos = table_.structure().position(name);
+  if (pos < 0) return std::nullopt;
+  const Field& f = table_.structure().field(static_cast<std::size_t>(pos));
+  FieldRef ref;
+  ref.index = pos;
+  ref.type = value_type(f.type);
+  ref.width = f.type == 'M' ? 0 : static_cast<int>(f.width);
+  ref.decimals = f.decimals;
+  return ref;
+}
+
+std::string_view RecordResolver::bytes(const FieldRef& f) const {
+  const Field& field = table_.structure().field(static_cast<std::size_t>(f.index));
+  if (image_.size() < field.offset + field.width) return {};
+  return image_.substr(field.offset, field.width);
+}
+
+rt::core::Value RecordResolver::read(const FieldRef& f) {
+  const Field& field = table_.structure().field(static_cast<std::size_t>(f.index));
+  if (image_.empty()) return empty_value(field);
+  if (field.type == 'M') return rt::core::Value(table_.read_memo(bytes(f)));
+  return decode_field(field, bytes(f));
+}
+
+std::string_view RecordResolver::read_text(const FieldRef& f, std::string& buffer) {
+  const Field& field = table_.structure().field(static_cast<std::size_t>(f.index));
+  if (field.type == 'C' && !image_.empty()) return bytes(f);
+  buffer = read(f).as_text();
+  return buffer;
+}
+
+TagKeys::TagKeys(Table& table, std::string_view key_expr, std::string_view for_expr)
+    : table_(table), resolver_(table), key_(rt::expr::Expression::compile(key_expr, resolver_)) {
+  if (!for_expr.empty()) for_.emplace(rt::expr::Expression::compile(for_expr, resolver_));
+  resolver_.set_record({}, 0);
+  const rt::expr::ResultShape shape = key_.infer_type_and_length(resolver_);
+  switch (shape.type) {
+    case rt::core::Type::number: type_ = KeyType::numeric; length_ = kNumericKeyLength; break;
+    case rt::core::Type::date: type_ = KeyType::date; length_ = kNumericKeyLength; break;
+    case rt::core::Type::text:
+      type_ = KeyType::character;
+      length_ = static_cast<std::uint32_t>(std::clamp(shape.length, 1, static_cast<int>(kMaxCharacterKey)));
+      break;
+    default:
+      fail(ErrorCode::argument, "Index key must be text, a number or a date", table.filename(), 0,
+           std::string(key_expr));
+  }
+}
+
+std::optional<std::string> TagKeys::key(std::string_view image, std::uint32_t recno, bool apply_for) {
+  resolver_.set_record(image, recno);
+  if (apply_for && for_ && !for_->evaluate_logical(resolver_)) return std::nullopt;
+  if (type_ == KeyType::character) {
+    key_.evaluate_text(resolver_, scratch_);
+    scratch_.resize(length_, ' ');
+    return scratch_;
+  }
+  const rt::core::Value v = key_.evaluate(resolver_);
+  if (type_ == KeyType::date) return date_key(v.as_date());
+  return numeric_key(v.as_number());
+}
+
+std::optional<std::string> TagKeys::key_of(std::uint32_t recno, bool apply_for) {
+  table_.read_record(recno, image_);
+  return key(image_, recno, apply_for);
+}
+
+}  // namespace rt::dbf

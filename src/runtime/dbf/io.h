@@ -1,0 +1,18 @@
+// Positional reads and writes of whole buffers for the table and memo files,
+// retrying interrupted and partial transfers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace rt::dbf::io {
+
+//! Reads exactly n bytes at offset; false at the end of the file or on an error.
+bool pread_all(int fd, char* buf, std::size_t n, std::uint64_t offset);
+//! Writes n bytes at offset; throws RuntimeError(write) naming `filename` when it cannot.
+void pwrite_all(int fd, const char* buf, std::size_t n, std::uint64_t offset, const std::string& filename);
+//! Size of the open file; throws RuntimeError(read) naming `filename`.
+std::uint64_t file_size(int fd, const std::string& filename);
+
+}  // namespace rt::dbf::io

@@ -1,0 +1,64 @@
+// Multi-user locks of tables and memo files: POSIX open-file-description locks on
+// fixed byte ranges far beyond any data, so two opens of one table in one process do not share them.
+//
+// Design notes (the lock scheme; the numbers are cited by the code and the tests):
+//  1. Every lock is an F_OFD_SETLK lock on the table file's own descriptor. Locks are advisory:
+//     readers never lock, so a locked record can still be read.
+//  2. Byte kOpenByte (2^62): the open mode. A shared open holds a read lock on it, an exclusive
+//     open a write lock, for as long as the table is open. So an exclusive open is refused while
+//     any shared open exists, and a shared open while an exclusive one exists: "sharing violation".
+//  3. Byte kHeaderByte (2^62 + 1): the header/append lock. An append takes it (waiting), re-reads the
+//     record count from the header, writes record + 0x1A, then the new count, and releases it. So
+//     appends of several processes are serialised and the count stays right.
+//  4. Byte kIndexByte (2^62 + 2): reserved for the index engine's update lock on the table.
+//  5. Byte kRecordBase + r (2^62 + 16 + r): the lock of record r (1-based). An append also locks
+//     the new record before writing it.
+//  6. Range kRecordBase + 1 .. kRecordBase + 2^32 - 1: the file lock. It covers every record
+//     lock, so it is refused while anybody holds a record lock and blocks record locks and appends.
+//  7. The memo file uses kHeaderByte of its own descriptor while it allocates blocks (re-reading
+//     the next-free block under the lock).
+//  8. Waiting (only for the short header locks of rules 3 and 7) uses F_OFD_SETLKW; record and
+//     file locks never wait: the caller retries, as the program's lock loops do.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+namespace rt::dbf::locks {
+
+inline constexpr off_t kOpenByte = off_t(1) << 62;
+inline constexpr off_t kHeaderByte = kOpenByte + 1;
+inline constexpr off_t kIndexByte = kOpenByte + 2;
+inline constexpr off_t kRecordBase = kOpenByte + 16;
+inline constexpr off_t kFileStart = kRecordBase + 1;
+inline constexpr off_t kFileLength = off_t(0xFFFFFFFF);
+//! Every range of the scheme, for releasing all at once.
+inline constexpr off_t kAllStart = kOpenByte;
+inline constexpr off_t kAllLength = kFileStart + kFileLength - kOpenByte;
+
+inline constexpr off_t record_byte(std::uint32_t recno) { return kRecordBase + off_t(recno); }
+
+//! Takes a read (shared) or write lock on [start, start+length) without waiting; false when
+//! somebody else holds a conflicting lock. Other failures throw RuntimeError(lock).
+bool try_lock(int fd, off_t start, off_t length, bool write);
+//! The same, waiting until the lock is free (rule 8).
+void wait_lock(int fd, off_t start, off_t length);
+void unlock(int fd, off_t start, off_t length);
+
+//! Holds a write lock, waiting for it (rule 8), for one scope: the header and memo allocation locks.
+class ScopedLock {
+ public:
+  ScopedLock(int fd, off_t start, off_t length) : fd_(fd), start_(start), length_(length) {
+    wait_lock(fd_, start_, length_);
+  }
+  ~ScopedLock() { unlock(fd_, start_, length_); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  int fd_;
+  off_t start_, length_;
+};
+
+}  // namespace rt::dbf::locks

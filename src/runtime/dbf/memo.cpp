@@ -1,0 +1,161 @@
+#include "runtime/dbf/memo.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "runtime/core/files.h"
+#include "runtime/dbf/failure.h"
+#include "runtime/dbf/format.h"
+#include "runtime/dbf/io.h"
+#include "runtime/dbf/locks.h"
+
+namespace rt::dbf {
+
+using rt::core::ErrorCode;
+namespace f = format;
+
+MemoFile::MemoFile(const std::filesystem::path& path, MemoKind kind, bool writable)
+    : filename_(path.string()), kind_(kind), writable_(writable && kind == MemoKind::fpt) {
+  fd_ = ::open(filename_.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd_ < 0) fail(ErrorCode::open, "Open error (memo file)", filename_, errno);
+  // The constructor does not finish on damage, so the destructor will not close the file.
+  auto bad = [this](long long offset, const std::string& why) {
+    ::close(fd_);
+    fd_ = -1;
+    corrupt(filename_, offset, why);
+  };
+  char header[f::kFptHeaderSize]{};
+  if (!io::pread_all(fd_, header, sizeof header, 0)) bad(0, "memo file shorter than its header");
+  if (kind_ == MemoKind::fpt) {
+    block_size_ = f::get_u16be(header + f::kFptOffBlockSize);
+    if (block_size_ == 0) bad(f::kFptOffBlockSize, "block size 0");
+    // Read after the header: allocations of others only grow the file (data before header).
+    const std::uint64_t next = f::get_u32be(header + f::kFptOffNextFree);
+    if (next * block_size_ > file_size() + block_size_) bad(0, "next free block beyond the end of the file");
+  } else if (kind_ == MemoKind::dbt4) {
+    block_size_ = f::get_u16le(header + f::kDbt4OffBlockSize);
+    if (block_size_ == 0) block_size_ = f::kDbtBlockSize;
+  } else {
+    block_size_ = f::kDbtBlockSize;
+  }
+}
+
+MemoFile::~MemoFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void MemoFile::create_fpt(const std::filesystem::path& path, std::uint16_t block_size) {
+  std::string header(f::kFptHeaderSize, '\0');
+  f::put_u32be(header.data() + f::kFptOffNextFree,
+               static_cast<std::uint32_t>((f::kFptHeaderSize + block_size - 1) / block_size));
+  f::put_u16be(header.data() + f::kFptOffBlockSize, block_size);
+  if (!rt::core::fs::write_file(path, header))
+    fail(ErrorCode::create, "Create error (memo file)", path.string(), errno);
+}
+
+std::uint64_t MemoFile::file_size() { return io::file_size(fd_, filename_); }
+
+std::string MemoFile::read(std::uint32_t block) {
+  if (block == 0) return {};
+  if (kind_ != MemoKind::fpt) return read_dbt(block);
+  const std::uint64_t offset = std::uint64_t(block) * block_size_;
+  char head[f::kFptBlockHeader];
+  if (offset < f::kFptHeaderSize || offset + sizeof head > file_size() ||
+      !io::pread_all(fd_, head, sizeof head, offset))
+    corrupt(filename_, static_cast<long long>(offset),
+            "memo block " + std::to_string(block) + " outside the memo file");
+  const std::uint32_t length = f::get_u32be(head + 4);
+  if (offset + sizeof head + length > file_size())
+    corrupt(filename_, static_cast<long long>(offset),
+            "memo at block " + std::to_string(block) + " runs past the end of the file");
+  std::string text(length, '\0');
+  if (length > 0 && !io::pread_all(fd_, text.data(), length, offset + sizeof head))
+    corrupt(filename_, static_cast<long long>(offset), "memo cannot be read");
+  return text;
+}
+
+std::string MemoFile::read_dbt(std::uint32_t block) {
+  const std::uint64_t size = file_size();
+  std::uint64_t offset = std::uint64_t(block) * block_size_;
+  if (offset >= size)
+    corrupt(filename_, static_cast<long long>(offset),
+            "memo block " + std::to_string(block) + " outside the memo file");
+  if (kind_ == MemoKind::dbt4) {
+    char head[8];
+    if (offset + 8 <= size && io::pread_all(fd_, head, 8, offset) &&
+        static_cast<unsigned char>(head[0]) == 0xFF && static_cast<unsigned char>(head[1]) == 0xFF) {
+      std::uint32_t length = f::get_u32le(head + 4);
+      length = length >= 8 ? length - 8 : 0;
+      if (offset + 8 + length > size)
+        corrupt(filename_, static_cast<long long>(offset), "memo runs past the end of the file");
+      std::string text(length, '\0');
+      if (length > 0 && !io::pread_all(fd_, text.data(), length, offset + 8))
+        corrupt(filename_, static_cast<long long>(offset), "memo cannot be read");
+      return text;
+    }
+  }
+  // dBASE III: text up to the first 0x1A, or the end of the file.
+  std::string text;
+  char chunk[f::kDbtBlockSize];
+  while (offset < size) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, size - offset));
+    if (!io::pread_all(fd_, chunk, n, offset)) corrupt(filename_, static_cast<long long>(offset), "memo cannot be read");
+    const std::string_view part(chunk, n);
+    const std::size_t end = part.find(f::kEndOfFile);
+    text.append(part.substr(0, end));
+    if (end != std::string_view::npos) break;
+    offset += n;
+  }
+  return text;
+}
+
+std::uint32_t MemoFile::write(std::uint32_t old_block, std::string_view text) {
+  if (!writable_) fail(ErrorCode::write, "Memo file is read only", filename_);
+  if (text.empty()) return 0;
+  std::string image(f::kFptBlockHeader + text.size(), '\0');
+  f::put_u32be(image.data(), f::kFptTextType);
+  f::put_u32be(image.data() + 4, static_cast<std::uint32_t>(text.size()));
+  text.copy(image.data() + f::kFptBlockHeader, text.size());
+
+  if (old_block != 0) {
+    const std::uint64_t offset = std::uint64_t(old_block) * block_size_;
+    char head[f::kFptBlockHeader];
+    if (offset < f::kFptHeaderSize || offset + sizeof head > file_size() ||
+        !io::pread_all(fd_, head, sizeof head, offset))
+      corrupt(filename_, static_cast<long long>(offset),
+              "memo block " + std::to_string(old_block) + " outside the memo file");
+    const std::uint64_t used = f::kFptBlockHeader + std::uint64_t(f::get_u32be(head + 4));
+    const std::uint64_t capacity = (used + block_size_ - 1) / block_size_ * block_size_;
+    if (image.size() <= capacity) {
+      io::pwrite_all(fd_, image.data(), image.size(), offset, filename_);
+      return old_block;
+    }
+  }
+  // A new place at the end: pad to whole blocks so the next memo starts on a boundary.
+  image.resize((image.size() + block_size_ - 1) / block_size_ * block_size_, '\0');
+  locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 7
+  char head[4];
+  if (!io::pread_all(fd_, head, 4, f::kFptOffNextFree)) corrupt(filename_, 0, "memo header cannot be read");
+  const std::uint32_t block = f::get_u32be(head);
+  const std::uint64_t blocks = image.size() / block_size_;
+  if (std::uint64_t(block) * block_size_ < f::kFptHeaderSize || block + blocks > 0xFFFFFFFFull)
+    corrupt(filename_, 0, "next free block out of range");
+  io::pwrite_all(fd_, image.data(), image.size(), std::uint64_t(block) * block_size_, filename_);
+  f::put_u32be(head, static_cast<std::uint32_t>(block + blocks));
+  io::pwrite_all(fd_, head, 4, f::kFptOffNextFree, filename_);
+  return block;
+}
+
+void MemoFile::reset() {
+  if (!writable_) fail(ErrorCode::write, "Memo file is read only", filename_);
+  locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 7
+  if (::ftruncate(fd_, f::kFptHeaderSize) != 0) fail(ErrorCode::write, "Write error", filename_, errno);
+  char head[4];
+  f::put_u32be(head, static_cast<std::uint32_t>((f::kFptHeaderSize + block_size_ - 1) / block_size_));
+  io::pwrite_all(fd_, head, 4, f::kFptOffNextFree, filename_);
+}
+
+}  // namespace rt::dbf

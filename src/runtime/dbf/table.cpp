@@ -1,0 +1,375 @@
+#include "runtime/dbf/table.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "runtime/core/files.h"
+#include "runtime/dbf/failure.h"
+#include "runtime/dbf/format.h"
+#include "runtime/dbf/io.h"
+#include "runtime/dbf/locks.h"
+#include "runtime/dbf/memo.h"
+
+namespace rt::dbf {
+
+using rt::core::ErrorCode;
+namespace f = format;
+namespace fs = rt::core::fs;
+
+namespace {
+
+constexpr std::size_t kWindowBytes = 64 * 1024;
+constexpr std::size_t kTailBytes = 256 * 1024;
+
+// Header bytes 1-7: date of last update and record count, written together.
+void stamp_header(char* p, std::uint32_t count) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  p[0] = static_cast<char>(tm.tm_year);
+  p[1] = static_cast<char>(tm.tm_mon + 1);
+  p[2] = static_cast<char>(tm.tm_mday);
+  f::put_u32le(p + 3, count);
+}
+
+// The memo file beside a table: same name, extension by kind (upper case beside an upper-case
+// ".DBF"), found whatever its case.
+std::filesystem::path memo_path(const std::filesystem::path& table, MemoKind kind) {
+  const std::string ext = table.extension().string();
+  const bool upper = ext.size() > 1 && ext[1] >= 'A' && ext[1] <= 'Z';
+  std::filesystem::path p = table;
+  p.replace_extension(kind == MemoKind::fpt ? (upper ? ".FPT" : ".fpt") : (upper ? ".DBT" : ".dbt"));
+  return fs::resolve(p);
+}
+
+}  // namespace
+
+Table::Table(std::filesystem::path path, OpenOptions options)
+    : path_(std::move(path)), filename_(path_.string()), options_(options) {}
+
+std::unique_ptr<Table> Table::open(const std::filesystem::path& path, OpenOptions options) {
+  const auto found = fs::find_existing(path);
+  if (!found || !fs::file_exists(*found)) fail(ErrorCode::open, "Open error", path.string(), ENOENT);
+  if (options.mode == OpenMode::exclusive) options.read_only = false;
+  std::unique_ptr<Table> t(new Table(*found, options));
+  t->fd_ = ::open(t->filename_.c_str(), (options.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (t->fd_ < 0) fail(ErrorCode::open, "Open error", t->filename_, errno);
+  const bool exclusive = options.mode == OpenMode::exclusive;
+  if (!locks::try_lock(t->fd_, locks::kOpenByte, 1, exclusive))
+    fail(ErrorCode::shared, "Sharing violation", t->filename_, EACCES);
+
+  // The header is read before the size is taken: appends of others only grow the file, so
+  // the count read is never ahead of the size (an append writes its record before the count).
+  char first[f::kHeaderSize]{};
+  if (!io::pread_all(t->fd_, first, f::kHeaderSize, 0)) corrupt(t->filename_, 0, "file shorter than a table header");
+  std::string bytes(std::max<std::size_t>(f::get_u16le(first + f::kOffHeaderLength), f::kHeaderSize), '\0');
+  if (!io::pread_all(t->fd_, bytes.data(), bytes.size(), 0)) {
+    const std::uint64_t size = io::file_size(t->fd_, t->filename_);
+    corrupt(t->filename_, 8, "header length " + std::to_string(bytes.size()) + " beyond the end of the file (" +
+                                 std::to_string(size) + " bytes)");
+  }
+  t->header_ = decode_header(bytes, io::file_size(t->fd_, t->filename_), t->filename_);
+  if (t->header_.memo != MemoKind::none && t->header_.structure.has_memo())
+    t->memo_ = std::make_unique<MemoFile>(memo_path(t->path_, t->header_.memo), t->header_.memo,
+                                          !options.read_only);
+  return t;
+}
+
+void Table::create(const std::filesystem::path& path, const Structure& structure) {
+  if (structure.size() == 0) fail(ErrorCode::argument, "A table needs at least one field", path.string());
+  if (structure.size() > 255) fail(ErrorCode::argument, "A table has at most 255 fields", path.string());
+  for (const Field& fd : structure.fields()) check_new_field(fd);
+  for (std::size_t i = 0; i < structure.size(); ++i)
+    if (structure.position(structure.field(i).name) != static_cast<int>(i))
+      fail(ErrorCode::argument, "Field name twice: " + structure.field(i).name, path.string());
+  const std::filesystem::path target = fs::resolve(path);
+  std::string bytes = encode_header(structure, 0);
+  bytes.push_back(f::kEndOfFile);
+  if (!fs::write_file(target, bytes)) fail(ErrorCode::create, "Create error", target.string(), errno);
+  if (structure.has_memo()) MemoFile::create_fpt(memo_path(target, MemoKind::fpt));
+}
+
+Table::~Table() {
+  if (fd_ < 0) return;
+  try {
+    flush();
+  } catch (const rt::core::RuntimeError&) {
+    // Closing cannot report; the records themselves are already on disk (rule 1).
+  }
+  memo_.reset();
+  ::close(fd_);  // releases every OFD lock of this open
+}
+
+std::uint64_t Table::record_offset(std::uint32_t recno) const {
+  return std::uint64_t(header_.header_length) + std::uint64_t(recno - 1) * header_.record_length;
+}
+
+void Table::damage(long long offset, const std::string& why) {
+  damaged_ = true;
+  corrupt(filename_, offset, why);
+}
+
+void Table::check_writable(const char* operation) {
+  if (damaged_) corrupt(filename_, -1, std::string(operation) + " refused: the table was found damaged");
+  if (options_.read_only) fail(ErrorCode::write, "Table opened read only", filename_, 0, operation);
+}
+
+std::uint32_t Table::refresh_count() {
+  if (exclusive()) return header_.count;
+  char buf[4];
+  if (!io::pread_all(fd_, buf, 4, f::kOffCount)) damage(f::kOffCount, "header cannot be read");
+  const std::uint32_t count = f::get_u32le(buf);
+  if (count != header_.count) {
+    const std::uint64_t end = std::uint64_t(header_.header_length) + std::uint64_t(count) * header_.record_length;
+    if (end > io::file_size(fd_, filename_))
+      damage(f::kOffCount, "record count " + std::to_string(count) + " beyond the end of the file");
+    header_.count = count;
+  }
+  return count;
+}
+
+void Table::read_record(std::uint32_t recno, std::string& image) {
+  if (recno < 1 || recno > header_.count)
+    fail(ErrorCode::bound, "Record number out of range", filename_, 0, std::to_string(recno));
+  const std::size_t length = header_.record_length;
+  if (!exclusive()) {
+    image.resize(length);
+    if (!io::pread_all(fd_, image.data(), length, record_offset(recno)))
+      damage(static_cast<long long>(record_offset(recno)), "record " + std::to_string(recno) + " cut short");
+    return;
+  }
+  if (in_tail(recno)) {
+    image.assign(tail_record(recno), length);
+    return;
+  }
+  if (recno < window_first_ || recno >= window_first_ + window_records_) {
+    const std::uint32_t want = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / length));
+    const std::uint32_t on_disk = tail_records_ > 0 ? tail_first_ - 1 : header_.count;
+    window_records_ = std::min(want, on_disk - recno + 1);
+    window_first_ = recno;
+    window_.resize(std::size_t(window_records_) * length);
+    if (!io::pread_all(fd_, window_.data(), window_.size(), record_offset(recno))) {
+      window_records_ = 0;
+      damage(static_cast<long long>(record_offset(recno)), "records from " + std::to_string(recno) + " cut short");
+    }
+  }
+  image.assign(window_, std::size_t(recno - window_first_) * length, length);
+}
+
+void Table::write_record(std::uint32_t recno, std::string_view image) {
+  check_writable("write");
+  if (image.size() != header_.record_length) fail(ErrorCode::internal, "Record image of wrong length", filename_);
+  if (recno < 1 || recno > header_.count)
+    fail(ErrorCode::bound, "Record number out of range", filename_, 0, std::to_string(recno));
+  if (!exclusive() && !file_locked_ && !locked_.count(recno))
+    fail(ErrorCode::lock, "Record not locked", filename_, 0, std::to_string(recno));
+  const std::uint64_t offset = record_offset(recno);
+  if (hook_) {
+    old_image_.resize(image.size());
+    if (in_tail(recno)) std::copy_n(tail_record(recno), image.size(), old_image_.data());
+    else if (!io::pread_all(fd_, old_image_.data(), image.size(), offset))
+      damage(static_cast<long long>(offset), "record " + std::to_string(recno) + " cut short");
+  }
+  if (in_tail(recno)) image.copy(tail_record(recno), image.size());
+  else io::pwrite_all(fd_, image.data(), image.size(), offset, filename_);
+  changed_ = true;
+  if (recno >= window_first_ && recno < window_first_ + window_records_)
+    image.copy(window_.data() + std::size_t(recno - window_first_) * image.size(), image.size());
+  if (!hook_) return;
+  RecordChange::Kind kind = RecordChange::Kind::replace;
+  if (old_image_[0] != f::kDeletedFlag && image[0] == f::kDeletedFlag) kind = RecordChange::Kind::remove;
+  if (old_image_[0] == f::kDeletedFlag && image[0] != f::kDeletedFlag) kind = RecordChange::Kind::recall;
+  hook_(RecordChange{kind, recno, old_image_, image});
+}
+
+std::uint32_t Table::append(std::string_view image) {
+  check_writable("append");
+  if (image.size() != header_.record_length) fail(ErrorCode::internal, "Record image of wrong length", filename_);
+  std::uint32_t recno = 0;
+  if (exclusive()) {
+    recno = header_.count + 1;
+    if (tail_records_ == 0) tail_first_ = recno;
+    tail_.append(image);
+    ++tail_records_;
+    count_dirty_ = true;
+    if (tail_.size() >= kTailBytes) flush_tail();
+  } else {
+    std::string bytes(image);
+    bytes.push_back(f::kEndOfFile);
+    locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 3
+    char head[7];
+    if (!io::pread_all(fd_, head, 7, f::kOffDate)) damage(f::kOffDate, "header cannot be read");
+    recno = f::get_u32le(head + 3) + 1;
+    if (!lock_record(recno)) fail(ErrorCode::append_lock, "Append lock failed", filename_);
+    io::pwrite_all(fd_, bytes.data(), bytes.size(), record_offset(recno), filename_);
+    stamp_header(head, recno);
+    io::pwrite_all(fd_, head, 7, f::kOffDate, filename_);
+  }
+  header_.count = recno;
+  changed_ = true;
+  if (hook_) hook_(RecordChange{RecordChange::Kind::append, recno, {}, image});
+  return recno;
+}
+
+std::string Table::blank_record() const {
+  std::string image(header_.record_length, ' ');
+  for (const Field& fd : header_.structure.fields()) {
+    const bool binary = fd.type == 'I' || fd.type == 'B' || fd.type == 'T' || fd.type == 'Y' ||
+                        (fd.type == 'M' && fd.width == 4);
+    if (binary) std::fill_n(image.begin() + fd.offset, fd.width, '\0');
+  }
+  return image;
+}
+
+namespace {
+
+std::uint32_t memo_block(std::string_view bytes, const std::string& filename) {
+  if (bytes.size() == 4) return f::get_u32le(bytes.data());
+  std::uint64_t block = 0;
+  for (char c : bytes) {
+    if (c == ' ' || c == '\0') continue;
+    if (c < '0' || c > '9') corrupt(filename, -1, "memo reference \"" + std::string(bytes) + "\" is no number");
+    block = block * 10 + static_cast<unsigned>(c - '0');
+    if (block > 0xFFFFFFFFull) corrupt(filename, -1, "memo reference out of range");
+  }
+  return static_cast<std::uint32_t>(block);
+}
+
+}  // namespace
+
+std::string Table::read_memo(std::string_view field_bytes) {
+  const std::uint32_t block = memo_block(field_bytes, filename_);
+  if (block == 0) return {};
+  if (!memo_) corrupt(filename_, -1, "memo reference in a table without a memo file");
+  return memo_->read(block);
+}
+
+std::string Table::write_memo(std::string_view old_field_bytes, std::string_view text, std::uint32_t width) {
+  check_writable("memo write");
+  if (!memo_) fail(ErrorCode::write, "Table has no memo file", filename_);
+  const std::uint32_t block = memo_->write(memo_block(old_field_bytes, filename_), text);
+  std::string out(width, width == 4 ? '\0' : ' ');
+  if (width == 4) {
+    f::put_u32le(out.data(), block);
+  } else if (block != 0) {
+    const std::string digits = std::to_string(block);
+    if (digits.size() > width) fail(ErrorCode::write, "Memo file too large", memo_->filename());
+    digits.copy(out.data() + width - digits.size(), digits.size());
+  }
+  return out;
+}
+
+bool Table::lock_record(std::uint32_t recno) {
+  if (exclusive() || file_locked_) return true;
+  if (locked_.count(recno)) return true;
+  if (!locks::try_lock(fd_, locks::record_byte(recno), 1, true)) return false;
+  locked_.insert(recno);
+  return true;
+}
+
+void Table::unlock_record(std::uint32_t recno) {
+  if (!locked_.erase(recno) || file_locked_) return;
+  locks::unlock(fd_, locks::record_byte(recno), 1);
+}
+
+bool Table::lock_file() {
+  if (exclusive() || file_locked_) return true;
+  if (!locks::try_lock(fd_, locks::kFileStart, locks::kFileLength, true)) return false;
+  file_locked_ = true;
+  return true;
+}
+
+void Table::unlock_all() {
+  if (exclusive()) return;
+  if (file_locked_ || !locked_.empty()) locks::unlock(fd_, locks::kFileStart, locks::kFileLength);
+  file_locked_ = false;
+  locked_.clear();
+}
+
+bool Table::record_locked(std::uint32_t recno) const {
+  return exclusive() || file_locked_ || locked_.count(recno) > 0;
+}
+
+void Table::flush_tail() {
+  if (tail_records_ == 0) return;
+  tail_.push_back(f::kEndOfFile);
+  io::pwrite_all(fd_, tail_.data(), tail_.size(), record_offset(tail_first_), filename_);
+  tail_.clear();
+  tail_records_ = 0;
+}
+
+void Table::write_header_count() {
+  flush_tail();
+  char head[7];
+  stamp_header(head, header_.count);
+  io::pwrite_all(fd_, head, 7, f::kOffDate, filename_);
+  count_dirty_ = false;
+}
+
+void Table::pack() {
+  check_writable("pack");
+  if (!exclusive()) fail(ErrorCode::shared, "Exclusive use required", filename_, 0, "pack");
+  flush_tail();
+  const std::size_t length = header_.record_length;
+  const std::uint32_t count = header_.count;
+  std::string chunk;
+  std::string out;
+  std::uint32_t kept = 0;
+  const std::uint32_t per_chunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / length));
+  for (std::uint32_t first = 1; first <= count; first += per_chunk) {
+    const std::uint32_t n = std::min(per_chunk, count - first + 1);
+    chunk.resize(std::size_t(n) * length);
+    if (!io::pread_all(fd_, chunk.data(), chunk.size(), record_offset(first)))
+      damage(static_cast<long long>(record_offset(first)), "records cut short");
+    out.clear();
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (chunk[std::size_t(i) * length] != f::kDeletedFlag) out.append(chunk, std::size_t(i) * length, length);
+    // Writing never overtakes reading: kept records only move towards the front.
+    io::pwrite_all(fd_, out.data(), out.size(), record_offset(kept + 1), filename_);
+    kept += static_cast<std::uint32_t>(out.size() / length);
+  }
+  const char eof = f::kEndOfFile;
+  io::pwrite_all(fd_, &eof, 1, record_offset(kept + 1), filename_);
+  if (::ftruncate(fd_, static_cast<off_t>(record_offset(kept + 1) + 1)) != 0)
+    fail(ErrorCode::write, "Write error", filename_, errno);
+  header_.count = kept;
+  write_header_count();
+  window_records_ = 0;
+  changed_ = true;
+  if (hook_) hook_(RecordChange{RecordChange::Kind::rebuild, 0, {}, {}});
+}
+
+void Table::zap() {
+  check_writable("zap");
+  if (!exclusive()) fail(ErrorCode::shared, "Exclusive use required", filename_, 0, "zap");
+  tail_.clear();
+  tail_records_ = 0;
+  const char eof = f::kEndOfFile;
+  if (::ftruncate(fd_, header_.header_length) != 0) fail(ErrorCode::write, "Write error", filename_, errno);
+  io::pwrite_all(fd_, &eof, 1, header_.header_length, filename_);
+  header_.count = 0;
+  write_header_count();
+  if (memo_) memo_->reset();
+  window_records_ = 0;
+  changed_ = true;
+  if (hook_) hook_(RecordChange{RecordChange::Kind::rebuild, 0, {}, {}});
+}
+
+void Table::flush() {
+  if (options_.read_only || damaged_ || (!changed_ && !count_dirty_)) return;
+  if (exclusive()) {
+    write_header_count();
+  } else {
+    // Only the date: the count belongs to whoever appended last (locks.h rule 3).
+    char head[7];
+    stamp_header(head, 0);
+    io::pwrite_all(fd_, head, 3, f::kOffDate, filename_);
+  }
+  changed_ = false;
+}
+
+}  // namespace rt::dbf

@@ -1,0 +1,160 @@
+// One open table file: header, records as byte images, memo file, locks, and the
+// maintenance operations (create, pack, zap). Work areas build on it; so does the index engine.
+//
+// States (a table object is in one of them; each transition names its function):
+//
+//      open() ──> OPEN ──(write fault or damage found)──> DAMAGED
+//                  │ ^                                      │
+//   lock_record()/ │ │ unlock()                              │ every write throws corruption;
+//   lock_file()    v │                                      │ reads still work where the bytes allow
+//                LOCKED ─────(write fault or damage)────────┘
+//
+//  Rule 1: a record goes to disk in one pwrite of the whole image (write_record, append), so a
+//          reader without a lock sees either the old record or the new one.
+//  Rule 2: in a shared open a record is written only under its record lock or the file lock.
+//  Rule 3: the record count is re-read from the header under the header lock before an append
+//          (locks.h rule 3) and on refresh_count(); an exclusive open keeps it in memory and
+//          writes it at flush() / close.
+//  Rule 5: an exclusive open (nobody else reads or writes) reads through a window of consecutive
+//          records and gathers appended records at the tail, writing them in batches of whole
+//          records before the header count that makes them part of the table (Rule 3); a crash
+//          can lose the batch, never leave a counted half record.
+//  Rule 4: the change hook runs after the record is on disk, never before, so no index key can
+//          point at a record that was not written.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "runtime/dbf/structure.h"
+
+namespace rt::dbf {
+
+class MemoFile;
+
+enum class OpenMode { shared, exclusive };
+
+struct OpenOptions {
+  OpenMode mode = OpenMode::shared;
+  bool read_only = false;
+};
+
+//! What changed in a record, for the index engine (Table::set_change_hook).
+struct RecordChange {
+  enum class Kind {
+    append,   //!< a new record: old_image is empty
+    replace,  //!< field values changed, delete flag unchanged
+    remove,   //!< the record was flagged deleted (fields may have changed too)
+    recall,   //!< the delete flag was cleared (fields may have changed too)
+    rebuild,  //!< pack or zap renumbered or removed every record: rebuild from the table
+  };
+  Kind kind;
+  std::uint32_t recno;          //!< 1-based; 0 for rebuild
+  std::string_view old_image;   //!< the record as it was on disk, delete flag first
+  std::string_view new_image;   //!< the record as now written
+};
+using ChangeHook = std::function<void(const RecordChange&)>;
+
+class Table {
+ public:
+  //! Opens a table (and its memo file). Errors: RuntimeError with ErrorCode::open (missing or
+  //! unreadable file), ErrorCode::shared (somebody holds it in a conflicting mode; retry later),
+  //! ErrorCode::corruption (damaged header, truncated file, bad memo header).
+  static std::unique_ptr<Table> open(const std::filesystem::path& path, OpenOptions options = {});
+  //! Creates an empty table (and its .fpt when it has memo fields), replacing existing files.
+  //! Field names and types are checked (check_new_field).
+  static void create(const std::filesystem::path& path, const Structure& structure);
+
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const Structure& structure() const { return header_.structure; }
+  const Header& header() const { return header_; }
+  const std::string& filename() const { return filename_; }
+  const std::filesystem::path& path() const { return path_; }
+  bool exclusive() const { return options_.mode == OpenMode::exclusive; }
+  bool read_only() const { return options_.read_only; }
+  //! True after damage was found: the table refuses every write from then on.
+  bool damaged() const { return damaged_; }
+
+  //! Records as last known (rule 3).
+  std::uint32_t record_count() const { return header_.count; }
+  //! Re-reads the record count from the header (records appended by others become visible).
+  std::uint32_t refresh_count();
+
+  //! The image of record `recno` (1-based, <= record_count()): delete flag then the fields.
+  void read_record(std::uint32_t recno, std::string& image);
+  //! Writes a whole record (rule 1, rule 2) and tells the change hook.
+  void write_record(std::uint32_t recno, std::string_view image);
+  //! Appends a record under the header lock; in a shared open the new record stays locked.
+  //! Returns its number. ErrorCode::append_lock when another holds the file lock.
+  std::uint32_t append(std::string_view image);
+  //! A blank record: live flag and every field blank.
+  std::string blank_record() const;
+
+  //! The text of a memo field of a record image; "" for an empty reference.
+  std::string read_memo(std::string_view field_bytes);
+  //! Stores memo text and returns the field bytes that now refer to it.
+  std::string write_memo(std::string_view old_field_bytes, std::string_view text, std::uint32_t width);
+  bool has_memo_file() const { return memo_ != nullptr; }
+
+  // Locks (locks.h). try_ functions never wait: false when somebody else holds it.
+  bool lock_record(std::uint32_t recno);
+  void unlock_record(std::uint32_t recno);
+  bool lock_file();
+  //! Releases every record and file lock of this open.
+  void unlock_all();
+  bool record_locked(std::uint32_t recno) const;
+  bool file_locked() const { return file_locked_; }
+  const std::set<std::uint32_t>& locked_records() const { return locked_; }
+  //! The raw descriptor, for the index engine's lock on kIndexByte (locks.h rule 4).
+  int descriptor() const { return fd_; }
+
+  //! Removes deleted records (exclusive open only); the memo file keeps its blocks.
+  void pack();
+  //! Removes every record (exclusive open only) and empties the memo file.
+  void zap();
+  //! Writes the header (count, date) when it changed; called on close.
+  void flush();
+
+  void set_change_hook(ChangeHook hook) { hook_ = std::move(hook); }
+
+ private:
+  Table(std::filesystem::path path, OpenOptions options);
+  void check_writable(const char* operation);
+  [[noreturn]] void damage(long long offset, const std::string& why);
+  void write_header_count();
+  void flush_tail();
+  bool in_tail(std::uint32_t recno) const { return recno >= tail_first_ && recno < tail_first_ + tail_records_; }
+  char* tail_record(std::uint32_t recno) {
+    return tail_.data() + std::size_t(recno - tail_first_) * header_.record_length;
+  }
+  std::uint64_t record_offset(std::uint32_t recno) const;
+
+  std::filesystem::path path_;
+  std::string filename_;
+  OpenOptions options_;
+  int fd_ = -1;
+  Header header_;
+  std::unique_ptr<MemoFile> memo_;
+  std::set<std::uint32_t> locked_;
+  bool file_locked_ = false;
+  bool damaged_ = false;
+  bool changed_ = false;      //!< something was written since open: stamp the date on close
+  bool count_dirty_ = false;  //!< exclusive open: the header count lags behind (rule 3)
+  ChangeHook hook_;
+  std::string old_image_;     //!< scratch for the change hook
+  // Exclusive opens only (Rule 5): a read window and the appended records not yet written.
+  std::string window_;
+  std::uint32_t window_first_ = 0, window_records_ = 0;
+  std::string tail_;
+  std::uint32_t tail_first_ = 0, tail_records_ = 0;
+};
+
+}  // namespace rt::dbf

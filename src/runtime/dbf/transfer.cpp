@@ -1,0 +1,85 @@
+#include "runtime/dbf/transfer.h"
+
+#include "runtime/core/codepage.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/failure.h"
+#include "runtime/dbf/fields.h"
+#include "runtime/dbf/format.h"
+#include "runtime/dbf/table.h"
+#include "runtime/dbf/workarea.h"
+
+namespace rt::dbf {
+
+using rt::core::Value;
+
+void copy_structure(const Table& source, const std::filesystem::path& target) {
+  Table::create(target, source.structure());
+}
+
+void write_structure_table(const Structure& s, const std::filesystem::path& target, bool lower_names) {
+  const Structure layout({{"FIELD_NAME", 'C', 10}, {"FIELD_TYPE", 'C', 1}, {"FIELD_LEN", 'N', 5},
+                          {"FIELD_DEC", 'N', 3}});
+  Table::create(target, layout);
+  WorkArea area(1, "STRUCT", Table::open(target, {OpenMode::exclusive}));
+  for (const Field& f : s.fields()) {
+    area.append_blank();
+    area.put(0, Value(lower_names ? rt::core::lower(f.name) : f.name));
+    area.put(1, Value(std::string(1, f.type)));
+    area.put(2, Value::number(f.width));
+    area.put(3, Value::number(f.decimals));
+  }
+  area.commit();
+}
+
+Structure read_structure_table(const std::filesystem::path& source) {
+  WorkArea area(1, "STRUCT", Table::open(source, {OpenMode::shared, true}));
+  const int name = area.field_pos("FIELD_NAME"), type = area.field_pos("FIELD_TYPE");
+  const int len = area.field_pos("FIELD_LEN"), dec = area.field_pos("FIELD_DEC");
+  if (name < 0 || type < 0 || len < 0 || dec < 0)
+    fail(rt::core::ErrorCode::argument, "Not a structure table", area.table().filename());
+  std::vector<Field> fields;
+  for (area.go_top(); !area.eof(); area.skip()) {
+    Field f;
+    f.name = rt::core::upper(rt::core::alltrim(area.get(name).as_text()));
+    const std::string t = rt::core::upper(rt::core::alltrim(area.get(type).as_text()));
+    f.type = t.empty() ? ' ' : t[0];
+    const double width = area.get(len).as_number(), decimals = area.get(dec).as_number();
+    if (width < 0 || width > 65535 || decimals < 0 || decimals > 255)
+      fail(rt::core::ErrorCode::argument, "Invalid field " + f.name, area.table().filename());
+    f.width = static_cast<std::uint32_t>(width);
+    f.decimals = static_cast<std::uint8_t>(decimals);
+    fields.push_back(std::move(f));
+  }
+  return Structure(std::move(fields));
+}
+
+std::uint32_t append_from(WorkArea& target, Table& source) {
+  struct Pair {
+    int from, to;
+  };
+  std::vector<Pair> pairs;
+  const Structure& ts = target.structure();
+  for (std::size_t i = 0; i < source.structure().size(); ++i) {
+    const Field& f = source.structure().field(i);
+    const int to = ts.position(f.name);
+    if (to >= 0 && ts.field(static_cast<std::size_t>(to)).type == f.type) pairs.push_back({static_cast<int>(i), to});
+  }
+  std::string image;
+  std::uint32_t appended = 0;
+  const std::uint32_t count = source.refresh_count();
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    source.read_record(r, image);
+    if (image[0] == format::kDeletedFlag) continue;
+    target.append_blank();
+    for (const Pair& p : pairs) {
+      const Field& f = source.structure().field(static_cast<std::size_t>(p.from));
+      const std::string_view bytes = std::string_view(image).substr(f.offset, f.width);
+      target.put(p.to, f.type == 'M' ? Value(source.read_memo(bytes)) : decode_field(f, bytes));
+    }
+    target.unlock();
+    ++appended;
+  }
+  return appended;
+}
+
+}  // namespace rt::dbf

@@ -1,0 +1,354 @@
+#include "runtime/dbf/workarea.h"
+
+#include "runtime/core/codepage.h"
+#include "runtime/dbf/failure.h"
+#include "runtime/dbf/fields.h"
+#include "runtime/dbf/format.h"
+
+namespace rt::dbf {
+
+using rt::core::ErrorCode;
+using rt::core::Value;
+
+namespace {
+bool g_deleted_hidden = true;
+}  // namespace
+
+void set_deleted_hidden(bool hidden) { g_deleted_hidden = hidden; }
+bool deleted_hidden() { return g_deleted_hidden; }
+
+WorkArea::WorkArea(int number, std::string alias, std::unique_ptr<Table> table)
+    : number_(number), alias_(std::move(alias)), table_(std::move(table)) {
+  go_top();
+}
+
+WorkArea::~WorkArea() {
+  try {
+    commit();
+  } catch (const rt::core::RuntimeError&) {
+    // A destructor cannot report; Workspace::close commits first so errors surface there.
+  }
+}
+
+// ---- navigation ----------------------------------------------------------------------------
+
+void WorkArea::load(std::uint32_t recno) {
+  table_->read_record(recno, image_);
+  recno_ = recno;
+  eof_ = false;
+  dirty_ = false;
+}
+
+void WorkArea::load_eof() {
+  image_ = table_->blank_record();
+  recno_ = table_->record_count() + 1;
+  eof_ = true;
+  dirty_ = false;
+}
+
+bool WorkArea::visible() {
+  if (g_deleted_hidden && image_[0] == format::kDeletedFlag) return false;
+  return !filter_ || filter_(*this);
+}
+
+std::uint32_t WorkArea::step(std::uint32_t recno, int direction) {
+  if (order_) return direction > 0 ? order_->next(recno) : order_->previous(recno);
+  if (direction < 0) return recno - 1;
+  // Past the known end: another process may have appended meanwhile.
+  if (recno >= table_->record_count() && recno >= table_->refresh_count()) return 0;
+  return recno + 1;
+}
+
+bool WorkArea::settle(std::uint32_t recno, int direction) {
+  for (; recno != 0; recno = step(recno, direction)) {
+    load(recno);
+    if (visible()) return true;
+  }
+  return false;
+}
+
+void WorkArea::go_top() {
+  commit();
+  bof_ = false;
+  const std::uint32_t first = order_ ? order_->first() : (table_->refresh_count() > 0 ? 1 : 0);
+  if (!settle(first, 1)) {
+    load_eof();
+    bof_ = true;
+  }
+}
+
+void WorkArea::go_bottom() {
+  commit();
+  bof_ = false;
+  const std::uint32_t last = order_ ? order_->last() : table_->refresh_count();
+  if (!settle(last, -1)) {
+    load_eof();
+    bof_ = true;
+  }
+}
+
+void WorkArea::go_to(std::uint32_t recno) {
+  commit();
+  bof_ = false;
+  if (recno >= 1 && (recno <= table_->record_count() || recno <= table_->refresh_count())) {
+    load(recno);
+    return;
+  }
+  load_eof();
+}
+
+void WorkArea::skip(long n) {
+  commit();
+  if (n == 0) {
+    if (!eof_) load(recno_);
+    return;
+  }
+  bof_ = false;
+  const int direction = n > 0 ? 1 : -1;
+  for (long left = n > 0 ? n : -n; left > 0; --left) {
+    if (direction > 0) {
+      if (eof_) return;
+      const std::uint32_t from = recno_;
+      if (!settle(step(from, 1), 1)) {
+        load_eof();
+        return;
+      }
+      continue;
+    }
+    // Backwards from EOF lands on the last visible record.
+    const std::uint32_t from = eof_ ? 0 : recno_;
+    const std::uint32_t start = eof_ ? (order_ ? order_->last() : table_->refresh_count()) : step(from, -1);
+    if (!settle(start, -1)) {
+      go_top();
+      bof_ = true;
+      return;
+    }
+  }
+}
+
+std::uint32_t WorkArea::record_count() { return table_->refresh_count(); }
+
+void WorkArea::refresh() {
+  commit();
+  table_->refresh_count();
+  if (eof_) load_eof();
+  else load(recno_);
+}
+
+// ---- fields --------------------------------------------------------------------------------
+
+rt::core::Value WorkArea::get(int pos) {
+  if (pos < 0 || static_cast<std::size_t>(pos) >= structure().size())
+    fail(ErrorCode::no_field, "Field position out of range", table_->filename(), 0, std::to_string(pos + 1));
+  const Field& f = structure().field(static_cast<std::size_t>(pos));
+  const std::string_view bytes = raw(pos);
+  if (f.type == 'M') return Value(eof_ ? std::string() : table_->read_memo(bytes));
+  return decode_field(f, bytes);
+}
+
+rt::core::Value WorkArea::get(std::string_view name) {
+  const int pos = field_pos(name);
+  if (pos < 0) fail(ErrorCode::no_field, "Variable does not exist", table_->filename(), 0, std::string(name));
+  return get(pos);
+}
+
+std::string_view WorkArea::raw(int pos) const {
+  const Field& f = structure().field(static_cast<std::size_t>(pos));
+  return std::string_view(image_).substr(f.offset, f.width);
+}
+
+void WorkArea::require_record(const char* operation) const {
+  if (eof_) fail(ErrorCode::bound, "No current record (end of file)", table_->filename(), 0, operation);
+}
+
+void WorkArea::require_lock(const char* operation) const {
+  require_record(operation);
+  if (!table_->record_locked(recno_))
+    fail(ErrorCode::lock, "Record not locked", table_->filename(), 0, operation);
+}
+
+void WorkArea::put(int pos, const rt::core::Value& v) {
+  if (pos < 0 || static_cast<std::size_t>(pos) >= structure().size())
+    fail(ErrorCode::no_field, "Field position out of range", table_->filename(), 0, std::to_string(pos + 1));
+  require_lock("replace");
+  const Field& f = structure().field(static_cast<std::size_t>(pos));
+  std::string bytes;
+  if (f.type == 'M') {
+    if (!v.is_text())
+      fail(ErrorCode::argument, "Data type mismatch", table_->filename(), 0, "field " + f.name);
+    bytes = table_->write_memo(raw(pos), v.as_text(), f.width);
+  } else {
+    bytes = encode_field(f, v);
+  }
+  image_.replace(f.offset, f.width, bytes);
+  dirty_ = true;
+}
+
+void WorkArea::put(std::string_view name, const rt::core::Value& v) {
+  const int pos = field_pos(name);
+  if (pos < 0) fail(ErrorCode::no_field, "Variable does not exist", table_->filename(), 0, std::string(name));
+  put(pos, v);
+}
+
+bool WorkArea::deleted() const { return !eof_ && image_[0] == format::kDeletedFlag; }
+
+bool WorkArea::blank() const { return record_blank(structure(), image_); }
+
+// ---- records -------------------------------------------------------------------------------
+
+void WorkArea::append_blank() {
+  commit();
+  if (!table_->file_locked()) table_->unlock_all();
+  const std::string image = table_->blank_record();
+  const std::uint32_t recno = table_->append(image);
+  image_ = image;
+  recno_ = recno;
+  eof_ = bof_ = dirty_ = false;
+}
+
+void WorkArea::delete_record() {
+  require_lock("delete");
+  image_[0] = format::kDeletedFlag;
+  dirty_ = true;
+}
+
+void WorkArea::recall() {
+  require_lock("recall");
+  image_[0] = format::kLiveFlag;
+  dirty_ = true;
+}
+
+void WorkArea::blank_and_delete() {
+  require_lock("delete");
+  image_ = table_->blank_record();
+  image_[0] = format::kDeletedFlag;
+  dirty_ = true;
+}
+
+void WorkArea::commit() {
+  if (!dirty_) return;
+  dirty_ = false;  // a failed write is not retried behind the caller's back
+  table_->write_record(recno_, image_);
+}
+
+// ---- locks ---------------------------------------------------------------------------------
+
+bool WorkArea::lock_record() {
+  commit();
+  if (eof_) return false;
+  if (!table_->file_locked()) {
+    for (std::uint32_t r : std::set<std::uint32_t>(table_->locked_records()))
+      if (r != recno_) table_->unlock_record(r);
+  }
+  if (!table_->lock_record(recno_)) return false;
+  load(recno_);  // what others wrote before we had the lock
+  return true;
+}
+
+bool WorkArea::lock_record(std::uint32_t recno) {
+  commit();
+  if (!table_->lock_record(recno)) return false;
+  if (!eof_ && recno == recno_) load(recno_);
+  return true;
+}
+
+bool WorkArea::lock_file() {
+  commit();
+  if (!table_->lock_file()) return false;
+  if (!eof_) load(recno_);
+  return true;
+}
+
+void WorkArea::unlock() {
+  commit();
+  table_->unlock_all();
+}
+
+// ---- the set of areas ----------------------------------------------------------------------
+
+namespace {
+
+std::string alias_key(std::string_view alias) {
+  while (!alias.empty() && alias.back() == ' ') alias.remove_suffix(1);
+  return rt::core::upper(alias);
+}
+
+}  // namespace
+
+int Workspace::lowest_free() const {
+  for (std::size_t i = 0; i < areas_.size(); ++i)
+    if (!areas_[i]) return static_cast<int>(i) + 1;
+  return static_cast<int>(areas_.size()) + 1;
+}
+
+WorkArea& Workspace::open(const std::filesystem::path& path, std::string_view alias, OpenOptions options) {
+  std::string name = alias_key(alias.empty() ? std::string_view(path.stem().native()) : alias);
+  if (number_of(name) != 0) fail(ErrorCode::no_alias, "Alias already in use", path.string(), 0, name);
+  const int number = lowest_free();
+  auto table = Table::open(path, options);
+  if (areas_.size() < static_cast<std::size_t>(number)) areas_.resize(static_cast<std::size_t>(number));
+  areas_[static_cast<std::size_t>(number - 1)] = std::make_unique<WorkArea>(number, std::move(name), std::move(table));
+  current_ = number;
+  return *areas_[static_cast<std::size_t>(number - 1)];
+}
+
+void Workspace::select(int number) {
+  if (number < 0) fail(ErrorCode::argument, "Work area number out of range", {}, 0, std::to_string(number));
+  current_ = number == 0 ? lowest_free() : number;
+}
+
+void Workspace::select(std::string_view alias) {
+  const int number = number_of(alias);
+  if (number == 0) fail(ErrorCode::no_alias, "Alias does not exist", {}, 0, std::string(alias));
+  current_ = number;
+}
+
+WorkArea* Workspace::current() { return area(current_); }
+
+WorkArea* Workspace::area(int number) {
+  if (number < 1 || static_cast<std::size_t>(number) > areas_.size()) return nullptr;
+  return areas_[static_cast<std::size_t>(number - 1)].get();
+}
+
+WorkArea* Workspace::find(std::string_view alias) { return area(number_of(alias)); }
+
+int Workspace::number_of(std::string_view alias) const {
+  const std::string key = alias_key(alias);
+  for (std::size_t i = 0; i < areas_.size(); ++i)
+    if (areas_[i] && areas_[i]->alias() == key) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+void Workspace::close(int number) {
+  WorkArea* a = area(number);
+  if (!a) return;
+  std::unique_ptr<WorkArea> owned = std::move(areas_[static_cast<std::size_t>(number - 1)]);
+  owned->commit();  // errors surface here; the area is closed either way
+}
+
+void Workspace::close_all() {
+  std::exception_ptr first;
+  for (int n = 1; n <= static_cast<int>(areas_.size()); ++n) {
+    try {
+      close(n);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  areas_.clear();
+  current_ = 1;
+  if (first) std::rethrow_exception(first);
+}
+
+int Workspace::highest() const {
+  for (std::size_t i = areas_.size(); i > 0; --i)
+    if (areas_[i - 1]) return static_cast<int>(i);
+  return 0;
+}
+
+Workspace& workspace() {
+  static Workspace instance;
+  return instance;
+}
+
+}  // namespace rt::dbf

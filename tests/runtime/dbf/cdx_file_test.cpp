@@ -1,0 +1,458 @@
+// Tests of the .cdx engine: trees of many shapes against an ordered model, seeks and
+// scopes, several processes under the index lock, and damaged files.
+#include "runtime/dbf/cdx_file.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "runtime/core/codepage.h"
+#include "runtime/core/error.h"
+#include "runtime/core/files.h"
+#include "runtime/core/literal.h"
+#include "runtime/dbf/cdx_format.h"
+#include "temp_dir.h"
+
+namespace rt::dbf {
+namespace {
+
+namespace fs = std::filesystem;
+using rt::core::RuntimeError;
+using namespace rt::core::literals;
+
+class CdxTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir_;
+  fs::path path_ = dir_ / "t.cdx";
+};
+
+std::string pad(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// The model: entries in the order the index must keep (note 6 of cdx_file.cpp).
+struct ModelLess {
+  KeyOrder order;
+  bool operator()(const IndexEntry& a, const IndexEntry& b) const {
+    if (const int c = order.compare(a.key, b.key)) return c < 0;
+    return a.recno < b.recno;
+  }
+};
+using Model = std::set<IndexEntry, ModelLess>;
+
+std::vector<IndexEntry> as_vector(const Model& m) { return {m.begin(), m.end()}; }
+
+void expect_same(const std::vector<IndexEntry>& got, const std::vector<IndexEntry>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(got[i].key, want[i].key) << "entry " << i;
+    ASSERT_EQ(got[i].recno, want[i].recno) << "entry " << i;
+  }
+}
+
+std::string random_key(std::mt19937& rng, std::size_t length, int alphabet) {
+  std::string k;
+  std::uniform_int_distribution<int> len(1, static_cast<int>(length)), ch(0, alphabet - 1);
+  const std::string letters = "AÁBEÉOÓÖŐUÜŰZaáoőz0 9"_852;
+  for (int i = len(rng); i > 0; --i) k += letters[ch(rng) % letters.size()];
+  return pad(k, length);
+}
+
+// ---- Keys -------------------------------------------------------------------------------
+
+TEST(IndexKey, NumericEncodingMatchesTheDocumentedBytes) {
+  struct Case {
+    double value;
+    const char* hex;
+  } cases[] = {{0.0, "8000000000000000"}, {1.0, "BFF0000000000000"}, {-1.0, "400FFFFFFFFFFFFF"},
+               {2451545.0, "C142B42C80000000"}, {-0.0, "8000000000000000"}};
+  for (const auto& c : cases) {
+    std::string hex;
+    for (unsigned char b : numeric_key(c.value)) hex += "0123456789ABCDEF"[b >> 4], hex += "0123456789ABCDEF"[b & 15];
+    EXPECT_EQ(hex, c.hex) << c.value;
+    EXPECT_EQ(numeric_key_value(numeric_key(c.value)), c.value);
+  }
+  EXPECT_EQ(date_key(2451545), numeric_key(2451545.0));
+}
+
+TEST(IndexKey, NumericKeysOrderByValue) {
+  const double values[] = {-1e300, -5.5, -1, -0.25, 0, 1e-9, 0.25, 1, 7.5, 1e300};
+  const KeyOrder order(KeyType::numeric);
+  for (std::size_t i = 1; i < std::size(values); ++i)
+    EXPECT_LT(order.compare(numeric_key(values[i - 1]), numeric_key(values[i])), 0) << values[i];
+}
+
+TEST(IndexKey, CharacterKeysFollowTheHungarianCollation) {
+  const KeyOrder order(KeyType::character);
+  const std::string sorted[] = {" ", "0", "A", "Á"_852, "B", "O", "Ó"_852, "Ö"_852, "Ő"_852, "P", "Z", "a", "á"_852, "z"};
+  for (std::size_t i = 1; i < std::size(sorted); ++i)
+    EXPECT_LT(order.compare(sorted[i - 1], sorted[i]), 0) << i;
+  EXPECT_EQ(order.compare_prefix("ABC", "AB"), 0);
+}
+
+// ---- Trees ------------------------------------------------------------------------------
+
+struct Shape {
+  std::size_t count;
+  std::uint32_t key_length;
+  int alphabet;  // small alphabets make many duplicates
+  KeyType type;
+};
+
+class CdxShapes : public CdxTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(CdxShapes, BulkBuildReadsBackInModelOrder) {
+  const Shape shape = GetParam();
+  std::mt19937 rng(42);
+  Model model{ModelLess{KeyOrder(shape.type)}};
+  std::vector<IndexEntry> entries;
+  std::uniform_real_distribution<double> num(-1e6, 1e6);
+  for (std::uint32_t r = 1; r <= shape.count; ++r) {
+    std::string key = shape.type == KeyType::character ? random_key(rng, shape.key_length, shape.alphabet)
+                      : shape.type == KeyType::date ? date_key(2451545 + static_cast<long>(rng() % 400))
+                                                    : numeric_key(std::round(num(rng) / 1000) * 0.5);
+    entries.push_back({key, r});
+    model.insert({key, r});
+  }
+  std::shuffle(entries.begin(), entries.end(), rng);
+  {
+    auto file = CdxFile::create(path_);
+    file->add_tag({"T", "KEYEXPR", "", shape.type, shape.key_length}, entries);
+  }
+  auto file = CdxFile::open(path_);
+  file->check();
+  expect_same(file->entries("T"), as_vector(model));
+  EXPECT_EQ(file->key_count("T"), shape.count);
+
+  // The cursor walks the same sequence both ways, and knows each entry's place.
+  CdxCursor cursor(*file, "t");
+  std::vector<IndexEntry> forward, backward;
+  for (cursor.go_top(); !cursor.eof(); cursor.skip()) {
+    forward.push_back({cursor.key(), cursor.recno()});
+    if (forward.size() % 97 == 1) {
+      ASSERT_EQ(cursor.position(), forward.size());
+    }
+  }
+  for (bool ok = cursor.go_bottom(); ok; ok = cursor.skip(-1) == -1) backward.push_back({cursor.key(), cursor.recno()});
+  std::reverse(backward.begin(), backward.end());
+  expect_same(forward, as_vector(model));
+  expect_same(backward, as_vector(model));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CdxShapes,
+    ::testing::Values(Shape{0, 10, 20, KeyType::character}, Shape{1, 10, 20, KeyType::character},
+                      Shape{40, 10, 20, KeyType::character},      // about one page
+                      Shape{5000, 20, 20, KeyType::character},    // three levels
+                      Shape{3000, 240, 20, KeyType::character},   // long keys: fan-out 2, deep
+                      Shape{5000, 3, 2, KeyType::character},      // almost all duplicates
+                      Shape{4000, 8, 0, KeyType::numeric}, Shape{2000, 8, 0, KeyType::date}));
+
+TEST_F(CdxTest, EqualKeysKeepRecordOrderWhateverTheInsertOrder) {
+  auto file = CdxFile::create(path_);
+  file->add_tag({"K", "K", "", KeyType::character, 6}, {});
+  std::vector<std::uint32_t> recnos(2000);
+  for (std::uint32_t i = 0; i < recnos.size(); ++i) recnos[i] = i + 1;
+  std::shuffle(recnos.begin(), recnos.end(), std::mt19937(7));
+  for (auto r : recnos) file->insert_key("K", r % 3 ? "SAME" : "OTHER", r);
+  const auto got = file->entries("K");
+  for (std::size_t i = 1; i < got.size(); ++i)
+    if (got[i].key == got[i - 1].key) {
+      ASSERT_LT(got[i - 1].recno, got[i].recno);
+    }
+  file->check();
+}
+
+// Random inserts and deletes against the model, with fixed seeds: several key lengths so
+// leaves split into many pieces, interior levels grow, and nodes empty and leave.
+TEST_F(CdxTest, RandomChangesMatchTheModel) {
+  for (std::uint32_t key_length : {4u, 30u, 240u}) {
+    SCOPED_TRACE(key_length);
+    std::mt19937 rng(key_length);
+    auto file = CdxFile::create(path_);
+    file->add_tag({"R", "R", "", KeyType::character, key_length}, {});
+    Model model{ModelLess{KeyOrder(KeyType::character)}};
+    std::vector<IndexEntry> live;
+    for (int step = 0; step < 4000; ++step) {
+      if (live.empty() || rng() % 3 != 0) {
+        IndexEntry e{random_key(rng, key_length, key_length == 4 ? 4 : 16), static_cast<std::uint32_t>(rng() % 100000 + 1)};
+        if (model.insert(e).second) live.push_back(e);
+        file->insert_key("R", e.key, e.recno);
+      } else {
+        const std::size_t i = rng() % live.size();
+        EXPECT_TRUE(file->delete_key("R", live[i].key, live[i].recno));
+        model.erase(live[i]);
+        live[i] = live.back();
+        live.pop_back();
+      }
+      if (step == 3300) {  // drain most of it, so nodes empty out
+        for (std::size_t i = 0; i + 20 < live.size(); ++i) {
+          ASSERT_TRUE(file->delete_key("R", live[i].key, live[i].recno));
+          model.erase(live[i]);
+        }
+        live.erase(live.begin(), live.end() - std::min<std::size_t>(20, live.size()));
+        file->check();
+      }
+    }
+    EXPECT_FALSE(file->delete_key("R", "NOT THERE", 1));
+    file->check();
+    expect_same(file->entries("R"), as_vector(model));
+    auto again = CdxFile::open(path_);
+    expect_same(again->entries("R"), as_vector(model));
+    EXPECT_EQ(again->key_count("R"), model.size());
+  }
+}
+
+// ---- Seek and scopes --------------------------------------------------------------------
+
+class CdxSeek : public CdxTest {
+ protected:
+  void SetUp() override {
+    CdxTest::SetUp();
+    file_ = CdxFile::create(path_);
+    std::vector<IndexEntry> entries;
+    std::uint32_t r = 1;
+    for (const char* k : {"ALMA", "ALMA", "ÁRPA", "BARACK", "BAB", "KÖRTE", "KORTE", "ŐSZI", "SZILVA"})
+      entries.push_back({rt::core::utf8_to_cp852(k), r++});
+    for (int i = 0; i < 500; ++i) entries.push_back({"X" + std::to_string(1000 + i), r++});
+    file_->add_tag({"NEV", "UPPER(NEV)", "", KeyType::character, 10}, entries);
+  }
+  std::unique_ptr<CdxFile> file_;
+};
+
+TEST_F(CdxSeek, ExactPrefixMissingAndPastTheEnd) {
+  struct Case {
+    const char* sought;
+    bool exact;
+    bool found;
+    const char* lands_on;  // key at the position, "" for eof
+    std::uint32_t recno;
+  } cases[] = {
+      {"ALMA", false, true, "ALMA", 1},    {"AL", false, true, "ALMA", 1},
+      {"ALMA", true, true, "ALMA", 1},     {"ALM", true, false, "ALMA", 1},
+      {"Á", false, true, "ÁRPA", 3},       {"AZ", false, false, "ÁRPA", 3},
+      {"BAC", false, false, "BARACK", 4},  {"KP", false, false, "ŐSZI", 8},
+      {"X1499", false, true, "X1499", 509}, {"Y", false, false, "", 0},
+      {"", false, true, "ALMA", 1},
+  };
+  CdxCursor cursor(*file_, "NEV");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sought);
+    EXPECT_EQ(cursor.seek(rt::core::utf8_to_cp852(c.sought), c.exact), c.found);
+    EXPECT_EQ(cursor.eof(), *c.lands_on == 0);
+    if (*c.lands_on) {
+      EXPECT_EQ(cursor.key(), pad(rt::core::utf8_to_cp852(c.lands_on), 10));
+    }
+    EXPECT_EQ(cursor.recno(), c.recno);
+  }
+}
+
+TEST_F(CdxSeek, ScopeHidesKeysFromTopBottomSkipAndSeek) {
+  CdxCursor cursor(*file_, "NEV");
+  cursor.set_scope("B", "K");
+  ASSERT_TRUE(cursor.go_top());
+  EXPECT_EQ(cursor.key(), pad("BAB", 10));
+  EXPECT_EQ(cursor.position(), 1u);
+  EXPECT_EQ(cursor.key_count(), 4u);  // BAB BARACK KORTE KÖRTE
+  std::vector<std::string> seen;
+  for (; !cursor.eof(); cursor.skip()) seen.push_back(cursor.key().substr(0, 6));
+  EXPECT_EQ(seen, (std::vector<std::string>{"BAB   ", "BARACK", "KORTE ", pad("KÖRTE"_852, 6)}));
+  ASSERT_TRUE(cursor.go_bottom());
+  EXPECT_EQ(cursor.key(), pad("KÖRTE"_852, 10));
+  EXPECT_EQ(cursor.position(), 4u);
+  EXPECT_EQ(cursor.skip(-10), -3);
+  EXPECT_TRUE(cursor.bof());
+  EXPECT_EQ(cursor.key(), pad("BAB", 10));
+  EXPECT_FALSE(cursor.seek("ALMA"));
+  EXPECT_EQ(cursor.key(), pad("BAB", 10));  // the first visible key, not ALMA
+  EXPECT_FALSE(cursor.seek("X"));
+  EXPECT_TRUE(cursor.eof());
+  EXPECT_EQ(cursor.skip(-1), -1);  // from eof back onto the last visible key
+  EXPECT_EQ(cursor.key(), pad("KÖRTE"_852, 10));
+  cursor.set_scope("Q", "R");  // nothing inside
+  EXPECT_FALSE(cursor.go_top());
+  EXPECT_FALSE(cursor.go_bottom());
+  EXPECT_EQ(cursor.key_count(), 0u);
+}
+
+TEST_F(CdxSeek, CursorFindsItsPlaceAfterAnotherOpenChangedTheFile) {
+  CdxCursor cursor(*file_, "NEV");
+  ASSERT_TRUE(cursor.seek("BARACK"));
+  auto other = CdxFile::open(path_);
+  other->delete_key("NEV", "BARACK", 4);
+  other->insert_key("NEV", "BARACK", 600);
+  other->insert_key("NEV", "BB", 601);
+  EXPECT_EQ(cursor.skip(), 1);  // the entry it stood on is gone: its successor is next
+  EXPECT_EQ(cursor.recno(), 600u);
+  EXPECT_EQ(cursor.skip(), 1);
+  EXPECT_EQ(cursor.key(), pad("BB", 10));
+  EXPECT_EQ(cursor.position(), 6u);
+  EXPECT_EQ(cursor.key_count(), 510u);
+}
+
+// ---- Tags -------------------------------------------------------------------------------
+
+TEST_F(CdxTest, TagsAreListedInCreationOrderAndReplacedInPlace) {
+  auto file = CdxFile::create(path_);
+  // Enough tags that the directory itself splits into several leaves.
+  for (int i = 0; i < 120; ++i) {
+    const std::string name = "T" + std::to_string(1000 - i);
+    file->add_tag({name, "FIELD" + std::to_string(i), i % 2 ? "!DELETED()" : "", KeyType::character, 10},
+                  {{"K" + std::to_string(i), 1}});
+  }
+  file->add_tag({"t999", "NEWKEY", "", KeyType::numeric, 0}, {{numeric_key(5), 3}});
+  EXPECT_TRUE(file->delete_tag("T950"));
+  EXPECT_FALSE(file->delete_tag("NOPE"));
+  file->check();
+  auto reopened = CdxFile::open(path_);
+  const auto tags = reopened->tags();
+  ASSERT_EQ(tags.size(), 119u);
+  EXPECT_EQ(tags[0].name, "T1000");
+  EXPECT_EQ(tags[1].name, "T999");
+  EXPECT_EQ(tags[1].number, 2u);
+  EXPECT_EQ(tags[1].key_expr, "NEWKEY");
+  EXPECT_EQ(tags[1].type, KeyType::numeric);
+  EXPECT_EQ(tags[3].for_expr, "!DELETED()");
+  EXPECT_EQ(tags[2].for_expr, "");
+  EXPECT_FALSE(reopened->find_tag("T950"));
+  EXPECT_EQ(reopened->entries("T999")[0].key, numeric_key(5));
+  EXPECT_THROW(reopened->insert_key("NOPE", "X", 1), RuntimeError);
+}
+
+// ---- Several processes (notes 1-3) ------------------------------------------------------
+
+TEST_F(CdxTest, EightProcessesChangeOneIndexUnderTheLock) {
+  CdxFile::create(path_)->add_tag({"P", "P", "", KeyType::character, 12}, {});
+  constexpr int kProcesses = 8, kSteps = 300;
+  // Process p inserts keys "p-i" (record p*1000+i) and deletes every third one again.
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int status = 0;
+      try {
+        auto file = CdxFile::open(path_);
+        for (int i = 0; i < kSteps; ++i) {
+          const std::string key = std::to_string(i % 37) + "-" + std::to_string(p);
+          file->insert_key("P", key, static_cast<std::uint32_t>(p * 1000 + i + 1));
+          if (i % 3 == 2) {
+            CdxFile::Lock both(*file, true);  // one change of two keys
+            if (!file->delete_key("P", key, static_cast<std::uint32_t>(p * 1000 + i + 1))) status = 2;
+          }
+        }
+      } catch (...) {
+        status = 3;
+      }
+      _exit(status);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  Model model{ModelLess{KeyOrder(KeyType::character)}};
+  for (int p = 0; p < kProcesses; ++p)
+    for (int i = 0; i < kSteps; ++i)
+      if (i % 3 != 2) model.insert({pad(std::to_string(i % 37) + "-" + std::to_string(p), 12), static_cast<std::uint32_t>(p * 1000 + i + 1)});
+  auto file = CdxFile::open(path_);
+  file->check();
+  expect_same(file->entries("P"), as_vector(model));
+  // Every change added 2 (note 3): one tag build, and per process 300 inserts + 100 deletes.
+  EXPECT_EQ(file->change_counter(), 2u * (1 + kProcesses * (kSteps + kSteps / 3)));
+}
+
+// ---- Damaged files (note 4) -------------------------------------------------------------
+
+void patch(const fs::path& path, std::uint32_t offset, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(offset);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string u32le(std::uint32_t v) {
+  std::string s(4, '\0');
+  cdx::put_u32le(reinterpret_cast<unsigned char*>(s.data()), v);
+  return s;
+}
+
+TEST_F(CdxTest, DamagedFilesGiveAClearErrorNeverACrashOrHang) {
+  // A three-level tree whose page offsets the cases below aim at.
+  std::vector<IndexEntry> entries;
+  for (std::uint32_t r = 1; r <= 3000; ++r) entries.push_back({"KEY" + std::to_string(r * 7919 % 100000), r});
+  {
+    auto file = CdxFile::create(path_);
+    file->add_tag({"D", "D", "", KeyType::character, 12}, entries);
+  }
+  const std::string good = *rt::core::fs::read_file(path_);
+  const std::uint32_t tag = 1536;                    // first tag header, right after the directory root
+  const std::uint32_t first_leaf = tag + 1024;       // the bulk build writes leaves first
+  const std::uint32_t second_leaf = first_leaf + 512;
+  const std::uint32_t size = static_cast<std::uint32_t>(good.size());
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  } cases[] = {
+      {"truncated", [&] { fs::resize_file(path_, size - 512 * 5); }},
+      {"truncated mid-page", [&] { fs::resize_file(path_, size - 100); }},
+      {"header only", [&] { fs::resize_file(path_, 700); }},
+      {"root outside the file", [&] { patch(path_, tag, u32le(size + 512)); }},
+      {"root points at a leaf in the middle", [&] { patch(path_, tag, u32le(second_leaf)); }},
+      {"sibling loop", [&] { patch(path_, second_leaf + cdx::kNodeRight, u32le(first_leaf)); }},
+      {"sibling to itself", [&] { patch(path_, first_leaf + cdx::kNodeRight, u32le(first_leaf)); }},
+      {"key count lies high", [&] { patch(path_, first_leaf + cdx::kNodeCount, std::string("\x60\x00", 2)); }},
+      {"key count lies low", [&] { patch(path_, first_leaf + cdx::kNodeCount, std::string("\x02\x00", 2)); }},
+      {"bad attributes", [&] { patch(path_, first_leaf, std::string("\x07\x00", 2)); }},
+      {"leaf widths", [&] { patch(path_, first_leaf + cdx::kLeafEntryBytes, std::string("\x09", 1)); }},
+      {"interrupted update", [&] { patch(path_, cdx::kHdrCounter, u32le(5)); }},
+      {"garbage page", [&] { patch(path_, second_leaf, std::string(512, '\xA5')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rt::core::fs::write_file(path_, good);
+    c.damage();
+    bool reported = false;
+    try {
+      auto file = CdxFile::open(path_);
+      file->check();
+      CdxCursor cursor(*file, "D");
+      for (cursor.go_top(); !cursor.eof();) cursor.skip();
+      for (cursor.go_bottom(); !cursor.bof() && !cursor.eof();) cursor.skip(-1);
+      file->insert_key("D", "NEW", 5000);
+    } catch (const RuntimeError& e) {
+      reported = e.error().code == rt::core::ErrorCode::corruption;
+      EXPECT_TRUE(reported) << e.what();
+    }
+    EXPECT_TRUE(reported);
+  }
+}
+
+TEST_F(CdxTest, ATornChangeBreaksTheObjectAndMarksTheFile) {
+  {
+    auto file = CdxFile::create(path_);
+    file->add_tag({"A", "A", "", KeyType::character, 8}, {{"X", 1}});
+    try {
+      CdxFile::Lock lock(*file, true);
+      file->insert_key("A", "Y", 2);
+      throw std::runtime_error("power cut");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_THROW(file->tags(), RuntimeError);  // note 5: sticky
+  }
+  EXPECT_THROW(CdxFile::open(path_), RuntimeError);  // note 3: odd counter
+}
+
+}  // namespace
+}  // namespace rt::dbf

@@ -1,0 +1,152 @@
+// Interoperation with independent DBF readers: Debian's python3-dbfread and python3-dbf read
+// the tables we write with the same values (Hungarian text included), and we read theirs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/core/literal.h"
+#include "runtime/dbf/workarea.h"
+#include "temp_dir.h"
+
+namespace rt::dbf {
+namespace {
+
+using rt::core::Value;
+using namespace rt::core::literals;
+using testing::TempDir;
+
+// Runs /usr/bin/python3 on a script; returns what it printed (UTF-8), failing the test on an error.
+std::string python(const TempDir& dir, const std::string& script) {
+  testing::spit(dir / "script.py", script);
+  const std::string command = "/usr/bin/python3 " + (dir / "script.py").string() + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "popen failed";
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  EXPECT_EQ(::pclose(pipe), 0) << out;
+  return out;
+}
+
+// Both readers print each record as NEV|OSSZEG|ARANY|FIX|DATUM|NOTESZ in one normal form.
+const char* kReaders = R"(
+import sys, datetime, decimal
+def norm(v):
+    if v is None: return ''
+    if isinstance(v, bool): return 'T' if v else 'F'
+    if isinstance(v, (datetime.date,)): return v.strftime('%Y%m%d')
+    if isinstance(v, (int, float, decimal.Decimal)): return '%.4f' % v
+    return str(v).rstrip()
+def show(name, rows):
+    print('--' + name)
+    for r in rows: print('|'.join(norm(v) for v in r))
+import dbfread, dbf
+path = sys.argv[1] if len(sys.argv) > 1 else 't.dbf'
+show('dbfread', [list(r.values()) for r in dbfread.DBF(path)])
+t = dbf.Table(path)
+t.open(dbf.READ_ONLY)
+show('dbf', [list(r) for r in t if not dbf.is_deleted(r)])
+t.close()
+)";
+
+struct Row {
+  std::string nev;  // 852
+  double osszeg, arany;
+  bool fix;
+  int y, m, d;
+  std::string notesz;  // 852
+};
+
+std::string expected_line(const Row& r) {
+  char num[64];
+  std::string line = rt::core::cp852_to_utf8(r.nev) + "|";
+  std::snprintf(num, sizeof num, "%.4f|%.4f|", r.osszeg, r.arany);
+  line += num;
+  line += r.fix ? "T|" : "F|";
+  line += r.y ? rt::core::dtos(rt::core::date_from_ymd(r.y, r.m, r.d)) : "";
+  return line + "|" + rt::core::cp852_to_utf8(r.notesz);
+}
+
+TEST(Interop, IndependentReadersSeeOurValues) {
+  TempDir dir;
+  const Row rows[] = {
+      {"Árvíztűrő tükörfúrógép"_852, 1234.56, 0.2700, true, 2024, 2, 29, "Őszi jegyzet, több sorban\r\nmásodik sor"_852},
+      {"ŐRÜLT ÍRÓ ÜTŐ ÚR"_852, -0.05, 1.0001, false, 1999, 12, 31, ""},
+      {"", 0, 0, false, 0, 0, 0, std::string(3000, 'x')},
+  };
+  Table::create(dir / "t.dbf", Structure({{"NEV", 'C', 30}, {"OSSZEG", 'N', 12, 2}, {"ARANY", 'N', 8, 4},
+                                          {"FIX", 'L', 1}, {"DATUM", 'D', 8}, {"NOTESZ", 'M', 10}}));
+  {
+    WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+    for (const Row& r : rows) {
+      a.append_blank();
+      a.put("NEV", Value(r.nev));
+      a.put("OSSZEG", Value::number(r.osszeg, 2));
+      a.put("ARANY", Value::number(r.arany, 4));
+      a.put("FIX", Value(r.fix));
+      a.put("DATUM", Value::date(r.y ? rt::core::date_from_ymd(r.y, r.m, r.d) : 0));
+      a.put("NOTESZ", Value(r.notesz));
+      a.unlock();
+    }
+    a.append_blank();  // a deleted record neither reader may show
+    a.put("NEV", Value("törölt"_852));
+    a.delete_record();
+    a.unlock();
+  }
+  std::string want;
+  for (const Row& r : rows) want += expected_line(r) + "\n";
+  const std::string out = python(dir, std::string("import os; os.chdir('") + dir.path().string() + "')\n" + kReaders);
+  EXPECT_EQ(out, "--dbfread\n" + want + "--dbf\n" + want);
+}
+
+TEST(Interop, WeReadWhatPythonDbfWrites) {
+  TempDir dir;
+  python(dir, std::string("import os; os.chdir('") + dir.path().string() + "')\n" + R"(
+import dbf, datetime
+t = dbf.Table('p.dbf', 'nev C(25); osszeg N(12,2); fix L; datum D; notesz M', codepage='cp852', dbf_type='fp')
+t.open(dbf.READ_WRITE)
+t.append(('Kovács Ödön', 1500.25, True, datetime.date(2023, 5, 6), 'hosszú memó ő ű'))
+t.append(('törlendő', 1, False, None, ''))
+t.append(('Zsűri', -3.1, False, None, ''))
+dbf.delete(t[1])
+t.close()
+)");
+  WorkArea a(1, "P", Table::open(dir / "p.dbf", {OpenMode::shared, true}));
+  EXPECT_EQ(a.table().header().memo, MemoKind::fpt);
+  a.go_top();
+  EXPECT_EQ(a.get("NEV").as_text(), rt::core::utf8_to_cp852("Kovács Ödön") + std::string(14, ' '));
+  EXPECT_DOUBLE_EQ(a.get("OSSZEG").as_number(), 1500.25);
+  EXPECT_TRUE(a.get("FIX").as_bool());
+  EXPECT_EQ(a.get("DATUM").as_date(), rt::core::date_from_ymd(2023, 5, 6));
+  EXPECT_EQ(a.get("NOTESZ").as_text(), "hosszú memó ő ű"_852);
+  a.skip();  // the deleted record is passed over
+  EXPECT_EQ(a.recno(), 3u);
+  EXPECT_EQ(rt::core::cp852_to_utf8(a.get("NEV").as_text()).substr(0, 6), "Zsűri");
+  EXPECT_DOUBLE_EQ(a.get("OSSZEG").as_number(), -3.1);
+  EXPECT_EQ(a.get("DATUM").as_date(), 0);
+  EXPECT_EQ(a.get("NOTESZ").as_text(), "");
+}
+
+TEST(Interop, WeReadDbtMemosPythonDbfWrites) {
+  TempDir dir;
+  python(dir, std::string("import os; os.chdir('") + dir.path().string() + "')\n" + R"(
+import dbf
+t = dbf.Table('regi.dbf', 'nev C(10); megj M', dbf_type='db3', codepage='cp852')
+t.open(dbf.READ_WRITE)
+t.append(('első', 'régi memó ő\r\nkét sor'))
+t.append(('második', ''))
+t.close()
+)");
+  WorkArea a(1, "REGI", Table::open(dir / "regi.dbf", {OpenMode::shared, true}));
+  EXPECT_EQ(a.table().header().memo, MemoKind::dbt3);
+  a.go_top();
+  EXPECT_EQ(a.get("MEGJ").as_text(), "régi memó ő\r\nkét sor"_852);
+  a.skip();
+  EXPECT_EQ(a.get("NEV").as_text(), "második   "_852);
+  EXPECT_EQ(a.get("MEGJ").as_text(), "");
+}
+
+}  // namespace
+}  // namespace rt::dbf

@@ -1,0 +1,276 @@
+// The table file: field types stored and read back, header bytes as other readers expect
+// them, long character fields, structure look-ups and appends visible through the header.
+#include "runtime/dbf/table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/core/date.h"
+#include "runtime/core/error.h"
+#include "runtime/core/literal.h"
+#include "runtime/dbf/fields.h"
+#include "runtime/dbf/format.h"
+#include "runtime/dbf/workarea.h"
+#include "temp_dir.h"
+
+namespace rt::dbf {
+namespace {
+
+using rt::core::Value;
+using namespace rt::core::literals;
+using testing::TempDir;
+
+Structure sample() {
+  return Structure({{"NEV", 'C', 20}, {"OSSZEG", 'N', 12, 2}, {"ARANY", 'N', 8, 4}, {"DB", 'N', 5},
+                    {"FIX", 'L', 1}, {"DATUM", 'D', 8}, {"NOTESZ", 'M', 10}, {"HOSSZU", 'C', 300}});
+}
+
+TEST(Table, CreateWritesTheStandardHeader) {
+  TempDir dir;
+  Table::create(dir / "t.dbf", sample());
+  const std::string bytes = testing::slurp(dir / "t.dbf");
+  ASSERT_EQ(bytes.size(), 32u + 8 * 32 + 1 + 1);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xF5);  // FoxPro with FPT memo
+  EXPECT_EQ(bytes[4], 0);                                  // no records
+  EXPECT_EQ(static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8, 32 + 8 * 32 + 1);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8,
+            1 + 20 + 12 + 8 + 5 + 1 + 8 + 10 + 300);
+  EXPECT_EQ(bytes[28], 0x02);                              // has memo fields
+  EXPECT_EQ(static_cast<unsigned char>(bytes[29]), 0x64);  // code page 852
+  EXPECT_EQ(bytes[32 + 8 * 32], 0x0D);
+  EXPECT_EQ(bytes.back(), 0x1A);
+  // The long C field keeps the high byte of its width in the decimals byte.
+  const std::size_t hosszu = 32 + 7 * 32;
+  EXPECT_EQ(static_cast<unsigned char>(bytes[hosszu + 16]), 300 & 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[hosszu + 17]), 300 >> 8);
+  EXPECT_TRUE(std::filesystem::exists(dir / "t.fpt"));
+
+  Table::create(dir / "plain.dbf", Structure({{"A", 'C', 1}}));
+  EXPECT_EQ(testing::slurp(dir / "plain.dbf")[0], 0x03);
+  EXPECT_FALSE(std::filesystem::exists(dir / "plain.fpt"));
+}
+
+TEST(Table, EveryFieldTypeRoundTrips) {
+  TempDir dir;
+  Table::create(dir / "t.dbf", sample());
+  const auto day = rt::core::date_from_ymd(2024, 2, 29);
+  {
+    WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+    a.append_blank();
+    a.put("nev", Value("Árvíztűrő tükörfúrógép"_852));  // 22 bytes: cut to 20
+    a.put("OSSZEG", Value::number(1234.565, 2));
+    a.put("ARANY", Value::number(-0.00005, 4));
+    a.put("DB", Value::number(2.5, 0));
+    a.put("FIX", Value(true));
+    a.put("DATUM", Value::date(day));
+    a.put("NOTESZ", Value("őszi jegyzet"_852));
+    a.put("HOSSZU", Value(std::string(299, 'x') + "yz"));
+    a.unlock();
+  }
+  WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+  ASSERT_EQ(a.record_count(), 1u);
+  EXPECT_EQ(a.get("NEV").as_text(), "Árvíztűrő tükörfúróg"_852);
+  EXPECT_EQ(a.raw(a.field_pos("OSSZEG")), "     1234.57");  // half away from zero
+  EXPECT_DOUBLE_EQ(a.get("OSSZEG").as_number(), 1234.57);
+  EXPECT_EQ(a.get("OSSZEG").decimals(), 2);
+  EXPECT_EQ(a.raw(a.field_pos("ARANY")), " -0.0001");
+  EXPECT_EQ(a.raw(a.field_pos("DB")), "    3");
+  EXPECT_TRUE(a.get("FIX").as_bool());
+  EXPECT_EQ(a.get("DATUM").as_date(), day);
+  EXPECT_EQ(a.raw(a.field_pos("DATUM")), "20240229");
+  EXPECT_EQ(a.get("NOTESZ").as_text(), "őszi jegyzet"_852);
+  EXPECT_EQ(a.get("HOSSZU").as_text(), std::string(299, 'x') + "y");
+}
+
+TEST(Table, EmptyValuesAndBlankRecords) {
+  TempDir dir;
+  Table::create(dir / "t.dbf", sample());
+  WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+  a.append_blank();
+  EXPECT_TRUE(a.blank());
+  for (std::size_t i = 0; i < a.structure().size(); ++i) {
+    const Field& f = a.structure().field(i);
+    const Value empty = empty_value(f);
+    EXPECT_TRUE(empty.is_empty()) << f.name;
+    EXPECT_TRUE(exact_equal(a.get(static_cast<int>(i)), empty) || f.type == 'M') << f.name;
+  }
+  EXPECT_EQ(empty_value(a.structure().field(1)).decimals(), 2);
+  a.put("DB", Value::number(0, 0));  // a stored zero is still EMPTY()
+  EXPECT_TRUE(a.blank());
+  a.put("FIX", Value(true));
+  EXPECT_FALSE(a.blank());
+}
+
+TEST(Table, WrongValueTypesAreRefused) {
+  TempDir dir;
+  Table::create(dir / "t.dbf", sample());
+  WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+  a.append_blank();
+  const std::pair<const char*, Value> cases[] = {
+      {"NEV", Value::number(1, 0)}, {"OSSZEG", Value("1")}, {"FIX", Value("T")},
+      {"DATUM", Value("20240101")}, {"NOTESZ", Value(true)},
+  };
+  for (const auto& [name, v] : cases) {
+    try {
+      a.put(name, v);
+      ADD_FAILURE() << name;
+    } catch (const rt::core::RuntimeError& e) {
+      EXPECT_EQ(e.error().code, rt::core::ErrorCode::argument) << name;
+    }
+  }
+  EXPECT_THROW(a.put("NINCS", Value("x")), rt::core::RuntimeError);
+}
+
+TEST(Table, NumbersTooWideFillTheFieldWithStars) {
+  TempDir dir;
+  Table::create(dir / "t.dbf", Structure({{"N", 'N', 5, 2}}));
+  WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+  a.append_blank();
+  a.put("N", Value::number(123.4, 1));
+  EXPECT_EQ(a.raw(0), "*****");
+  EXPECT_DOUBLE_EQ(a.get("N").as_number(), 0);
+}
+
+TEST(Structure, LooksFieldsUpWithoutCase) {
+  const Structure s = sample();
+  EXPECT_EQ(s.position("osszeg"), 1);
+  EXPECT_EQ(s.position("Osszeg  "), 1);
+  EXPECT_EQ(s.position("NINCS"), -1);
+  EXPECT_TRUE(s.has("notesz"));
+  EXPECT_TRUE(s.has_memo());
+  EXPECT_EQ(s.field(7).offset, 1u + 20 + 12 + 8 + 5 + 1 + 8 + 10);
+}
+
+TEST(Structure, FieldSpecifications) {
+  EXPECT_EQ(field_spec(parse_field_spec("osszeg:n:12:2")), "OSSZEG:N:12:2");
+  EXPECT_EQ(field_spec(parse_field_spec("FIX:L")), "FIX:L:1:0");
+  EXPECT_EQ(field_spec(parse_field_spec("M:M")), "M:M:10:0");
+  const char* bad[] = {"NEV", "NEV:X:1", "NEV:C:0", "N:N:21", "N:N:5:4", "TOOLONGNAME1:C:1", "1A:C:1",
+                       "D:D:9", "L:C:1:2", "A:C:x"};
+  for (const char* spec : bad) EXPECT_THROW(parse_field_spec(spec), rt::core::RuntimeError) << spec;
+}
+
+TEST(Table, CreateRefusesDuplicateNames) {
+  TempDir dir;
+  EXPECT_THROW(Table::create(dir / "t.dbf", Structure({{"A", 'C', 1}, {"a", 'N', 2}})), rt::core::RuntimeError);
+}
+
+TEST(Table, RecordCountFollowsAppendsOfAnotherOpen) {
+  TempDir dir;
+  Table::create(dir / "t.dbf", Structure({{"A", 'C', 4}}));
+  WorkArea one(1, "ONE", Table::open(dir / "t.dbf"));
+  WorkArea two(2, "TWO", Table::open(dir / "t.dbf"));
+  for (int i = 0; i < 3; ++i) {
+    one.append_blank();
+    one.put("A", Value(std::to_string(i)));
+    one.unlock();
+  }
+  EXPECT_EQ(two.record_count(), 3u);
+  two.go_top();
+  int seen = 0;
+  for (; !two.eof(); two.skip()) ++seen;
+  EXPECT_EQ(seen, 3);
+  one.append_blank();
+  one.unlock();
+  two.go_to(3);
+  two.skip();  // past the end known to `two`: the fourth record is found
+  EXPECT_FALSE(two.eof());
+  EXPECT_EQ(two.recno(), 4u);
+}
+
+TEST(Table, ExclusiveAppendsReachTheDiskWholeAndCounted) {
+  TempDir dir;
+  Table::create(dir / "t.dbf", Structure({{"N", 'N', 7}, {"T", 'C', 22}}));
+  constexpr int kRecords = 20000;  // several batches of gathered appends
+  {
+    WorkArea a(1, "T", Table::open(dir / "t.dbf", {OpenMode::exclusive}));
+    for (int i = 1; i <= kRecords; ++i) {
+      a.append_blank();
+      a.put("N", Value::number(i));
+    }
+    for (const std::uint32_t r : {1u, 9000u, 19999u, 20000u}) {
+      a.go_to(r);
+      EXPECT_EQ(a.get("N").as_number(), r);
+      a.put("T", Value("changed"));
+    }
+    a.go_top();
+  }
+  const std::string bytes = testing::slurp(dir / "t.dbf");
+  WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+  ASSERT_EQ(a.record_count(), static_cast<std::uint32_t>(kRecords));
+  EXPECT_EQ(bytes.size(), a.table().header().header_length + kRecords * 30u + 1);
+  EXPECT_EQ(bytes.back(), 0x1A);
+  int n = 0, changed = 0;
+  for (a.go_top(); !a.eof(); a.skip()) {
+    EXPECT_EQ(a.get("N").as_number(), ++n);
+    changed += a.get("T").as_text().starts_with("changed");
+  }
+  EXPECT_EQ(changed, 4);
+}
+
+// A Visual FoxPro table written by hand: binary I, B, T, Y fields, a 4-byte memo reference
+// and the 263-byte backlink after the field descriptors.
+TEST(Table, ReadsVisualFoxProBinaryFields) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    char type;
+    int width, decimals;
+  } fields[] = {{"I", 'I', 4, 0}, {"B", 'B', 8, 2}, {"T", 'T', 8, 0}, {"Y", 'Y', 8, 4}, {"M", 'M', 4, 0}};
+  const int n = 5, header_length = 32 + n * 32 + 1 + 263, record_length = 1 + 4 + 8 + 8 + 8 + 4;
+  std::string h(header_length, '\0');
+  h[0] = 0x30;
+  h[28] = 0x02;
+  format::put_u32le(h.data() + 4, 1);
+  format::put_u16le(h.data() + 8, header_length);
+  format::put_u16le(h.data() + 10, record_length);
+  for (int i = 0; i < n; ++i) {
+    char* d = h.data() + 32 + i * 32;
+    std::string(fields[i].name).copy(d, 1);
+    d[11] = fields[i].type;
+    d[16] = static_cast<char>(fields[i].width);
+    d[17] = static_cast<char>(fields[i].decimals);
+  }
+  h[32 + n * 32] = 0x0D;
+  std::string rec(record_length, '\0');
+  rec[0] = ' ';
+  format::put_u32le(rec.data() + 1, static_cast<std::uint32_t>(-42));
+  const double b = 3.25;
+  std::memcpy(rec.data() + 5, &b, 8);
+  format::put_u32le(rec.data() + 13, 2451545);  // 2000-01-01 as a Julian day
+  format::put_u32le(rec.data() + 17, 3600000);  // 01:00
+  const std::int64_t y = 123456;                // 12.3456
+  std::memcpy(rec.data() + 21, &y, 8);
+  format::put_u32le(rec.data() + 29, 8);  // memo at block 8
+  testing::spit(dir / "vfp.dbf", h + rec + "\x1A");
+  std::string fpt(512 + 64, '\0');
+  format::put_u32be(fpt.data(), 9);
+  format::put_u16be(fpt.data() + 6, 64);
+  format::put_u32be(fpt.data() + 512, 1);
+  format::put_u32be(fpt.data() + 516, 5);
+  std::string("vfp m").copy(fpt.data() + 520, 5);
+  testing::spit(dir / "vfp.fpt", fpt);
+
+  WorkArea a(1, "V", Table::open(dir / "vfp.dbf", {OpenMode::shared, true}));
+  EXPECT_DOUBLE_EQ(a.get("I").as_number(), -42);
+  EXPECT_DOUBLE_EQ(a.get("B").as_number(), 3.25);
+  EXPECT_EQ(a.get("B").decimals(), 2);
+  EXPECT_EQ(a.get("T").as_date(), rt::core::date_from_ymd(2000, 1, 1));
+  EXPECT_DOUBLE_EQ(a.get("Y").as_number(), 12.3456);
+  EXPECT_EQ(a.get("M").as_text(), "vfp m");
+}
+
+TEST(Table, FilesFoundWhateverTheirCase) {
+  TempDir dir;
+  Table::create(dir / "KONYV.DBF", Structure({{"SZOVEG", 'M', 10}}));
+  std::filesystem::rename(dir / "KONYV.FPT", dir / "konyv.fpt");
+  WorkArea a(1, "K", Table::open(dir / "konyv.dbf"));
+  a.append_blank();
+  a.put("SZOVEG", Value("x"));
+  a.unlock();
+  EXPECT_EQ(a.get("SZOVEG").as_text(), "x");
+}
+
+}  // namespace
+}  // namespace rt::dbf

@@ -1,0 +1,250 @@
+// Work areas: navigation with hidden deleted records, BOF/EOF, aliases and selection,
+// delete/recall/blank, pack and zap, the record-change hook and navigation by an order.
+#include "runtime/dbf/workarea.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "runtime/core/error.h"
+#include "temp_dir.h"
+
+namespace rt::dbf {
+namespace {
+
+using rt::core::ErrorCode;
+using rt::core::Value;
+using testing::TempDir;
+
+// A table of records "1".."n"; the listed records are flagged deleted.
+std::filesystem::path numbered(const TempDir& dir, int n, std::vector<int> deleted = {}) {
+  const auto path = dir / "num.dbf";
+  Table::create(path, Structure({{"K", 'C', 4}, {"N", 'N', 6}}));
+  WorkArea a(1, "NUM", Table::open(path, {OpenMode::exclusive}));
+  for (int i = 1; i <= n; ++i) {
+    a.append_blank();
+    a.put("K", Value(std::to_string(i)));
+    a.put("N", Value::number(i));
+    if (std::count(deleted.begin(), deleted.end(), i)) a.delete_record();
+  }
+  a.commit();
+  return path;
+}
+
+std::vector<std::uint32_t> forward(WorkArea& a) {
+  std::vector<std::uint32_t> seen;
+  for (a.go_top(); !a.eof(); a.skip()) seen.push_back(a.recno());
+  return seen;
+}
+
+std::vector<std::uint32_t> backward(WorkArea& a) {
+  std::vector<std::uint32_t> seen;
+  for (a.go_bottom(); !a.bof(); a.skip(-1)) seen.push_back(a.recno());
+  return seen;
+}
+
+using Recnos = std::vector<std::uint32_t>;
+
+TEST(WorkArea, DeletedRecordsAreHiddenWhileTheSettingSaysSo) {
+  TempDir dir;
+  WorkArea a(1, "NUM", Table::open(numbered(dir, 5, {1, 3, 5})));
+  EXPECT_EQ(forward(a), (Recnos{2, 4}));
+  EXPECT_EQ(backward(a), (Recnos{4, 2}));
+  set_deleted_hidden(false);
+  EXPECT_EQ(forward(a), (Recnos{1, 2, 3, 4, 5}));
+  set_deleted_hidden(true);
+  a.go_to(3);  // GOTO reaches a deleted record
+  EXPECT_EQ(a.recno(), 3u);
+  EXPECT_TRUE(a.deleted());
+}
+
+TEST(WorkArea, BofAndEofAtTheEdges) {
+  TempDir dir;
+  WorkArea a(1, "NUM", Table::open(numbered(dir, 3)));
+  a.go_bottom();
+  a.skip();
+  EXPECT_TRUE(a.eof());
+  EXPECT_EQ(a.recno(), 4u);
+  EXPECT_TRUE(a.get("K").as_text() == "    ");  // the phantom record reads empty
+  a.skip(-1);
+  EXPECT_EQ(a.recno(), 3u);
+  a.go_top();
+  a.skip(-1);
+  EXPECT_TRUE(a.bof());
+  EXPECT_EQ(a.recno(), 1u);
+  a.skip(2);
+  EXPECT_EQ(a.recno(), 3u);
+  a.skip(-5);
+  EXPECT_TRUE(a.bof());
+  a.go_to(99);
+  EXPECT_TRUE(a.eof());
+  EXPECT_EQ(a.recno(), 4u);
+}
+
+TEST(WorkArea, EmptyOrAllDeletedTableIsBothBofAndEof) {
+  TempDir dir;
+  WorkArea a(1, "NUM", Table::open(numbered(dir, 2, {1, 2})));
+  a.go_top();
+  EXPECT_TRUE(a.eof());
+  EXPECT_TRUE(a.bof());
+  a.go_bottom();
+  EXPECT_TRUE(a.eof());
+}
+
+TEST(WorkArea, ReplaceInASharedOpenNeedsTheLock) {
+  TempDir dir;
+  WorkArea a(1, "NUM", Table::open(numbered(dir, 2)));
+  a.go_top();
+  try {
+    a.put("K", Value("x"));
+    FAIL();
+  } catch (const rt::core::RuntimeError& e) {
+    EXPECT_EQ(e.error().code, ErrorCode::lock);
+  }
+  ASSERT_TRUE(a.lock_record());
+  a.put("K", Value("x"));
+  a.unlock();
+  a.go_top();
+  EXPECT_EQ(a.get("K").as_text(), "x   ");
+}
+
+TEST(WorkArea, DeleteRecallAndBlank) {
+  TempDir dir;
+  WorkArea a(1, "NUM", Table::open(numbered(dir, 3), {OpenMode::exclusive}));
+  a.go_to(2);
+  a.delete_record();
+  a.commit();
+  EXPECT_EQ(forward(a), (Recnos{1, 3}));
+  a.go_to(2);
+  a.recall();
+  EXPECT_EQ(forward(a), (Recnos{1, 2, 3}));
+  a.go_to(3);
+  a.blank_and_delete();
+  a.go_to(3);
+  EXPECT_TRUE(a.deleted());
+  EXPECT_TRUE(a.blank());
+}
+
+TEST(WorkArea, PackKeepsLiveRecordsInOrderAndZapEmpties) {
+  TempDir dir;
+  const auto path = numbered(dir, 6, {1, 4, 6});
+  {
+    auto t = Table::open(path, {OpenMode::exclusive});
+    t->pack();
+  }
+  WorkArea a(1, "NUM", Table::open(path, {OpenMode::exclusive}));
+  EXPECT_EQ(a.record_count(), 3u);
+  std::vector<std::string> keys;
+  for (a.go_top(); !a.eof(); a.skip()) keys.push_back(a.get("K").as_text());
+  EXPECT_EQ(keys, (std::vector<std::string>{"2   ", "3   ", "5   "}));
+  const std::string bytes = testing::slurp(path);
+  EXPECT_EQ(bytes.size(), a.table().header().header_length + 3u * a.structure().record_length() + 1);
+  EXPECT_EQ(bytes.back(), 0x1A);
+  a.table().zap();
+  a.go_top();
+  EXPECT_TRUE(a.eof());
+  EXPECT_EQ(a.record_count(), 0u);
+}
+
+TEST(WorkArea, PackAndZapNeedExclusiveUse) {
+  TempDir dir;
+  auto t = Table::open(numbered(dir, 2));
+  EXPECT_THROW(t->pack(), rt::core::RuntimeError);
+  EXPECT_THROW(t->zap(), rt::core::RuntimeError);
+}
+
+TEST(WorkArea, ChangeHookSeesEveryKindWithOldAndNewImages) {
+  TempDir dir;
+  WorkArea a(1, "NUM", Table::open(numbered(dir, 1), {OpenMode::exclusive}));
+  struct Seen {
+    RecordChange::Kind kind;
+    std::uint32_t recno;
+    std::string old_key, new_key;
+  };
+  std::vector<Seen> seen;
+  a.table().set_change_hook([&](const RecordChange& c) {
+    auto key = [](std::string_view img) { return img.empty() ? std::string() : std::string(img.substr(1, 4)); };
+    seen.push_back({c.kind, c.recno, key(c.old_image), key(c.new_image)});
+  });
+  a.append_blank();
+  a.put("K", Value("new"));
+  a.commit();
+  a.delete_record();
+  a.commit();
+  a.recall();
+  a.skip(0);
+  a.table().pack();
+  using K = RecordChange::Kind;
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].kind, K::append);
+  EXPECT_EQ(seen[0].recno, 2u);
+  EXPECT_EQ(seen[1].kind, K::replace);
+  EXPECT_EQ(seen[1].old_key, "    ");
+  EXPECT_EQ(seen[1].new_key, "new ");
+  EXPECT_EQ(seen[2].kind, K::remove);
+  EXPECT_EQ(seen[3].kind, K::recall);
+  EXPECT_EQ(seen[4].kind, K::rebuild);
+}
+
+// An order that walks the records in reverse record number, as a descending index would.
+class Reverse : public Order {
+ public:
+  explicit Reverse(Table& t) : t_(t) {}
+  std::uint32_t first() override { return t_.refresh_count(); }
+  std::uint32_t last() override { return t_.record_count() > 0 ? 1 : 0; }
+  std::uint32_t next(std::uint32_t r) override { return r - 1; }
+  std::uint32_t previous(std::uint32_t r) override { return r < t_.record_count() ? r + 1 : 0; }
+
+ private:
+  Table& t_;
+};
+
+TEST(WorkArea, NavigationFollowsTheActiveOrder) {
+  TempDir dir;
+  WorkArea a(1, "NUM", Table::open(numbered(dir, 5, {2})));
+  a.set_order(std::make_shared<Reverse>(a.table()));
+  EXPECT_EQ(forward(a), (Recnos{5, 4, 3, 1}));
+  EXPECT_EQ(backward(a), (Recnos{1, 3, 4, 5}));
+  a.set_filter([](WorkArea& w) { return w.get("N").as_number() != 4; });
+  EXPECT_EQ(forward(a), (Recnos{5, 3, 1}));
+  a.set_order(nullptr);
+  a.set_filter(nullptr);
+  EXPECT_EQ(forward(a), (Recnos{1, 3, 4, 5}));
+}
+
+TEST(Workspace, AliasesSelectionAndClose) {
+  TempDir dir;
+  const auto path = numbered(dir, 2);
+  Table::create(dir / "Masik.dbf", Structure({{"X", 'C', 1}}));
+  Workspace ws;
+  WorkArea& first = ws.open(path);
+  EXPECT_EQ(first.number(), 1);
+  EXPECT_EQ(first.alias(), "NUM");
+  WorkArea& second = ws.open(dir / "Masik.dbf", "m");
+  EXPECT_EQ(second.number(), 2);
+  EXPECT_EQ(ws.current_number(), 2);
+  EXPECT_EQ(ws.number_of("M"), 2);
+  ws.select("num");
+  EXPECT_EQ(ws.current(), &first);
+  try {
+    ws.open(dir / "Masik.dbf", "NUM");
+    FAIL();
+  } catch (const rt::core::RuntimeError& e) {
+    EXPECT_EQ(e.error().code, ErrorCode::no_alias);
+  }
+  EXPECT_THROW(ws.select("NINCS"), rt::core::RuntimeError);
+  ws.close(1);
+  EXPECT_EQ(ws.area(1), nullptr);
+  ws.select(0);  // the lowest free area
+  EXPECT_EQ(ws.current_number(), 1);
+  EXPECT_EQ(ws.current(), nullptr);
+  ws.open(path, "AGAIN");
+  EXPECT_EQ(ws.number_of("again"), 1);
+  EXPECT_EQ(ws.highest(), 2);
+  ws.close_all();
+  EXPECT_EQ(ws.highest(), 0);
+}
+
+}  // namespace
+}  // namespace rt::dbf

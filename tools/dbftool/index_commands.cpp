@@ -1,0 +1,70 @@
+// The index commands of dbftool: build a tag, seek in one, and check every tag of a
+// table's .cdx against a fresh build from the records.
+#include <iostream>
+#include <stdexcept>
+
+#include "commands.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/core/numfmt.h"
+#include "runtime/dbf/cdx_file.h"
+#include "runtime/dbf/index_table.h"
+#include "runtime/dbf/workarea.h"
+
+namespace dbftool {
+
+using rt::dbf::OpenMode;
+using rt::dbf::Table;
+using rt::dbf::TableIndex;
+using rt::dbf::WorkArea;
+
+int index(Args args) {
+  const bool with_for = args.size() == 5 && args[3] == "--for";
+  if (args.size() != 3 && !with_for)
+    throw std::runtime_error("usage: dbftool index T.dbf TAG \"key expression\" [--for \"condition\"]");
+  auto table = Table::open(args[0], {OpenMode::exclusive, false});
+  TableIndex index(*table);
+  index.create_tag(args[1], rt::core::utf8_to_cp852(args[2]), with_for ? rt::core::utf8_to_cp852(args[4]) : "");
+  return 0;
+}
+
+// The key text as the tag's key bytes: text as it is (852), a number as its value, a date
+// as yyyymmdd.
+std::string key_bytes(TableIndex& index, const std::string& tag, const std::string& text) {
+  switch (index.keys(tag).type()) {
+    case rt::dbf::KeyType::numeric: return rt::dbf::numeric_key(rt::core::val(text).value);
+    case rt::dbf::KeyType::date: return rt::dbf::date_key(rt::core::stod(text));
+    case rt::dbf::KeyType::character: break;
+  }
+  return rt::core::utf8_to_cp852(text);
+}
+
+int seek(Args args) {
+  if (args.size() != 3) throw std::runtime_error("usage: dbftool seek T.dbf TAG \"key text\"");
+  WorkArea area(1, "T", Table::open(args[0], {OpenMode::shared, true}));
+  TableIndex index(area.table());
+  auto order = index.order(args[1]);
+  if (!order) throw std::runtime_error("no tag " + args[1] + " in the index of " + args[0]);
+  area.set_order(order);
+  if (!rt::dbf::seek(area, *order, key_bytes(index, args[1], args[2]))) return 1;
+  write_header_row(area);
+  write_record_row(area);
+  return 0;
+}
+
+int check(Args args) {
+  if (args.size() != 1) throw std::runtime_error("usage: dbftool check T.dbf");
+  auto table = Table::open(args[0], {OpenMode::shared, true});
+  TableIndex index(*table);
+  if (!index.opened()) {
+    std::cerr << "dbftool check: " << args[0] << " has no index\n";
+    return 1;
+  }
+  index.file().check();
+  const std::string diff = index.verify();
+  if (diff.empty()) return 0;
+  std::cerr << "dbftool check: " << rt::core::cp852_to_utf8(diff) << '\n';
+  return 1;
+}
+
+}  // namespace dbftool
