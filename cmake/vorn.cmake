@@ -7,11 +7,12 @@ if(VORN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# vorn_library(NAME DIR [DEPS ...]): one static library per runtime module and
-# per subsystem folder, made of every .cpp in its folder.
+# vorn_library(NAME [DEPS ...]): one static library per runtime module and per
+# subsystem folder, made of every .cpp in its folder except a program's main.cpp.
 function(vorn_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   add_library(${name} STATIC ${sources})
   target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
