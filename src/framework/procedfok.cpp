@@ -1,0 +1,608 @@
+// Owner-scoped table access: tables opened in a caller's name and closed back to exactly
+// the state found, the waiting open/lock/append loops, record helpers, work-table names and files.
+#include "framework/procedfok.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "framework/window.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/error.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/failure.h"
+#include "runtime/term/terminal.h"
+
+namespace framework {
+
+using namespace rt::core::literals;
+using rt::core::ErrorCode;
+using rt::core::RuntimeError;
+using rt::core::upper;
+using rt::dbf::AreaIndex;
+using rt::dbf::WorkArea;
+namespace fs = rt::core::fs;
+
+// ---- State -------------------------------------------------------------------------
+
+namespace {
+
+DataState* g_state = nullptr;
+
+DataState& default_state() {
+  static DataState state;
+  return state;
+}
+
+//! The index side of every area this layer opened, by area number. The work area has no
+//! slot for it, so it lives here and dies right before its area is closed.
+std::map<int, std::unique_ptr<AreaIndex>>& area_indexes() {
+  static std::map<int, std::unique_ptr<AreaIndex>> indexes;
+  return indexes;
+}
+
+rt::dbf::Workspace& ws() { return rt::dbf::workspace(); }
+
+}  // namespace
+
+DataState& data_state() { return g_state ? *g_state : default_state(); }
+
+DataStateScope::DataStateScope(DataState& state) : previous_(g_state) { g_state = &state; }
+DataStateScope::~DataStateScope() { g_state = previous_; }
+
+EntryPoint<void(const fs::Path&, const std::string&, const std::string&, bool)> INDEX_ELL("INDEX_ELL");
+
+// ---- Helpers -----------------------------------------------------------------------
+
+namespace {
+
+//! Folder/name with the name's "\" separators taken as folder separators.
+fs::Path in_folder(const fs::Path& folder, std::string_view name) {
+  std::string n(name);
+  std::replace(n.begin(), n.end(), '\\', '/');
+  return folder.empty() ? fs::Path(n) : folder / n;
+}
+
+fs::Path table_file(const fs::Path& folder, std::string_view table) {
+  return in_folder(folder, rt::core::lower(table) + ".dbf");
+}
+
+//! Folders are compared as the file layer finds names: without case, trailing separators ignored.
+bool same_folder(const fs::Path& a, const fs::Path& b) {
+  auto norm = [](const fs::Path& p) {
+    std::string s = p.lexically_normal().generic_string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    if (s.empty()) s = ".";
+    return upper(s);
+  };
+  return norm(a) == norm(b);
+}
+
+//! The state DBCLOSE and DBVISSZA put back: record, order, filter and first relation.
+SavedArea snapshot(WorkArea& area) {
+  SavedArea s;
+  s.alias = area.alias();
+  s.recno = area.recno();
+  if (AreaIndex* ix = AreaIndex::of(area.number())) {
+    s.order = ix->order_number();
+    s.filter = ix->filter_text();
+    const auto relations = ix->relations();
+    if (!relations.empty()) {
+      s.relation = relations.front().expr_text;
+      s.relation_target = relations.front().target;
+    }
+  }
+  return s;
+}
+
+void restore(WorkArea& area, const SavedArea& s) {
+  if (AreaIndex* ix = AreaIndex::of(area.number())) {
+    ix->set_order(s.order);
+    ix->set_filter(s.filter);
+    ix->clear_relations();
+    // A relation whose target has been closed since cannot be set again; it is left off.
+    if (!s.relation.empty() && ws().find(s.relation_target)) ix->add_relation(s.relation, s.relation_target);
+  }
+  area.go_to(s.recno);
+  // Moving an area moves its related area too; the work area does not do it by itself.
+  if (AreaIndex* ix = AreaIndex::of(area.number()); ix && !ix->relations().empty()) ix->sync_relations();
+}
+
+bool is_failure(const RuntimeError& e, ErrorCode code) { return e.error().code == code; }
+
+//! Tries `attempt` until it succeeds. After the first failure the screen is saved and the
+//! note shown; it comes back when the wait is over, also when an error ends it. Between
+//! tries it sleeps a little instead of spinning: the other workstation's lock lives on the
+//! file server, and a hot loop of lock requests would only load the server and the network.
+template <class Attempt>
+void wait_until(std::string_view note, Attempt attempt) {
+  if (attempt()) return;
+  struct NoteBox {
+    std::optional<rt::term::SavedRegion> saved;
+    explicit NoteBox(std::string_view text) {
+      if (!rt::term::has_terminal()) return;
+      saved = rt::term::terminal().screen().save_screen();
+      SZOVEGABLAK(text);
+    }
+    ~NoteBox() {
+      if (saved) rt::term::terminal().screen().restore_region(*saved);
+    }
+  } box(note);
+  while (!attempt()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+//! Shows deleted records for one scope (ADD_REC looks for them).
+class DeletedShown {
+ public:
+  DeletedShown() : hidden_(rt::dbf::deleted_hidden()) { rt::dbf::set_deleted_hidden(false); }
+  ~DeletedShown() { rt::dbf::set_deleted_hidden(hidden_); }
+  DeletedShown(const DeletedShown&) = delete;
+  DeletedShown& operator=(const DeletedShown&) = delete;
+
+ private:
+  bool hidden_;
+};
+
+//! Selects the area current on entry again when the scope ends.
+class KeepSelection {
+ public:
+  KeepSelection() : number_(ws().current_number()) {}
+  ~KeepSelection() { ws().select(number_); }
+  KeepSelection(const KeepSelection&) = delete;
+  KeepSelection& operator=(const KeepSelection&) = delete;
+
+ private:
+  int number_;
+};
+
+bool is_work_table(std::string_view table) { return upper(table).starts_with("MN0"); }
+
+void remove_table_files(const fs::Path& folder, std::string_view name) {
+  fs::remove_file(in_folder(folder, std::string(name) + ".dbf"));
+  fs::remove_file(in_folder(folder, std::string(name) + ".fpt"));
+  fs::remove_file(in_folder(folder, std::string(name) + ".cdx"));
+}
+
+}  // namespace
+
+// ---- Work areas ----------------------------------------------------------------------
+
+WorkArea& current_area() {
+  WorkArea* area = ws().current();
+  if (!area) rt::dbf::fail(ErrorCode::no_table, "Work area not in use");
+  return *area;
+}
+
+AreaIndex& area_index(WorkArea& area) {
+  AreaIndex* ix = AreaIndex::of(area.number());
+  if (!ix) rt::dbf::fail(ErrorCode::no_table, "Work area has no index side", area.table().filename());
+  return *ix;
+}
+
+AreaIndex& area_index(std::string_view alias) {
+  WorkArea* area = ws().find(alias);
+  if (!area) rt::dbf::fail(ErrorCode::no_alias, "Alias does not exist", {}, 0, std::string(alias));
+  return area_index(*area);
+}
+
+void close_area(int number) {
+  // The buffer goes to disk while the index side still hears of it, so no key is left stale.
+  // A failed write is reported after the area is closed, as the table engine's close does.
+  std::exception_ptr failed;
+  if (WorkArea* area = ws().area(number)) {
+    try {
+      area->commit();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  }
+  area_indexes().erase(number);
+  ws().close(number);
+  if (failed) std::rethrow_exception(failed);
+}
+
+// ---- Waiting loops ---------------------------------------------------------------------
+
+WorkArea& NET_USE(const fs::Path& file, bool exclusive, std::string_view alias) {
+  fs::Path path = file;
+  if (!path.has_extension()) path += ".dbf";
+  const std::string area_alias = alias == file.string() ? std::string() : std::string(alias);
+  const rt::dbf::OpenOptions options{exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared};
+  WorkArea* opened = nullptr;
+  wait_until("A program file nyitásra várakozik. "_852 + file.string(), [&] {
+    try {
+      opened = &ws().open(path, area_alias, options);
+      return true;
+    } catch (const RuntimeError& e) {
+      if (is_failure(e, ErrorCode::shared)) return false;
+      throw;
+    }
+  });
+  try {
+    area_indexes()[opened->number()] = std::make_unique<AreaIndex>(ws(), *opened);
+  } catch (...) {
+    close_area(opened->number());
+    throw;
+  }
+  opened->go_top();
+  return *opened;
+}
+
+void REC_LOCK() {
+  WorkArea& area = current_area();
+  if (area.eof()) return;
+  wait_until("A program rekord foglalásra várakozik."_852, [&] { return area.lock_record(); });
+}
+
+bool FIL_LOCK() {
+  WorkArea& area = current_area();
+  wait_until("A program file foglalásra várakozik."_852, [&] { return area.lock_file(); });
+  return true;
+}
+
+// ---- Open and close in an owner's name -------------------------------------------------
+
+bool DBOPEN(std::string_view owner, std::string_view table, const fs::Path& folder, std::string_view alias,
+            bool exclusive, bool check_index) {
+  DataState& st = data_state();
+  TableRequest row;
+  row.table = upper(table);
+  row.alias = alias.empty() ? row.table : upper(alias);
+  row.owner = upper(owner);
+  row.exclusive = exclusive;
+  row.folder = folder.empty() ? st.search_path : folder;
+
+  const auto found = std::find_if(st.DBFEK.rbegin(), st.DBFEK.rend(),
+                                  [&](const TableRequest& r) { return r.alias == row.alias; });
+  if (found == st.DBFEK.rend()) {
+    NET_USE(table_file(row.folder, row.table), exclusive, row.alias);
+    if (check_index) INDEX_ELL(row.folder, row.table, row.alias, exclusive);
+    WorkArea* area = ws().find(row.alias);
+    if (!area) rt::dbf::fail(ErrorCode::no_alias, "Alias does not exist", {}, 0, row.alias);
+    ws().select(area->number());
+    const SavedArea now = snapshot(*area);
+    row.kind = OpenKind::nyitas;
+    row.previous_exclusive = exclusive;
+    row.previous_folder = row.folder;
+    row.previous_recno = now.recno;
+    row.previous_order = now.order;
+    row.previous_filter = now.filter;
+    st.DBFEK.push_back(std::move(row));
+    return false;
+  }
+
+  row.previous_exclusive = found->exclusive;
+  row.previous_folder = found->folder;
+  ws().select(row.alias);
+  const SavedArea before = snapshot(current_area());
+  row.previous_recno = before.recno;
+  row.previous_order = before.order;
+  row.previous_filter = before.filter;
+  row.previous_relation = before.relation;
+  row.previous_relation_target = before.relation_target;
+  if (found->exclusive == exclusive && same_folder(found->folder, row.folder)) {
+    row.kind = OpenKind::select;
+    st.DBFEK.push_back(std::move(row));
+    return false;
+  }
+  row.kind = OpenKind::ujranyit;
+  close_area(ws().current_number());
+  NET_USE(table_file(row.folder, row.table), exclusive, row.alias);
+  st.DBFEK.push_back(std::move(row));
+  return true;
+}
+
+namespace {
+
+//! Undoes registry row `index`: a table opened anew (or any, with `force`) is closed and
+//! forgotten by every owner; a selected or reopened one gets back the state it had.
+void close_row(std::size_t index, bool force) {
+  DataState& st = data_state();
+  const TableRequest row = st.DBFEK[index];
+  if (row.kind == OpenKind::nyitas || force) {
+    if (const int n = ws().number_of(row.alias)) close_area(n);
+    MUNKAFILETORLES(index);
+    st.DBFEK.erase(st.DBFEK.begin() + static_cast<std::ptrdiff_t>(index));
+    std::erase_if(st.DBFEK, [&](const TableRequest& r) { return r.alias == row.alias; });
+    std::erase_if(st.DBFPARAM, [&](const SavedArea& s) { return s.alias == row.alias; });
+    return;
+  }
+  if (row.kind == OpenKind::ujranyit) {
+    if (const int n = ws().number_of(row.alias)) close_area(n);
+    NET_USE(table_file(row.previous_folder, row.table), row.previous_exclusive, row.alias);
+  } else {
+    ws().select(row.alias);
+  }
+  SavedArea before;
+  before.recno = row.previous_recno;
+  before.order = row.previous_order;
+  before.filter = row.previous_filter;
+  before.relation = row.previous_relation;
+  before.relation_target = row.previous_relation_target;
+  restore(current_area(), before);
+  st.DBFEK.erase(st.DBFEK.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+}  // namespace
+
+void DBCLOSE(std::string_view owner, std::string_view alias, bool force) {
+  DataState& st = data_state();
+  KeepSelection keep;
+  if (owner.empty()) {
+    std::exception_ptr first;
+    for (int n = ws().highest(); n >= 1; --n) {
+      try {
+        close_area(n);
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
+    }
+    for (std::size_t i = 0; i < st.DBFEK.size(); ++i) MUNKAFILETORLES(i);
+    st.DBFEK.clear();
+    st.DBFPARAM.clear();
+    if (first) std::rethrow_exception(first);
+    return;
+  }
+  const std::string up_owner = upper(owner);
+  if (!alias.empty()) {
+    const std::string up_alias = upper(alias);
+    for (std::size_t i = 0; i < st.DBFEK.size(); ++i) {
+      if (st.DBFEK[i].owner == up_owner && st.DBFEK[i].alias == up_alias) {
+        close_row(i, force);
+        return;
+      }
+    }
+    return;
+  }
+  std::size_t i = 0;
+  while (i < st.DBFEK.size()) {
+    if (st.DBFEK[i].owner == up_owner)
+      close_row(i, force);  // the rows after it move up: stay at this position
+    else
+      ++i;
+  }
+}
+
+void DBTAROL(std::string_view owner, std::string_view alias) {
+  WorkArea* area = ws().find(upper(alias));
+  if (!area) return;
+  SavedArea s = snapshot(*area);
+  s.owner = upper(owner);
+  s.alias = upper(alias);
+  data_state().DBFPARAM.push_back(std::move(s));
+}
+
+void DBVISSZA(std::string_view owner, std::string_view alias) {
+  auto& saved = data_state().DBFPARAM;
+  const std::string up_owner = upper(owner);
+  auto take = [&](std::size_t i) {
+    const SavedArea s = saved[i];
+    saved.erase(saved.begin() + static_cast<std::ptrdiff_t>(i));
+    if (WorkArea* area = ws().find(s.alias)) {
+      ws().select(area->number());
+      restore(*area, s);
+    }
+  };
+  if (!alias.empty()) {
+    const std::string up_alias = upper(alias);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (saved[i].owner == up_owner && saved[i].alias == up_alias) {
+        take(i);
+        return;
+      }
+    }
+    W_UZENET("Jó az alias név? "_852 + std::string(alias));
+    return;
+  }
+  std::size_t i = 0;
+  while (i < saved.size()) {
+    if (saved[i].owner == up_owner)
+      take(i);
+    else
+      ++i;
+  }
+}
+
+// ---- Records ---------------------------------------------------------------------------
+
+void ADD_REC() {
+  WorkArea& area = current_area();
+  DeletedShown shown;
+  for (;;) {
+    // Blank keys sort first, so in an order the first record is the one a blanked record
+    // would be; in natural order the first deleted record is searched for.
+    area.go_top();
+    if (!area.order())
+      while (!area.eof() && !area.deleted()) area.skip(1);
+    if (area.eof() || !area.deleted()) break;
+    REC_LOCK();
+    // Another workstation may have taken the record between finding and locking it
+    // (the lock re-reads it): then look again rather than share the record.
+    if (!area.deleted()) {
+      area.unlock();
+      continue;
+    }
+    area.recall();
+    area.unlock();
+    return;
+  }
+  wait_until("A program file nyitásra várakozik."_852, [&] {
+    try {
+      area.append_blank();
+      return true;
+    } catch (const RuntimeError& e) {
+      if (is_failure(e, ErrorCode::append_lock)) return false;
+      throw;
+    }
+  });
+}
+
+void RECTORL(std::string_view alias) {
+  KeepSelection keep;
+  if (!alias.empty()) ws().select(upper(alias));
+  WorkArea& area = current_area();
+  REC_LOCK();
+  area.blank_and_delete();
+  area.unlock();
+}
+
+bool URES_DBF() {
+  WorkArea& area = current_area();
+  return area.eof() && area.bof();
+}
+
+void REKORDMASOL(std::string_view from_alias, std::string_view to_alias, std::string_view except_names) {
+  KeepSelection keep;
+  ws().select(upper(from_alias));
+  WorkArea& from = current_area();
+  ws().select(upper(to_alias));
+  WorkArea& to = current_area();
+  const std::string except = upper(except_names);
+  REC_LOCK();
+  for (const rt::dbf::Field& f : from.structure().fields()) {
+    if (rt::core::contains(upper(f.name), except)) continue;
+    const auto& target = to.structure().fields();
+    const auto same = std::find_if(target.begin(), target.end(),
+                                   [&](const rt::dbf::Field& t) { return upper(t.name) == upper(f.name) && t.type == f.type; });
+    if (same == target.end()) continue;
+    to.put(static_cast<int>(same - target.begin()), from.get(f.name));
+  }
+  to.unlock();
+}
+
+void REK_DUPLIKAL() {
+  WorkArea& area = current_area();
+  std::vector<rt::core::Value> values;
+  for (const rt::dbf::Field& f : area.structure().fields()) values.push_back(area.get(f.name));
+  ADD_REC();
+  REC_LOCK();
+  for (std::size_t i = 0; i < values.size(); ++i) area.put(static_cast<int>(i), values[i]);
+  area.unlock();
+}
+
+// ---- Names and work tables ---------------------------------------------------------------
+
+std::string LECSEREL(std::string_view text) {
+  std::string s = upper(text);
+  struct Plain {
+    std::string_view accented;
+    char base;
+  };
+  static const Plain plain[] = {
+      {"ÜúŰÚűü"_852v, 'U'}, {"éÉ"_852v, 'E'}, {"ŐőóÖöÓ"_852v, 'O'}, {"Íí"_852v, 'I'}, {"áÁ"_852v, 'A'}};
+  for (char& c : s)
+    for (const Plain& p : plain)
+      if (p.accented.find(c) != std::string_view::npos) c = p.base;
+  s = rt::core::strtran(s, "  ", "_");
+  std::replace(s.begin(), s.end(), ' ', '_');
+  std::erase_if(s, [](char c) { return std::string_view(".,;*&:?!/\\<>()\"'").find(c) != std::string_view::npos; });
+  for (char& c : s)
+    if (std::string_view("*:/\\?").find(c) != std::string_view::npos || static_cast<unsigned char>(c) >= 128) c = '_';
+  return s;
+}
+
+std::string UNIQUE(std::string_view prefix, std::string_view extension, const std::optional<fs::Path>& folder,
+                   int width, const std::vector<std::string>& suffixes) {
+  const fs::Path dir = folder && !folder->empty() ? *folder : data_state().PATH1;
+  const std::string_view p = prefix;
+  const auto cut = p.find_last_of("\\/");
+  const std::string_view last = cut == std::string_view::npos ? p : p.substr(cut + 1);
+  const int digits = std::max(1, width - static_cast<int>(last.size()));
+  const std::string ext(extension);
+  auto taken = [&](const std::string& name) {
+    if (suffixes.empty()) return fs::exists(in_folder(dir, name + ext));
+    return std::any_of(suffixes.begin(), suffixes.end(),
+                       [&](const std::string& suffix) { return fs::exists(in_folder(dir, name + suffix + ext)); });
+  };
+  std::string name;
+  for (long n = 1;; ++n) {
+    name = std::string(prefix) + rt::core::padl(std::to_string(n), digits, '0');
+    if (!taken(name)) break;
+  }
+  if (upper(ext) == ".DBF") {
+    fs::remove_file(in_folder(dir, name + ".cdx"));
+    fs::remove_file(in_folder(dir, name + ".fpt"));
+  }
+  return name;
+}
+
+std::optional<rt::dbf::Field> work_field(std::string_view raw_name) {
+  const std::string n = rt::core::alltrim(upper(raw_name));
+  if (n.empty()) return std::nullopt;
+  auto field = [&](char type, std::uint32_t width, std::uint8_t decimals = 0) {
+    return rt::dbf::Field{n, type, width, decimals};
+  };
+  auto is = [&](std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), n) != names.end();
+  };
+  auto has = [&](std::initializer_list<std::string_view> parts) {
+    return std::any_of(parts.begin(), parts.end(), [&](std::string_view p) { return rt::core::contains(p, n); });
+  };
+  auto part_of = [&](std::string_view text) { return rt::core::contains(n, text); };
+
+  if (is({"KPOZ", "HOSSZ"})) return field('N', 3);
+  if (is({"SOR"})) return field('C', 255);
+  if (is({"VK"})) return field('N', 1);
+  if (part_of("REC,REC1,TREC,KREC")) return field('N', 7);
+  if (is({"SORSZAM"})) return field('C', 7);
+  if (is({"DATUM"}) || has({"KELTE", "TELJDAT", "FIZHAT"})) return field('C', 8);
+  if (is({"SZOVEG"})) return field('M', 10);
+  if (is({"SZLA"})) return field('C', 10);
+  if (has({"ERTEK"})) return field('N', 15, 2);
+  if (is({"KOD"})) return field('C', 5);
+  if (is({"PKOD"})) return field('C', 4);
+  if (is({"ELT", "SOR1"})) return field('N', 5);
+  if (is({"NEV"})) return field('C', 50);
+  if (is({"CEGNEV"})) return field('C', 90);
+  if (is({"MEGJ"})) return field('C', 50);
+  if (is({"KOD1"})) return field('C', 10);
+  if (is({"NEV1"})) return field('C', 45);
+  if (is({"JEL", "JEL1", "FORD_AFA", "BELFOLDI"})) return field('C', 1);
+  if (is({"DNEM"})) return field('C', 3);
+  if (has({"HIVSZAM", "BIZSZAM", "ELOZMENY", "KORREKCIO"})) return field('C', 30);
+  if (part_of("CEGKOD")) return field('C', 10);
+  if (has({"ADOALAP", "AFA"})) return field('N', 15);
+  if (has({"TAZON"})) return field('C', 6);
+  if (has({"TIPUS"})) return field('C', 2);
+  return std::nullopt;
+}
+
+void FILE_LETRE(const std::vector<std::string>& field_names, std::string_view name, const fs::Path& folder) {
+  std::vector<std::string> names = field_names;
+  if (!names.empty() && names.front().empty()) names = {"KPOZ", "SOR", "REC", "SZOVEG"};
+  std::vector<rt::dbf::Field> fields;
+  for (const std::string& n : names) {
+    if (auto f = work_field(n)) {
+      fields.push_back(*f);
+      continue;
+    }
+    // A name no rule knows takes the kind of the field before it.
+    if (fields.empty())
+      rt::dbf::fail(ErrorCode::argument, "Work table field has no type", std::string(name), 0, n);
+    rt::dbf::Field f = fields.back();
+    f.name = rt::core::alltrim(upper(n));
+    fields.push_back(f);
+  }
+  const fs::Path dir = folder.empty() ? data_state().PATH1 : folder;
+  fs::Path file = in_folder(dir, name);
+  if (!file.has_extension()) file += ".dbf";
+  rt::dbf::Table::create(file, rt::dbf::Structure(std::move(fields)));
+}
+
+void MUNKAFILETORLES(std::size_t index) {
+  const TableRequest& row = data_state().DBFEK.at(index);
+  if (is_work_table(row.table)) remove_table_files(row.folder, row.table);
+}
+
+void LISTATABLAZARAS(std::string_view owner, std::string_view prefix) {
+  if (ws().number_of("TABLAFEJ") != 0)
+    for (std::string_view alias : {"tablafej", "tabfej", "tabla", "cellak"}) DBCLOSE(owner, alias);
+  for (std::string_view suffix : {"TT", "TF", "TA", "CC"})
+    remove_table_files(data_state().PATH1, std::string(prefix) + std::string(suffix));
+}
+
+}  // namespace framework

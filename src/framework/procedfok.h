@@ -1,0 +1,172 @@
+// Owner-scoped table access: tables opened in a caller's name and closed back to exactly
+// the state found, the waiting open/lock/append loops, record helpers, work-table names and files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/entry_points.h"
+#include "runtime/core/files.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/workarea.h"
+
+namespace framework {
+
+// ---- Program-wide data state --------------------------------------------------------
+
+//! How an open request found its table.
+enum class OpenKind {
+  nyitas,    //!< opened anew
+  select,    //!< already open in the same folder and mode: only selected
+  ujranyit,  //!< open in another folder or mode: closed and reopened
+};
+
+//! One open request of the registry (a DBFEK row), from DBOPEN to the matching DBCLOSE.
+//! The "previous" members are what DBCLOSE puts back.
+struct TableRequest {
+  std::string table;                     //!< file name without extension, upper case
+  std::string alias;                     //!< upper case
+  std::string owner;                     //!< upper case
+  OpenKind kind = OpenKind::nyitas;      //!< how the request found the table
+  bool exclusive = false;                //!< exclusive flag of this request
+  rt::core::fs::Path folder;             //!< folder of this request
+  bool previous_exclusive = false;       //!< exclusive flag before the request (nyitas: as requested)
+  rt::core::fs::Path previous_folder;    //!< folder before the request (nyitas: as requested)
+  std::uint32_t previous_recno = 0;      //!< record before the request (nyitas: right after opening)
+  std::uint32_t previous_order = 0;      //!< active order number before the request, 0 natural
+  std::string previous_filter;           //!< filter expression text before the request
+  std::string previous_relation;         //!< relation expression text before the request, "" none
+  std::string previous_relation_target;  //!< alias of the relation's target area, "" none
+};
+
+//! One saved work-area state (a DBFPARAM entry), from DBTAROL to DBVISSZA or the alias's close.
+struct SavedArea {
+  std::string owner;            //!< upper case
+  std::string alias;            //!< upper case
+  std::uint32_t recno = 0;      //!< the current record
+  std::uint32_t order = 0;      //!< the active order number, 0 natural
+  std::string filter;           //!< the filter expression text, "" none
+  std::string relation;         //!< the first relation's expression text, "" none
+  std::string relation_target;  //!< the first relation's target alias, "" none
+};
+
+//! The part of the program-wide state that the data layer keeps. The program folder (PATH0)
+//! is program_folder() of the settings module, not repeated here. The shell owns one for
+//! the run and installs it with DataStateScope; until then a default one is in force.
+struct DataState {
+  //! The open-table registry, in request order; empty at start.
+  std::vector<TableRequest> DBFEK;
+  //! The stack of saved work-area states; empty at start.
+  std::vector<SavedArea> DBFPARAM;
+  //! The company folder: where work tables are named and created.
+  rt::core::fs::Path PATH1;
+  //! The table search path: DBOPEN's folder when the caller gives none.
+  rt::core::fs::Path search_path;
+};
+
+//! The state in force.
+DataState& data_state();
+
+//! Makes `state` the one in force for the scope's lifetime, then puts the previous one back.
+class DataStateScope {
+ public:
+  explicit DataStateScope(DataState& state);
+  ~DataStateScope();
+  DataStateScope(const DataStateScope&) = delete;
+  DataStateScope& operator=(const DataStateScope&) = delete;
+
+ private:
+  DataState* previous_;
+};
+
+// ---- Calls by name -------------------------------------------------------------------
+
+//! The index check of the table catalogue (the shell installs it): called right after
+//! DBOPEN opened a table anew, with folder, table, alias (upper case) and the exclusive
+//! flag; it builds a missing index file. Until installed, tables open without it.
+extern EntryPoint<void(const rt::core::fs::Path& folder, const std::string& table, const std::string& alias,
+                       bool exclusive)>
+    INDEX_ELL;
+
+// ---- Open and close in an owner's name -------------------------------------------------
+
+//! Opens `table` in `folder` (none or empty: the search path) for `owner` under `alias`
+//! (empty: the table name) and selects it; an alias already open is selected, or reopened
+//! when folder or mode differ. True only when the table had to be reopened.
+bool DBOPEN(std::string_view owner, std::string_view table, const rt::core::fs::Path& folder = {},
+            std::string_view alias = {}, bool exclusive = false, bool check_index = true);
+
+//! Undoes open requests: no owner, everything (work tables deleted); owner and alias, that
+//! owner's first row for the alias; owner alone, every row of the owner. The area selected
+//! on entry is selected again.
+void DBCLOSE(std::string_view owner = {}, std::string_view alias = {}, bool force = false);
+
+//! Saves the state of an open alias for `owner`; nothing when the alias is not open.
+void DBTAROL(std::string_view owner, std::string_view alias);
+//! Restores and drops the owner's saved state of `alias` (none: every entry of the owner,
+//! oldest first). An alias with no saved state shows "Jó az alias név? " and the alias.
+void DBVISSZA(std::string_view owner, std::string_view alias = {});
+
+// ---- Work areas ------------------------------------------------------------------------
+
+//! The current area; a run-time error (no table) when the current area is empty.
+rt::dbf::WorkArea& current_area();
+//! The index side of an area opened through this layer (order, seek, filter, relations).
+rt::dbf::AreaIndex& area_index(rt::dbf::WorkArea& area);
+rt::dbf::AreaIndex& area_index(std::string_view alias);
+//! Closes an area opened through this layer (its index side first); an empty area is left alone.
+void close_area(int number);
+
+// ---- Waiting loops ---------------------------------------------------------------------
+
+//! Opens a table file (folder and name, ".dbf" added when it has no extension) in a new
+//! area and selects it, waiting while another workstation holds it in a conflicting mode.
+//! An alias that is empty or equals the file text takes the file name. A missing or damaged
+//! table is a run-time error.
+rt::dbf::WorkArea& NET_USE(const rt::core::fs::Path& file, bool exclusive = false, std::string_view alias = {});
+//! Locks the current record, waiting as long as another holds it. At the end of the table
+//! there is no record to lock and it returns at once.
+void REC_LOCK();
+//! Locks the whole current table, waiting until it can; always true.
+bool FIL_LOCK();
+
+// ---- Records ---------------------------------------------------------------------------
+
+//! Stands on a new record of the current area: a blanked deleted record taken back, or an
+//! appended one (locked by the append). Lock with REC_LOCK before writing in either case.
+void ADD_REC();
+//! Deletes the current record of `alias` (empty: the current area) the reusable way: every
+//! field blanked, then flagged deleted.
+void RECTORL(std::string_view alias = {});
+//! The current area shows no record.
+bool URES_DBF();
+//! Copies the current record of `from_alias` into the current record of `to_alias`, field by
+//! field of the same name and type, leaving out names that occur in `except_names`.
+void REKORDMASOL(std::string_view from_alias, std::string_view to_alias, std::string_view except_names = {});
+//! Copies the current record into a new record (ADD_REC) and stays on it.
+void REK_DUPLIKAL();
+
+// ---- Names and work tables ---------------------------------------------------------------
+
+//! A file-name-safe form of a text (852).
+std::string LECSEREL(std::string_view text);
+//! A free file name (no extension): prefix and a zero-padded counter filling `width`.
+//! For ".DBF" a leftover .cdx and .fpt of the chosen name are deleted.
+std::string UNIQUE(std::string_view prefix, std::string_view extension,
+                   const std::optional<rt::core::fs::Path>& folder = std::nullopt, int width = 8,
+                   const std::vector<std::string>& suffixes = {});
+//! The field of a work table that the dictionary gives for `name`; nullopt when no rule matches.
+std::optional<rt::dbf::Field> work_field(std::string_view name);
+//! Creates the work table folder/name (folder none or empty: PATH1) with the fields the
+//! dictionary gives for the names; not opened. A first name "" stands for KPOZ, SOR, REC, SZOVEG.
+void FILE_LETRE(const std::vector<std::string>& field_names, std::string_view name,
+                const rt::core::fs::Path& folder = {});
+//! Deletes the files of registry row `index` (0-based) when its table is a work table.
+void MUNKAFILETORLES(std::size_t index);
+//! Closes a list's four report tables for `owner` and deletes their files in PATH1.
+void LISTATABLAZARAS(std::string_view owner, std::string_view prefix);
+
+}  // namespace framework

@@ -1,0 +1,516 @@
+// Tests of the owner-scoped table layer: registry rows of the three kinds undone exactly,
+// saved states, record reuse, copies, work-table names and files, and waiting on other processes.
+#include "framework/procedfok.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "data_fixture.h"
+#include "runtime/core/error.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/strfn.h"
+
+namespace framework {
+namespace {
+
+using namespace rt::core::literals;
+using rt::core::Value;
+using rt::dbf::WorkArea;
+using testing::DataTest;
+namespace stdfs = std::filesystem;
+
+rt::dbf::Workspace& ws() { return rt::dbf::workspace(); }
+WorkArea& area_of(const char* alias) { return *ws().find(alias); }
+Value num(double v, int dec = 0) { return Value::number(v, dec); }
+
+class ProcedfokTest : public DataTest {
+ protected:
+  ProcedfokTest() {
+    make_table(dir(), "partner", {"KOD:C:5", "NEV:C:20"},
+               {{"C3", "Gamma"}, {"A1", "Alfa"}, {"B2", "Beta"}}, {{"kod", "KOD"}, {"nev", "upper(NEV)"}});
+    make_table(dir(), "tetel", {"KOD:C:5", "OSSZEG:N:10:2"}, {{"A1", num(5, 2)}, {"C3", num(7, 2)}},
+               {{"kod", "KOD"}});
+  }
+};
+
+TEST_F(ProcedfokTest, AFirstOpenIsANewRowAndItsCloseClosesTheArea) {
+  EXPECT_FALSE(DBOPEN("mod.fn", "partner"));
+  ASSERT_EQ(data().DBFEK.size(), 1u);
+  const TableRequest& row = data().DBFEK[0];
+  EXPECT_EQ(row.table, "PARTNER");
+  EXPECT_EQ(row.alias, "PARTNER");
+  EXPECT_EQ(row.owner, "MOD.FN");
+  EXPECT_EQ(row.kind, OpenKind::nyitas);
+  EXPECT_EQ(row.previous_folder, dir());
+  EXPECT_EQ(row.previous_order, 1u);   // the first tag is active after opening
+  EXPECT_EQ(row.previous_recno, 2u);   // A1 comes first in KOD order
+  EXPECT_EQ(ws().current()->alias(), "PARTNER");
+
+  DBCLOSE("MOD.FN");
+  EXPECT_TRUE(data().DBFEK.empty());
+  EXPECT_EQ(ws().find("PARTNER"), nullptr);
+}
+
+// Order, filter, relation and record of the first owner, as the second owner finds them.
+void set_first_state() {
+  rt::dbf::AreaIndex& ix = area_index("PARTNER");
+  ix.set_order(2u);
+  ix.set_filter("KOD <> \"B2\"");
+  ix.add_relation("KOD", "TETEL");
+  area_of("PARTNER").go_to(1);
+}
+
+void expect_first_state() {
+  rt::dbf::AreaIndex& ix = area_index("PARTNER");
+  EXPECT_EQ(ix.order_number(), 2u);
+  EXPECT_EQ(ix.filter_text(), "KOD <> \"B2\"");
+  ASSERT_EQ(ix.relations().size(), 1u);
+  EXPECT_EQ(ix.relations()[0].expr_text, "KOD");
+  EXPECT_EQ(ix.relations()[0].target, "TETEL");
+  EXPECT_EQ(area_of("PARTNER").recno(), 1u);
+  EXPECT_EQ(area_of("TETEL").recno(), 2u);  // the related area follows C3
+}
+
+void change_state() {
+  rt::dbf::AreaIndex& ix = area_index("PARTNER");
+  ix.set_order(1u);
+  ix.set_filter("");
+  ix.clear_relations();
+  area_of("PARTNER").go_to(3);
+}
+
+TEST_F(ProcedfokTest, ASecondOwnerSelectsAndItsCloseBringsBackTheFirstOwnersState) {
+  DBOPEN("first", "tetel");
+  DBOPEN("first", "partner");
+  set_first_state();
+
+  EXPECT_FALSE(DBOPEN("second", "partner"));
+  ASSERT_EQ(data().DBFEK.size(), 3u);
+  const TableRequest& row = data().DBFEK[2];
+  EXPECT_EQ(row.kind, OpenKind::select);
+  EXPECT_EQ(row.previous_order, 2u);
+  EXPECT_EQ(row.previous_filter, "KOD <> \"B2\"");
+  EXPECT_EQ(row.previous_relation, "KOD");
+  EXPECT_EQ(row.previous_relation_target, "TETEL");
+  EXPECT_EQ(row.previous_recno, 1u);
+
+  change_state();
+  ws().select("TETEL");
+  DBCLOSE("second");
+  EXPECT_EQ(ws().current()->alias(), "TETEL");  // the selection on entry stays
+  ASSERT_EQ(data().DBFEK.size(), 2u);
+  expect_first_state();
+}
+
+TEST_F(ProcedfokTest, WhenTheFirstOwnerClosesTheSecondOwnersRowGoesWithTheArea) {
+  DBOPEN("first", "partner");
+  DBOPEN("second", "partner");
+  DBTAROL("second", "partner");
+  DBCLOSE("first");
+  EXPECT_EQ(ws().find("PARTNER"), nullptr);
+  EXPECT_TRUE(data().DBFEK.empty());
+  EXPECT_TRUE(data().DBFPARAM.empty());
+  DBCLOSE("second");  // nothing left to undo
+  EXPECT_EQ(ws().find("PARTNER"), nullptr);
+}
+
+struct ReopenCase {
+  const char* name;
+  bool exclusive;
+  bool other_folder;
+};
+
+class ReopenTest : public ProcedfokTest, public ::testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(ReopenTest, AnotherModeOrFolderReopensAndTheCloseReopensAsBefore) {
+  const ReopenCase c = GetParam();
+  const stdfs::path other = dir() / "masik";
+  stdfs::create_directories(other);
+  for (const char* f : {"partner.dbf", "partner.cdx"}) stdfs::copy_file(dir() / f, other / f);
+  DBOPEN("tetel.fn", "tetel");
+  DBOPEN("first", "partner");
+  set_first_state();
+
+  EXPECT_TRUE(DBOPEN("second", "partner", c.other_folder ? other : stdfs::path(), {}, c.exclusive));
+  const TableRequest& row = data().DBFEK.back();
+  EXPECT_EQ(row.kind, OpenKind::ujranyit);
+  EXPECT_FALSE(row.previous_exclusive);
+  EXPECT_EQ(row.previous_folder, dir());
+  EXPECT_EQ(area_of("PARTNER").table().exclusive(), c.exclusive);
+  EXPECT_EQ(area_of("PARTNER").table().path().parent_path(), c.other_folder ? other : dir());
+
+  change_state();
+  DBCLOSE("second", "partner");
+  EXPECT_FALSE(area_of("PARTNER").table().exclusive());
+  EXPECT_EQ(area_of("PARTNER").table().path().parent_path(), dir());
+  expect_first_state();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReopenTest,
+                         ::testing::Values(ReopenCase{"exclusive", true, false}, ReopenCase{"folder", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProcedfokTest, ClosingForAnOwnerWithoutRowsChangesNothing) {
+  DBOPEN("first", "partner");
+  DBOPEN("first", "tetel");
+  ws().select("PARTNER");
+  area_of("PARTNER").go_to(3);
+  DBCLOSE("nobody");
+  DBCLOSE("first", "nincs");
+  EXPECT_EQ(data().DBFEK.size(), 2u);
+  EXPECT_EQ(ws().current()->alias(), "PARTNER");
+  EXPECT_EQ(area_of("PARTNER").recno(), 3u);
+}
+
+TEST_F(ProcedfokTest, IndexCheckRunsAfterANewOpenOnly) {
+  std::vector<std::string> calls;
+  INDEX_ELL.install([&](const stdfs::path& folder, const std::string& table, const std::string& alias, bool excl) {
+    calls.push_back(folder.string() + "|" + table + "|" + alias + "|" + (excl ? "T" : "F"));
+  });
+  DBOPEN("a", "partner", {}, "p2");
+  DBOPEN("b", "partner", {}, "P2");
+  DBOPEN("a", "tetel", {}, {}, false, false);
+  INDEX_ELL.uninstall();
+  EXPECT_EQ(calls, std::vector<std::string>{dir().string() + "|PARTNER|P2|F"});
+}
+
+TEST_F(ProcedfokTest, SavedStatesComeBackAndAWrongAliasIsTold) {
+  DBOPEN("o", "tetel");
+  DBOPEN("o", "partner");
+  set_first_state();
+  DBTAROL("o", "partner");
+  DBTAROL("o", "nincs");  // not open: nothing saved
+  ASSERT_EQ(data().DBFPARAM.size(), 1u);
+  change_state();
+  ws().select("TETEL");
+  DBVISSZA("o");
+  EXPECT_TRUE(data().DBFPARAM.empty());
+  EXPECT_EQ(ws().current()->alias(), "PARTNER");
+  expect_first_state();
+
+  backend().keys({13});
+  DBVISSZA("o", "Nincs");
+  EXPECT_TRUE(backend().ever_showed("Jó az alias név? Nincs"));
+}
+
+TEST_F(ProcedfokTest, AMissingOrDamagedTableIsARunTimeError) {
+  EXPECT_THROW(DBOPEN("o", "nincsilyen"), rt::core::RuntimeError);
+  std::ofstream(dir() / "rossz.dbf") << "not a table";
+  try {
+    DBOPEN("o", "rossz");
+    ADD_FAILURE() << "a damaged table opened";
+  } catch (const rt::core::RuntimeError& e) {
+    EXPECT_EQ(e.error().code, rt::core::ErrorCode::corruption);
+  }
+  EXPECT_TRUE(data().DBFEK.empty());
+}
+
+// ---- Records ----
+
+TEST_F(ProcedfokTest, AddRecInAnOrderAppendsWhenTheFirstRecordIsLive) {
+  DBOPEN("o", "partner");
+  WorkArea& a = area_of("PARTNER");
+  a.go_to(1);  // C3: last in KOD order, deleted without blanking
+  REC_LOCK();
+  a.delete_record();
+  a.unlock();
+  ADD_REC();
+  EXPECT_EQ(a.recno(), 4u);
+  EXPECT_EQ(a.record_count(), 4u);
+  EXPECT_TRUE(a.table().record_locked(4));
+  EXPECT_TRUE(rt::dbf::deleted_hidden());
+}
+
+struct ReuseCase {
+  const char* name;
+  std::uint32_t order;
+};
+
+class ReuseTest : public ProcedfokTest, public ::testing::WithParamInterface<ReuseCase> {};
+
+TEST_P(ReuseTest, AddRecTakesBackABlankedRecord) {
+  DBOPEN("o", "partner");
+  area_index("PARTNER").set_order(GetParam().order);
+  WorkArea& a = area_of("PARTNER");
+  a.go_to(3);
+  RECTORL();
+  EXPECT_TRUE(a.deleted());
+  EXPECT_TRUE(a.blank());
+  a.go_top();
+  ADD_REC();
+  EXPECT_EQ(a.recno(), 3u);
+  EXPECT_EQ(a.record_count(), 3u);
+  EXPECT_FALSE(a.deleted());
+  EXPECT_TRUE(a.blank());
+  EXPECT_FALSE(a.table().record_locked(3));  // callers lock before writing
+  REC_LOCK();
+  a.put("KOD", Value("D4"));
+  a.unlock();
+  a.go_to(3);
+  EXPECT_EQ(a.get("KOD").as_text(), "D4   ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ReuseTest,
+                         ::testing::Values(ReuseCase{"natural", 0}, ReuseCase{"kod", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProcedfokTest, RecTorlBlanksTheAliasRecordAndKeepsTheSelection) {
+  DBOPEN("o", "partner");
+  DBOPEN("o", "tetel");
+  area_of("PARTNER").go_to(2);
+  RECTORL("partner");
+  EXPECT_EQ(ws().current()->alias(), "TETEL");
+  WorkArea& p = area_of("PARTNER");
+  p.go_to(2);
+  EXPECT_TRUE(p.deleted());
+  EXPECT_TRUE(p.blank());
+  EXPECT_FALSE(p.table().record_locked(2));
+}
+
+TEST_F(ProcedfokTest, EmptyAreaMeansNoVisibleRecord) {
+  make_table(dir(), "ures", {"KOD:C:5"}, {});
+  DBOPEN("o", "ures");
+  EXPECT_TRUE(URES_DBF());
+  DBOPEN("o", "partner");
+  EXPECT_FALSE(URES_DBF());
+  area_index("PARTNER").set_filter("KOD = \"X\"");
+  area_of("PARTNER").go_top();
+  EXPECT_TRUE(URES_DBF());
+}
+
+struct CopyCase {
+  const char* except;
+  const char* kod;   // what KOD of the target holds afterwards
+  const char* nev;
+  const char* megj;
+};
+
+class CopyTest : public ProcedfokTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopyTest, RekordMasolCopiesSameNameAndTypeLeavingOutTheExceptNames) {
+  const CopyCase c = GetParam();
+  make_table(dir(), "forras", {"KOD:C:5", "NEV:C:20", "OSSZEG:N:10:2", "MEGJ:C:10"}, {{"K1", "Nev", num(12.5, 2), "M"}});
+  make_table(dir(), "cel", {"MEGJ:C:4", "OSSZEG:C:10", "NEV:C:10", "KOD:C:5"}, {{"m", "o", "n", "k"}});
+  DBOPEN("o", "forras");
+  DBOPEN("o", "cel");
+  ws().select("FORRAS");
+  REKORDMASOL("forras", "cel", c.except);
+  EXPECT_EQ(ws().current()->alias(), "FORRAS");
+  WorkArea& to = area_of("CEL");
+  EXPECT_EQ(rt::core::rtrim(to.get("KOD").as_text()), c.kod);
+  EXPECT_EQ(rt::core::rtrim(to.get("NEV").as_text()), c.nev);
+  EXPECT_EQ(rt::core::rtrim(to.get("MEGJ").as_text()), c.megj);
+  EXPECT_EQ(rt::core::rtrim(to.get("OSSZEG").as_text()), "o");  // N into C: not the same type
+  EXPECT_FALSE(to.table().record_locked(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Excepts, CopyTest,
+                         ::testing::Values(CopyCase{"", "K1", "Nev", "M"}, CopyCase{"kod;nev", "k", "n", "M"},
+                                           CopyCase{"XMEGJX", "K1", "Nev", "m"}));
+
+TEST_F(ProcedfokTest, RekDuplikalCopiesIntoANewRecordAndStaysOnIt) {
+  DBOPEN("o", "tetel");
+  WorkArea& a = area_of("TETEL");
+  a.go_to(2);
+  REK_DUPLIKAL();
+  EXPECT_EQ(a.recno(), 3u);
+  EXPECT_EQ(a.get("KOD").as_text(), "C3   ");
+  EXPECT_EQ(a.get("OSSZEG").as_number(), 7.0);
+  EXPECT_FALSE(a.table().record_locked(3));
+}
+
+// ---- Names and work tables ----
+
+TEST(Lecserel, MakesTextsSafeForFileNames) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"Fő út 12."_852, "FO_UT_12"},
+      {"a  b c"_852, "A_B_C"},
+      {"Árvíztűrő tükörfúrógép"_852, "ARVIZTURO_TUKORFUROGEP"},
+      {"x/y\\z:(1)<2>?!*&;,\"'"_852, "XYZ12"},
+      {"Kft. ß"_852, "KFT__"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LECSEREL(c.in), c.out) << rt::core::cp852_to_utf8(c.in);
+}
+
+TEST_F(ProcedfokTest, UniqueSkipsTakenNamesAndClearsLeftovers) {
+  std::ofstream(dir() / "MN000001.dbf") << "";
+  std::ofstream(dir() / "MN000002.cdx") << "";
+  std::ofstream(dir() / "mn000002.fpt") << "";
+  EXPECT_EQ(UNIQUE("MN", ".DBF"), "MN000002");
+  EXPECT_FALSE(stdfs::exists(dir() / "MN000002.cdx"));
+  EXPECT_FALSE(stdfs::exists(dir() / "mn000002.fpt"));
+
+  std::ofstream(dir() / "LI000001TF.dbf") << "";
+  const std::vector<std::string> suffixes{"TT", "TF", "TA", "CC"};
+  EXPECT_EQ(UNIQUE("LI", ".dbf", dir(), 8, suffixes), "LI000002");
+  EXPECT_EQ(UNIQUE("LI", ".txt", dir(), 10, {}), "LI00000001");
+}
+
+TEST(WorkField, TheFirstMatchingRuleDecides) {
+  struct Case {
+    const char* name;
+    char type;
+    std::uint32_t width;
+    int decimals;
+  };
+  const Case cases[] = {
+      {"kpoz", 'N', 3, 0},       {" Sor ", 'C', 255, 0},   {"REC1", 'N', 7, 0},     {"EC", 'N', 7, 0},
+      {"datum", 'C', 8, 0},      {"SZLA_KELTE", 'C', 8, 0}, {"SZOVEG", 'M', 10, 0},  {"NETTOERTEK", 'N', 15, 2},
+      {"KOD", 'C', 5, 0},        {"SOR1", 'N', 5, 0},       {"FORD_AFA", 'C', 1, 0}, {"UJHIVSZAM", 'C', 30, 0},
+      {"CEG", 'C', 10, 0},       {"AFA_ALAP", 'N', 15, 0}, {"ADOALAP", 'N', 15, 0}, {"TAZON2", 'C', 6, 0},
+      {"BIZTIPUS", 'C', 2, 0},
+  };
+  for (const Case& c : cases) {
+    const auto f = work_field(c.name);
+    ASSERT_TRUE(f) << c.name;
+    EXPECT_EQ(f->type, c.type) << c.name;
+    EXPECT_EQ(f->width, c.width) << c.name;
+    EXPECT_EQ(f->decimals, c.decimals) << c.name;
+  }
+  EXPECT_FALSE(work_field("MOD"));
+  EXPECT_FALSE(work_field(""));
+}
+
+std::vector<std::string> specs_of(const stdfs::path& file) {
+  auto t = rt::dbf::Table::open(file);
+  std::vector<std::string> out;
+  for (const auto& f : t->structure().fields()) out.push_back(rt::dbf::field_spec(f));
+  return out;
+}
+
+TEST_F(ProcedfokTest, FileLetreBuildsTheFieldsFromTheDictionary) {
+  FILE_LETRE({"cegkod", "jel", "mod"}, "MN000001");
+  EXPECT_EQ(specs_of(dir() / "MN000001.dbf"),
+            (std::vector<std::string>{rt::dbf::field_spec({"CEGKOD", 'C', 10}), rt::dbf::field_spec({"JEL", 'C', 1}),
+                                      rt::dbf::field_spec({"MOD", 'C', 1})}));
+  FILE_LETRE({""}, "MN000002", dir() / "");
+  EXPECT_EQ(specs_of(dir() / "MN000002.dbf"),
+            (std::vector<std::string>{rt::dbf::field_spec({"KPOZ", 'N', 3}), rt::dbf::field_spec({"SOR", 'C', 255}),
+                                      rt::dbf::field_spec({"REC", 'N', 7}), rt::dbf::field_spec({"SZOVEG", 'M', 10})}));
+  EXPECT_TRUE(stdfs::exists(dir() / "MN000002.fpt"));
+  EXPECT_THROW(FILE_LETRE({"mod"}, "MN000003"), rt::core::RuntimeError);
+}
+
+TEST_F(ProcedfokTest, WorkTablesAreDeletedWhenClosed) {
+  FILE_LETRE({""}, "MN000001");
+  FILE_LETRE({"kod"}, "MN000002");
+  DBOPEN("o", "MN000001");
+  DBOPEN("p", "MN000002");
+  DBOPEN("p", "partner");
+  DBCLOSE("o");
+  EXPECT_FALSE(stdfs::exists(dir() / "MN000001.dbf"));
+  EXPECT_FALSE(stdfs::exists(dir() / "MN000001.fpt"));
+  EXPECT_TRUE(stdfs::exists(dir() / "MN000002.dbf"));
+  DBCLOSE();
+  EXPECT_FALSE(stdfs::exists(dir() / "MN000002.dbf"));
+  EXPECT_TRUE(stdfs::exists(dir() / "partner.dbf"));
+  EXPECT_EQ(ws().highest(), 0);
+  EXPECT_TRUE(data().DBFEK.empty());
+}
+
+TEST_F(ProcedfokTest, ListaTablaZarasClosesAndDeletesTheFourReportTables) {
+  const char* aliases[] = {"tablafej", "tabfej", "tabla", "cellak"};
+  const char* suffixes[] = {"TT", "TF", "TA", "CC"};
+  for (int i = 0; i < 4; ++i) {
+    FILE_LETRE({""}, std::string("LI000001") + suffixes[i]);
+    DBOPEN("lista", std::string("LI000001") + suffixes[i], {}, aliases[i]);
+  }
+  LISTATABLAZARAS("lista", "LI000001");
+  EXPECT_EQ(ws().highest(), 0);
+  EXPECT_TRUE(data().DBFEK.empty());
+  for (const char* s : suffixes) {
+    EXPECT_FALSE(stdfs::exists(dir() / (std::string("LI000001") + s + ".dbf"))) << s;
+    EXPECT_FALSE(stdfs::exists(dir() / (std::string("LI000001") + s + ".fpt"))) << s;
+  }
+}
+
+// ---- Waiting on another workstation ----
+
+struct WaitCase {
+  const char* name;
+  //! What the other process holds on its own open of partner.dbf.
+  std::function<void(rt::dbf::Table&)> hold;
+  bool other_exclusive;
+  //! What this process then does, waiting.
+  std::function<void()> act;
+  std::string note;  // UTF-8
+};
+
+class WaitTest : public ProcedfokTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitTest, WaitsWithTheNoteUntilTheOtherProcessLetsGo) {
+  const WaitCase& c = GetParam();
+  const stdfs::path file = dir() / "partner.dbf";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int status = 1;
+    try {
+      auto t = rt::dbf::Table::open(
+          file, {c.other_exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared});
+      c.hold(*t);
+      status = ::write(ready[1], "x", 1) == 1 ? 0 : 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    } catch (...) {
+    }
+    ::_exit(status);  // the locks go with the process
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+
+  c.act();
+  EXPECT_TRUE(backend().ever_showed(c.note));
+  EXPECT_FALSE(backend().shows(c.note));  // the screen came back
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, WaitTest,
+    ::testing::Values(
+        WaitCase{"open", [](rt::dbf::Table&) {}, true,
+                 [] {
+                   DBOPEN("o", "partner");
+                   EXPECT_EQ(area_of("PARTNER").record_count(), 3u);
+                 },
+                 "A program file nyitásra várakozik. "},
+        WaitCase{"record", [](rt::dbf::Table& t) { t.lock_record(1); }, false,
+                 [] {
+                   DBOPEN("o", "partner");
+                   area_of("PARTNER").go_to(1);
+                   REC_LOCK();
+                   EXPECT_TRUE(area_of("PARTNER").table().record_locked(1));
+                 },
+                 "A program rekord foglalásra várakozik."},
+        WaitCase{"file", [](rt::dbf::Table& t) { t.lock_record(2); }, false,
+                 [] {
+                   DBOPEN("o", "partner");
+                   EXPECT_TRUE(FIL_LOCK());
+                   EXPECT_TRUE(area_of("PARTNER").table().file_locked());
+                 },
+                 "A program file foglalásra várakozik."},
+        WaitCase{"append", [](rt::dbf::Table& t) { t.lock_file(); }, false,
+                 [] {
+                   DBOPEN("o", "partner");
+                   ADD_REC();
+                   EXPECT_EQ(area_of("PARTNER").recno(), 4u);
+                 },
+                 "A program file nyitásra várakozik."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace framework
