@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "runtime/dbf/cdx_file.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/workarea.h"
 
 namespace {
 
@@ -173,6 +175,20 @@ void BM_CdxScanLockPerStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CdxScanLockPerStep)->Unit(benchmark::kMillisecond);
 
+// The same per-step scan on an exclusive open (its table open exclusively): no index lock,
+// the header re-read only after a change in this process (cdx_file.cpp, note 8).
+void BM_CdxScanExclusivePerStep(benchmark::State& state) {
+  auto file = CdxFile::open(cdx_path(), false, true);
+  CdxCursor cursor(*file, "K");
+  for (auto _ : state) {
+    std::uint64_t sum = 0;
+    for (cursor.go_top(); !cursor.eof(); cursor.skip()) sum += cursor.recno();
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+BENCHMARK(BM_CdxScanExclusivePerStep)->Unit(benchmark::kMillisecond);
+
 void BM_SqliteScan(benchmark::State& state) {
   sqlite3* db = open_sqlite(sqlite_path());
   sqlite3_stmt* q = nullptr;
@@ -191,5 +207,44 @@ void BM_SqliteScan(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 BENCHMARK(BM_SqliteScan)->Unit(benchmark::kMillisecond);
+
+// An ordered scan through a work area, one skip per call as a program's loop does it: each
+// call checks the index's change counter again. 200,000 records of the ledger-like key.
+constexpr std::uint32_t kRows = 200'000;
+
+const std::filesystem::path& table_path() {
+  static const std::filesystem::path p = [] {
+    auto path = g_dir.path / "scan.dbf";
+    Table::create(path, Structure({{"K", 'C', 12}, {"N", 'N', 8}}));
+    {
+      auto t = Table::open(path, {OpenMode::exclusive});
+      std::string image = t->blank_record();
+      for (std::uint32_t i = 1; i <= kRows; ++i) {
+        image.replace(1, 12, key_of(i));
+        t->append(image);
+      }
+      t->flush();
+      TableIndex(*t).create_tag("K", "K");
+    }
+    return path;
+  }();
+  return p;
+}
+
+void area_scan(benchmark::State& state, OpenMode mode) {
+  Workspace ws;
+  WorkArea& area = ws.open(table_path(), "SCAN", {mode});
+  AreaIndex index(ws, area);  // the first tag becomes the order
+  for (auto _ : state) {
+    std::uint64_t sum = 0;
+    for (area.go_top(); !area.eof(); area.skip()) sum += area.recno();
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+void BM_AreaScanShared(benchmark::State& state) { area_scan(state, OpenMode::shared); }
+void BM_AreaScanExclusive(benchmark::State& state) { area_scan(state, OpenMode::exclusive); }
+BENCHMARK(BM_AreaScanShared)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AreaScanExclusive)->Unit(benchmark::kMillisecond);
 
 }  // namespace

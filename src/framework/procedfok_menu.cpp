@@ -23,7 +23,6 @@ using rt::widgets::Browse;
 namespace {
 
 constexpr int kPopUpKey = rt::term::K_ALT_T;
-constexpr std::string_view kTrackColour = "N+/W";
 
 Screen& screen() { return rt::term::terminal().screen(); }
 rt::term::Input& input() { return rt::term::terminal().input(); }
@@ -349,45 +348,6 @@ std::optional<MenuKey> FUNKCIO_BILL(const Menu& bar, int key, bool only_active) 
   return MenuKey(0);
 }
 
-// ---- The browse state ----------------------------------------------------------------------
-
-BrowseCargo* browse_cargo(Browse& b) { return std::any_cast<BrowseCargo>(&b.cargo); }
-
-int SHOWBARPOZ(Browse& b) {
-  const int top = b.top();
-  const int bottom = b.bottom();
-  const BrowseCargo* c = browse_cargo(b);
-  if (!c || c->count <= 0 || c->position == c->first) return top + 1;
-  if (c->first + c->position - 1 == c->count) return bottom - 1;
-  const double per_row = static_cast<double>(c->count) / (bottom - top + 1);
-  const int row = top + 1 + static_cast<int>(static_cast<double>(c->position - c->first + 1) / per_row);
-  return std::clamp(row, top + 1, bottom - 1);
-}
-
-void SHOWBAR(Browse& b, bool alternative) {
-  const BrowseCargo* c = browse_cargo(b);
-  if (!c || !c->scroll_bar) return;
-  Screen& s = screen();
-  HiddenCursor hidden;
-  rt::term::DispBatch batch(s);
-  const int col = edge_right(b) + 2;
-  if (c->count <= b.row_count() && !*c->scroll_bar) {
-    // The rows fit: the window's frame line continues where the bar would stand.
-    const rt::term::Cell above = s.cell(b.top() - 1, col);
-    unsigned char ch = above.ch;
-    const std::string single = BOXCHAR("single", "V,LD");
-    const std::string dbl = BOXCHAR("double", "V,LD");
-    if (single.find(static_cast<char>(ch)) != std::string::npos) ch = static_cast<unsigned char>(single[0]);
-    if (dbl.find(static_cast<char>(ch)) != std::string::npos) ch = static_cast<unsigned char>(dbl[0]);
-    for (int row = b.top(); row <= b.bottom(); ++row) s.put_char(row, col, ch, above.attr);
-    return;
-  }
-  s.put_char(b.top(), col, 30, attr_of("R/W"));
-  s.put_char(b.bottom(), col, 31, attr_of("R/W"));
-  s.fill(b.top() + 1, col, b.bottom() - 1, col, ' ', attr_of(kTrackColour));
-  s.put_char(SHOWBARPOZ(b), col, ' ', attr_of(alternative ? "W/GB" : "W/N*"));
-}
-
 // ---- Browse mouse helpers ------------------------------------------------------------------
 
 ScrollBarResult SCROLLBARKEZEL(Browse& b, int key, ThumbDrag& drag) {
@@ -396,7 +356,7 @@ ScrollBarResult SCROLLBARKEZEL(Browse& b, int key, ThumbDrag& drag) {
   if (!c || !c->scroll_bar) return {};
   const bool bar_shown = *c->scroll_bar || c->count > b.row_count();
   Screen& s = screen();
-  const int col = edge_right(b) + 2;
+  const int col = scroll_bar_column(b);
   const int top = b.top();
   const int bottom = b.bottom();
   const int row = input().mouse_row();
@@ -411,7 +371,7 @@ ScrollBarResult SCROLLBARKEZEL(Browse& b, int key, ThumbDrag& drag) {
         const rt::term::Cell thumb = s.cell(drag.row, col);
         rt::term::DispBatch batch(s);
         s.put_char(target, col, thumb.ch, thumb.attr);
-        s.recolour(drag.row, col, drag.row, col, attr_of(kTrackColour));
+        s.recolour(drag.row, col, drag.row, col, attr_of(kScrollTrackColour));
         drag.row = target;
       }
     }
@@ -420,7 +380,7 @@ ScrollBarResult SCROLLBARKEZEL(Browse& b, int key, ThumbDrag& drag) {
   if (!bar_shown || input().mouse_col() != col) return {};
   if (key == rt::term::K_LBUTTONUP && row == top) return {Kind::arrow, rt::term::K_UP};
   if (key == rt::term::K_LBUTTONUP && row == bottom) return {Kind::arrow, rt::term::K_DOWN};
-  if (key == rt::term::K_LBUTTONDOWN && row > top && row < bottom && s.cell(row, col).attr != attr_of(kTrackColour)) {
+  if (key == rt::term::K_LBUTTONDOWN && row > top && row < bottom && s.cell(row, col).attr != attr_of(kScrollTrackColour)) {
     drag.active = true;
     drag.row = row;
     return {Kind::busy, 0};
@@ -729,15 +689,7 @@ int TBRTOMB(const std::vector<std::string>& rows, Menu bar, const PickSpec& spec
   Browse b(2, 2, s.max_row() - 2, s.max_col() - 3);
   b.cargo = BrowseCargo{1, count, false, true, 0, 1, {}, false};
   BrowseCargo& cargo = *browse_cargo(b);
-  b.set_skipper([&cargo](long long n) {
-    long long move = n;
-    if (cargo.position + n < 1) move = 1 - cargo.position;
-    else if (cargo.position + n > cargo.count) move = cargo.count - cargo.position;
-    cargo.position += move;
-    return move;
-  });
-  b.set_go_top([&cargo] { cargo.position = 1; });
-  b.set_go_bottom([&cargo] { cargo.position = cargo.count; });
+  attach_array(b);
   b.set_colour_spec(browse_colours);
   rt::widgets::BrowseColumn column;
   column.value = [&rows, &cargo] { return rt::core::Value(rows[static_cast<size_t>(cargo.position - 1)]); };

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/browse_helpers.h"
 #include "runtime/term/backend.h"
 #include "runtime/term/screen.h"
 
@@ -124,30 +125,6 @@ bool MINSIDE(int top, int left, int bottom, int right);
 //! item (a matched inactive item does not when `only_active`); else the key of
 //! the first matching item, or 0 when only an any-key item accepts it.
 std::optional<MenuKey> FUNKCIO_BILL(const Menu& bar, int key, bool only_active = false);
-
-// ---- The browse state ----------------------------------------------------------------------
-
-//! What every browse of the program carries in its cargo: the input loop reads
-//! it for mouse, wheel and scroll-bar handling.
-struct BrowseCargo {
-  long long position = 1;          //!< ordinal of the current row in the order (from 1)
-  long long count = 0;             //!< number of rows
-  //! Scroll bar: none; false shown only when the rows do not fit; true always.
-  std::optional<bool> scroll_bar;
-  bool mouse = false;              //!< clicks and wheel over the browse become key codes
-  int key_column = 0;              //!< column of the incremental search (1-based), 0 none
-  long long first = 1;             //!< position of the first row, always 1
-  std::vector<int> column_cols;    //!< window column of every browse column (POZFELTOLT)
-  bool cell_mode = false;          //!< a click selects the cell, not only the row
-};
-//! The cargo of a browse, nullptr when it carries none.
-BrowseCargo* browse_cargo(rt::widgets::Browse& b);
-
-//! The row of the scroll-bar thumb.
-int SHOWBARPOZ(rt::widgets::Browse& b);
-//! Draws the scroll bar in column right + 2 (or the frame line in its place
-//! when the rows fit and the bar is shown only when needed).
-void SHOWBAR(rt::widgets::Browse& b, bool alternative = false);
 
 // ---- Browse mouse helpers ------------------------------------------------------------------
 

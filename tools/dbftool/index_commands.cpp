@@ -8,7 +8,7 @@
 #include "runtime/core/date.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/dbf/cdx_file.h"
-#include "runtime/dbf/index_table.h"
+#include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
 
 namespace dbftool {
@@ -41,12 +41,12 @@ std::string key_bytes(TableIndex& index, const std::string& tag, const std::stri
 
 int seek(Args args) {
   if (args.size() != 3) throw std::runtime_error("usage: dbftool seek T.dbf TAG \"key text\"");
-  WorkArea area(1, "T", Table::open(args[0], {OpenMode::shared, true}));
-  TableIndex index(area.table());
-  auto order = index.order(args[1]);
-  if (!order) throw std::runtime_error("no tag " + args[1] + " in the index of " + args[0]);
-  area.set_order(order);
-  if (!rt::dbf::seek(area, *order, key_bytes(index, args[1], args[2]))) return 1;
+  rt::dbf::Workspace ws;
+  WorkArea& area = ws.open(args[0], "T", {OpenMode::shared, true});
+  rt::dbf::AreaIndex& index = *area.index();
+  if (!index.set_order(std::string_view(args[1])))
+    throw std::runtime_error("no tag " + args[1] + " in the index of " + args[0]);
+  if (!index.seek(key_bytes(index.index(), args[1], args[2]))) return 1;
   write_header_row(area);
   write_record_row(area);
   return 0;

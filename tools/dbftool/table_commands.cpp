@@ -9,7 +9,7 @@
 #include "runtime/core/date.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
-#include "runtime/dbf/index_table.h"
+#include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
 
 namespace dbftool {
@@ -26,8 +26,10 @@ void need(Args args, std::size_t count, const char* usage) {
   if (args.size() != count) throw std::runtime_error(std::string("usage: dbftool ") + usage);
 }
 
-std::unique_ptr<WorkArea> open_area(const std::string& path, rt::dbf::OpenOptions options) {
-  return std::make_unique<WorkArea>(1, "T", Table::open(path, options));
+// The table opens with its .cdx, as the program opens it, so every write keeps the tags right;
+// the order is natural unless a command sets one.
+WorkArea& open_area(rt::dbf::Workspace& ws, const std::string& path, rt::dbf::OpenOptions options) {
+  return ws.open(path, "T", options, {.open_index = true, .auto_order = false});
 }
 
 bool number_text(std::string_view s) {
@@ -103,8 +105,8 @@ int load(Args args) {
   need(args, 2, "load T.dbf rows.csv");
   std::ifstream in(args[1], std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + args[1]);
-  auto area = open_area(args[0], {OpenMode::shared, false});
-  rt::dbf::TableIndex index(area->table());  // the appended records enter every tag
+  rt::dbf::Workspace ws;
+  WorkArea* area = &open_area(ws, args[0], {OpenMode::shared, false});
   std::vector<std::string> header, row;
   if (!read_csv_row(in, header)) return 0;
   if (!header.empty() && header[0].rfind("\xEF\xBB\xBF", 0) == 0) header[0].erase(0, 3);  // a BOM
@@ -146,14 +148,10 @@ void write_record_row(WorkArea& area) {
 
 int dump(Args args) {
   if (args.size() != 3 || args[1] != "--tag") need(args, 1, "dump T.dbf [--tag NAME]");
-  auto area = open_area(args[0], {OpenMode::shared, true});
-  std::unique_ptr<rt::dbf::TableIndex> index;
-  if (args.size() == 3) {
-    index = std::make_unique<rt::dbf::TableIndex>(area->table());
-    auto order = index->order(args[2]);
-    if (!order) throw std::runtime_error("no tag " + args[2] + " in the index of " + args[0]);
-    area->set_order(order);
-  }
+  rt::dbf::Workspace ws;
+  WorkArea* area = &open_area(ws, args[0], {OpenMode::shared, true});
+  if (args.size() == 3 && !area->index()->set_order(std::string_view(args[2])))
+    throw std::runtime_error("no tag " + args[2] + " in the index of " + args[0]);
   write_header_row(*area);
   for (area->go_top(); !area->eof(); area->skip()) write_record_row(*area);
   return 0;

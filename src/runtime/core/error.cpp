@@ -4,7 +4,15 @@
 
 namespace rt::core {
 
-RuntimeError::RuntimeError(Error e) : std::runtime_error(describe(e)), error_(std::move(e)) {}
+namespace {
+StackCapture g_stack_capture = nullptr;
+}  // namespace
+
+void set_stack_capture(StackCapture capture) { g_stack_capture = capture; }
+
+RuntimeError::RuntimeError(Error e) : std::runtime_error(describe(e)), error_(std::move(e)) {
+  if (error_.stack.empty() && g_stack_capture != nullptr) error_.stack = g_stack_capture();
+}
 
 std::string describe(const Error& e) {
   std::string out = fmt::format("{}/{} {}", e.subsystem, static_cast<int>(e.code), e.description);

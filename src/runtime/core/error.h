@@ -24,8 +24,8 @@ enum class ErrorCode : int {
   write = 24,
   corruption = 32,  //!< a damaged file
   shared = 32 + 1,  //!< sharing violation: somebody else holds the file
-  lock = 40,        //!< a lock could not be had
-  append_lock = 41,
+  lock = 41,        //!< a lock could not be had
+  append_lock = 40,
   no_table = 35,    //!< no table in the work area
   no_alias = 15,
   no_field = 16,
@@ -33,6 +33,13 @@ enum class ErrorCode : int {
 };
 
 enum class Severity : int { warning = 1, error = 2, catastrophic = 3 };
+
+//! One level of the call stack where an error arose.
+struct CallLevel {
+  std::string procedure;
+  int line = 0;
+  std::string module;
+};
 
 //! The error object: every item the error handler shows and logs.
 struct Error {
@@ -47,7 +54,14 @@ struct Error {
   std::vector<std::string> args;   //!< the arguments, in their display form
   bool can_retry = false;
   bool can_default = false;
+  //! The call stack where the error arose, innermost level first; filled when the
+  //! RuntimeError is made, from the stack capture the program installed (if any).
+  std::vector<CallLevel> stack;
 };
+
+//! The program's call trace lives above the runtime; it installs this once at start-up.
+using StackCapture = std::vector<CallLevel> (*)();
+void set_stack_capture(StackCapture capture);
 
 //! A run-time error: thrown where the error arises, logged by the protected block.
 class RuntimeError : public std::runtime_error {

@@ -27,6 +27,10 @@
 //     page's first 4 bytes) or from the end of the file; a bulk build writes its whole tree
 //     at the end of the file in one write. Tag headers are always appended, so ascending
 //     header offset is creation order, which numbers the tags.
+//  8. Within one process every open of a file shares a change count (keyed by device and
+//     inode), moved by every completed change and by create. An exclusive open (its table is
+//     open exclusively, so no other process has the file) takes no index lock and re-reads the
+//     header only when that count moved: an ordered scan then costs no system call per step.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -54,6 +58,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <map>
 
 #include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
@@ -131,16 +136,35 @@ std::string trim_right(std::string s) {
 
 // ---- Opening ------------------------------------------------------------------------------
 
-CdxFile::CdxFile(int fd, std::string filename, bool read_only)
-    : fd_(fd), filename_(std::move(filename)), read_only_(read_only) {}
+namespace {
+
+std::uint64_t* generation_of(int fd, const std::string& filename) {
+  static std::map<std::pair<dev_t, ino_t>, std::uint64_t> generations;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(ErrorCode::open, "Index file could not be opened", filename, errno);
+  return &generations[{st.st_dev, st.st_ino}];  // map nodes stay put
+}
+
+}  // namespace
+
+CdxFile::CdxFile(int fd, std::string filename, bool read_only, bool exclusive)
+    : fd_(fd), filename_(std::move(filename)), read_only_(read_only), exclusive_(exclusive),
+      generation_(generation_of(fd_, filename_)) {}
 
 CdxFile::~CdxFile() { ::close(fd_); }
 
-std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& path) {
+std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& path, bool exclusive) {
   const auto target = rt::core::fs::resolve(path);
   const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fail(ErrorCode::create, "Index file could not be created", target.string(), errno);
-  std::unique_ptr<CdxFile> file(new CdxFile(fd, target.string(), false));
+  std::unique_ptr<CdxFile> file;
+  try {
+    file.reset(new CdxFile(fd, target.string(), false, exclusive));
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ++*file->generation_;
   // An empty directory: its header and a root leaf without keys.
   std::string image = header_page(cdx::kHeaderSize, cdx::kNone, 0, directory_spec(),
                                   cdx::kOptCompact | cdx::kOptCompound | cdx::kOptDirectory);
@@ -155,12 +179,18 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& path) {
   return file;
 }
 
-std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool read_only) {
+std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool read_only, bool exclusive) {
   const auto found = rt::core::fs::find_existing(path);
   if (!found) fail(ErrorCode::open, "Index file not found", path.string(), ENOENT);
   const int fd = ::open(found->c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) fail(ErrorCode::open, "Index file could not be opened", found->string(), errno);
-  std::unique_ptr<CdxFile> file(new CdxFile(fd, found->string(), read_only));
+  std::unique_ptr<CdxFile> file;
+  try {
+    file.reset(new CdxFile(fd, found->string(), read_only, exclusive));
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   Lock lock(*file, false);  // checks the header once now, so a foreign file fails at open
   return file;
 }
@@ -182,9 +212,10 @@ void CdxFile::acquire(bool write) {
     return;
   }
   if (write && read_only_) fail(ErrorCode::write, "Index opened read-only", filename_);
-  lock_byte(fd_, write ? F_WRLCK : F_RDLCK, filename_);
+  if (!exclusive_) lock_byte(fd_, write ? F_WRLCK : F_RDLCK, filename_);
   lock_depth_ = 1;
   lock_write_ = write;
+  if (exclusive_ && counter_known_ && *generation_ == seen_generation_) return;  // note 8
   try {
     unsigned char h[16];
     if (::pread(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) bad(filename_, 0, "file shorter than its header");
@@ -206,9 +237,10 @@ void CdxFile::acquire(bool write) {
     if (counter % 2 != 0) bad(filename_, cdx::kHdrCounter, "an index update was interrupted; rebuild the index");
     dir_root_ = cdx::get_u32le(h + cdx::kHdrRoot);
     free_head_ = cdx::get_u32le(h + cdx::kHdrFree);
+    seen_generation_ = *generation_;
   } catch (...) {
     lock_depth_ = 0;
-    lock_byte(fd_, F_UNLCK, filename_);
+    if (!exclusive_) lock_byte(fd_, F_UNLCK, filename_);
     throw;
   }
 }
@@ -238,9 +270,12 @@ void CdxFile::release(bool failed) {
       cdx::put_u32le(h + cdx::kHdrCounter, counter_);
       ok = ::pwrite(fd_, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
       if (!ok) broken_ = true;
+      // Other opens in this process re-read the header; this one's caches are current.
+      if (*generation_ == seen_generation_) seen_generation_ = ++*generation_;
+      else ++*generation_;
     }
   }
-  lock_byte(fd_, F_UNLCK, filename_);
+  if (!exclusive_) lock_byte(fd_, F_UNLCK, filename_);
   if (!ok && !failed) fail(ErrorCode::write, "Index header could not be written", filename_, errno);
 }
 

@@ -47,9 +47,13 @@ class CdxCursor;
 class CdxFile {
  public:
   //! Creates an empty .cdx (no tags), replacing any file of that name.
-  static std::unique_ptr<CdxFile> create(const std::filesystem::path& path);
-  //! Opens an existing .cdx; a missing file throws RuntimeError(open).
-  static std::unique_ptr<CdxFile> open(const std::filesystem::path& path, bool read_only = false);
+  static std::unique_ptr<CdxFile> create(const std::filesystem::path& path, bool exclusive = false);
+  //! Opens an existing .cdx; a missing file throws RuntimeError(open). `exclusive`: the caller
+  //! guarantees no other process has it open (its table is open exclusively), so the index
+  //! lock is not taken and the header is re-read only after another open in this process
+  //! changed the file (note 8).
+  static std::unique_ptr<CdxFile> open(const std::filesystem::path& path, bool read_only = false,
+                                       bool exclusive = false);
   ~CdxFile();
   CdxFile(const CdxFile&) = delete;
   CdxFile& operator=(const CdxFile&) = delete;
@@ -119,7 +123,7 @@ class CdxFile {
   };
   using Before = std::function<bool(std::string_view key, std::uint32_t recno)>;
 
-  CdxFile(int fd, std::string filename, bool read_only);
+  CdxFile(int fd, std::string filename, bool read_only, bool exclusive);
 
   void acquire(bool write);
   void release(bool failed);
@@ -155,6 +159,9 @@ class CdxFile {
   int fd_;
   std::string filename_;
   bool read_only_;
+  bool exclusive_;
+  std::uint64_t* generation_;    //!< this process's change count of the file (note 8)
+  std::uint64_t seen_generation_ = 0;
   bool broken_ = false;          //!< a change failed half-way: every call refuses (note 5)
   int lock_depth_ = 0;
   bool lock_write_ = false;
@@ -201,6 +208,11 @@ class CdxCursor {
   //! The current key and record number (empty and 0 at eof).
   const std::string& key() const { return key_; }
   std::uint32_t recno() const { return recno_; }
+  //! True when the cursor stands on `recno` and the file has not changed since it got there,
+  //! so the entry is still where the cursor holds it. Ask under the file's Lock.
+  bool stands_on(std::uint32_t recno) const {
+    return !eof_ && exact_ && leaf_ && recno_ == recno && seen_ == file_.counter_;
+  }
 
   //! Visible keys, and the 1-based place of the current one among them (0 at eof).
   //! Exact: both descend one path summing per-child key counts, which the file computes

@@ -20,16 +20,27 @@ std::map<int, AreaIndex*>& registry() {
 
 }  // namespace
 
+// A caller's own AreaIndex replaces the one the area owns: that one must be gone (its change
+// hook, order and filter removed) before this one opens the .cdx again.
+Workspace& AreaIndex::take_over(Workspace& workspace, WorkArea& area) {
+  area.owned_index_.reset();
+  return workspace;
+}
+
 AreaIndex::AreaIndex(Workspace& workspace, WorkArea& area, bool open_index, bool auto_order)
-    : ws_(workspace), area_(area), index_(area.table(), open_index), resolver_(workspace, area.number()) {
+    : ws_(take_over(workspace, area)), area_(area), index_(area.table(), open_index),
+      resolver_(workspace, area.number()) {
   registry()[area.number()] = this;
+  area_.index_ = this;
   if (auto_order) set_order(1u);
 }
 
 AreaIndex::~AreaIndex() {
   area_.set_order(nullptr);
   if (filter_expr_) area_.set_filter({});
-  registry().erase(area_.number());
+  if (area_.index_ == this) area_.index_ = nullptr;
+  auto it = registry().find(area_.number());
+  if (it != registry().end() && it->second == this) registry().erase(it);
 }
 
 AreaIndex* AreaIndex::of(int area_number) {
@@ -78,6 +89,24 @@ std::string AreaIndex::current_key() {
   return order_->key_of(area_.recno()).value_or(std::string());
 }
 
+std::uint64_t AreaIndex::key_count() {
+  if (order_) return order_->key_count();
+  return area_.record_count();
+}
+
+std::uint64_t AreaIndex::key_position() {
+  if (area_.eof()) return 0;
+  if (order_) return order_->position(area_.recno());
+  return area_.recno();
+}
+
+void AreaIndex::delete_index() {
+  area_.commit();
+  order_.reset();
+  area_.set_order(nullptr);
+  index_.delete_file();
+}
+
 void AreaIndex::set_filter(std::string_view text) {
   if (text.empty()) {
     filter_expr_.reset();
@@ -111,15 +140,21 @@ std::vector<AreaIndex::Relation> AreaIndex::relations() const {
 }
 
 void AreaIndex::sync_relations() {
+  if (relations_.empty() || syncing_) return;
+  syncing_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{syncing_};
   for (auto& r : relations_) {
     WorkArea* target = ws_.find(r.relation.target);
-    if (!target) fail(ErrorCode::no_alias, "Alias does not exist", {}, 0, r.relation.target);
+    if (!target) continue;  // the related area was closed: nothing follows any more
     if (area_.eof()) {
       target->go_to(0);
       continue;
     }
     const rt::core::Value v = r.expr.evaluate(resolver_);
-    AreaIndex* related = of(target->number());
+    AreaIndex* related = target->index();
     if (related && related->order()) {
       std::string key = v.is_number() ? numeric_key(v.as_number()) : v.is_date() ? date_key(v.as_date()) : v.as_text();
       related->seek(key, false, false);
@@ -127,6 +162,89 @@ void AreaIndex::sync_relations() {
       target->go_to(v.is_number() ? static_cast<std::uint32_t>(v.as_number()) : 0);
     }
   }
+}
+
+// ---- state ---------------------------------------------------------------------------------
+
+AreaState AreaIndex::save_state() {
+  area_.commit();
+  AreaState st;
+  st.order_number = order_number();
+  st.order_name = order_name();
+  st.filter_text = filter_text_;
+  st.relations = relations();
+  st.recno = area_.recno();
+  return st;
+}
+
+void AreaIndex::restore_state(const AreaState& state) {
+  if (state.order_name.empty() || !set_order(std::string_view(state.order_name))) set_order(state.order_number);
+  set_filter(std::string_view(state.filter_text));
+  clear_relations();
+  for (const auto& r : state.relations) add_relation(r.expr_text, r.target);
+  area_.go_to(state.recno);
+}
+
+namespace {
+
+std::string_view next_line(std::string_view& text) {
+  const std::size_t end = text.find('\n');
+  std::string_view line = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return line;
+}
+
+std::uint32_t number_in(std::string_view word, std::string_view line) {
+  std::uint32_t n = 0;
+  if (word.empty() || word.size() > 10) fail(ErrorCode::argument, "Bad area state line", {}, 0, std::string(line));
+  for (char c : word) {
+    if (c < '0' || c > '9') fail(ErrorCode::argument, "Bad area state line", {}, 0, std::string(line));
+    n = n * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return n;
+}
+
+// "WORD rest": splits off the first word.
+std::string_view word_of(std::string_view& rest) {
+  const std::size_t sp = rest.find(' ');
+  std::string_view w = rest.substr(0, sp);
+  rest.remove_prefix(sp == std::string_view::npos ? rest.size() : sp + 1);
+  return w;
+}
+
+}  // namespace
+
+// Expressions and aliases hold no line break, so one item per line needs no quoting.
+std::string AreaState::to_text() const {
+  std::string out = "ORDER " + std::to_string(order_number) + (order_name.empty() ? "" : " " + order_name) + "\n";
+  if (!filter_text.empty()) out += "FILTER " + filter_text + "\n";
+  for (const auto& r : relations) out += "RELATION " + r.target + " " + r.expr_text + "\n";
+  out += "RECNO " + std::to_string(recno) + "\n";
+  return out;
+}
+
+AreaState AreaState::from_text(std::string_view text) {
+  AreaState st;
+  while (!text.empty()) {
+    const std::string_view line = next_line(text);
+    if (line.empty()) continue;
+    std::string_view rest = line;
+    const std::string_view word = word_of(rest);
+    if (word == "ORDER") {
+      st.order_number = number_in(word_of(rest), line);
+      st.order_name = std::string(rest);
+    } else if (word == "FILTER") {
+      st.filter_text = std::string(rest);
+    } else if (word == "RELATION") {
+      const std::string_view target = word_of(rest);
+      st.relations.push_back({std::string(rest), std::string(target)});
+    } else if (word == "RECNO") {
+      st.recno = number_in(rest, line);
+    } else {
+      fail(ErrorCode::argument, "Bad area state line", {}, 0, std::string(line));
+    }
+  }
+  return st;
 }
 
 }  // namespace rt::dbf

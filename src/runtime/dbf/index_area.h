@@ -17,9 +17,33 @@
 
 namespace rt::dbf {
 
-//! Created right after the area's table is opened and destroyed before it is closed (the
-//! work area has no slot of its own for it yet). It installs the index's change hook on the
-//! table, the active order and the filter on the area, and removes them again.
+//! What a work area's state is made of, as text, for saving it and putting it back later
+//! (the program's record of who opened what). Scopes are not part of it.
+struct AreaState {
+  std::uint32_t order_number = 0;  //!< 0: natural order
+  std::string order_name;          //!< the tag's name, "" in natural order
+  std::string filter_text;         //!< "" when no filter
+  struct Relation {
+    std::string expr_text;
+    std::string target;            //!< alias, upper case
+    bool operator==(const Relation&) const = default;
+  };
+  std::vector<Relation> relations;
+  std::uint32_t recno = 0;         //!< count + 1 at EOF
+
+  //! One line per item ("ORDER 2 TAZON", "FILTER ...", "RELATION alias expr", "RECNO 17"),
+  //! so it can be stored in a text file or a memo; from_text() reads it back and throws
+  //! RuntimeError(argument) on a line it does not know.
+  std::string to_text() const;
+  static AreaState from_text(std::string_view text);
+  bool operator==(const AreaState&) const = default;
+};
+
+//! The index state of one work area. Workspace::open makes one for every area it opens and the
+//! area owns it (workarea.h rule 4). A caller may still make its own for an area: that one
+//! replaces what the area owned until it is destroyed, and leaves the area without index then.
+//! It installs the index's change hook on the table, the active order and the filter on the
+//! area, and removes them again.
 class AreaIndex {
  public:
   //! Opens the table's .cdx unless `open_index` is false; with `auto_order`, the first tag
@@ -48,6 +72,14 @@ class AreaIndex {
   bool seek(std::string_view key, bool exact = false, bool soft = false);
   //! The active key of the current record ("" at EOF or in natural order).
   std::string current_key();
+  //! ORDKEYCOUNT(): keys of the active order inside its scope (the record count in natural
+  //! order); ORDKEYNO(): the current record's 1-based place among them (its record number in
+  //! natural order, 0 at EOF). For the scroll bar.
+  std::uint64_t key_count();
+  std::uint64_t key_position();
+
+  //! Deletes the .cdx (natural order afterwards) and clears the table's structural-index flag.
+  void delete_index();
 
   // ---- filter ----
   //! SET FILTER TO text: compiled against the workspace with this area as home; "" clears it.
@@ -55,22 +87,28 @@ class AreaIndex {
   //! A filter given as code; `text` is what filter_text() shows for it.
   void set_filter(std::function<bool(WorkArea&)> filter, std::string text);
   const std::string& filter_text() const { return filter_text_; }
+  void clear_filter() { set_filter(std::string_view()); }
 
   // ---- relations ----
-  struct Relation {
-    std::string expr_text;   //!< as set
-    std::string target;      //!< the related area's alias, upper case
-  };
+  using Relation = AreaState::Relation;
   //! SET RELATION ADDITIVE: the target area follows this one by the key `expr` gives (a SEEK
   //! in the target's active order) or, with the target in natural order, by record number.
   void add_relation(std::string_view expr, std::string_view target_alias);
   void clear_relations();
   std::vector<Relation> relations() const;
   //! Moves every related area to the record that belongs to this area's current record.
-  //! The work area has no move hook yet, so callers invoke this after moving.
+  //! Every move of the area does it (workarea.h rule 5).
   void sync_relations();
 
+  // ---- state ----
+  AreaState save_state();
+  //! Sets order, filter and relations as saved and goes to the saved record. An order name
+  //! wins over its number (tags may have been added); a tag no longer there gives natural order.
+  void restore_state(const AreaState& state);
+
  private:
+  static Workspace& take_over(Workspace& workspace, WorkArea& area);
+
   Workspace& ws_;
   WorkArea& area_;
   TableIndex index_;
@@ -83,6 +121,7 @@ class AreaIndex {
   };
   std::vector<Compiled> relations_;
   AreaResolver resolver_;
+  bool syncing_ = false;  //!< relations that lead back here end the walk
 };
 
 }  // namespace rt::dbf

@@ -39,6 +39,7 @@ std::uint32_t TagOrder::last() { return cursor_.go_bottom() ? cursor_.recno() : 
 // the cursor stood on it. A record its FOR condition leaves out is placed where its key
 // would be, so next and previous still follow the order around it.
 bool TagOrder::place(std::uint32_t recno) {
+  if (cursor_.stands_on(recno)) return true;  // nothing changed since: its key is the stored one
   const std::optional<std::string> key = index_.keys(tag()).key_of(recno, false);
   if (!cursor_.eof() && cursor_.recno() == recno && cursor_.key() == *key) return true;
   return cursor_.locate(*key, recno);
@@ -55,6 +56,13 @@ std::uint32_t TagOrder::previous(std::uint32_t recno) {
   CdxFile::Lock lock(index_.file(), false);
   place(recno);
   return cursor_.skip(-1) == -1 ? cursor_.recno() : 0;
+}
+
+// A shared reader keeps the lock only inside one call (WorkArea's navigation), never across
+// calls that return to the program, so no writer waits on user input.
+void TagOrder::hold(bool on) {
+  if (on) held_.emplace(index_.file(), false);
+  else held_.reset();
 }
 
 TagOrder::SeekResult TagOrder::seek(std::string_view key, bool exact) {
@@ -85,12 +93,26 @@ bool TagOrder::key_matches(std::uint32_t recno, std::string_view key, bool exact
 
 // ---- TableIndex ----------------------------------------------------------------------------
 
-TableIndex::TableIndex(Table& table, bool open_file) : table_(table), path_(index_path(table.path())) {
-  if (open_file && rt::core::fs::file_exists(path_)) file_ = CdxFile::open(path_, table.read_only());
+TableIndex::TableIndex(Table& table, bool open_file)
+    : table_(table), path_(index_path(table.path())), previous_hook_(table.change_hook()) {
+  if (open_file && rt::core::fs::file_exists(path_))
+    file_ = CdxFile::open(path_, table.read_only(), table.exclusive());
   table_.set_change_hook([this](const RecordChange& change) { on_change(change); });
 }
 
-TableIndex::~TableIndex() { table_.set_change_hook({}); }
+TableIndex::~TableIndex() { table_.set_change_hook(std::move(previous_hook_)); }
+
+void TableIndex::create_file() {
+  file_ = CdxFile::create(path_, table_.exclusive());
+  if (!table_.read_only()) table_.set_structural_index(true);
+}
+
+void TableIndex::delete_file() {
+  file_.reset();
+  compiled_.clear();
+  rt::core::fs::remove_file(path_);
+  if (!table_.read_only()) table_.set_structural_index(false);
+}
 
 CdxFile& TableIndex::file() {
   if (!file_) fail(ErrorCode::open, "No index open", path_.string());
@@ -122,7 +144,7 @@ std::vector<IndexEntry> TableIndex::scan(TagKeys& keys) {
 
 TagInfo TableIndex::create_tag(std::string_view name, std::string_view key_expr, std::string_view for_expr) {
   auto keys = std::make_unique<TagKeys>(table_, key_expr, for_expr);
-  if (!file_) file_ = CdxFile::create(path_);
+  if (!file_) create_file();
   TagInfo info = file_->add_tag({tag_name(name), std::string(key_expr), std::string(for_expr), keys->type(),
                                  keys->key_length()}, scan(*keys));
   compiled_[info.name] = {info.key_expr, info.for_expr, std::move(keys)};
@@ -137,7 +159,7 @@ bool TableIndex::delete_tag(std::string_view name) {
 void TableIndex::rebuild(const std::vector<TagSpec>& tags) {
   file_.reset();
   compiled_.clear();
-  file_ = CdxFile::create(path_);
+  create_file();
   for (const auto& spec : tags) create_tag(spec.name, spec.key_expr, spec.for_expr);
 }
 
@@ -198,15 +220,19 @@ void TableIndex::on_change(const RecordChange& change) {
 }
 
 bool seek(WorkArea& area, TagOrder& order, std::string_view key, bool exact, bool soft) {
-  const TagOrder::SeekResult r = order.seek(key, exact);
-  area.go_to(r.recno);  // 0 gives EOF
-  if (r.recno == 0) return false;
-  bool found = r.found;
-  if (deleted_hidden() && area.deleted()) {
-    area.skip(1);  // the area passes over hidden records in this order
-    found = !area.eof() && order.key_matches(area.recno(), key, exact);
+  bool found = false;
+  {
+    WorkArea::DeferMoves defer(area);
+    const TagOrder::SeekResult r = order.seek(key, exact);
+    area.go_to(r.recno);  // 0 gives EOF
+    found = r.found;
+    if (r.recno != 0 && !area.visible_record()) {
+      area.skip(1);  // the area passes over hidden and filtered records in this order
+      found = !area.eof() && order.key_matches(area.recno(), key, exact);
+    }
+    if (!found && !soft) area.go_to(0);
   }
-  if (!found && !soft) area.go_to(0);
+  area.sync_related();
   return found;
 }
 

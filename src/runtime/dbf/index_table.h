@@ -30,6 +30,8 @@ class TagOrder : public Order {
   std::uint32_t last() override;
   std::uint32_t next(std::uint32_t recno) override;
   std::uint32_t previous(std::uint32_t recno) override;
+  //! Holds the index read lock across the steps of one navigation call (Order::hold).
+  void hold(bool on) override;
 
   //! The first record whose key is >= `key` inside the scope (0 when none), and whether its
   //! key starts with `key` (or, `exact`, equals it padded); see CdxCursor::seek.
@@ -58,6 +60,7 @@ class TagOrder : public Order {
 
   TableIndex& index_;
   CdxCursor cursor_;
+  std::optional<CdxFile::Lock> held_;
 };
 
 //! The .cdx of one table. Opening the table with its index makes the first tag the
@@ -72,6 +75,9 @@ class TableIndex {
   TableIndex& operator=(const TableIndex&) = delete;
 
   bool opened() const { return file_ != nullptr; }
+  //! Closes and deletes the .cdx and clears the table's structural-index flag; orders made
+  //! from it must be dropped first (the work area's AreaIndex::delete_index does both).
+  void delete_file();
   CdxFile& file();
   Table& table() { return table_; }
   //! Where the .cdx is or would be created.
@@ -100,8 +106,11 @@ class TableIndex {
   void on_change(const RecordChange& change);
   std::vector<IndexEntry> scan(TagKeys& keys);
 
+  void create_file();
+
   Table& table_;
   std::filesystem::path path_;
+  ChangeHook previous_hook_;  //!< put back on destruction (a second index over one open table)
   std::unique_ptr<CdxFile> file_;
   struct Compiled {
     std::string key_expr, for_expr;
@@ -111,8 +120,9 @@ class TableIndex {
 };
 
 //! SEEK in a work area with its active TagOrder: lands on the first visible record whose key
-//! starts with `key` (deleted ones passed over while they are hidden) and returns true;
-//! otherwise EOF, or with `soft` the first visible record after where the key would be.
+//! starts with `key` (deleted ones passed over while they are hidden, and those the area's
+//! filter rejects) and returns true; otherwise EOF, or with `soft` the first visible record
+//! after where the key would be. Related areas follow once, at the end.
 bool seek(WorkArea& area, TagOrder& order, std::string_view key, bool exact = false, bool soft = false);
 
 }  // namespace rt::dbf

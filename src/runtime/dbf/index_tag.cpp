@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "runtime/core/codepage.h"
 #include "runtime/dbf/failure.h"
 #include "runtime/dbf/fields.h"
 
@@ -27,8 +28,10 @@ constexpr std::uint32_t kMaxCharacterKey = 240;
 
 }  // namespace
 
+// A key or FOR condition may name its own table as the alias ("anal_fej->v_sz"): the table
+// is open under its own name wherever such a tag is used, so the alias means this record.
 std::optional<FieldRef> RecordResolver::field(std::string_view alias, std::string_view name) {
-  if (!alias.empty()) return std::nullopt;
+  if (!alias.empty() && rt::core::upper(alias) != rt::core::upper(table_.path().stem().string())) return std::nullopt;
   const int pos = table_.structure().position(name);
   if (pos < 0) return std::nullopt;
   const Field& f = table_.structure().field(static_cast<std::size_t>(pos));

@@ -91,6 +91,11 @@ void Table::create(const std::filesystem::path& path, const Structure& structure
   bytes.push_back(f::kEndOfFile);
   if (!fs::write_file(target, bytes)) fail(ErrorCode::create, "Create error", target.string(), errno);
   if (structure.has_memo()) MemoFile::create_fpt(memo_path(target, MemoKind::fpt));
+  // An index left from an earlier table of this name would open with the new one and point
+  // at records it does not have.
+  std::filesystem::path index = target;
+  index.replace_extension(".cdx");
+  if (const auto old = fs::find_existing(index)) fs::remove_file(*old);
 }
 
 Table::~Table() {
@@ -133,6 +138,8 @@ std::uint32_t Table::refresh_count() {
 }
 
 void Table::read_record(std::uint32_t recno, std::string& image) {
+  // In a shared open a record number from the index may be newer than the count last read.
+  if (recno > header_.count && !exclusive()) refresh_count();
   if (recno < 1 || recno > header_.count)
     fail(ErrorCode::bound, "Record number out of range", filename_, 0, std::to_string(recno));
   const std::size_t length = header_.record_length;
@@ -147,7 +154,11 @@ void Table::read_record(std::uint32_t recno, std::string& image) {
     return;
   }
   if (recno < window_first_ || recno >= window_first_ + window_records_) {
-    const std::uint32_t want = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / length));
+    // A window pays only for reading in record order; index order jumps about the file, and
+    // there each read fetches its one record.
+    const bool sequential = window_records_ > 0 && recno == window_first_ + window_records_;
+    const std::uint32_t want =
+        sequential ? static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / length)) : 1;
     const std::uint32_t on_disk = tail_records_ > 0 ? tail_first_ - 1 : header_.count;
     window_records_ = std::min(want, on_disk - recno + 1);
     window_first_ = recno;
@@ -357,6 +368,19 @@ void Table::zap() {
   window_records_ = 0;
   changed_ = true;
   if (hook_) hook_(RecordChange{RecordChange::Kind::rebuild, 0, {}, {}});
+}
+
+bool Table::structural_index() const { return (header_.flags & f::kFlagStructuralIndex) != 0; }
+
+// One byte that nothing else writes (the count and date are bytes 1-7), so no lock is needed.
+void Table::set_structural_index(bool on) {
+  if (structural_index() == on) return;
+  check_writable("index flag");
+  const auto flags = static_cast<std::uint8_t>(on ? header_.flags | f::kFlagStructuralIndex
+                                                  : header_.flags & ~f::kFlagStructuralIndex);
+  const char byte = static_cast<char>(flags);
+  io::pwrite_all(fd_, &byte, 1, f::kOffFlags, filename_);
+  header_.flags = flags;
 }
 
 void Table::flush() {

@@ -66,7 +66,8 @@ class Table {
   //! unreadable file), ErrorCode::shared (somebody holds it in a conflicting mode; retry later),
   //! ErrorCode::corruption (damaged header, truncated file, bad memo header).
   static std::unique_ptr<Table> open(const std::filesystem::path& path, OpenOptions options = {});
-  //! Creates an empty table (and its .fpt when it has memo fields), replacing existing files.
+  //! Creates an empty table (and its .fpt when it has memo fields), replacing existing files;
+  //! a .cdx of that name is deleted (it belonged to the table replaced).
   //! Field names and types are checked (check_new_field).
   static void create(const std::filesystem::path& path, const Structure& structure);
 
@@ -124,6 +125,13 @@ class Table {
   void flush();
 
   void set_change_hook(ChangeHook hook) { hook_ = std::move(hook); }
+  //! The hook now installed, so a second index object can put it back when it goes.
+  const ChangeHook& change_hook() const { return hook_; }
+
+  //! The header's structural-index flag (byte 28, bit 0x01): the table has a production
+  //! .cdx, which other xBase readers then expect beside it. Setting it writes that one byte.
+  bool structural_index() const;
+  void set_structural_index(bool on);
 
  private:
   Table(std::filesystem::path path, OpenOptions options);

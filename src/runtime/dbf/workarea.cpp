@@ -4,6 +4,7 @@
 #include "runtime/dbf/failure.h"
 #include "runtime/dbf/fields.h"
 #include "runtime/dbf/format.h"
+#include "runtime/dbf/index_area.h"
 
 namespace rt::dbf {
 
@@ -12,10 +13,38 @@ using rt::core::Value;
 
 namespace {
 bool g_deleted_hidden = true;
+bool g_auto_open_index = true;
+bool g_auto_order = true;
+
+// Rule 6: the active order holds its read lock for the steps of one call.
+class HoldOrder {
+ public:
+  explicit HoldOrder(const std::shared_ptr<Order>& order) : order_(order.get()) {
+    if (order_) order_->hold(true);
+  }
+  ~HoldOrder() noexcept(false) {
+    if (!order_) return;
+    try {
+      order_->hold(false);
+    } catch (...) {
+      if (std::uncaught_exceptions() == 0) throw;  // the first error is the one to report
+    }
+  }
+  HoldOrder(const HoldOrder&) = delete;
+  HoldOrder& operator=(const HoldOrder&) = delete;
+
+ private:
+  Order* order_;
+};
+
 }  // namespace
 
 void set_deleted_hidden(bool hidden) { g_deleted_hidden = hidden; }
 bool deleted_hidden() { return g_deleted_hidden; }
+void set_auto_open_index(bool on) { g_auto_open_index = on; }
+bool auto_open_index() { return g_auto_open_index; }
+void set_auto_order(bool on) { g_auto_order = on; }
+bool auto_order() { return g_auto_order; }
 
 WorkArea::WorkArea(int number, std::string alias, std::unique_ptr<Table> table)
     : number_(number), alias_(std::move(alias)), table_(std::move(table)) {
@@ -28,6 +57,19 @@ WorkArea::~WorkArea() {
   } catch (const rt::core::RuntimeError&) {
     // A destructor cannot report; Workspace::close commits first so errors surface there.
   }
+  owned_index_.reset();  // rule 4: the index goes before the table
+}
+
+bool WorkArea::index_opened() const { return index_ && index_->index().opened(); }
+
+bool WorkArea::visible_record() { return !eof_ && visible(); }
+
+void WorkArea::sync_related() {
+  if (index_) index_->sync_relations();
+}
+
+void WorkArea::moved() {
+  if (defer_moves_ == 0) sync_related();
 }
 
 // ---- navigation ----------------------------------------------------------------------------
@@ -69,6 +111,14 @@ bool WorkArea::settle(std::uint32_t recno, int direction) {
 
 void WorkArea::go_top() {
   commit();
+  {
+    HoldOrder hold(order_);
+    top();
+  }
+  moved();
+}
+
+void WorkArea::top() {
   bof_ = false;
   const std::uint32_t first = order_ ? order_->first() : (table_->refresh_count() > 0 ? 1 : 0);
   if (!settle(first, 1)) {
@@ -79,6 +129,14 @@ void WorkArea::go_top() {
 
 void WorkArea::go_bottom() {
   commit();
+  {
+    HoldOrder hold(order_);
+    bottom();
+  }
+  moved();
+}
+
+void WorkArea::bottom() {
   bof_ = false;
   const std::uint32_t last = order_ ? order_->last() : table_->refresh_count();
   if (!settle(last, -1)) {
@@ -92,13 +150,22 @@ void WorkArea::go_to(std::uint32_t recno) {
   bof_ = false;
   if (recno >= 1 && (recno <= table_->record_count() || recno <= table_->refresh_count())) {
     load(recno);
-    return;
+  } else {
+    load_eof();
   }
-  load_eof();
+  moved();
 }
 
 void WorkArea::skip(long n) {
   commit();
+  {
+    HoldOrder hold(order_);
+    skip_rows(n);
+  }
+  moved();
+}
+
+void WorkArea::skip_rows(long n) {
   if (n == 0) {
     if (!eof_) load(recno_);
     return;
@@ -119,7 +186,7 @@ void WorkArea::skip(long n) {
     const std::uint32_t from = eof_ ? 0 : recno_;
     const std::uint32_t start = eof_ ? (order_ ? order_->last() : table_->refresh_count()) : step(from, -1);
     if (!settle(start, -1)) {
-      go_top();
+      top();
       bof_ = true;
       return;
     }
@@ -204,6 +271,7 @@ void WorkArea::append_blank() {
   image_ = image;
   recno_ = recno;
   eof_ = bof_ = dirty_ = false;
+  moved();
 }
 
 void WorkArea::delete_record() {
@@ -281,13 +349,20 @@ int Workspace::lowest_free() const {
   return static_cast<int>(areas_.size()) + 1;
 }
 
-WorkArea& Workspace::open(const std::filesystem::path& path, std::string_view alias, OpenOptions options) {
+WorkArea& Workspace::open(const std::filesystem::path& path, std::string_view alias, OpenOptions options,
+                           IndexOptions index) {
   std::string name = alias_key(alias.empty() ? std::string_view(path.stem().native()) : alias);
   if (number_of(name) != 0) fail(ErrorCode::no_alias, "Alias already in use", path.string(), 0, name);
   const int number = lowest_free();
   auto table = Table::open(path, options);
+  auto area = std::make_unique<WorkArea>(number, std::move(name), std::move(table));
+  // Rule 4: the index state exists before the area can be used; a damaged .cdx throws
+  // here and the table closes with the unfinished area.
+  const bool open_index = g_auto_open_index && index.open_index;
+  area->owned_index_ = std::make_unique<AreaIndex>(*this, *area, open_index, open_index && g_auto_order && index.auto_order);
+  if (area->order()) area->go_top();
   if (areas_.size() < static_cast<std::size_t>(number)) areas_.resize(static_cast<std::size_t>(number));
-  areas_[static_cast<std::size_t>(number - 1)] = std::make_unique<WorkArea>(number, std::move(name), std::move(table));
+  areas_[static_cast<std::size_t>(number - 1)] = std::move(area);
   current_ = number;
   return *areas_[static_cast<std::size_t>(number - 1)];
 }

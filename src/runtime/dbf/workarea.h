@@ -15,6 +15,14 @@
 //  Rule 3: navigation asks the active Order when there is one, otherwise goes by record number;
 //          records flagged deleted are passed over while deleted_hidden() holds, and so are
 //          records the area's filter rejects.
+//  Rule 4: an area opened by Workspace::open owns its index state (AreaIndex): the .cdx opened
+//          with the table, made before the first move and destroyed before the table closes,
+//          so every write through the area keeps every tag right.
+//  Rule 5: every positioning call (go_top, go_bottom, go_to, skip, append_blank, seek) ends by
+//          moving the related areas (AreaIndex relations); a DeferMoves scope makes its inner
+//          moves count as one.
+//  Rule 6: one navigation call asks its Order to hold its read lock for all its steps
+//          (Order::hold), and lets it go before returning: never across calls.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +43,22 @@ namespace rt::dbf {
 void set_deleted_hidden(bool hidden);
 bool deleted_hidden();
 
+//! Whether Workspace::open opens a table's .cdx (SET AUTOPEN) and makes its first tag the
+//! active order (SET AUTORDER). Program-wide settings, default on; IndexOptions can refuse
+//! either for one open.
+void set_auto_open_index(bool on);
+bool auto_open_index();
+void set_auto_order(bool on);
+bool auto_order();
+
+//! Per-open index choices for Workspace::open; each applies only where the setting is on too.
+struct IndexOptions {
+  bool open_index = true;
+  bool auto_order = true;
+};
+
+class AreaIndex;
+
 //! The seam for the index engine: an ordering of a table's records that navigation follows.
 //! The work area calls it for go_top(), go_bottom() and skip() while it is the active order;
 //! scopes are the order's business (it returns only records inside them). Record numbers are
@@ -49,6 +73,9 @@ class Order {
   //! already written back, so its key can be taken from the table.
   virtual std::uint32_t next(std::uint32_t recno) = 0;
   virtual std::uint32_t previous(std::uint32_t recno) = 0;
+  //! Called with true before and false after the steps of one navigation call, so an order
+  //! over a shared file can keep its read lock for them (workarea.h rule 6).
+  virtual void hold(bool /*on*/) {}
 };
 
 class WorkArea {
@@ -117,6 +144,29 @@ class WorkArea {
   //! Writes the buffer back and releases every lock of the area.
   void unlock();
 
+  // ---- index state (rule 4) -----------------------------------------------------------------
+  //! The area's orders, filter text, relations and seek (index_area.h); nullptr for an area
+  //! that was not opened by Workspace::open and has no AreaIndex made for it.
+  AreaIndex* index() { return index_; }
+  //! False when no .cdx is open for the table ("no index open").
+  bool index_opened() const;
+  //! The current record passes the deleted test and the filter (false at EOF).
+  bool visible_record();
+  //! Moves the related areas to this area's current record (rule 5).
+  void sync_related();
+  //! Inside this scope moves of the area leave the related areas alone; call sync_related()
+  //! after it.
+  class DeferMoves {
+   public:
+    explicit DeferMoves(WorkArea& area) : area_(area) { ++area_.defer_moves_; }
+    ~DeferMoves() { --area_.defer_moves_; }
+    DeferMoves(const DeferMoves&) = delete;
+    DeferMoves& operator=(const DeferMoves&) = delete;
+
+   private:
+    WorkArea& area_;
+  };
+
   // ---- order and filter (filled by the index engine) ----------------------------------------
   void set_order(std::shared_ptr<Order> order) { order_ = std::move(order); }
   const std::shared_ptr<Order>& order() const { return order_; }
@@ -125,8 +175,15 @@ class WorkArea {
   bool has_filter() const { return static_cast<bool>(filter_); }
 
  private:
+  friend class AreaIndex;
+  friend class Workspace;
+
   void load(std::uint32_t recno);
   void load_eof();
+  void top();
+  void bottom();
+  void skip_rows(long n);
+  void moved();
   bool visible();
   //! From `recno`, stepping with `step` (next/previous in the active order) to the first visible
   //! record; false when there is none.
@@ -143,6 +200,9 @@ class WorkArea {
   bool bof_ = false, eof_ = true, dirty_ = false;
   std::shared_ptr<Order> order_;
   std::function<bool(WorkArea&)> filter_;
+  std::unique_ptr<AreaIndex> owned_index_;  //!< rule 4; reset before table_ goes
+  AreaIndex* index_ = nullptr;              //!< owned_index_, or one a caller made
+  int defer_moves_ = 0;
 };
 
 //! The work areas of the program, numbered from 1, with their aliases and the current one.
@@ -150,9 +210,12 @@ class Workspace {
  public:
   //! Opens a table in the lowest free area under `alias` (default: the file name without its
   //! extension, upper case) and selects it. Errors as Table::open; an alias already in use
-  //! throws RuntimeError(no_alias) before anything is opened.
+  //! throws RuntimeError(no_alias) before anything is opened. The table's .cdx (any case of
+  //! its name) opens with it and its first tag becomes the order, as the settings and `index`
+  //! allow; a missing .cdx only leaves index_opened() false, a damaged one throws
+  //! RuntimeError(corruption) naming it and leaves the area empty.
   WorkArea& open(const std::filesystem::path& path, std::string_view alias = {},
-                 OpenOptions options = {});
+                 OpenOptions options = {}, IndexOptions index = {});
   //! Selects an area by number; 0 selects the lowest free area.
   void select(int number);
   //! Selects an area by alias; throws RuntimeError(no_alias) when no area has it.

@@ -7,7 +7,7 @@
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/literal.h"
-#include "runtime/dbf/workarea.h"
+#include "runtime/dbf/index_area.h"
 #include "temp_dir.h"
 
 namespace rt::dbf {
@@ -79,7 +79,11 @@ TEST(Interop, IndependentReadersSeeOurValues) {
   Table::create(dir / "t.dbf", Structure({{"NEV", 'C', 30}, {"OSSZEG", 'N', 12, 2}, {"ARANY", 'N', 8, 4},
                                           {"FIX", 'L', 1}, {"DATUM", 'D', 8}, {"NOTESZ", 'M', 10}}));
   {
-    WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+    // With a production index, so the header carries the structural-index flag as well as
+    // the memo flag, which both readers must accept.
+    Workspace ws;
+    WorkArea& a = ws.open(dir / "t.dbf");
+    a.index()->index().create_tag("NEV", "NEV");
     for (const Row& r : rows) {
       a.append_blank();
       a.put("NEV", Value(r.nev));

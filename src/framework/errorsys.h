@@ -1,0 +1,117 @@
+// The program's error handler: quiet recoveries between workstations, the error log
+// "hiba.log" beside the program file, the developer's report, and main's protected block.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <vector>
+
+#include "runtime/core/error.h"
+#include "runtime/core/files.h"
+
+namespace framework {
+
+// ---- Call trace -------------------------------------------------------------------------
+//
+// C++ keeps no procedure/line stack of the program's own functions, so the entry functions
+// keep one: a TraceFrame as the first statement names the procedure, and the place it was
+// made gives line and module:
+//
+//     void KONYVEL() {
+//       TraceFrame frame("KONYVEL");
+//       ...
+//
+// The frames live in a fixed per-thread array (no allocation, readable from a signal
+// handler). Every RuntimeError copies the frames in force when it is made (see
+// rt::core::set_stack_capture, installed by ERRORSYS), so the log's trace is where the
+// error arose even though the stack has unwound when the log is written. For other
+// exceptions the frames are taken by the first frame that the exception unwinds.
+// `procedure` must outlive the frame (a string literal).
+
+class TraceFrame {
+ public:
+  explicit TraceFrame(const char* procedure, std::source_location where = std::source_location::current());
+  ~TraceFrame();
+  TraceFrame(const TraceFrame&) = delete;
+  TraceFrame& operator=(const TraceFrame&) = delete;
+
+ private:
+  int uncaught_ = 0;
+};
+
+//! The frames in force, innermost first (procedure, line, module file name).
+std::vector<rt::core::CallLevel> call_trace();
+
+// ---- The network-error flag ---------------------------------------------------------------
+//
+// Set by DEFERROR when an open failed on a sharing violation or an append failed on its
+// lock: the waiting open and append loops clear it, try, hand a RuntimeError to DEFERROR,
+// and try again while it is set:
+//
+//     for (;;) {
+//       NETERR(false);
+//       try { ...open...; break; } catch (const rt::core::RuntimeError& e) { DEFERROR(e.error()); }
+//       if (!NETERR()) break;  // not reached: DEFERROR ends the program on other errors
+//       ...show the note once, sleep briefly...
+//     }
+
+bool NETERR();
+void NETERR(bool on);
+
+// ---- The handler ----------------------------------------------------------------------------
+
+//! What the failed operation should do when DEFERROR returns.
+enum class Recovery {
+  zero,         //!< a division: its result is 0
+  retry,        //!< try the operation again
+  use_default,  //!< go on without it (for a sharing violation or append lock: NETERR() is set)
+};
+
+//! Installs the handler for the program file `program_file` (default: the running
+//! executable): its folder and name, the developer switch from "<name>.ini" beside it
+//! ([global] develop), the log "hiba.log" in its folder, the stack capture of RuntimeError,
+//! and the fatal-signal handlers: SIGSEGV, SIGBUS, SIGFPE and SIGABRT (also an exception
+//! that escapes everything) write a short entry (title, date, time, program, workstation,
+//! system, the signal, the trace frames in force) on an alternate stack with only
+//! async-signal-safe calls, give the terminal its modes of this call back, and end with exit
+//! code 1. Everything the handler needs is prepared here. Calling it again re-reads everything.
+void ERRORSYS(const std::optional<rt::core::fs::Path>& program_file = std::nullopt);
+
+//! The developer switch, the program's folder and the log file in force.
+bool developer_mode();
+const rt::core::fs::Path& program_dir();
+rt::core::fs::Path error_log_path();
+
+//! Handles a run-time error: returns the recovery for a division by zero, a retryable lock
+//! error, a sharing violation on open and a failed append lock (the last two set NETERR).
+//! Any other error is logged (with the developer switch, shown first with "Quit", "Retry"
+//! and "Default", where "Retry" and "Default" return) and ends the program: it throws
+//! rt::core::QuitRequest(1), which run_protected turns into exit code 1.
+Recovery DEFERROR(const rt::core::Error& error);
+
+//! Writes one entry at the top of the log (the earlier log kept whole below it); `short_entry`
+//! leaves out the settings, work areas and screen dump. Never throws: when neither the log
+//! nor "error.log" in the current folder can be written, no entry is written.
+void LOGERROR(const rt::core::Error& error, bool short_entry = false);
+
+//! "Error DBF/21  Open error: file.dbf": the handler's one-line message.
+std::string ERRORMESSAGE(const rt::core::Error& error);
+
+//! A value that must never reach the log (a password as typed, a key): every occurrence in
+//! an entry is replaced by asterisks. The cipher key of the program folder and the owner name
+//! of its PARAM.INI are masked without being registered.
+void hide_in_log(std::string secret);
+
+//! The run time's trace setting (Alt-T in the console dialog switches it on); the log lists it.
+void set_trace(bool on);
+bool trace();
+
+//! The protected block of main: installs the handler (ERRORSYS) when it is not yet installed,
+//! runs `body` and gives the exit code: `body`'s result; a QuitRequest's code (0 for the
+//! orderly ends); 1 after a RuntimeError or any other exception, which is logged first.
+//! Every work area still open is closed before it returns (not through the owner registry).
+int run_protected(const std::function<int()>& body);
+
+}  // namespace framework

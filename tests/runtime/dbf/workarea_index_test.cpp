@@ -1,0 +1,363 @@
+// A work area with the index state it owns: the .cdx opened with the table, writes keeping
+// every tag right with nothing attached by hand, relations following moves, seek with a
+// filter, the header's index flag, saved state, and eight processes writing at once.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/error.h"
+#include "runtime/dbf/format.h"
+#include "runtime/dbf/index_area.h"
+#include "temp_dir.h"
+
+namespace rt::dbf {
+namespace {
+
+using rt::core::Value;
+using Recnos = std::vector<std::uint32_t>;
+
+Recnos forward(WorkArea& a) {
+  Recnos seen;
+  for (a.go_top(); !a.eof(); a.skip()) seen.push_back(a.recno());
+  return seen;
+}
+
+std::string text(WorkArea& a, const char* field) { return a.get(field).as_text(); }
+
+std::uint8_t header_flags(const std::filesystem::path& dbf) {
+  return static_cast<std::uint8_t>(testing::slurp(dbf).at(format::kOffFlags));
+}
+
+// Settings are program-wide: every test leaves them as it found them.
+struct Settings {
+  ~Settings() {
+    set_auto_open_index(true);
+    set_auto_order(true);
+    set_deleted_hidden(true);
+  }
+};
+
+class WorkAreaIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // tart (heads) and tetel (items), tetel pointing at tart by TAZON. Tags are made through
+    // the areas' own index state.
+    Table::create(dir_ / "tart.dbf", Structure({{"TAZON", 'C', 4}, {"NEV", 'C', 8}}));
+    Table::create(dir_ / "tetel.dbf", Structure({{"TAZON", 'C', 4}, {"OSSZEG", 'N', 8, 2}}));
+    Workspace ws;
+    WorkArea& tart = ws.open(dir_ / "tart.dbf");
+    EXPECT_FALSE(tart.index_opened());
+    for (auto [tazon, nev] : {std::pair{"B2", "masodik"}, {"A1", "elso"}, {"C3", "harmadik"}}) {
+      tart.append_blank();
+      tart.put("TAZON", Value(tazon));
+      tart.put("NEV", Value(nev));
+      tart.unlock();
+    }
+    tart.index()->index().create_tag("TAZON", "TAZON");
+    tart.index()->index().create_tag("NEV", "NEV");
+    WorkArea& tetel = ws.open(dir_ / "tetel.dbf");
+    tetel.index()->index().create_tag("TAZON", "TAZON+STR(OSSZEG,8,2)");
+    for (auto [tazon, osszeg] : {std::pair{"C3", 30.0}, {"A1", 10.0}, {"A1", 11.0}, {"B2", 20.0}}) {
+      tetel.append_blank();
+      tetel.put("TAZON", Value(tazon));
+      tetel.put("OSSZEG", Value::number(osszeg, 2));
+      tetel.unlock();
+    }
+  }
+  Settings settings_;
+  testing::TempDir dir_;
+};
+
+TEST_F(WorkAreaIndexTest, OpenMakesTheFirstTagActiveUnlessAskedNot) {
+  std::filesystem::rename(dir_ / "tart.cdx", dir_ / "TART.CDX");  // any case of the name
+  struct Case {
+    bool global_open, global_order;
+    IndexOptions options;
+    bool opened;
+    Recnos order;
+  };
+  const Case cases[] = {
+      {true, true, {}, true, {2, 1, 3}},
+      {true, true, {.open_index = false}, false, {1, 2, 3}},
+      {true, true, {.auto_order = false}, true, {1, 2, 3}},
+      {false, true, {}, false, {1, 2, 3}},
+      {true, false, {}, true, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    set_auto_open_index(c.global_open);
+    set_auto_order(c.global_order);
+    Workspace ws;
+    WorkArea& tart = ws.open(dir_ / "tart.dbf", {}, {}, c.options);
+    EXPECT_EQ(tart.index_opened(), c.opened);
+    const bool in_key_order = c.order == Recnos{2, 1, 3};
+    EXPECT_EQ(tart.index()->order_number(), in_key_order ? 1u : 0u);
+    EXPECT_EQ(tart.recno(), c.order.front()) << "the area stands on the top of its order";
+    EXPECT_EQ(forward(tart), c.order);
+  }
+}
+
+TEST_F(WorkAreaIndexTest, MissingIndexIsReportedNotFatal) {
+  std::filesystem::remove(dir_ / "tart.cdx");
+  Workspace ws;
+  WorkArea& tart = ws.open(dir_ / "tart.dbf");
+  EXPECT_FALSE(tart.index_opened());
+  EXPECT_EQ(tart.index()->order_number(), 0u);
+  EXPECT_EQ(forward(tart), (Recnos{1, 2, 3}));
+}
+
+TEST_F(WorkAreaIndexTest, NewTableOfTheSameNameDropsTheOldIndex) {
+  std::filesystem::rename(dir_ / "tart.cdx", dir_ / "Tart.Cdx");
+  Table::create(dir_ / "tart.dbf", Structure({{"TAZON", 'C', 4}}));
+  Workspace ws;
+  WorkArea& tart = ws.open(dir_ / "tart.dbf");
+  EXPECT_FALSE(tart.index_opened()) << "the old keys point at records the new table lacks";
+  EXPECT_TRUE(tart.eof());
+}
+
+TEST_F(WorkAreaIndexTest, WritesThroughTheAreaKeepEveryTagRight) {
+  Workspace ws;
+  WorkArea& tart = ws.open(dir_ / "tart.dbf");
+  tart.append_blank();
+  tart.put("TAZON", Value("A0"));
+  tart.unlock();
+  tart.go_to(3);
+  ASSERT_TRUE(tart.lock_record());
+  tart.put("NEV", Value("aaa"));
+  tart.put("TAZON", Value("Z9"));
+  tart.unlock();
+  tart.go_to(1);
+  ASSERT_TRUE(tart.lock_record());
+  tart.delete_record();
+  tart.unlock();
+  EXPECT_EQ(tart.index()->index().verify(), "");
+  EXPECT_EQ(forward(tart), (Recnos{4, 2, 3}));  // A0 A1 Z9, the deleted B2 hidden
+  ws.close_all();
+
+  Workspace again;
+  WorkArea& reopened = again.open(dir_ / "tart.dbf", {}, {OpenMode::exclusive});
+  reopened.go_top();
+  ASSERT_TRUE(reopened.lock_record());
+  reopened.put("TAZON", Value("ZZ"));
+  reopened.go_bottom();  // the move writes the record back through the index
+  EXPECT_EQ(reopened.recno(), 4u);
+  EXPECT_EQ(reopened.index()->index().verify(), "");
+}
+
+TEST_F(WorkAreaIndexTest, DamagedIndexIsNamedAndRebuiltWithoutTouchingTheTable) {
+  const std::string table_before = testing::slurp(dir_ / "tart.dbf");
+  std::vector<TagSpec> specs;
+  {
+    Workspace ws;
+    for (const TagInfo& t : ws.open(dir_ / "tart.dbf").index()->index().tags()) specs.push_back(t);
+  }
+  std::string cdx = testing::slurp(dir_ / "tart.cdx");
+  cdx.replace(0, 16, std::string(16, '\xFF'));
+  testing::spit(dir_ / "tart.cdx", cdx);
+
+  Workspace ws;
+  try {
+    ws.open(dir_ / "tart.dbf");
+    FAIL() << "a damaged index must not open silently";
+  } catch (const rt::core::RuntimeError& e) {
+    EXPECT_EQ(e.error().code, rt::core::ErrorCode::corruption);
+    EXPECT_NE(std::string(e.what()).find("tart.cdx"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ws.find("TART"), nullptr);
+
+  WorkArea& tart = ws.open(dir_ / "tart.dbf", {}, {OpenMode::exclusive}, {.open_index = false});
+  tart.index()->index().rebuild(specs);
+  EXPECT_EQ(tart.index()->index().verify(), "");
+  ws.close_all();
+  EXPECT_EQ(testing::slurp(dir_ / "tart.dbf"), table_before);
+  EXPECT_EQ(forward(ws.open(dir_ / "tart.dbf")), (Recnos{2, 1, 3}));
+}
+
+TEST_F(WorkAreaIndexTest, HeaderFlagFollowsTheProductionIndex) {
+  EXPECT_EQ(header_flags(dir_ / "tart.dbf") & format::kFlagStructuralIndex, format::kFlagStructuralIndex);
+  Table::create(dir_ / "jegyzet.dbf", Structure({{"KOD", 'C', 4}, {"SZOVEG", 'M', 10}}));
+  EXPECT_EQ(header_flags(dir_ / "jegyzet.dbf"), format::kFlagMemo);
+  Workspace ws;
+  WorkArea& memo = ws.open(dir_ / "jegyzet.dbf", {}, {OpenMode::exclusive});
+  memo.index()->index().create_tag("KOD", "KOD");
+  EXPECT_EQ(header_flags(dir_ / "jegyzet.dbf"), format::kFlagMemo | format::kFlagStructuralIndex);
+  memo.index()->delete_index();
+  EXPECT_FALSE(memo.index_opened());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "jegyzet.cdx"));
+  EXPECT_EQ(header_flags(dir_ / "jegyzet.dbf"), format::kFlagMemo);
+}
+
+TEST_F(WorkAreaIndexTest, RelatedAreaFollowsEveryMoveOfTheParent) {
+  Workspace ws;
+  WorkArea& tetel = ws.open(dir_ / "tetel.dbf");
+  WorkArea& tart = ws.open(dir_ / "tart.dbf");
+  tart.index()->add_relation("TAZON", "tetel");
+  auto follows = [&](const char* step) {
+    if (tart.eof()) {
+      EXPECT_TRUE(tetel.eof()) << step;
+      return;
+    }
+    ASSERT_FALSE(tetel.eof()) << step;
+    EXPECT_EQ(text(tetel, "TAZON"), text(tart, "TAZON")) << step;
+  };
+  tart.go_top();
+  follows("go_top");
+  tart.skip();
+  follows("skip");
+  tart.go_bottom();
+  follows("go_bottom");
+  tart.go_to(1);
+  follows("go_to");
+  tart.skip(-1);
+  follows("skip back");
+  EXPECT_TRUE(tart.index()->seek("C"));
+  follows("seek");
+  tart.append_blank();
+  tart.put("TAZON", Value("A1"));
+  tart.unlock();
+  EXPECT_TRUE(tetel.eof()) << "a blank new record has no items";
+  tart.skip(0);
+  follows("skip 0 after the key changed");
+  tart.go_to(99);
+  follows("go_to past the end");
+
+  ASSERT_EQ(tart.index()->relations().size(), 1u);
+  EXPECT_EQ(tart.index()->relations()[0].expr_text, "TAZON");
+  EXPECT_EQ(tart.index()->relations()[0].target, "TETEL");
+  ws.close(ws.number_of("TETEL"));
+  tart.go_top();  // a relation into a closed area is passed over
+  tart.index()->clear_relations();
+  EXPECT_TRUE(tart.index()->relations().empty());
+  WorkArea& again = ws.open(dir_ / "tetel.dbf");
+  again.go_to(1);
+  tart.go_top();
+  EXPECT_EQ(again.recno(), 1u) << "no relation, no move";
+}
+
+TEST_F(WorkAreaIndexTest, SeekLandsOnTheFirstVisibleMatch) {
+  Workspace ws;
+  WorkArea& tetel = ws.open(dir_ / "tetel.dbf");
+  AreaIndex& ix = *tetel.index();
+  struct Case {
+    const char* filter;
+    const char* key;
+    bool exact;
+    bool found;
+    std::uint32_t recno;  // 0: EOF
+  };
+  const Case cases[] = {
+      {"", "A1", false, true, 2},
+      {"OSSZEG > 10.5", "A1", false, true, 3},   // the first A1 is filtered out
+      {"OSSZEG > 50", "A1", false, false, 0},    // every A1 filtered: EOF
+      {"", "A", false, true, 2},                 // prefix by default
+      {"", "A", true, false, 0},                 // exact: "A" padded is no key
+      {"", "A1     10.00", true, true, 2},
+      {"", "B", false, true, 4},
+      {"", "D", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    ix.set_filter(c.filter);
+    EXPECT_EQ(ix.seek(c.key, c.exact), c.found) << c.filter << " / " << c.key;
+    EXPECT_EQ(tetel.eof(), c.recno == 0) << c.filter << " / " << c.key;
+    if (c.recno) {
+      EXPECT_EQ(tetel.recno(), c.recno) << c.filter << " / " << c.key;
+    }
+  }
+  ix.clear_filter();
+  tetel.go_to(2);
+  ASSERT_TRUE(tetel.lock_record());
+  tetel.delete_record();
+  tetel.unlock();
+  EXPECT_TRUE(ix.seek("A1"));
+  EXPECT_EQ(tetel.recno(), 3u) << "a hidden deleted record is passed over";
+}
+
+TEST_F(WorkAreaIndexTest, StateSurvivesATextRoundTrip) {
+  AreaState saved;
+  {
+    Workspace ws;
+    ws.open(dir_ / "tetel.dbf");
+    WorkArea& tart = ws.open(dir_ / "tart.dbf");
+    AreaIndex& ix = *tart.index();
+    ASSERT_TRUE(ix.set_order(std::string_view("NEV")));
+    ix.set_filter("TAZON <> 'C3'");
+    ix.add_relation("TAZON", "tetel");
+    tart.go_top();
+    tart.skip();
+    EXPECT_EQ(ix.key_count(), 3u);
+    EXPECT_EQ(ix.key_position(), 3u) << "the filter does not renumber the keys";
+    EXPECT_EQ(ix.current_key(), "masodik ");
+    saved = ix.save_state();
+  }
+  EXPECT_EQ(saved.order_number, 2u);
+  EXPECT_EQ(saved.order_name, "NEV");
+  EXPECT_EQ(saved.filter_text, "TAZON <> 'C3'");
+  ASSERT_EQ(saved.relations.size(), 1u);
+  EXPECT_EQ(saved.recno, 1u);
+  const AreaState read_back = AreaState::from_text(saved.to_text());
+  EXPECT_EQ(read_back, saved) << saved.to_text();
+  EXPECT_THROW(AreaState::from_text("ORDER x\n"), rt::core::RuntimeError);
+
+  Workspace ws;
+  WorkArea& tetel = ws.open(dir_ / "tetel.dbf");
+  WorkArea& tart = ws.open(dir_ / "tart.dbf");
+  tart.index()->restore_state(read_back);
+  EXPECT_EQ(tart.recno(), 1u);
+  EXPECT_EQ(text(tetel, "TAZON"), "B2  ") << "the restored relation moved the child";
+  EXPECT_EQ(tart.index()->save_state(), saved);
+  EXPECT_EQ(forward(tart), (Recnos{2, 1})) << "NEV order, C3 filtered";
+}
+
+// Eight processes add, change and delete records of one table through their own work areas;
+// afterwards every tag must equal a fresh build from the table.
+TEST_F(WorkAreaIndexTest, EightProcessesWritingAtOnceLeaveEveryTagRight) {
+  constexpr int kProcesses = 8, kRecords = 40;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int rc = 0;
+      try {
+        Workspace ws;
+        WorkArea& tetel = ws.open(dir_ / "tetel.dbf");
+        std::vector<std::uint32_t> mine;
+        for (int i = 0; i < kRecords; ++i) {
+          tetel.append_blank();
+          tetel.put("TAZON", Value(std::string(1, char('A' + p)) + std::to_string(i % 7)));
+          tetel.put("OSSZEG", Value::number(p * 100 + i, 2));
+          mine.push_back(tetel.recno());
+          tetel.unlock();
+        }
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+          tetel.go_to(mine[i]);
+          while (!tetel.lock_record()) ::usleep(1000);
+          if (i % 3 == 0) tetel.delete_record();
+          else tetel.put("TAZON", Value(std::string(1, char('Z' - p)) + std::to_string(i % 5)));
+          tetel.unlock();
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "child %d: %s\n", p, e.what());
+        rc = 1;
+      }
+      ::_exit(rc);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  Workspace ws;
+  WorkArea& tetel = ws.open(dir_ / "tetel.dbf");
+  EXPECT_EQ(tetel.record_count(), 4u + kProcesses * kRecords);
+  tetel.index()->index().file().check();
+  EXPECT_EQ(tetel.index()->index().verify(), "");
+  EXPECT_EQ(tetel.index()->key_count(), 4u + kProcesses * kRecords);
+}
+
+}  // namespace
+}  // namespace rt::dbf
