@@ -2,23 +2,12 @@
 // order, the filter and the relations, each readable back as the text it was set from.
 #include "runtime/dbf/index_area.h"
 
-#include <map>
-
 #include "runtime/core/codepage.h"
 #include "runtime/dbf/failure.h"
 
 namespace rt::dbf {
 
 using rt::core::ErrorCode;
-
-namespace {
-
-std::map<int, AreaIndex*>& registry() {
-  static std::map<int, AreaIndex*> areas;
-  return areas;
-}
-
-}  // namespace
 
 // A caller's own AreaIndex replaces the one the area owns: that one must be gone (its change
 // hook, order and filter removed) before this one opens the .cdx again.
@@ -30,7 +19,6 @@ Workspace& AreaIndex::take_over(Workspace& workspace, WorkArea& area) {
 AreaIndex::AreaIndex(Workspace& workspace, WorkArea& area, bool open_index, bool auto_order)
     : ws_(take_over(workspace, area)), area_(area), index_(area.table(), open_index),
       resolver_(workspace, area.number()) {
-  registry()[area.number()] = this;
   area_.index_ = this;
   if (auto_order) set_order(1u);
 }
@@ -39,13 +27,13 @@ AreaIndex::~AreaIndex() {
   area_.set_order(nullptr);
   if (filter_expr_) area_.set_filter({});
   if (area_.index_ == this) area_.index_ = nullptr;
-  auto it = registry().find(area_.number());
-  if (it != registry().end() && it->second == this) registry().erase(it);
 }
 
+// The area itself knows its index state; no second registry that static destruction
+// could tear down before the areas that point into it.
 AreaIndex* AreaIndex::of(int area_number) {
-  auto it = registry().find(area_number);
-  return it == registry().end() ? nullptr : it->second;
+  WorkArea* area = workspace().area(area_number);
+  return area ? area->index() : nullptr;
 }
 
 bool AreaIndex::set_order(std::string_view tag) {

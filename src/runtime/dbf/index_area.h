@@ -53,7 +53,7 @@ class AreaIndex {
   AreaIndex(const AreaIndex&) = delete;
   AreaIndex& operator=(const AreaIndex&) = delete;
 
-  //! The AreaIndex of an area number, nullptr when none was made.
+  //! The AreaIndex of an area number of the program's workspace, nullptr when none.
   static AreaIndex* of(int area_number);
 
   WorkArea& area() { return area_; }
