@@ -26,6 +26,7 @@ enum class ErrorCode : int {
   shared = 32 + 1,  //!< sharing violation: somebody else holds the file
   lock = 41,        //!< a lock could not be had
   append_lock = 40,
+  unlocked = 39,    //!< a write to a record the program did not lock: a program error, never retried
   no_table = 35,    //!< no table in the work area
   no_alias = 15,
   no_field = 16,

@@ -177,7 +177,7 @@ void Table::write_record(std::uint32_t recno, std::string_view image) {
   if (recno < 1 || recno > header_.count)
     fail(ErrorCode::bound, "Record number out of range", filename_, 0, std::to_string(recno));
   if (!exclusive() && !file_locked_ && !locked_.count(recno))
-    fail(ErrorCode::lock, "Record not locked", filename_, 0, std::to_string(recno));
+    fail(ErrorCode::unlocked, "Record not locked", filename_, 0, std::to_string(recno));
   const std::uint64_t offset = record_offset(recno);
   if (hook_) {
     old_image_.resize(image.size());

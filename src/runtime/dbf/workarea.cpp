@@ -231,7 +231,7 @@ void WorkArea::require_record(const char* operation) const {
 void WorkArea::require_lock(const char* operation) const {
   require_record(operation);
   if (!table_->record_locked(recno_))
-    fail(ErrorCode::lock, "Record not locked", table_->filename(), 0, operation);
+    fail(ErrorCode::unlocked, "Record not locked", table_->filename(), 0, operation);
 }
 
 void WorkArea::put(int pos, const rt::core::Value& v) {

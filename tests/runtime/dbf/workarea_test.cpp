@@ -100,7 +100,8 @@ TEST(WorkArea, ReplaceInASharedOpenNeedsTheLock) {
     a.put("K", Value("x"));
     FAIL();
   } catch (const rt::core::RuntimeError& e) {
-    EXPECT_EQ(e.error().code, ErrorCode::lock);
+    EXPECT_EQ(e.error().code, ErrorCode::unlocked);
+    EXPECT_FALSE(e.error().can_retry);  // a program error: retrying would never end
   }
   ASSERT_TRUE(a.lock_record());
   a.put("K", Value("x"));
