@@ -6,7 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "framework/browse_helpers.h"
+#include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
+#include "runtime/core/literal.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
 
@@ -118,6 +121,33 @@ std::string GSUB(std::string_view text, std::string_view pattern,
                  const std::function<std::optional<std::string>(std::string_view)>& replace, bool case_sensitive,
                  bool multi_line, int max_matches) {
   return GSUB(text, Regex(pattern, case_sensitive, multi_line), replace, max_matches);
+}
+
+std::string MAKROKIF(std::string_view memo) {
+  std::string line = SZMEMO(memo);
+  for (char& c : line)
+    if (c == '\t') c = ' ';
+  return line;
+}
+
+EntryPoint<std::optional<std::string>(const OpenFileRequest&)> GETOPENFILENAME("GETOPENFILENAME");
+
+std::optional<std::string> OPENFILE(std::optional<std::string> title, std::string_view folder, std::string_view kind) {
+  using namespace rt::core::literals;
+  // Explorer style, path and file must exist, current folder kept, read-only box checked,
+  // extension-different reported, not added to the recent documents.
+  constexpr unsigned kFlags = 524288 + 2048 + 4096 + 8 + 1 + 1024 + 33554432;
+  OpenFileRequest request;
+  request.title = rt::core::cp852_to_1250(title ? *title : "Válassza ki a file-t"_852);
+  request.folder = rt::core::cp852_to_1250(folder);
+  request.flags = kFlags;
+  if (rt::core::lower(kind) == "xml") {
+    request.filters.emplace_back("xml (*.xml)", "*.xml");
+    request.default_extension = "xml";
+  }
+  request.filters.emplace_back("Minden (*.*)", "*.*");
+  if (!GETOPENFILENAME.installed()) return std::nullopt;
+  return GETOPENFILENAME(request);
 }
 
 }  // namespace framework

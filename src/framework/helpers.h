@@ -7,7 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "framework/entry_points.h"
 #include "runtime/core/date.h"
 #include "runtime/core/value.h"
 
@@ -19,6 +22,10 @@ rt::core::Value IFNIL(rt::core::Value& var, const rt::core::Value& fallback);
 //! A stored date text "yyyymmdd" (dashes removed, then trimmed) read as the
 //! program's "yyyy.mm.dd"; an empty or invalid text gives the empty date (0).
 rt::core::DayNumber DATUM(std::string_view text);
+
+//! A stored memo as one line (SZMEMO without width) with its tabs turned into blanks, for
+//! putting a memo into a one-line value.
+std::string MAKROKIF(std::string_view memo);
 
 //! `value` rounded to the nearest multiple of `unit`, halves away from zero
 //! (ROUNDF(12.5, 5) = 15, ROUNDF(-12.5, 5) = -15). The quotient is rounded as
@@ -67,5 +74,23 @@ std::string GSUB(std::string_view text, std::string_view pattern, std::string_vi
 std::string GSUB(std::string_view text, std::string_view pattern,
                  const std::function<std::optional<std::string>(std::string_view)>& replace, bool case_sensitive = true,
                  bool multi_line = false, int max_matches = 0);
+
+//! What the open-file dialog is asked for: texts already in Windows-1250, as the dialog takes them.
+struct OpenFileRequest {
+  std::string title;                                         //!< window title
+  std::string folder;                                        //!< start folder, empty for the current one
+  std::vector<std::pair<std::string, std::string>> filters;  //!< {shown name, pattern}, in order
+  std::string default_extension;                             //!< added when the user types none
+  unsigned flags = 0;                                        //!< the dialog's option bits
+};
+
+//! The open-file dialog belongs to the document-output library, which fills this entry point
+//! at start-up; until then OPENFILE finds no dialog and answers as if it was cancelled.
+extern EntryPoint<std::optional<std::string>(const OpenFileRequest&)> GETOPENFILENAME;
+
+//! The open-file dialog with the program's filters: all files, or with `kind` "xml" the XML
+//! files first. Returns the chosen file with its path, nothing when cancelled.
+std::optional<std::string> OPENFILE(std::optional<std::string> title = std::nullopt, std::string_view folder = {},
+                                    std::string_view kind = {});
 
 }  // namespace framework

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/browse_helpers.h"
+#include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
+#include "runtime/core/literal.h"
 
 namespace framework {
 namespace {
@@ -128,6 +131,36 @@ TEST(Gsub, CompiledOnceUsedTwiceAndBadPatterns) {
   EXPECT_EQ(GSUB("a  b", re, " "), "a b");
   EXPECT_EQ(GSUB("c \t d", re, "_"), "c_d");
   EXPECT_THROW(Regex("(unclosed"), rt::core::RuntimeError);
+}
+
+TEST(Makrokif, AMemoBecomesOneLineWithoutTabs) {
+  EXPECT_EQ(MAKROKIF("első\tsor\r\nmásodik"), SZMEMO("első sor\r\nmásodik"));
+  EXPECT_EQ(MAKROKIF("a\tb").find('\t'), std::string::npos);
+  EXPECT_EQ(MAKROKIF(""), "");
+}
+
+TEST(Openfile, AsksTheDialogWithTheProgramsFiltersIn1250) {
+  using namespace rt::core::literals;
+  EXPECT_EQ(OPENFILE(), std::nullopt);  // no dialog installed: as if cancelled
+
+  OpenFileRequest seen;
+  GETOPENFILENAME.install([&](const OpenFileRequest& r) -> std::optional<std::string> {
+    seen = r;
+    return r.filters.size() > 1 ? std::optional<std::string>("/x/szamla.xml") : std::nullopt;
+  });
+  EXPECT_EQ(OPENFILE(std::nullopt, "Számlák"_852, "XML"), "/x/szamla.xml");
+  EXPECT_EQ(seen.title, rt::core::utf8_to_cp1250("Válassza ki a file-t"));
+  EXPECT_EQ(seen.folder, rt::core::utf8_to_cp1250("Számlák"));
+  ASSERT_EQ(seen.filters.size(), 2u);
+  EXPECT_EQ(seen.filters[0], (std::pair<std::string, std::string>{"xml (*.xml)", "*.xml"}));
+  EXPECT_EQ(seen.filters[1], (std::pair<std::string, std::string>{"Minden (*.*)", "*.*"}));
+  EXPECT_EQ(seen.default_extension, "xml");
+  EXPECT_EQ(seen.flags, 524288u + 2048 + 4096 + 8 + 1 + 1024 + 33554432);
+
+  EXPECT_EQ(OPENFILE("Cím"_852), std::nullopt);  // one filter only: the fake dialog cancels
+  EXPECT_EQ(seen.filters.size(), 1u);
+  EXPECT_TRUE(seen.default_extension.empty());
+  GETOPENFILENAME.uninstall();
 }
 
 }  // namespace
