@@ -2,25 +2,13 @@
 
 #include "runtime/core/numfmt.h"
 #include "runtime/dbf/failure.h"
+#include "runtime/dbf/fields.h"
 #include "runtime/dbf/workarea.h"
 
 namespace rt::dbf {
 
 using rt::core::ErrorCode;
 using rt::expr::FieldRef;
-
-namespace {
-
-rt::core::Type value_type(char field_type) {
-  switch (field_type) {
-    case 'N': case 'F': case 'I': case 'B': case 'Y': return rt::core::Type::number;
-    case 'L': return rt::core::Type::logical;
-    case 'D': case 'T': return rt::core::Type::date;
-    default: return rt::core::Type::text;
-  }
-}
-
-}  // namespace
 
 WorkArea* AreaResolver::home() { return home_ != 0 ? ws_.area(home_) : ws_.current(); }
 
@@ -33,7 +21,7 @@ std::optional<FieldRef> AreaResolver::field(std::string_view alias, std::string_
   FieldRef ref;
   ref.area = area->number();
   ref.index = pos;
-  ref.type = value_type(f.type);
+  ref.type = field_value_type(f.type);
   ref.width = f.type == 'M' ? 0 : static_cast<int>(f.width);
   ref.decimals = f.decimals;
   return ref;

@@ -120,4 +120,13 @@ bool record_blank(const Structure& s, std::string_view image) {
   return true;
 }
 
+rt::core::Type field_value_type(char field_type) {
+  switch (field_type) {
+    case 'N': case 'F': case 'I': case 'B': case 'Y': return rt::core::Type::number;
+    case 'L': return rt::core::Type::logical;
+    case 'D': case 'T': return rt::core::Type::date;
+    default: return rt::core::Type::text;
+  }
+}
+
 }  // namespace rt::dbf

@@ -20,6 +20,9 @@ std::string encode_field(const Field& f, const rt::core::Value& v);
 //! The empty value of a field's type: blanks of the width, 0 with the decimals, .F., the empty date,
 //! "" for a memo.
 rt::core::Value empty_value(const Field& f);
+
+//! The value type a field of this DBF type reads as (C and M text, N F I B Y number, L logical, D T date).
+rt::core::Type field_value_type(char field_type);
 //! EMPTY() of a field as stored; a memo field is empty when it refers to no memo.
 bool field_empty(const Field& f, std::string_view bytes);
 //! Every field of a record image is empty (the delete flag does not count).

@@ -15,15 +15,6 @@ using rt::expr::FieldRef;
 
 namespace {
 
-rt::core::Type value_type(char field_type) {
-  switch (field_type) {
-    case 'N': case 'F': case 'I': case 'B': case 'Y': return rt::core::Type::number;
-    case 'L': return rt::core::Type::logical;
-    case 'D': case 'T': return rt::core::Type::date;
-    default: return rt::core::Type::text;
-  }
-}
-
 constexpr std::uint32_t kMaxCharacterKey = 240;
 
 }  // namespace
@@ -37,7 +28,7 @@ std::optional<FieldRef> RecordResolver::field(std::string_view alias, std::strin
   const Field& f = table_.structure().field(static_cast<std::size_t>(pos));
   FieldRef ref;
   ref.index = pos;
-  ref.type = value_type(f.type);
+  ref.type = field_value_type(f.type);
   ref.width = f.type == 'M' ? 0 : static_cast<int>(f.width);
   ref.decimals = f.decimals;
   return ref;
