@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <map>
 #include <memory>
 #include <thread>
 
@@ -36,13 +35,6 @@ DataState* g_state = nullptr;
 DataState& default_state() {
   static DataState state;
   return state;
-}
-
-//! The index side of every area this layer opened, by area number. The work area has no
-//! slot for it, so it lives here and dies right before its area is closed.
-std::map<int, std::unique_ptr<AreaIndex>>& area_indexes() {
-  static std::map<int, std::unique_ptr<AreaIndex>> indexes;
-  return indexes;
 }
 
 rt::dbf::Workspace& ws() { return rt::dbf::workspace(); }
@@ -178,7 +170,7 @@ WorkArea& current_area() {
 }
 
 AreaIndex& area_index(WorkArea& area) {
-  AreaIndex* ix = AreaIndex::of(area.number());
+  AreaIndex* ix = area.index();
   if (!ix) rt::dbf::fail(ErrorCode::no_table, "Work area has no index side", area.table().filename());
   return *ix;
 }
@@ -200,7 +192,6 @@ void close_area(int number) {
       failed = std::current_exception();
     }
   }
-  area_indexes().erase(number);
   ws().close(number);
   if (failed) std::rethrow_exception(failed);
 }
@@ -222,12 +213,7 @@ WorkArea& NET_USE(const fs::Path& file, bool exclusive, std::string_view alias) 
       throw;
     }
   });
-  try {
-    area_indexes()[opened->number()] = std::make_unique<AreaIndex>(ws(), *opened);
-  } catch (...) {
-    close_area(opened->number());
-    throw;
-  }
+  // The area opened its index with it, as far as automatic index opening allows.
   opened->go_top();
   return *opened;
 }
