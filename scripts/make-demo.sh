@@ -32,7 +32,9 @@ copy_missing "$source/program" "$target"
 copy_missing "$source/etalon" "$target/etalon"
 copy_missing "$source/konyv" "$target/KONYV"
 
-# The owner key "tul" is kept enciphered, so it is not written here.
+# The installation's cipher key of protected settings; the owner key "tul" is kept enciphered
+# under it, so it is not written here (an installer's hand-over sets it at the next start).
+present "$target" rodaro.key || printf 'demo852\n' >"$target/rodaro.key"
 present "$target" PARAM.INI || printf '[global]\nverzio=2024-1.0\ntelepites=\n' >"$target/PARAM.INI"
 present "$target" zeqrun.ini ||
   printf '[global]\nexecutable=rodaro\nwrapper=zeqwun-wrp\nworkingdir=%s\ntelepites=\n' "$target" >"$target/zeqrun.ini"

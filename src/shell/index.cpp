@@ -1,0 +1,444 @@
+// The table catalogue and re-indexing: every index tag of the system, the tables whose indexes
+// the program rebuilds and where they live, the rebuild of a missing index on open, and INDEXEK.
+#include "shell/index.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <system_error>
+
+#include "framework/inifile.h"
+#include "framework/procedfok.h"
+#include "framework/window.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/core/error.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/failure.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/terminal.h"
+
+namespace shell {
+
+using namespace rt::core::literals;
+namespace fs = rt::core::fs;
+using rt::core::lower;
+using rt::core::upper;
+
+std::vector<IndexListRow> INDEXLISTA;
+
+// ---- The catalogue -------------------------------------------------------------------------
+
+const std::vector<IndexDefinition>& index_definitions() {
+  // Keys and FOR conditions are kept exactly as written, inner blanks included: the index
+  // file stores them as text and other readers of the file compare them as text.
+  static const std::vector<IndexDefinition> definitions = {
+      {"console",
+       {{"console", "machine", ""}}},
+      {"info",
+       {{"info", "upper(nev)", ""}}},
+      {"ceginfo",
+       {{"ceginfo", "upper(nev)", ""}}},
+      {"partner",
+       {{"p_kod", "upper(kod)", ""},
+        {"p_nev", "upper(nev)", ""},
+        {"p_uzl", "upper(uz_nev)", ""},
+        {"fokonyv", "upper(kod)", "!empty(fokonyv)"}}},
+      {"dolgozo",
+       {{"dolg1", "kod", ""}}},
+      {"forditas",
+       {{"kod", "str(kod,4)", ""},
+        {"azonosito", "upper(azonosito)", ""}}},
+      {"rtf_form",
+       {{"rtfform", "str(rtfkod,5)+str(formkod,5)+str(sorrend,5)", ""}}},
+      {"demo",
+       {{"demo", "str(azon,4)", ""}}},
+      {"bevsorok",
+       {{"sorrend", "nyomtatv + strzero(sorrend,5)", ""},
+        {"afasor", "nyomtatv + afasor + afakulcs", ""}}},
+      {"konyv",
+       {{"sorrend", "sorrend", ""},
+        {"kod", "kod", ""}}},
+      {"szamla",
+       {{"sz1", "kod", ""},
+        {"sz2", "upper(nev)", ""},
+        {"tipus", "tipus", ""},
+        {"sz5", "kod", "left(kod,1) $ \"58\" .AND. left(kod,2) <> \"59\""},
+        {"sz6", "kod", "left(kod,1) $ \"678\""}}},
+      {"naplo",
+       {{"n1", "upper(kod)", ""},
+        {"n2", "upper(nev)", ""}}},
+      {"temaszam",
+       {{"kod", "upper(kod)", ""},
+        {"nev", "upper(nev)", ""}}},
+      {"szurok",
+       {{"kod", "kod", ""},
+        {"nev", "upper(nev)", ""}}},
+      {"tetszuro",
+       {{"tazon", "tazon", ""},
+        {"kod", "kod", ""},
+        {"tazon_kod", "tazon+kod", ""}}},
+      {"tetel",
+       {{"tazon", "tazon", ""},
+        {"ntazon", "naplo+tazon", ""},
+        {"kelte", "kelte", ""},
+        {"nkelte", "naplo+kelte", ""},
+        {"nnkelte", "left(naplo,1)+kelte", ""},
+        {"nfizhat", "naplo+fizhat", ""},
+        {"nnfizhat", "left(naplo,1) + fizhat", ""},
+        {"nteljdat", "naplo+teljdat", ""},
+        {"nnteljdat", "left(naplo,1)+teljdat", ""},
+        {"konyveles", "konyveles + konyvtipus + kelte", ""},
+        {"nkonyveles", "naplo + konyveles + konyvtipus + kelte", ""},
+        {"bizszam", "upper(bizszam)", ""},
+        {"nbizszam", "naplo+upper(bizszam)", ""},
+        {"hivszam", "upper(hivszam) + left(naplo,1)", ""},
+        {"nhivszam", "naplo+upper(hivszam)", ""},
+        {"nnhivszam", "left(naplo,1)+upper(hivszam)", ""},
+        {"partner", "kod + naplo", ""},
+        {"fnaplo", "substr(konyveles,1,4) + str(sorszam,6)", ""},
+        {"nfnaplo", "naplo+substr(konyveles,1,4) + str(sorszam,6)", ""},
+        {"hivszamesv", "hivszam", "left(naplo,1) $ \"ESV\" .AND. !empty(hivszam)"},
+        {"arfkulo", "naplo + tazon", "dnem <> \"HUF\" .AND. !empty(hivszam)"},
+        {"arfkulk", "naplo + tazon", "dnem <> \"HUF\" .AND. !empty(arftazon)"},
+        {"arfkuln", "naplo + tazon", "dnem <> \"HUF\" .AND.  empty(arftazon)  .AND. !empty(hivszam)"},
+        {"arfkuloh", "naplo + upper(hivszam)", "dnem <> \"HUF\" .AND. !empty(hivszam)"},
+        {"arfkulkh", "naplo + upper(hivszam)", "dnem <> \"HUF\" .AND. !empty(arftazon)"},
+        {"arfkulnh", "naplo + upper(hivszam)", "dnem <> \"HUF\" .AND.  empty(arftazon)  .AND. !empty(hivszam)"},
+        {"arfkultazon", "arftazon", ""},
+        {"szazon", "szazon", ""}}},
+      {"tart",
+       {{"tazon", "tazon", ""},
+        {"szamla", "szamla", ""}}},
+      {"kov",
+       {{"tazon", "tazon", ""},
+        {"szamla", "szamla", ""}}},
+      {"anal_fej",
+       {{"hivszam", "upper(hivszam)", ""},
+        {"szamla", "szamla", ""},
+        {"kelte", "kelte", ""},
+        {"partner", "kod", ""},
+        {"vevo", "upper(bizszam)", "anal_fej->v_sz = \"E\""},
+        {"szallito", "upper(bizszam)", "anal_fej->v_sz = \"S\""},
+        {"ny_fejazon", "ny_fejazon", ""}}},
+      {"anal_tet",
+       {{"ny_fejazon", "ny_fejazon + ny_tetazon", ""}}},
+      {"devtabla",
+       {{"dev1", "upper(kod)", ""}}},
+      {"fmkod",
+       {{"kod", "kod", ""}}},
+      {"g_tart",
+       {{"kod", "kod", ""},
+        {"szamla", "szamla", ""}}},
+      {"g_kov",
+       {{"kod", "kod", ""},
+        {"szamla", "szamla", ""}}},
+      {"tema",
+       {{"tema1", "tazon + szamla + t_k + temaszam", ""},
+        {"szamla", "szamla", ""},
+        {"temaszam", "temaszam", ""},
+        {"temaszamla", "temaszam + szamla", ""}}},
+      {"evek",
+       {{"ev", "ev", ""}}},
+      {"ev_azon",
+       {{"ev1", "ev + tazon", ""},
+        {"evny", "ev + str(jel,1)", "jel = 1"},
+        {"evz", "ev + str(jel,1)", "jel = 2"}}},
+      {"afaan",
+       {{"tazon", "tazon", ""},
+        {"pf_tazon", "pf_tazon", ""},
+        {"afahonap", "afahonap+onrhonap", ""}}},
+      {"afazar",
+       {{"afahonap", "afahonap", ""},
+        {"sorrend", "sorrend", ""}}},
+      {"tablfej",
+       {{"tablfej", "nev", ""}}},
+      {"tabltet",
+       {{"tabltet", "kod + strzero(sorsz,4)", ""}}},
+      {"tabltet1",
+       {{"tabltet1", "kod + strzero(sorsz,4) + strzero(sor,4)", ""}}},
+      {"vsz",
+       {{"kod", "upper(kod)", ""},
+        {"nev", "upper(nev)", ""},
+        {"adoig", "upper(adoig)", ""},
+        {"cs_adoig", "upper(cs_adoig)", ""}}},
+      {"afabev",
+       {{"afabev", "afahonap + afasor + afakulcs + onrev", ""}}},
+      {"arfolyam",
+       {{"arf1", "forma+tipus+dnem+datum", ""},
+        {"arf2", "tazon + forma", ""}}},
+      {"devnyito",
+       {{"devny", "ev + szamla", ""}}},
+      {"tabla",
+       {{"egyediaz", "tabla + soraz", ""},
+        {"sorrend", "tabla + strzero(sorrend,6)", ""}}},
+      {"cellak",
+       {{"cella", "tabla + soraz + cella", ""}}},
+      {"kodtfej",
+       {{"tabla", "tabla", ""}}},
+      {"kodtabla",
+       {{"kod", "upper(tabla) + upper(oa)", ""},
+        {"nev", "upper(tabla) + upper(ob)", ""},
+        {"sorrend", "upper(tabla) + strzero(sorrend,3)", ""}}},
+      {"gazdesem",
+       {{"naplo", "naplo", ""},
+        {"gazdesem", "naplo+kod", ""},
+        {"gazdesemnev", "naplo+upper(nev)", ""}}},
+      {"v_szlafej",
+       {{"szazon", "szazon", ""},
+        {"kontroll", "bizszam+kelte", ""}}},
+      {"v_szlatet",
+       {{"szazon", "szazon", ""}}},
+      {"anyk",
+       {{"eazon", "eazon", ""}}},
+      {"k_szla",
+       {{"bizszam", "bizszam", ""}}},
+      {"v_kul",
+       {{"hivszam", "upper(hivszam)", ""}}},
+  };
+  return definitions;
+}
+
+const IndexDefinition* index_definition(std::string_view table) {
+  const std::string name = lower(table);
+  for (const IndexDefinition& d : index_definitions())
+    if (d.table == name) return &d;
+  return nullptr;
+}
+
+fs::Path location_folder(Location location, const fs::Path& company) {
+  switch (location) {
+    case Location::program:
+      return framework::program_folder();
+    case Location::etalon:
+      return framework::program_folder() / "ETALON";
+    case Location::konyv:
+      return framework::program_folder() / "KONYV";
+    case Location::company:
+      break;
+  }
+  return company;
+}
+
+void ILISTA() {
+  using enum Location;
+  static const std::array<IndexListRow, 44> rows = {{
+      {"konyv", konyv},       {"partner", program},   {"info", program},       {"dolgozo", program},
+      {"console", program},   {"szamla", company},    {"naplo", company},      {"temaszam", company},
+      {"tetel", company},     {"tetszuro", company},  {"szurok", company},     {"tart", company},
+      {"kov", company},       {"g_tart", company},    {"g_kov", company},      {"tema", company},
+      {"evek", company},      {"afaan", company},     {"afazar", company},     {"tablfej", company},
+      {"tabltet", company},   {"tabltet1", company},  {"ev_azon", company},    {"vsz", company},
+      {"afabev", company},    {"forditas", etalon},   {"anal_fej", company},   {"anal_tet", company},
+      {"devtabla", company},  {"fmkod", company},     {"devnyito", company},   {"rtf_form", etalon},
+      {"arfolyam", company},  {"kodtfej", etalon},    {"kodtabla", etalon},    {"gazdesem", company},
+      {"demo", etalon},       {"bevsorok", etalon},   {"v_szlafej", company},  {"v_szlatet", company},
+      {"anyk", etalon},       {"k_szla", company},    {"ceginfo", company},    {"v_kul", company},
+  }};
+  INDEXLISTA.assign(rows.begin(), rows.end());
+}
+
+namespace {
+
+bool catalogued(std::string_view table) {
+  const std::string name = lower(table);
+  return std::any_of(INDEXLISTA.begin(), INDEXLISTA.end(), [&](const IndexListRow& r) { return r.table == name; });
+}
+
+// An index file holds tag names of at most 10 characters; the engine finds a tag by the first
+// 10 characters of the name asked for, so "arfkultazon" is stored as ARFKULTAZO and still found
+// under its full name.
+constexpr std::size_t kTagNameLength = 10;
+
+}  // namespace
+
+// ---- Building indexes ----------------------------------------------------------------------
+
+void LEINDEXEL(std::string_view table) {
+  const IndexDefinition* definition = index_definition(table);
+  if (!definition) return;
+  rt::dbf::TableIndex& index = framework::area_index(framework::current_area()).index();
+  for (const TagDefinition& tag : definition->tags)
+    index.create_tag(tag.name.substr(0, kTagNameLength), tag.key, tag.for_condition);
+}
+
+void INDEX_ELL(const fs::Path& /*folder*/, const std::string& table, const std::string& alias, bool /*exclusive*/) {
+  rt::dbf::Workspace& ws = rt::dbf::workspace();
+  rt::dbf::WorkArea* area = ws.find(alias);
+  if (!area || area->index_opened() || !catalogued(table)) return;
+  ws.select(area->number());
+  LEINDEXEL(table);
+  framework::area_index(*area).set_order(1u);
+  area->go_top();
+}
+
+void install_index_entry_points() { framework::INDEX_ELL.install(&INDEX_ELL); }
+
+void MUNKAFILETOROL(const fs::Path& folder) {
+  for (std::string_view prefix : {"MN0", "LI0"})
+    for (std::string_view extension : {".DBF", ".CDX", ".FPT"})
+      for (const fs::DirEntry& entry : fs::list(folder, std::string(prefix) + "*" + std::string(extension)))
+        if (!entry.is_dir) fs::remove_file(folder / entry.name);
+}
+
+namespace {
+
+constexpr std::string_view kOwner = "INDEX.INDEXEK";
+
+//! Puts back, whatever way INDEXEK ends, what it changed of the program's settings: the table
+//! path, the automatic index opening and the selected area.
+class SettingsKept {
+ public:
+  SettingsKept()
+      : search_path_(framework::data_state().search_path),
+        auto_open_(rt::dbf::auto_open_index()),
+        area_(rt::dbf::workspace().current_number()) {}
+  ~SettingsKept() {
+    framework::data_state().search_path = search_path_;
+    rt::dbf::set_auto_open_index(auto_open_);
+    rt::dbf::workspace().select(area_);
+  }
+  SettingsKept(const SettingsKept&) = delete;
+  SettingsKept& operator=(const SettingsKept&) = delete;
+
+ private:
+  fs::Path search_path_;
+  bool auto_open_;
+  int area_;
+};
+
+//! The folder of a company of the register: its trimmed code in the folder names' code page.
+fs::Path company_folder(std::string_view code) {
+  return framework::program_folder() / rt::core::cp852_to_1250(rt::core::alltrim(code));
+}
+
+//! Creates the tags of `table` again in an area that keeps its index file: the file is in use
+//! by the other workstations, so each tag is rebuilt in place instead.
+void recreate_in_place(rt::dbf::WorkArea& area, std::string_view table) {
+  rt::dbf::AreaIndex& index = framework::area_index(area);
+  const std::string order = index.order_name();
+  const std::uint32_t recno = area.recno();
+  index.set_order(0u);
+  LEINDEXEL(table);
+  index.set_order(order);
+  area.go_to(recno);
+}
+
+//! One table of the catalogue: opened exclusively without its index, the index file deleted
+//! and every tag created anew; the shared "partner" of a company re-index keeps its file.
+void reindex_table(const IndexListRow& row, const fs::Path& folder, bool shared_partner) {
+  rt::dbf::Workspace& ws = rt::dbf::workspace();
+  if (shared_partner) {
+    if (rt::dbf::WorkArea* kept = ws.find("PARTNER")) {
+      ws.select(kept->number());
+      recreate_in_place(*kept, row.table);
+      return;
+    }
+    framework::DBOPEN(kOwner, row.table, folder, row.table, false, false);
+    recreate_in_place(framework::current_area(), row.table);
+    framework::DBCLOSE(kOwner, row.table);
+    return;
+  }
+  rt::dbf::set_auto_open_index(false);
+  const auto open_exclusive = [&] { framework::DBOPEN(kOwner, row.table, folder, row.table, true, false); };
+  try {
+    open_exclusive();
+  } catch (const rt::core::RuntimeError& e) {
+    // An index file too damaged to be opened is what re-indexing is for: it goes, and the
+    // table opens without it.
+    const fs::Path index_file = folder / (row.table + ".cdx");
+    const auto found = fs::find_existing(index_file);
+    if (e.error().code != rt::core::ErrorCode::corruption || !found || fs::Path(e.error().filename) != *found) throw;
+    fs::remove_file(*found);
+    open_exclusive();
+  }
+  framework::area_index(framework::current_area()).delete_index();
+  LEINDEXEL(row.table);
+  rt::dbf::set_auto_open_index(true);
+  framework::DBCLOSE(kOwner, row.table);
+}
+
+//! Deletes the query restores of the register older than two days, except `keep`: the files of
+//! the restore's folder, the folder, and its register row.
+void remove_old_query_restores(std::string_view keep) {
+  // The register: the shell's own area when it keeps one open (its state saved and put back),
+  // otherwise opened here.
+  rt::dbf::Workspace& ws = rt::dbf::workspace();
+  const bool borrowed = ws.find("PARTNER") != nullptr;
+  if (borrowed) {
+    framework::DBTAROL(kOwner, "partner");
+    ws.select("PARTNER");
+  } else {
+    framework::DBOPEN(kOwner, "partner", framework::program_folder(), "partner");
+  }
+  rt::dbf::WorkArea& partner = framework::current_area();
+  framework::area_index(partner).set_filter("!empty(fokonyv)");
+  // Collected first: a deleted row is blanked, and in the register's order it would move.
+  std::vector<std::uint32_t> old;
+  const rt::core::DayNumber today = rt::core::today();
+  for (partner.go_top(); !partner.eof(); partner.skip(1)) {
+    const std::string code = rt::core::alltrim(partner.get("KOD").as_text());
+    if (!upper(code).starts_with("LEKERD") || code == keep) continue;
+    const rt::core::DayNumber restored = rt::core::stod(partner.get("FOKONYV").as_text());
+    if (restored != 0 && today - restored > 2) old.push_back(partner.recno());
+  }
+  for (std::uint32_t recno : old) {
+    partner.go_to(recno);
+    const fs::Path folder = company_folder(partner.get("KOD").as_text());
+    for (const fs::DirEntry& entry : fs::list(folder))
+      if (!entry.is_dir) fs::remove_file(folder / entry.name);
+    // A folder that still holds sub-folders stays; its register row goes all the same.
+    std::error_code ignored;
+    std::filesystem::remove(fs::resolve(folder), ignored);
+    framework::RECTORL();
+  }
+  if (borrowed)
+    framework::DBVISSZA(kOwner, "partner");
+  else
+    framework::DBCLOSE(kOwner, "partner");
+}
+
+}  // namespace
+
+void INDEXEK(std::optional<std::string_view> mode) {
+  const bool etalon_only = mode && lower(*mode) == "etalon";
+  SettingsKept kept;
+  framework::ScopedWindow window({.top = 38, .left = 2, .height = 4, .width = 70,
+                                  .title = "Adatbázis újraindexelés"_852});
+  framework::DataState& state = framework::data_state();
+
+  std::string company_code;
+  fs::Path company;
+  if (!etalon_only) {
+    rt::dbf::WorkArea* partner = rt::dbf::workspace().find("PARTNER");
+    if (!partner) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "PARTNER");
+    company_code = rt::core::alltrim(partner->get("KOD").as_text());
+    // Without a company row the company folder would be the program folder itself.
+    if (company_code.empty()) rt::dbf::fail(rt::core::ErrorCode::argument, "No company chosen to re-index");
+    company = company_folder(company_code);
+    state.search_path = company;
+  }
+  const fs::Path table_path = state.search_path;
+
+  rt::term::Screen& screen = rt::term::terminal().screen();
+  const std::string total = std::to_string(INDEXLISTA.size());
+  int count = 0;
+  for (const IndexListRow& row : INDEXLISTA) {
+    if (etalon_only && row.location == Location::company) continue;
+    ++count;
+    const fs::Path folder = location_folder(row.location, company);
+    state.search_path = folder;
+    reindex_table(row, folder, !etalon_only && row.table == "partner");
+    state.search_path = table_path;
+    // Padded, so a shorter name or count leaves nothing of the one before.
+    screen.say(2, 3, rt::core::padr(row.table, 20));
+    screen.say(3, 3, rt::core::padr(std::to_string(count) + "/" + total, 10));
+  }
+
+  if (!etalon_only) MUNKAFILETOROL(company);
+  remove_old_query_restores(company_code);
+}
+
+}  // namespace shell
