@@ -283,16 +283,16 @@ void font_dialog() {
   const bool was_bold = font.bold;
 
   const int previous_mask = input.set_event_mask(rt::term::kEventAll);
-  WindowSpec spec;
-  spec.top = 4;
-  spec.left = 35;
-  spec.height = 7;
-  spec.width = 60;
-  spec.colour = "N+/W";
-  spec.frame_colour = "W/N*";
-  spec.save_bottom_rows = false;
+  WindowSpec geometry;
+  geometry.top = 4;
+  geometry.left = 35;
+  geometry.height = 7;
+  geometry.width = 60;
+  geometry.colour = "N+/W";
+  geometry.frame_colour = "W/N*";
+  geometry.save_bottom_rows = false;
   {
-    ScopedWindow window(spec);
+    ScopedWindow window(geometry);
     auto& screen = term.screen();
     const std::string colour = SZIN(std::string_view("W/N*"));
     screen.say(2, 1, "Ablakméret beállítás => scroll(görgő) vagy "_852);

@@ -125,37 +125,37 @@ MemoArea centred_memo_area(int top, int bottom, int width) {
   return {top, left, bottom, left + width};
 }
 
-int MEMO(std::string& text, const MemoSpec& spec) {
+int MEMO(std::string& text, const MemoSpec& geometry) {
   rt::term::Screen& s = screen();
   MemoScope scope;
   MemoWindowState& st = state();
-  st.mode = spec.mode;
-  st.marks = spec.marks;
+  st.mode = geometry.mode;
+  st.marks = geometry.marks;
   st.bar.clear();
 
-  MemoArea area = spec.area.value_or(MemoArea{s.max_row() - 15, 5, s.max_row() - 4, s.max_col() - 5});
-  const bool draw_only = spec.mode == MemoMode::draw;
+  MemoArea area = geometry.area.value_or(MemoArea{s.max_row() - 15, 5, s.max_row() - 4, s.max_col() - 5});
+  const bool draw_only = geometry.mode == MemoMode::draw;
   std::optional<rt::term::SavedRegion> whole;
   if (!draw_only) {
     whole = s.save_screen();
     for (int offset = -3; offset <= 0; ++offset) MENUSORT(offset);
   }
-  if (spec.mode == MemoMode::view) {
+  if (geometry.mode == MemoMode::view) {
     // A short text gets a window of its own height, whatever the area asked.
     const int lines = rt::widgets::memo_line_count(text, area.right - area.left - 1) + 1;
     if (lines < area.bottom - area.top - 1) area.bottom = area.top + lines + 1;
   }
 
-  const int extra = extra_rows(spec.mode);
+  const int extra = extra_rows(geometry.mode);
   WindowSpec ws;
   ws.top = area.top;
   ws.left = area.left;
   ws.height = area.bottom - area.top - 1 + extra;
   ws.width = area.right - area.left - 1;
-  if (!spec.framed) ws.frame = "NEM";
-  ws.title = spec.title;
-  ws.colour = spec.colour;
-  if (spec.colour == kDefaultColour) {
+  if (!geometry.framed) ws.frame = "NEM";
+  ws.title = geometry.title;
+  ws.colour = geometry.colour;
+  if (geometry.colour == kDefaultColour) {
     ws.frame_colour = "N/W";
     ws.title_colour = "W/N*";
   }
@@ -164,13 +164,13 @@ int MEMO(std::string& text, const MemoSpec& spec) {
 
   st.text_area = {1, 1, s.max_row() - 1 - extra, s.max_col() - 1};
   MemoEditor editor(st.text_area.top, st.text_area.left, st.text_area.bottom, st.text_area.right, text,
-                    editable(spec.mode));
+                    editable(geometry.mode));
   try {
     if (draw_only) {
       editor.display();
     } else {
-      st.bar = mode_bar(spec.mode);
-      if (spec.mode == MemoMode::view)
+      st.bar = mode_bar(geometry.mode);
+      if (geometry.mode == MemoMode::view)
         MENUSOR(st.bar, "DEFAULTZOLD");
       else
         MENUSOR(st.bar);

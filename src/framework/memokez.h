@@ -48,7 +48,7 @@ struct MemoSpec {
 //! Returns 1 when the user ended with F10, Alt-W or the opt-out key, 0 when
 //! with Esc; `text` then holds the editor's result (as it was after Esc).
 //! The draw mode returns the result of the call before it.
-int MEMO(std::string& text, const MemoSpec& spec = {});
+int MEMO(std::string& text, const MemoSpec& geometry = {});
 
 //! The editor's key filter while MEMO runs: bar clicks become keys, the marks
 //! are drawn again when the editor waits, typed characters and Enter are text

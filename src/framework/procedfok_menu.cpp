@@ -645,11 +645,11 @@ MenuKey ESEMENYKEZEL(Menu& bar, Browse* browse, Menu* click_areas, bool only_act
 
 // ---- Pick list ---------------------------------------------------------------------------------
 
-int TBRTOMB(const std::vector<std::string>& rows, Menu bar, const PickSpec& spec) {
+int TBRTOMB(const std::vector<std::string>& rows, Menu bar, const PickSpec& geometry) {
   using namespace rt::term;
   const long long count = static_cast<long long>(rows.size());
   if (count == 0) return 0;
-  if (count == 1 && !spec.show_single) return 1;
+  if (count == 1 && !geometry.show_single) return 1;
   if (bar.empty()) {
     bar = {MenuItem{"[Kiválaszt(Enter)]"_852, K_ENTER, true, false, -1},
            MenuItem{esc_label(), K_ESC, true, false, -1}};
@@ -657,7 +657,7 @@ int TBRTOMB(const std::vector<std::string>& rows, Menu bar, const PickSpec& spec
     bar.push_back(MenuItem{esc_label(), K_ESC, true, false, bar.front().level});
   }
 
-  const bool blue = spec.scheme == "kek";
+  const bool blue = geometry.scheme == "kek";
   const std::string window_colour = blue ? MSZIN(1) : "W/N*";
   const std::string title_colour = blue ? MSZIN(2) : "N+/W";
   const std::string browse_colours = blue ? "W/B  , B/W , W+/B , GR+/R , W/G , BG+/B , N+/W , N/G"
@@ -666,10 +666,10 @@ int TBRTOMB(const std::vector<std::string>& rows, Menu bar, const PickSpec& spec
   for (const auto& r : rows) w = std::max(w, len(r));
 
   std::optional<ScopedWindow> window;
-  if (spec.place != "ablak") {
+  if (geometry.place != "ablak") {
     WindowSpec ws;
     const bool tall = count + 5 > 44;
-    if (spec.place == "lent") {
+    if (geometry.place == "lent") {
       ws.top = tall ? 20 : static_cast<int>(43 - count - 3);
       ws.height = tall ? 23 : static_cast<int>(count + 3);
     } else {
@@ -678,10 +678,10 @@ int TBRTOMB(const std::vector<std::string>& rows, Menu bar, const PickSpec& spec
     }
     ws.left = (99 - (w + 4)) / 2;
     ws.width = w + 4;
-    ws.title = spec.title;
+    ws.title = geometry.title;
     ws.colour = window_colour;
     ws.title_colour = title_colour;
-    ws.save_bottom_rows = spec.save_bottom_rows;
+    ws.save_bottom_rows = geometry.save_bottom_rows;
     window.emplace(ws);
   }
 
@@ -695,7 +695,7 @@ int TBRTOMB(const std::vector<std::string>& rows, Menu bar, const PickSpec& spec
   column.value = [&rows, &cargo] { return rt::core::Value(rows[static_cast<size_t>(cargo.position - 1)]); };
   column.width = s.max_col() - 5;
   b.add_column(std::move(column));
-  for (int i = 1; i < spec.start_row; ++i) b.down();
+  for (int i = 1; i < geometry.start_row; ++i) b.down();
 
   MENUSOR(bar);
   for (;;) {

@@ -180,6 +180,6 @@ struct PickSpec {
 };
 //! Lets the user pick one row; its 1-based index, 0 on Esc. Without a bar:
 //! "[Kiválaszt(Enter)]" and "[Kilépés(Esc)]".
-int TBRTOMB(const std::vector<std::string>& rows, Menu bar = {}, const PickSpec& spec = {});
+int TBRTOMB(const std::vector<std::string>& rows, Menu bar = {}, const PickSpec& geometry = {});
 
 }  // namespace framework

@@ -69,10 +69,10 @@ int CheckBox::HitTest(int r, int c) const {
 }
 
 void CheckBox::DISPLAY() const {
-  const auto spec = rt::term::parse_colour_string(ColorSpec);
+  const auto colour_set = rt::term::parse_colour_string(ColorSpec);
   auto& s = screen();
-  s.say(row, col, Buffer ? "[X]" : "[ ]", spec.pair(HasFocus ? 2 : 1));
-  if (!caption.empty()) say_caption(row, col + 4, caption, spec.pair(3), spec.pair(4));
+  s.say(row, col, Buffer ? "[X]" : "[ ]", colour_set.pair(HasFocus ? 2 : 1));
+  if (!caption.empty()) say_caption(row, col + 4, caption, colour_set.pair(3), colour_set.pair(4));
 }
 
 // ---- Field controls ---------------------------------------------------------------------------

@@ -148,17 +148,17 @@ MenuKey question_box(int row, const std::vector<std::string>& left_lines, const 
   row = dialog_row(row, lines + 2 + buttons + 1);
   int w = std::max(longest(left_lines), longest(centred));
   w = std::max({w, len(title), MENUSORHOSSZ(bar)});
-  WindowSpec spec;
-  spec.top = row;
-  spec.left = half_rounded(99 - w) - 3;
-  spec.height = lines + buttons + 1;
-  spec.width = w + 6;
-  spec.frame = single_frame();
-  spec.title = std::string(title);
-  spec.colour = scheme_colour(scheme, "window");
-  spec.title_colour = scheme_colour(scheme, "windowtitle");
-  spec.save_bottom_rows = false;
-  ScopedWindow window(spec);
+  WindowSpec geometry;
+  geometry.top = row;
+  geometry.left = half_rounded(99 - w) - 3;
+  geometry.height = lines + buttons + 1;
+  geometry.width = w + 6;
+  geometry.frame = single_frame();
+  geometry.title = std::string(title);
+  geometry.colour = scheme_colour(scheme, "window");
+  geometry.title_colour = scheme_colour(scheme, "windowtitle");
+  geometry.save_bottom_rows = false;
+  ScopedWindow window(geometry);
   int r = 1;
   for (const auto& l : left_lines) screen().say(r++, 3, l);
   if (!left_lines.empty()) ++r;
@@ -178,7 +178,7 @@ UiStateScope::~UiStateScope() { g_state = previous_; }
 
 // ---- Windows ---------------------------------------------------------------------------
 
-WindowHandle WINDOWOPEN(const WindowSpec& spec) {
+WindowHandle WINDOWOPEN(const WindowSpec& geometry) {
   Screen& s = screen();
   WindowHandle h;
   h.previous_window = s.window_current();
@@ -187,37 +187,37 @@ WindowHandle WINDOWOPEN(const WindowSpec& spec) {
   h.cursor_row = s.row();
   h.cursor_col = s.col();
 
-  const bool whole_screen = !spec.top.has_value();
+  const bool whole_screen = !geometry.top.has_value();
   if (whole_screen) {
     h.top = 0;
     h.left = 0;
     h.bottom = s.size().rows - 1;
     h.right = s.size().cols - 1;
   } else {
-    const int width = spec.width > 0 ? spec.width : s.max_col() - 12;
-    h.top = *spec.top < 0 ? 1 : *spec.top;
-    h.left = spec.left > 0 ? spec.left : (99 - width) / 2;
-    h.bottom = h.top + spec.height + 1;
+    const int width = geometry.width > 0 ? geometry.width : s.max_col() - 12;
+    h.top = *geometry.top < 0 ? 1 : *geometry.top;
+    h.left = geometry.left > 0 ? geometry.left : (99 - width) / 2;
+    h.bottom = h.top + geometry.height + 1;
     h.right = h.left + width + 1;
   }
 
-  if (spec.save_bottom_rows) {
+  if (geometry.save_bottom_rows) {
     const int last = s.max_row();
     h.bottom_rows = s.save_region(last - 3, 0, last, s.max_col());
     for (int offset = -3; offset <= 0; ++offset) MENUSORT(offset);
   }
 
-  const std::string colour = spec.colour.value_or(MSZIN(1));
+  const std::string colour = geometry.colour.value_or(MSZIN(1));
   s.set_colour(colour);
   h.window = s.window_open(h.top, h.left, h.bottom, h.right, true);
   h.colour = s.colour();
   s.set_window_move(false);
 
-  const std::string frame = spec.frame.value_or(whole_screen ? BOXCHAR("single") : double_frame());
-  if (frame != "NEM") s.box(0, 0, s.max_row(), s.max_col(), frame, attr_of(spec.frame_colour.value_or(colour)));
+  const std::string frame = geometry.frame.value_or(whole_screen ? BOXCHAR("single") : double_frame());
+  if (frame != "NEM") s.box(0, 0, s.max_row(), s.max_col(), frame, attr_of(geometry.frame_colour.value_or(colour)));
 
-  const std::string title_colour = spec.title_colour.value_or(MSZIN(2));
-  draw_title(0, 1, h.top == 0 ? company_title(spec.title) : spec.title, title_colour);
+  const std::string title_colour = geometry.title_colour.value_or(MSZIN(2));
+  draw_title(0, 1, h.top == 0 ? company_title(geometry.title) : geometry.title, title_colour);
   if (whole_screen) draw_size_hint();
   s.set_pos(0, 0);
   return h;
@@ -359,16 +359,16 @@ void W_UZENET(int row, std::string_view text, std::string_view scheme, std::stri
   const int n = static_cast<int>(lines.size());
   row = dialog_row(row, n + 2);
   const int w = longest(lines, std::max(len(button_text), len(title)));
-  WindowSpec spec;
-  spec.top = row;
-  spec.left = half_rounded(99 - w) - 3;
-  spec.height = n == 0 ? 1 : n + 2;
-  spec.width = w + 6;
-  spec.title = std::string(title);
-  spec.colour = scheme_colour(scheme, "window");
-  spec.title_colour = scheme_colour(scheme, "windowtitle");
-  spec.save_bottom_rows = false;
-  ScopedWindow window(spec);
+  WindowSpec geometry;
+  geometry.top = row;
+  geometry.left = half_rounded(99 - w) - 3;
+  geometry.height = n == 0 ? 1 : n + 2;
+  geometry.width = w + 6;
+  geometry.title = std::string(title);
+  geometry.colour = scheme_colour(scheme, "window");
+  geometry.title_colour = scheme_colour(scheme, "windowtitle");
+  geometry.save_bottom_rows = false;
+  ScopedWindow window(geometry);
   centred_lines(lines, 1);
   Menu bar{MenuItem{button_text, 0, true, false, -1}};
   MENUSOR(bar, scheme, false, false);
@@ -435,20 +435,20 @@ void TURELMET(std::optional<std::string_view> text) {
   s.say(r + 1, left + 4, note + " //", attr);
 }
 
-void MEMOABLAK(std::string_view text, const MemoBoxSpec& spec) {
+void MEMOABLAK(std::string_view text, const MemoBoxSpec& geometry) {
   Screen& s = screen();
-  const int top = spec.top.value_or(s.max_row() - 15);
-  const int left = spec.left;
+  const int top = geometry.top.value_or(s.max_row() - 15);
+  const int left = geometry.left;
   const int width = s.max_col() - 2 * left - 2;
   std::vector<std::string> lines = rt::widgets::wrapped_text(text, std::max(width, 1));
-  int height = spec.height.value_or(static_cast<int>(lines.size()));
-  if (!spec.height && static_cast<int>(lines.size()) > s.max_row() - top - 4) height = 10;
-  const std::string colour = spec.colour.value_or("W/N*");
-  const std::string title_colour = spec.title_colour.value_or(spec.colour ? *spec.colour : "N+/GB");
+  int height = geometry.height.value_or(static_cast<int>(lines.size()));
+  if (!geometry.height && static_cast<int>(lines.size()) > s.max_row() - top - 4) height = 10;
+  const std::string colour = geometry.colour.value_or("W/N*");
+  const std::string title_colour = geometry.title_colour.value_or(geometry.colour ? *geometry.colour : "N+/GB");
   const auto attr = attr_of(colour);
   const int right = s.max_col() - left;
   s.box(top, left, top + height + 1, right, double_frame(), attr);
-  draw_title(top, left + 1, spec.title, title_colour);
+  draw_title(top, left + 1, geometry.title, title_colour);
   for (int i = 0; i < height && i < static_cast<int>(lines.size()); ++i)
     s.say(top + 1 + i, left + 1, rt::core::padr(lines[static_cast<size_t>(i)], right - left - 1), attr);
 }

@@ -89,7 +89,7 @@ struct WindowSpec {
 
 //! Opens a cleared, framed window, makes it current (its coordinates run from
 //! (0, 0)) and returns what WINDOWCLOSE needs. Windows never move.
-WindowHandle WINDOWOPEN(const WindowSpec& spec);
+WindowHandle WINDOWOPEN(const WindowSpec& geometry);
 //! Closes the window and restores the colour, window, cursor, move mode and
 //! the saved bottom rows of the window below.
 void WINDOWCLOSE(const WindowHandle& handle);
@@ -97,7 +97,7 @@ void WINDOWCLOSE(const WindowHandle& handle);
 //! Closes a window when the scope ends (also when an exception leaves it).
 class ScopedWindow {
  public:
-  explicit ScopedWindow(const WindowSpec& spec) : handle_(WINDOWOPEN(spec)) {}
+  explicit ScopedWindow(const WindowSpec& geometry) : handle_(WINDOWOPEN(geometry)) {}
   ~ScopedWindow() { WINDOWCLOSE(handle_); }
   ScopedWindow(const ScopedWindow&) = delete;
   ScopedWindow& operator=(const ScopedWindow&) = delete;
@@ -206,6 +206,6 @@ struct MemoBoxSpec {
   std::optional<std::string> title_colour;  //!< none: the box colour when one is given, else "N+/GB"
 };
 //! Shows a text word-wrapped and read-only in a double-framed box and returns at once.
-void MEMOABLAK(std::string_view text, const MemoBoxSpec& spec = {});
+void MEMOABLAK(std::string_view text, const MemoBoxSpec& geometry = {});
 
 }  // namespace framework

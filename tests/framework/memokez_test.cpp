@@ -106,9 +106,9 @@ TEST_F(MemoTest, ATwoLineTextGetsAWindowOfJustThoseLinesWhateverTheArea) {
   const Case cases[] = {{std::nullopt, 29, 5}, {MemoArea{3, 10, 40, 80}, 3, 10}};
   for (const auto& c : cases) {
     std::string text = "első sor\r\nmásodik sor"_852;
-    MemoSpec spec;
-    spec.area = c.area;
-    spec.title = "Súgó"_852;
+    MemoSpec geometry;
+    geometry.area = c.area;
+    geometry.title = "Súgó"_852;
     backend().look([&] {
       EXPECT_EQ(cells(c.top, c.left, 8), "╔[Súgó]═");
       EXPECT_EQ(cells(c.top + 1, c.left, 10), "║első sor ");
@@ -122,7 +122,7 @@ TEST_F(MemoTest, ATwoLineTextGetsAWindowOfJustThoseLinesWhateverTheArea) {
       EXPECT_EQ(cells(c.top + 5, c.left, 1), std::string(1, static_cast<char>('a' + (c.top + 5) % 26)));
     });
     backend().keys({K_DOWN, K_ESC});
-    EXPECT_EQ(MEMO(text, spec), 0);
+    EXPECT_EQ(MEMO(text, geometry), 0);
     EXPECT_EQ(text, "első sor\r\nmásodik sor"_852);
     EXPECT_TRUE(background_intact());
   }
@@ -173,10 +173,10 @@ TEST_F(MemoTest, EditingSavesOnF10OrAltWAndEscLeavesTheTextAsItWas) {
     for (const auto& c : cases) {
       rt::widgets::edit_settings().insert = true;
       std::string text = "egy\r\nkettő"_852;
-      MemoSpec spec;
-      spec.mode = mode;
+      MemoSpec geometry;
+      geometry.mode = mode;
       backend().keys(c.keys);
-      EXPECT_EQ(MEMO(text, spec), c.result) << c.text;
+      EXPECT_EQ(MEMO(text, geometry), c.result) << c.text;
       EXPECT_EQ(text, utf8_to_cp852(c.text));
       EXPECT_TRUE(background_intact());
     }
@@ -209,9 +209,9 @@ TEST_F(MemoTest, EachModeShowsItsBarOnItsRowsAndEndsByItsKeys) {
   };
   for (const auto& c : cases) {
     std::string text = "levél"_852;
-    MemoSpec spec;
-    spec.mode = c.mode;
-    spec.area = MemoArea{10, 5, 20, 94};
+    MemoSpec geometry;
+    geometry.mode = c.mode;
+    geometry.area = MemoArea{10, 5, 20, 94};
     backend().look([&] {
       // The bar rows the mode adds lie inside the window, above its bottom frame line.
       for (const auto& [label, row] : c.labels) EXPECT_EQ(find(label).first, row) << label;
@@ -219,7 +219,7 @@ TEST_F(MemoTest, EachModeShowsItsBarOnItsRowsAndEndsByItsKeys) {
       EXPECT_EQ(cells(19, 6, 5), "     ");  // the editor's last row
     });
     backend().keys(c.keys);
-    EXPECT_EQ(MEMO(text, spec), c.result) << static_cast<int>(c.mode);
+    EXPECT_EQ(MEMO(text, geometry), c.result) << static_cast<int>(c.mode);
     EXPECT_TRUE(background_intact());
   }
 }
@@ -238,19 +238,19 @@ TEST_F(MemoTest, ClicksOnTheBarDoWhatTheirKeysDo) {
     });
   };
   std::string text = "első\r\nmásodik"_852;
-  MemoSpec spec;
-  spec.mode = MemoMode::edit;
+  MemoSpec geometry;
+  geometry.mode = MemoMode::edit;
   click("[Sor törlése(Ctrl-DEL)]");
   click("[Mentés(F10)]");
-  EXPECT_EQ(MEMO(text, spec), 1);
+  EXPECT_EQ(MEMO(text, geometry), 1);
   EXPECT_EQ(text, "második"_852);
 
   click("[Kilépés mentés nélkül(Esc)]");
-  EXPECT_EQ(MEMO(text, spec), 0);
+  EXPECT_EQ(MEMO(text, geometry), 0);
   // A click beside the bar is nothing.
   backend().mouse(K_LBUTTONUP, 2, 2);
   backend().keys({K_ESC});
-  EXPECT_EQ(MEMO(text, spec), 0);
+  EXPECT_EQ(MEMO(text, geometry), 0);
   EXPECT_EQ(text, "második"_852);
 }
 
@@ -258,9 +258,9 @@ TEST_F(MemoTest, ClicksOnTheBarDoWhatTheirKeysDo) {
 
 TEST_F(MemoTest, MarksAreHighlightedWheneverTheEditorWaits) {
   std::string text = "A ZÁRÓ egyenleg és a nyitó ZÁRÓ sora"_852;
-  MemoSpec spec;
-  spec.mode = MemoMode::edit;
-  spec.marks = {{"ZÁRÓ"_852, "R/W"}, {"nyitó"_852, "GR+/B"}};
+  MemoSpec geometry;
+  geometry.mode = MemoMode::edit;
+  geometry.marks = {{"ZÁRÓ"_852, "R/W"}, {"nyitó"_852, "GR+/B"}};
   backend().timeout();  // the editor finds no key waiting
   backend().look([&] {
     const auto [row, col] = find("ZÁRÓ");
@@ -278,7 +278,7 @@ TEST_F(MemoTest, MarksAreHighlightedWheneverTheEditorWaits) {
     EXPECT_EQ(backend().attr(row, col), colour("R/W"));
   });
   backend().keys({K_ESC});
-  EXPECT_EQ(MEMO(text, spec), 0);
+  EXPECT_EQ(MEMO(text, geometry), 0);
 }
 
 // ---- Drawing only ---------------------------------------------------------------------------------
@@ -287,11 +287,11 @@ TEST_F(MemoTest, DrawModeLeavesTheTextOnScreenAndReturnsTheLastResult) {
   std::string text = "ez marad"_852;
   backend().keys({K_F10});
   ASSERT_EQ(MEMO(text), 1);
-  MemoSpec spec;
-  spec.mode = MemoMode::draw;
-  spec.area = MemoArea{5, 10, 8, 40};
-  spec.framed = false;
-  EXPECT_EQ(MEMO(text, spec), 1);  // no key read: the script is empty
+  MemoSpec geometry;
+  geometry.mode = MemoMode::draw;
+  geometry.area = MemoArea{5, 10, 8, 40};
+  geometry.framed = false;
+  EXPECT_EQ(MEMO(text, geometry), 1);  // no key read: the script is empty
   EXPECT_EQ(cells(6, 11, 9), "ez marad ");
   EXPECT_EQ(cells(5, 10, 3), "   ");  // no frame
   EXPECT_EQ(cells(4, 10, 3), "eee");
@@ -299,7 +299,7 @@ TEST_F(MemoTest, DrawModeLeavesTheTextOnScreenAndReturnsTheLastResult) {
 
   backend().keys({K_ESC});
   ASSERT_EQ(MEMO(text), 0);
-  EXPECT_EQ(MEMO(text, spec), 0);
+  EXPECT_EQ(MEMO(text, geometry), 0);
 }
 
 // ---- Areas and the plain filter ------------------------------------------------------------------

@@ -453,9 +453,9 @@ TEST_F(MenuTest, PickListGeometryAndMouse) {
   // 5 rows: top INT((44 - 8) / 2) = 18, height 8; w = 40 (the bar): left INT((99 - 44) / 2) = 27
   backend().mouse(K_LBUTTONUP, 22, 40);  // the third row (rows from 20)
   backend().mouse(K_LBUTTONUP, 22, 40);  // a click on the selected row chooses it
-  PickSpec spec;
-  spec.title = "Valassz";
-  EXPECT_EQ(TBRTOMB(numbered(5), {}, spec), 3);
+  PickSpec geometry;
+  geometry.title = "Valassz";
+  EXPECT_EQ(TBRTOMB(numbered(5), {}, geometry), 3);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(rt::core::utf8_to_cp852(seen[18]).substr(27, 1), "\xC9");
   EXPECT_NE(seen[18].find("[Valassz]"), std::string::npos);
@@ -470,9 +470,9 @@ TEST_F(MenuTest, PickListWithItsOwnBarAtTheBottom) {
   std::vector<std::string> seen;
   snapshot_then([&] { seen = shot(); });
   backend().keys({K_F2, K_ESC});
-  PickSpec spec;
-  spec.place = "lent";
-  EXPECT_EQ(TBRTOMB(numbered(4), Menu{item("[Új(F2)]"_852, K_F2, -1)}, spec), 0);
+  PickSpec geometry;
+  geometry.place = "lent";
+  EXPECT_EQ(TBRTOMB(numbered(4), Menu{item("[Új(F2)]"_852, K_F2, -1)}, geometry), 0);
   ASSERT_FALSE(seen.empty());
   // 4 rows at the bottom: top 43 - 4 - 3 = 36, height 7 (rows 36..44); the
   // Esc item joins the first item's row -1.

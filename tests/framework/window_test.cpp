@@ -70,13 +70,13 @@ TEST_F(WindowTest, OpenGivesRelativeCoordinatesAndCloseRestoresWhatWasBeneath) {
   const std::string colour_before = screen().colour();
   screen().set_pos(7, 8);
 
-  WindowSpec spec;
-  spec.top = 5;
-  spec.left = 10;
-  spec.height = 3;
-  spec.width = 20;
-  spec.title = "Cim";
-  const WindowHandle h = WINDOWOPEN(spec);
+  WindowSpec geometry;
+  geometry.top = 5;
+  geometry.left = 10;
+  geometry.height = 3;
+  geometry.width = 20;
+  geometry.title = "Cim";
+  const WindowHandle h = WINDOWOPEN(geometry);
   EXPECT_EQ(h.top, 5);
   EXPECT_EQ(h.bottom, 9);
   EXPECT_EQ(h.right, 31);
@@ -99,11 +99,11 @@ TEST_F(WindowTest, OpenGivesRelativeCoordinatesAndCloseRestoresWhatWasBeneath) {
 }
 
 TEST_F(WindowTest, WithoutLeftTheWindowIsCentredAndNegativeTopBecomesOne) {
-  WindowSpec spec;
-  spec.top = -4;
-  spec.height = 2;
-  spec.width = 30;
-  const WindowHandle h = WINDOWOPEN(spec);
+  WindowSpec geometry;
+  geometry.top = -4;
+  geometry.height = 2;
+  geometry.width = 30;
+  const WindowHandle h = WINDOWOPEN(geometry);
   EXPECT_EQ(h.top, 1);
   EXPECT_EQ(h.left, (99 - 30) / 2);
   EXPECT_EQ(h.right, h.left + 31);
@@ -116,18 +116,18 @@ TEST_F(WindowTest, TheBarOfTheWindowBelowIsHiddenWhileTheWindowIsUp) {
   screen().say(43, 5, "[Kilépés(Esc)]"_852);
   const auto with_bar = shot();
 
-  WindowSpec spec;
-  spec.top = 10;
-  spec.height = 3;
-  spec.width = 20;
-  const WindowHandle inner = WINDOWOPEN(spec);
+  WindowSpec geometry;
+  geometry.top = 10;
+  geometry.height = 3;
+  geometry.width = 20;
+  const WindowHandle inner = WINDOWOPEN(geometry);
   EXPECT_EQ(cells(43, 0, 20), "│                   ");
   EXPECT_EQ(cells(44, 0, 4), "└───");
   WINDOWCLOSE(inner);
   EXPECT_EQ(shot(), with_bar);
 
-  spec.save_bottom_rows = false;
-  const WindowHandle kept = WINDOWOPEN(spec);
+  geometry.save_bottom_rows = false;
+  const WindowHandle kept = WINDOWOPEN(geometry);
   EXPECT_NE(column_of(43, "[Kilépés(Esc)]"), -1);
   WINDOWCLOSE(kept);
   WINDOWCLOSE(outer);
@@ -136,9 +136,9 @@ TEST_F(WindowTest, TheBarOfTheWindowBelowIsHiddenWhileTheWindowIsUp) {
 TEST_F(WindowTest, TheWholeScreenWindowShowsCompanyTitleAndSizeHint) {
   state().CEG = true;
   state().company_name = "  Minta Kereskedelmi Szolgáltató és Tanácsadó Kft  "_852;
-  WindowSpec spec;
-  spec.title = "Főkönyv"_852;
-  const WindowHandle h = WINDOWOPEN(spec);
+  WindowSpec geometry;
+  geometry.title = "Főkönyv"_852;
+  const WindowHandle h = WINDOWOPEN(geometry);
   EXPECT_EQ(cells(0, 0, 1), "┌");
   EXPECT_EQ(column_of(0, "[Minta Kereskedelmi Szolgáltató-Főkönyv]"), 1);
   EXPECT_EQ(column_of(0, "[Ablakméret beállítás(Alt-B)]"), 70);
@@ -152,29 +152,29 @@ TEST_F(WindowTest, TheWholeScreenWindowShowsCompanyTitleAndSizeHint) {
 TEST_F(WindowTest, AWindowAtRowZeroShowsTheCompanyEvenWithoutTitle) {
   state().CEG = true;
   state().company_name = "Minta Bt";
-  WindowSpec spec;
-  spec.top = 0;
-  spec.height = 5;
-  spec.width = 40;
-  const WindowHandle h = WINDOWOPEN(spec);
+  WindowSpec geometry;
+  geometry.top = 0;
+  geometry.height = 5;
+  geometry.width = 40;
+  const WindowHandle h = WINDOWOPEN(geometry);
   EXPECT_EQ(column_of(0, "[Minta Bt]"), h.left + 1);
   WINDOWCLOSE(h);
 
   state().CEG = false;
-  spec.title = "Csak cim";
-  const WindowHandle plain = WINDOWOPEN(spec);
+  geometry.title = "Csak cim";
+  const WindowHandle plain = WINDOWOPEN(geometry);
   EXPECT_EQ(column_of(0, "[Csak cim]"), plain.left + 1);
   WINDOWCLOSE(plain);
 }
 
 TEST_F(WindowTest, FrameNemDrawsNoFrame) {
-  WindowSpec spec;
-  spec.top = 3;
-  spec.left = 3;
-  spec.height = 1;
-  spec.width = 5;
-  spec.frame = "NEM";
-  const WindowHandle h = WINDOWOPEN(spec);
+  WindowSpec geometry;
+  geometry.top = 3;
+  geometry.left = 3;
+  geometry.height = 1;
+  geometry.width = 5;
+  geometry.frame = "NEM";
+  const WindowHandle h = WINDOWOPEN(geometry);
   EXPECT_EQ(cells(3, 3, 7), "       ");
   WINDOWCLOSE(h);
 }
@@ -388,11 +388,11 @@ TEST_F(WindowTest, BusyNoteKeepsOneBoxAndFlipsItsSpinner) {
 }
 
 TEST_F(WindowTest, MemoBoxWrapsTheText) {
-  MemoBoxSpec spec;
-  spec.title = "Megjegyzés"_852;
+  MemoBoxSpec geometry;
+  geometry.title = "Megjegyzés"_852;
   std::string text;
   for (int i = 0; i < 30; ++i) text += "abcd ";
-  MEMOABLAK(text, spec);
+  MEMOABLAK(text, geometry);
   // top 44 - 15 = 29, left 5, right 94, text width 99 - 10 - 2 = 87
   EXPECT_EQ(column_of(29, "╔[Megjegyzés]"), 5);
   EXPECT_EQ(column_of(29, "╗"), 94);

@@ -96,29 +96,29 @@ void lock_byte(int fd, short type, const std::string& filename) {
 }
 
 std::string header_page(std::uint32_t root, std::uint32_t free, std::uint32_t counter,
-                        const TagSpec& spec, std::uint8_t options) {
+                        const TagSpec& tag_spec, std::uint8_t options) {
   std::string h(cdx::kHeaderSize, '\0');
   auto* p = reinterpret_cast<unsigned char*>(h.data());
   cdx::put_u32le(p + cdx::kHdrRoot, root);
   cdx::put_u32le(p + cdx::kHdrFree, free);
   cdx::put_u32le(p + cdx::kHdrCounter, counter);
-  cdx::put_u16le(p + cdx::kHdrKeyLength, static_cast<std::uint16_t>(spec.key_length));
+  cdx::put_u16le(p + cdx::kHdrKeyLength, static_cast<std::uint16_t>(tag_spec.key_length));
   p[cdx::kHdrOptions] = options;
   p[cdx::kHdrSignature] = cdx::kSignature;
-  p[cdx::kHdrKeyType] = static_cast<unsigned char>(spec.type);
-  const std::size_t key_len = spec.key_expr.empty() ? 0 : spec.key_expr.size() + 1;
-  const std::size_t for_len = spec.for_expr.empty() ? 0 : spec.for_expr.size() + 1;
+  p[cdx::kHdrKeyType] = static_cast<unsigned char>(tag_spec.type);
+  const std::size_t key_len = tag_spec.key_expr.empty() ? 0 : tag_spec.key_expr.size() + 1;
+  const std::size_t for_len = tag_spec.for_expr.empty() ? 0 : tag_spec.for_expr.size() + 1;
   cdx::put_u16le(p + cdx::kHdrPoolUsed, static_cast<std::uint16_t>(key_len + for_len));
   cdx::put_u16le(p + cdx::kHdrForLength, static_cast<std::uint16_t>(for_len));
   cdx::put_u16le(p + cdx::kHdrKeyExprLength, static_cast<std::uint16_t>(key_len));
-  std::memcpy(p + cdx::kHdrPool, spec.key_expr.data(), spec.key_expr.size());
-  std::memcpy(p + cdx::kHdrPool + key_len, spec.for_expr.data(), spec.for_expr.size());
+  std::memcpy(p + cdx::kHdrPool, tag_spec.key_expr.data(), tag_spec.key_expr.size());
+  std::memcpy(p + cdx::kHdrPool + key_len, tag_spec.for_expr.data(), tag_spec.for_expr.size());
   return h;
 }
 
 const TagSpec& directory_spec() {
-  static const TagSpec spec{"", "", "", KeyType::character, cdx::kTagNameLength};
-  return spec;
+  static const TagSpec tag_spec{"", "", "", KeyType::character, cdx::kTagNameLength};
+  return tag_spec;
 }
 
 std::string tag_key(std::string_view name) {
@@ -476,9 +476,9 @@ std::string CdxFile::normal_key(const Tree& tree, std::string_view key) const {
   return k;
 }
 
-TagInfo CdxFile::add_tag(const TagSpec& spec, std::vector<IndexEntry> entries) {
-  TagSpec s = spec;
-  s.name = trim_right(rt::core::upper(spec.name));
+TagInfo CdxFile::add_tag(const TagSpec& tag_spec, std::vector<IndexEntry> entries) {
+  TagSpec s = tag_spec;
+  s.name = trim_right(rt::core::upper(tag_spec.name));
   if (s.name.empty() || s.name.size() > cdx::kTagNameLength)
     fail(ErrorCode::argument, "Tag name must have 1 to 10 characters: " + s.name, filename_);
   if (s.type != KeyType::character) s.key_length = kNumericKeyLength;

@@ -66,7 +66,7 @@ class CdxFile {
   std::optional<TagInfo> find_tag(std::string_view name);
   //! Creates the tag, or replaces one of that name keeping its number, and builds its
   //! tree from the entries in one pass (sorted here; equal keys by record number).
-  TagInfo add_tag(const TagSpec& spec, std::vector<IndexEntry> entries);
+  TagInfo add_tag(const TagSpec& tag_spec, std::vector<IndexEntry> entries);
   //! Removes a tag; false when there is none of that name.
   bool delete_tag(std::string_view name);
 

@@ -160,7 +160,7 @@ void TableIndex::rebuild(const std::vector<TagSpec>& tags) {
   file_.reset();
   compiled_.clear();
   create_file();
-  for (const auto& spec : tags) create_tag(spec.name, spec.key_expr, spec.for_expr);
+  for (const auto& tag_spec : tags) create_tag(tag_spec.name, tag_spec.key_expr, tag_spec.for_expr);
 }
 
 std::string TableIndex::verify() {
@@ -204,7 +204,7 @@ void TableIndex::on_change(const RecordChange& change) {
   if (change.kind == RecordChange::Kind::rebuild) {
     std::vector<TagSpec> specs;
     for (const auto& tag : file_->tags()) specs.push_back(tag);
-    for (const auto& spec : specs) create_tag(spec.name, spec.key_expr, spec.for_expr);
+    for (const auto& tag_spec : specs) create_tag(tag_spec.name, tag_spec.key_expr, tag_spec.for_expr);
     return;
   }
   CdxFile::Lock lock(*file_, true);

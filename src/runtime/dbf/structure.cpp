@@ -87,12 +87,12 @@ void check_new_field(const Field& f) {
   if (f.type != 'N' && f.type != 'F' && f.decimals != 0) bad("decimals only for numbers");
 }
 
-Field parse_field_spec(std::string_view spec) {
+Field parse_field_spec(std::string_view field_text) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t colon = spec.find(':', start);
-    parts.push_back(spec.substr(start, colon == std::string_view::npos ? colon : colon - start));
+    const std::size_t colon = field_text.find(':', start);
+    parts.push_back(field_text.substr(start, colon == std::string_view::npos ? colon : colon - start));
     if (colon == std::string_view::npos) break;
     start = colon + 1;
   }
@@ -100,18 +100,18 @@ Field parse_field_spec(std::string_view spec) {
     unsigned v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size())
-      fail(ErrorCode::argument, "Invalid field specification " + std::string(spec));
+      fail(ErrorCode::argument, "Invalid field description " + std::string(field_text));
     return v;
   };
   if (parts.size() < 2 || parts.size() > 4 || parts[1].size() != 1)
-    fail(ErrorCode::argument, "Invalid field specification " + std::string(spec) +
+    fail(ErrorCode::argument, "Invalid field description " + std::string(field_text) +
                                   " (NAME:TYPE:WIDTH:DEC)");
   Field f;
   f.name = rt::core::upper(parts[0]);
   f.type = rt::core::upper(parts[1])[0];
   f.width = parts.size() > 2 ? number(parts[2]) : (f.type == 'M' ? 10 : fixed_width(f.type));
   const unsigned dec = parts.size() > 3 ? number(parts[3]) : 0;
-  if (dec > 255) fail(ErrorCode::argument, "Invalid field specification " + std::string(spec));
+  if (dec > 255) fail(ErrorCode::argument, "Invalid field description " + std::string(field_text));
   f.decimals = static_cast<std::uint8_t>(dec);
   check_new_field(f);
   return f;

@@ -51,7 +51,7 @@ bool creatable_type(char type);
 //! Checks one field as written by a caller (name, type, width, decimals); throws RuntimeError(argument).
 void check_new_field(const Field& f);
 //! "NAME:TYPE:WIDTH:DEC" -> Field (WIDTH and DEC may be left out for L, D, M); throws RuntimeError(argument).
-Field parse_field_spec(std::string_view spec);
+Field parse_field_spec(std::string_view field_text);
 std::string field_spec(const Field& f);
 
 enum class MemoKind { none, fpt, dbt3, dbt4 };

@@ -58,8 +58,8 @@ void Browse::remove_column(int index) {
   configure();
 }
 
-void Browse::set_colour_spec(std::string spec) {
-  colour_spec_ = std::move(spec);
+void Browse::set_colour_spec(std::string colour_set) {
+  colour_spec_ = std::move(colour_set);
   colours_ = term::parse_colour_string(colour_spec_);
   configure();
 }

@@ -72,7 +72,7 @@ class Browse {
 
   // ---- Look ----------------------------------------------------------------------
   //! Up to nine colour pairs; cells pick theirs by number.
-  void set_colour_spec(std::string spec);
+  void set_colour_spec(std::string colour_set);
   const std::string& colour_spec() const { return colour_spec_; }
   //! Between columns (" │ "), under the headings ("─┬─"), above the footings. The
   //! last character of a heading or footing separator runs under the columns,

@@ -474,9 +474,9 @@ bool Get::hit(int row, int col) const {
 void Get::display(term::Screen& screen) const {
   term::Attr unselected = screen.colour_pair(5), selected = screen.colour_pair(2);
   if (!colour_.empty()) {
-    const auto spec = term::parse_colour_string(colour_);
-    unselected = spec.pair(1);
-    selected = spec.pair(2);
+    const auto colour_set = term::parse_colour_string(colour_);
+    unselected = colour_set.pair(1);
+    selected = colour_set.pair(2);
   }
   screen.say(row_, col_, display_text(), focus_ ? selected : unselected);
   if (focus_) screen.set_pos(row_, cursor_col());

@@ -76,7 +76,7 @@ class Get {
   bool has_valid() const { return static_cast<bool>(valid_); }
 
   //! "unselected,selected" colour pairs; empty takes pairs 5 and 2 of the screen's setting.
-  void set_colour(std::string spec) { colour_ = std::move(spec); }
+  void set_colour(std::string colour_set) { colour_ = std::move(colour_set); }
   const std::string& colour() const { return colour_; }
   //! A hidden field shows '*' for each character typed.
   void set_password(bool on) { password_ = on; }

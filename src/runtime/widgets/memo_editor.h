@@ -55,7 +55,7 @@ class MemoEditor {
   void set_editable(bool on) { editable_ = on; }
   bool editable() const { return editable_; }
   //! Pair 1 of this colour string is the text's colour; empty: the screen's standard pair.
-  void set_colour(std::string spec) { colour_ = std::move(spec); }
+  void set_colour(std::string colour_set) { colour_ = std::move(colour_set); }
   //! Saving puts soft breaks where lines wrapped (on by default, as xBase saves).
   void set_soft_breaks(bool on) { soft_breaks_ = on; }
   void set_tab_width(int n) { tab_width_ = n > 0 ? n : 1; }

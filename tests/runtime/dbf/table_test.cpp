@@ -148,7 +148,7 @@ TEST(Structure, FieldSpecifications) {
   EXPECT_EQ(field_spec(parse_field_spec("M:M")), "M:M:10:0");
   const char* bad[] = {"NEV", "NEV:X:1", "NEV:C:0", "N:N:21", "N:N:5:4", "TOOLONGNAME1:C:1", "1A:C:1",
                        "D:D:9", "L:C:1:2", "A:C:x"};
-  for (const char* spec : bad) EXPECT_THROW(parse_field_spec(spec), rt::core::RuntimeError) << spec;
+  for (const char* field_text : bad) EXPECT_THROW(parse_field_spec(field_text), rt::core::RuntimeError) << field_text;
 }
 
 TEST(Table, CreateRefusesDuplicateNames) {
