@@ -276,6 +276,10 @@ void INDEX_ELL(const fs::Path& /*folder*/, const std::string& table, const std::
 
 void install_index_entry_points() { framework::INDEX_ELL.install(&INDEX_ELL); }
 
+fs::Path company_folder(std::string_view code) {
+  return framework::program_folder() / rt::core::cp852_to_1250(rt::core::alltrim(code));
+}
+
 void MUNKAFILETOROL(const fs::Path& folder) {
   for (std::string_view prefix : {"MN0", "LI0"})
     for (std::string_view extension : {".DBF", ".CDX", ".FPT"})
@@ -310,9 +314,6 @@ class SettingsKept {
 };
 
 //! The folder of a company of the register: its trimmed code in the folder names' code page.
-fs::Path company_folder(std::string_view code) {
-  return framework::program_folder() / rt::core::cp852_to_1250(rt::core::alltrim(code));
-}
 
 //! Creates the tags of `table` again in an area that keeps its index file: the file is in use
 //! by the other workstations, so each tag is rebuilt in place instead.

@@ -82,4 +82,8 @@ void INDEXEK(std::optional<std::string_view> mode = std::nullopt);
 //! extension ".DBF", ".CDX" or ".FPT".
 void MUNKAFILETOROL(const rt::core::fs::Path& folder);
 
+//! The folder of a company under the program folder: its trimmed code, in the Windows-1250
+//! spelling the company folders are made with.
+rt::core::fs::Path company_folder(std::string_view code);
+
 }  // namespace shell

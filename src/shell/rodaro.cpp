@@ -56,9 +56,6 @@ const fs::Path& PATH0() { return framework::program_folder(); }
 rt::term::Screen& screen() { return rt::term::terminal().screen(); }
 rt::term::Input& input() { return rt::term::terminal().input(); }
 
-//! The folder of a company: its trimmed code, in the 1250 spelling the folders are made with.
-fs::Path company_folder(const std::string& code) { return PATH0() / rt::core::cp852_to_1250(alltrim(code)); }
-
 //! Makes a folder the table path and default folder of the data layer.
 void set_table_path(const fs::Path& folder) { framework::data_state().search_path = folder; }
 
