@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# build.sh [release|asan|fuzz]: configures (once) and builds one configuration.
+# build.sh [release|asan|fuzz] [TARGET ...]: configures (once) and builds one configuration,
+# all of it or only the targets named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
+shift || true
 jobs=$(nproc)
 case "$kind" in
   release) dir=build;      opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
@@ -14,4 +16,8 @@ esac
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S . -B "$dir" -G Ninja "${opts[@]}" >/dev/null
 fi
-cmake --build "$dir" -j "$jobs"
+if [ $# -gt 0 ]; then
+  cmake --build "$dir" -j "$jobs" --target "$@"
+else
+  cmake --build "$dir" -j "$jobs"
+fi
