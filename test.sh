@@ -15,7 +15,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 if command -v clang++ >/dev/null && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
-  ./scripts/build.sh fuzz
+  # Only the fuzz targets and the runtime they reach: the rest needs a newer clang.
+  targets=()
+  for src in fuzz/*_fuzz.cpp; do targets+=("fuzz_$(basename "$src" _fuzz.cpp)"); done
+  ./scripts/build.sh fuzz "${targets[@]}"
   for target in build-fuzz/bin/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")

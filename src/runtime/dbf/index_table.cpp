@@ -45,6 +45,13 @@ bool TagOrder::place(std::uint32_t recno) {
   return cursor_.locate(*key, recno);
 }
 
+TagOrder::~TagOrder() noexcept {
+  try {
+    held_.reset();
+  } catch (...) {  // releasing a read lock has nothing to finish; the file closes anyway
+  }
+}
+
 // One index lock for the whole step instead of one per cursor call.
 std::uint32_t TagOrder::next(std::uint32_t recno) {
   CdxFile::Lock lock(index_.file(), false);

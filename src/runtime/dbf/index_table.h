@@ -23,6 +23,10 @@ class TableIndex;
 class TagOrder : public Order {
  public:
   TagOrder(TableIndex& index, std::string tag);
+  //! An order never throws on its way out: a read lock still held is let go quietly.
+  ~TagOrder() noexcept override;
+  TagOrder(const TagOrder&) = delete;
+  TagOrder& operator=(const TagOrder&) = delete;
 
   const std::string& tag() const { return cursor_.tag(); }
 
