@@ -6,13 +6,29 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 jobs=$(nproc)
+passed=0
+failed=0
+
+# run_ctest DIR: runs one configuration's test programs and adds up their verdicts.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  local rc=0
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" | tee "$log" || rc=$?
+  local total bad
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
+  bad=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)
+  rm -f "$log"
+  passed=$((passed + ${total:-0} - ${bad:-0}))
+  failed=$((failed + ${bad:-0}))
+  return $rc
+}
 
 ./scripts/build.sh release
-ctest --test-dir build --output-on-failure -j "$jobs"
+run_ctest build
 
 ./scripts/build.sh asan
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-asan
 
 if command -v clang++ >/dev/null && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   # Only the fuzz targets and the runtime they reach: the rest needs a newer clang.
@@ -30,3 +46,5 @@ if command -v clang++ >/dev/null && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
       || { tail -50 build-fuzz/"$name".log; exit 1; }
   done
 fi
+
+echo "programs: $passed passed, $failed failed"
