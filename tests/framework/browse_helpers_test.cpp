@@ -455,6 +455,50 @@ TEST_F(TableBrowseTest, NothingVisibleGivesAnEmptyBrowse) {
 
 // ---- Memos in lists --------------------------------------------------------------------------
 
+// A long table: 10,000 rows in key order, moved with keys, the wheel and the thumb.
+class LongTableBrowseTest : public TableBrowseTest {
+ protected:
+  LongTableBrowseTest() {
+    Workspace ws;
+    WorkArea& a = ws.open(dir_ / "lista.dbf");
+    for (int i = 37; i <= 10000; ++i) {
+      a.append_blank();
+      a.put("KOD", Value(std::string(1, "ABC"[(i - 1) % 3])));
+      a.put("NEV", Value(name(i)));
+      a.unlock();
+    }
+  }
+};
+
+TEST_F(LongTableBrowseTest, KeysWheelAndThumbReachEveryPartOfTheOrder) {
+  open();
+  start();
+  EXPECT_EQ(cargo().count, 10000);
+  // KOD+NEV order: the first "A" row is nev01, the last "C" row is nev9999.
+  backend().keys({K_CTRL_PGDN, K_ENTER});
+  EXPECT_EQ(run(), "nev9999");
+  EXPECT_EQ(table_position(*area_).position, 10000);
+
+  backend().keys({K_CTRL_PGUP, K_PGDN, K_MWBACKWARD, K_ENTER});
+  const std::string paged = run();
+  EXPECT_EQ(table_position(*area_).position, 1 + 10 + 1) << paged;
+
+  look_then([this] {
+    const BarPlace bar = find_bar(backend());
+    ASSERT_EQ(bar.col, 22);
+    backend().mouse(K_LBUTTONDOWN, bar.thumb, 22, true);
+    backend().mouse(K_MOUSEMOVE, 10, 22, true);
+    backend().mouse(K_LBUTTONUP, 10, 22, false);
+    look_then([this] {
+      // Dropped on the last track row: the last row of the order.
+      EXPECT_EQ(find_bar(backend()).thumb, 10);
+      backend().keys({K_ENTER});
+    });
+  });
+  EXPECT_EQ(run(), "nev9999");
+  EXPECT_EQ(cargo().position, 10000);
+}
+
 TEST(OneLineMemo, JoinsLinesAndCutsOrPads) {
   struct Case {
     std::string memo;
