@@ -14,22 +14,8 @@ namespace {
 
 using testing::TempDir;
 
-struct ToolRun {
-  int status;
-  std::string out;  // standard output and standard error together
-};
-
-ToolRun dbftool(const std::string& args) {
-  const std::string command = std::string(VORN_BIN_DIR) + "/dbftool " + args + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ToolRun r{-1, {}};
-  if (!pipe) return r;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-  const int status = ::pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using testing::dbftool;
+using testing::ToolRun;
 
 class DbfTool : public ::testing::Test {
  protected:

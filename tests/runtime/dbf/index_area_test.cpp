@@ -15,11 +15,7 @@ namespace {
 using rt::core::Value;
 using Recnos = std::vector<std::uint32_t>;
 
-Recnos forward(WorkArea& a) {
-  Recnos seen;
-  for (a.go_top(); !a.eof(); a.skip()) seen.push_back(a.recno());
-  return seen;
-}
+using testing::forward;
 
 class AreaIndexTest : public ::testing::Test {
  protected:

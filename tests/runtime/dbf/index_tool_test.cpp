@@ -13,21 +13,7 @@
 
 namespace {
 
-struct ToolResult {
-  int status;
-  std::string out;  // standard output and standard error together
-};
-
-ToolResult dbftool(const std::string& args) {
-  FILE* pipe = ::popen((std::string(VORN_BIN_DIR) + "/dbftool " + args + " 2>&1").c_str(), "r");
-  ToolResult r{-1, {}};
-  if (!pipe) return r;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-  const int status = ::pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using rt::dbf::testing::dbftool;
 
 TEST(DbfToolIndex, IndexDumpSeekAndCheck) {
   if (!std::filesystem::exists(std::string(VORN_BIN_DIR) + "/dbftool")) GTEST_SKIP() << "dbftool is not built";
@@ -56,7 +42,7 @@ TEST(DbfToolIndex, IndexDumpSeekAndCheck) {
   ASSERT_EQ(dbftool("zap " + t).status, 0);
   EXPECT_EQ(dbftool("dump " + t + " --tag NEV").out, "NEV,KOD\r\n");
   std::filesystem::copy_file(dir / "saved.cdx", dir / "p.cdx", std::filesystem::copy_options::overwrite_existing);
-  const ToolResult stale = dbftool("check " + t);
+  const rt::dbf::testing::ToolRun stale = dbftool("check " + t);
   EXPECT_EQ(stale.status, 1);
   EXPECT_NE(stale.out.find("NEV: entry 1 is record"), std::string::npos) << stale.out;
 }

@@ -3,12 +3,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "runtime/dbf/workarea.h"
 
 namespace rt::dbf::testing {
 
@@ -38,6 +44,30 @@ inline std::string slurp(const std::filesystem::path& p) {
 inline void spit(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+//! The records an area shows, top to bottom, in its active order.
+inline std::vector<std::uint32_t> forward(WorkArea& a) {
+  std::vector<std::uint32_t> seen;
+  for (a.go_top(); !a.eof(); a.skip()) seen.push_back(a.recno());
+  return seen;
+}
+
+//! One run of the built dbftool: its exit status and what it printed on both streams.
+struct ToolRun {
+  int status;
+  std::string out;  // standard output and standard error together
+};
+
+inline ToolRun dbftool(const std::string& args) {
+  FILE* pipe = ::popen((std::string(VORN_BIN_DIR) + "/dbftool " + args + " 2>&1").c_str(), "r");
+  ToolRun r{-1, {}};
+  if (!pipe) return r;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
+  const int status = ::pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
 }
 
 }  // namespace rt::dbf::testing
