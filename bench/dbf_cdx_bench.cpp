@@ -162,9 +162,11 @@ void BM_CdxScan(benchmark::State& state) {
 }
 BENCHMARK(BM_CdxScan)->Unit(benchmark::kMillisecond);
 
-// The same scan taking the lock per skip, as a browse does between keystrokes.
-void BM_CdxScanLockPerStep(benchmark::State& state) {
-  auto file = CdxFile::open(cdx_path());
+// A scan of one skip per call: each call takes the index lock for itself, as a browse does
+// between keystrokes; on an exclusive open (its table open exclusively) there is no index
+// lock and the header is re-read only after a change in this process (cdx_file.cpp, note 8).
+void scan_per_step(benchmark::State& state, bool exclusive) {
+  auto file = CdxFile::open(cdx_path(), false, exclusive);
   CdxCursor cursor(*file, "K");
   for (auto _ : state) {
     std::uint64_t sum = 0;
@@ -173,20 +175,9 @@ void BM_CdxScanLockPerStep(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
+void BM_CdxScanLockPerStep(benchmark::State& state) { scan_per_step(state, false); }
+void BM_CdxScanExclusivePerStep(benchmark::State& state) { scan_per_step(state, true); }
 BENCHMARK(BM_CdxScanLockPerStep)->Unit(benchmark::kMillisecond);
-
-// The same per-step scan on an exclusive open (its table open exclusively): no index lock,
-// the header re-read only after a change in this process (cdx_file.cpp, note 8).
-void BM_CdxScanExclusivePerStep(benchmark::State& state) {
-  auto file = CdxFile::open(cdx_path(), false, true);
-  CdxCursor cursor(*file, "K");
-  for (auto _ : state) {
-    std::uint64_t sum = 0;
-    for (cursor.go_top(); !cursor.eof(); cursor.skip()) sum += cursor.recno();
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kKeys);
-}
 BENCHMARK(BM_CdxScanExclusivePerStep)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteScan(benchmark::State& state) {
