@@ -19,7 +19,8 @@ using rt::widgets::Browse;
 
 namespace {
 
-rt::term::Attr attr_of(std::string_view colour) { return rt::term::parse_colour_string(colour).pair(1); }
+using rt::term::attr_of;
+
 
 }  // namespace
 

@@ -14,8 +14,9 @@ using rt::widgets::Get;
 
 namespace {
 
-rt::term::Screen& screen() { return rt::term::terminal().screen(); }
-rt::term::Input& input() { return rt::term::terminal().input(); }
+using rt::term::input;
+using rt::term::screen;
+
 
 // What UPDATED reports once no READ runs: the result of the last one.
 bool g_last_updated = false;

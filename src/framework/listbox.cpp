@@ -15,9 +15,10 @@ namespace framework {
 
 namespace {
 
+using rt::term::screen;
+
 using rt::term::Attr;
 
-rt::term::Screen& screen() { return rt::term::terminal().screen(); }
 
 int len(std::string_view s) { return static_cast<int>(s.size()); }
 

@@ -18,6 +18,9 @@ using rt::widgets::MemoStatus;
 
 namespace {
 
+using rt::term::input;
+using rt::term::screen;
+
 constexpr std::string_view kDefaultColour = "N/W,N/G,N";
 constexpr int kPopUpKey = rt::term::K_ALT_T;
 
@@ -37,8 +40,6 @@ MemoWindowState& state() {
   return s;
 }
 
-rt::term::Screen& screen() { return rt::term::terminal().screen(); }
-rt::term::Input& input() { return rt::term::terminal().input(); }
 
 bool editable(MemoMode mode) { return mode == MemoMode::edit || mode == MemoMode::edit_hint; }
 

@@ -43,8 +43,7 @@ rt::dbf::Workspace& ws() { return rt::dbf::workspace(); }
 
 DataState& data_state() { return g_state ? *g_state : default_state(); }
 
-DataStateScope::DataStateScope(DataState& state) : previous_(g_state) { g_state = &state; }
-DataStateScope::~DataStateScope() { g_state = previous_; }
+DataState*& data_state_slot() { return g_state; }
 
 EntryPoint<void(const fs::Path&, const std::string&, const std::string&, bool)> INDEX_ELL("INDEX_ELL");
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/entry_points.h"
+#include "runtime/core/current.h"
 #include "runtime/core/files.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
@@ -71,16 +72,9 @@ struct DataState {
 DataState& data_state();
 
 //! Makes `state` the one in force for the scope's lifetime, then puts the previous one back.
-class DataStateScope {
- public:
-  explicit DataStateScope(DataState& state);
-  ~DataStateScope();
-  DataStateScope(const DataStateScope&) = delete;
-  DataStateScope& operator=(const DataStateScope&) = delete;
-
- private:
-  DataState* previous_;
-};
+//! The slot of the state in force (never null: a default state until one is installed).
+DataState*& data_state_slot();
+using DataStateScope = rt::core::CurrentScope<DataState, &data_state_slot>;
 
 // ---- Calls by name -------------------------------------------------------------------
 

@@ -22,14 +22,15 @@ using rt::widgets::Browse;
 
 namespace {
 
+using rt::term::attr_of;
+using rt::term::input;
+using rt::term::screen;
+
 constexpr int kPopUpKey = rt::term::K_ALT_T;
 
-Screen& screen() { return rt::term::terminal().screen(); }
-rt::term::Input& input() { return rt::term::terminal().input(); }
 
 int len(std::string_view s) { return static_cast<int>(s.size()); }
 
-rt::term::Attr attr_of(std::string_view colour) { return rt::term::parse_colour_string(colour).pair(1); }
 
 //! The label as shown: without its "&".
 std::string shown(std::string_view text) { return rt::core::strtran(text, "&", "", 1, 1); }
@@ -641,6 +642,11 @@ MenuKey ESEMENYKEZEL(Menu& bar, Browse* browse, Menu* click_areas, bool only_act
       }
     }
   }
+}
+
+void wait_any_key() {
+  Menu any{MenuItem{"", 0, true, false, 200}};
+  ESEMENYKEZEL(any);
 }
 
 // ---- Pick list ---------------------------------------------------------------------------------

@@ -167,6 +167,9 @@ void POZFELTOLT(rt::widgets::Browse& b);
 MenuKey ESEMENYKEZEL(Menu& bar, rt::widgets::Browse* browse = nullptr, Menu* click_areas = nullptr,
                      bool only_active = false, const std::vector<int>& pass_keys = {});
 
+//! Waits for any key or click, with nothing on the bar (Alt-B and Alt-F1 still act).
+void wait_any_key();
+
 // ---- Pick list ---------------------------------------------------------------------------------
 
 //! TBRTOMB's arguments.

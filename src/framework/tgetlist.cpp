@@ -19,8 +19,9 @@ using rt::widgets::Get;
 
 namespace {
 
-rt::term::Screen& screen() { return rt::term::terminal().screen(); }
-rt::term::Input& input() { return rt::term::terminal().input(); }
+using rt::term::input;
+using rt::term::screen;
+
 
 bool is_jump(ExitState s) { return s == ExitState::accelerator || s == ExitState::mouse; }
 bool is_scroll_code(int code) { return code <= kScrollThumbDrag && code >= kScrollBlockInc; }

@@ -19,17 +19,15 @@ using rt::term::Screen;
 
 namespace {
 
+using rt::term::attr_of;
+using rt::term::screen;
+
 UiState g_default_state;
 UiState* g_state = &g_default_state;
 
-Screen& screen() { return rt::term::terminal().screen(); }
 
 int len(std::string_view s) { return static_cast<int>(s.size()); }
 
-//! The first pair of a colour string as an attribute (W/N when it has none).
-rt::term::Attr attr_of(std::string_view colour) {
-  return rt::term::parse_colour_string(colour).pair(1);
-}
 
 //! (x) / 2 rounded half away from zero.
 int half_rounded(int x) { return static_cast<int>(std::lround(x / 2.0)); }
@@ -173,8 +171,7 @@ MenuKey question_box(int row, const std::vector<std::string>& left_lines, const 
 
 UiState& ui_state() { return *g_state; }
 
-UiStateScope::UiStateScope(UiState& state) : previous_(g_state) { g_state = &state; }
-UiStateScope::~UiStateScope() { g_state = previous_; }
+UiState*& ui_state_slot() { return g_state; }
 
 // ---- Windows ---------------------------------------------------------------------------
 
@@ -379,7 +376,7 @@ void W_UZENET(int row, std::string_view text, std::string_view scheme, std::stri
   } else if (sound == "vidam") {
     for (int i = 0; i < 6; ++i) s.tone(i % 2 == 0 ? 1000 : 900, 2);
   }
-  rt::term::terminal().input().clear();
+  rt::term::input().clear();
   ESEMENYKEZEL(bar);
 }
 

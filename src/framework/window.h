@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/procedfok_menu.h"
+#include "runtime/core/current.h"
 #include "runtime/term/screen.h"
 
 namespace framework {
@@ -37,16 +38,9 @@ struct UiState {
 UiState& ui_state();
 
 //! Makes `state` the one in force for the scope's lifetime, then puts the previous one back.
-class UiStateScope {
- public:
-  explicit UiStateScope(UiState& state);
-  ~UiStateScope();
-  UiStateScope(const UiStateScope&) = delete;
-  UiStateScope& operator=(const UiStateScope&) = delete;
-
- private:
-  UiState* previous_;
-};
+//! The slot of the state in force (never null: a default state until one is installed).
+UiState*& ui_state_slot();
+using UiStateScope = rt::core::CurrentScope<UiState, &ui_state_slot>;
 
 // ---- Windows ----------------------------------------------------------------------
 

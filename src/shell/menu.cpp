@@ -18,6 +18,9 @@ namespace shell {
 
 namespace {
 
+using rt::term::attr_of;
+using rt::term::screen;
+
 using framework::K_BROWSE_CELL;
 using framework::K_BROWSE_CLICK;
 using framework::K_BROWSE_ROW;
@@ -51,12 +54,10 @@ const std::vector<MenuRow> kSzerviz = {
 
 const std::vector<MenuRow> kNone;
 
-Screen& screen() { return terminal().screen(); }
 
 //! The bar of both boxes.
 Menu choose_bar() { return {MenuItem{"[Kiválaszt(Enter)]"_852, K_ENTER, true, false, 0}}; }
 
-Attr attr_of(std::string_view colours) { return parse_colour_string(colours).pair(1); }
 
 //! Draws a double-framed box filled with blanks in "N+/W" in the current window, its title
 //! centred on the top edge; returns what it covered.

@@ -47,23 +47,19 @@ framework::EntryPoint<void()> AFASOROK_FELTOLT("AFASOROK_FELTOLT");
 
 namespace {
 
+using rt::term::input;
+using rt::term::screen;
+
 ProgramState g_default_state;
 ProgramState* g_state = &g_default_state;
 
 constexpr const char* kOwner = "RODARO.MAIN";
 
 const fs::Path& PATH0() { return framework::program_folder(); }
-rt::term::Screen& screen() { return rt::term::terminal().screen(); }
-rt::term::Input& input() { return rt::term::terminal().input(); }
 
 //! Makes a folder the table path and default folder of the data layer.
 void set_table_path(const fs::Path& folder) { framework::data_state().search_path = folder; }
 
-//! Waits for any key (or a click) with nothing on the bar.
-void wait_any_key() {
-  framework::Menu any{framework::MenuItem{"", 0, true, false, 200}};
-  framework::ESEMENYKEZEL(any);
-}
 
 //! Runs the protected part of the run: an orderly stop (exit code 0) ends it here, so that the
 //! common clean-up follows; an unrecovered error goes on to main's protected block.
@@ -124,7 +120,7 @@ void check_console_size() {
   s.say(3, 2, "Vagy futtassa a parancsikon készítő ZEQRUN.EXE-t."_852);
   s.say(4, 2, "vagy hozzon létre parancsikont, ahol az ablak és"_852);
   s.say(5, 2, "képernyőpuffer méretet állítsa 100/45-re."_852);
-  wait_any_key();
+  framework::wait_any_key();
   throw rt::core::QuitRequest(0);
 }
 
@@ -214,8 +210,7 @@ void clean_up(const std::optional<framework::WindowHandle>& base, unsigned input
 
 ProgramState& program_state() { return *g_state; }
 
-ProgramStateScope::ProgramStateScope(ProgramState& state) : previous_(g_state) { g_state = &state; }
-ProgramStateScope::~ProgramStateScope() { g_state = previous_; }
+ProgramState*& program_state_slot() { return g_state; }
 
 void MAIN() {
   framework::TraceFrame frame("MAIN");
@@ -398,7 +393,7 @@ void NEVJEGY() {
                        "E-mail: info@vorn.example");
   s.say(0, framework::KOZEPRE("Üssön le egy billentyűt a folytatáshoz."_852),
         "Üssön le egy billentyűt a folytatáshoz."_852);
-  wait_any_key();
+  framework::wait_any_key();
   s.restore_region(saved);
 }
 

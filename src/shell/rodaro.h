@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/entry_points.h"
+#include "runtime/core/current.h"
 #include "runtime/core/files.h"
 #include "runtime/core/value.h"
 
@@ -56,16 +57,9 @@ struct ProgramState {
 //! The state in force: MAIN's for the run, else a default one.
 ProgramState& program_state();
 
-class ProgramStateScope {
- public:
-  explicit ProgramStateScope(ProgramState& state);
-  ~ProgramStateScope();
-  ProgramStateScope(const ProgramStateScope&) = delete;
-  ProgramStateScope& operator=(const ProgramStateScope&) = delete;
-
- private:
-  ProgramState* previous_;
-};
+//! The slot of the state in force (never null: a default state until one is installed).
+ProgramState*& program_state_slot();
+using ProgramStateScope = rt::core::CurrentScope<ProgramState, &program_state_slot>;
 
 // ---- Calls by name into later subsystems (filled when they land) ---------------------------
 

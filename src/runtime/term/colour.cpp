@@ -110,6 +110,8 @@ ColourSpec parse_colour_string(std::string_view text) {
   return pairs;
 }
 
+Attr attr_of(std::string_view colours) { return parse_colour_string(colours).pair(1); }
+
 std::string colour_text(Attr a) {
   std::string s = kLetters[attr_fg(a) & 7];
   if (attr_fg(a) & kBright) s += '+';

@@ -63,6 +63,10 @@ std::optional<Attr> parse_colour_pair(std::string_view text);
 //! Reads a colour string of comma-separated pairs; pairs after the ninth are ignored.
 ColourSpec parse_colour_string(std::string_view text);
 
+//! The first pair of a colour string as an attribute (W/N when it has none): the
+//! standard colour that a routine given one colour string draws with.
+Attr attr_of(std::string_view colours);
+
 //! The canonical text of one attribute: "W+/B", "R/GR*", "N/N".
 std::string colour_text(Attr a);
 

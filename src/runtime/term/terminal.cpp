@@ -28,7 +28,6 @@ Terminal& terminal() {
 
 bool has_terminal() { return g_current != nullptr; }
 
-TerminalScope::TerminalScope(Terminal& t) : previous_(g_current) { g_current = &t; }
-TerminalScope::~TerminalScope() { g_current = previous_; }
+Terminal*& current_terminal_slot() { return g_current; }
 
 }  // namespace rt::term

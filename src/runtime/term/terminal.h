@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "runtime/core/current.h"
 #include "runtime/term/backend.h"
 #include "runtime/term/console.h"
 #include "runtime/term/input.h"
@@ -33,16 +34,14 @@ class Terminal {
 Terminal& terminal();
 bool has_terminal();
 
-//! Makes a terminal current for its lifetime, then puts the previous one back.
-class TerminalScope {
- public:
-  explicit TerminalScope(Terminal& t);
-  ~TerminalScope();
-  TerminalScope(const TerminalScope&) = delete;
-  TerminalScope& operator=(const TerminalScope&) = delete;
+//! The screen and the input of the current terminal.
+inline Screen& screen() { return terminal().screen(); }
+inline Input& input() { return terminal().input(); }
 
- private:
-  Terminal* previous_;
-};
+//! The slot of the current terminal (nullptr when none).
+Terminal*& current_terminal_slot();
+
+//! Makes a terminal current for its lifetime, then puts the previous one back.
+using TerminalScope = core::CurrentScope<Terminal, &current_terminal_slot>;
 
 }  // namespace rt::term
