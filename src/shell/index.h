@@ -47,7 +47,8 @@ struct IndexDefinition {
 };
 
 //! The index definitions of the 46 tables that have tags, in the catalogue's order. The
-//! report templates "tabla" and "cellak" are defined but not catalogued.
+//! report templates "tabla" and "cellak" are defined but not catalogued. Both these and
+//! INDEXLISTA are generated from etalon/catalogue.txt at build time.
 const std::vector<IndexDefinition>& index_definitions();
 //! The definition of a table (name compared lower-cased); nullptr when it has none.
 const IndexDefinition* index_definition(std::string_view table);

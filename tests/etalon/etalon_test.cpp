@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -184,7 +185,7 @@ TEST_F(ShippedTables, HungarianTextSurvivesTheCodePage) {
 TEST_F(ShippedTables, CatalogueTagsAreBuiltExceptForCompanyTemplates) {
   std::map<std::string, std::vector<CatalogueTag>> expected;  // by "folder/table"
   for (const auto& tag : read_catalogue(source_dir() / "catalogue.txt"))
-    if (tag.folder != kCompanyFolder) expected[tag.folder + "/" + tag.table].push_back(tag);
+    if (tag.folder != kCompanyFolder && tag.folder != kUncatalogued) expected[tag.folder + "/" + tag.table].push_back(tag);
   std::size_t indexed = 0;
   for (const auto& t : *sources_) {
     const fs::path dbf = output_path(t, out_dir());
@@ -346,13 +347,22 @@ TEST(EtalonBuild, CatalogueFaultsNameTheLine) {
       {"# tags\npartner program | kod |\n", "starts with <table> <folder> <tag>"},
       {"# tags\npartner program p_kod |  |\n", "has no key"},
       {"# tags\npartner program p_kod | kod | a | b\n", "<table> <folder> <tag> | <key> | <for>"},
+      // The rules the program's catalogue is generated on.
+      {"# tags\npartner programs p_kod | kod |\n", "no folder programs"},
+      {"# tags\nPartner program p_kod | kod |\n", "lower-case letters, digits and _"},
+      {"# tags\npartner program p-kod | kod |\n", "lower-case letters, digits and _"},
+      {"t program a | x |\nt etalon b | x |\n", "table t is in folder program at line 1"},
+      {"t program a | x |\nt program a | y |\n", "tag a of t repeats line 1"},
+      {"t program arfkultazon | x |\nt program arfkultazo | y |\n", "tag arfkultazo of t repeats line 1"},
+      {"t program a | x |\nu program a | x |\nt program b | x |\n", "table t has tags at line 1 already"},
   };
   for (const auto& [text, fault] : cases) {
     try {
       parse_catalogue(text, "catalogue.txt");
       ADD_FAILURE() << "accepted:\n" << text;
     } catch (const TblError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("catalogue.txt:2: ", 0), 0u) << e.what();
+      const std::size_t last_line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+      EXPECT_EQ(std::string(e.what()).rfind("catalogue.txt:" + std::to_string(last_line) + ": ", 0), 0u) << e.what();
       EXPECT_NE(std::string(e.what()).find(fault), std::string::npos) << e.what();
     }
   }
@@ -369,14 +379,18 @@ TEST(EtalonBuild, CatalogueMustMatchTheSourcesAndTheEngine) {
   write(src / "program/partner.tbl", "[fields]\nKOD C 8 0\n[rows]\nKOD\n\"B\"\n\"a\"\n");
   write(src / "etalon/tetel.tbl", "[fields]\nTAZON C 6 0\n");
 
-  write(src / "catalogue.txt", "partner program p_kod | upper(kod) |\ntetel company tazon | tazon |\n");
+  write(src / "catalogue.txt",
+        "partner program p_kod | upper(kod) |\ntetel company tazon | tazon |\ntetel2 none tazon | tazon |\n");
+  write(src / "etalon/tetel2.tbl", "[fields]\nTAZON C 6 0\n");
   build(src, out);
   EXPECT_TRUE(fs::exists(out / "program/partner.cdx"));
   EXPECT_FALSE(fs::exists(out / "etalon/tetel.cdx"));  // templates are indexed in each company
+  EXPECT_FALSE(fs::exists(out / "etalon/tetel2.cdx"));  // defined, never built
 
   const std::pair<std::string, std::string> cases[] = {
       {"partner program p_kod | kod |\nnaplo company n1 | kod |\n", "catalogue.txt:2: table naplo has no etalon/naplo.tbl"},
       {"# tags\npartner program p_kod | upper(kod |\n", "catalogue.txt:2: tag p_kod: "},
+      {"partner program p_kod | kod |\nkodok none kod | kod |\n", "catalogue.txt:2: table kodok has no .tbl file"},
   };
   for (const auto& [text, fault] : cases) {
     write(src / "catalogue.txt", text);
@@ -402,6 +416,31 @@ TEST(EtalonBuild, ToolRefusesABadSourceAndWritesNothing) {
   EXPECT_FALSE(fs::exists(out / "etalon/jo.dbf"));
 
   EXPECT_EQ(run(tool + " " + (tmp.path() / "missing").string() + " " + out.string()).status, 1);
+  EXPECT_EQ(run(tool).status, 2);
+}
+
+// The program's catalogue is this tool's output: keys keep their quotes and inner blanks, a byte
+// outside ASCII cannot merge with a digit after it, and a bad catalogue writes nothing.
+TEST(EtalonBuild, CatalogueGeneratorWritesTheProgramsList) {
+  TempDir tmp;
+  const std::string tool = std::string(VORN_BIN_DIR) + "/cataloguegen";
+  const fs::path inc = tmp.path() / "gen/catalogue.inc";
+  write(tmp.path() / "catalogue.txt",
+        "# c\nt company a | x |\nt company b | y + \"\\\" | z <>  \"\xc3\xa9" "1\"\nr none c | x |\n");
+  const Outcome r = run(tool + " " + (tmp.path() / "catalogue.txt").string() + " " + inc.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::ifstream in(inc, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("{{\"t\",\n  {{\"a\", \"x\", \"\"},\n   {\"b\", \"y + \\\"\\\\\\\"\", "
+                      "\"z <>  \\\"\\303\\2511\\\"\"}}},\n shell::Location::company},\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("{{\"r\",\n  {{\"c\", \"x\", \"\"}}},\n std::nullopt},\n"), std::string::npos) << text;
+
+  write(tmp.path() / "bad.txt", "t company a | x |\nt etalon b | x |\n");
+  const Outcome bad = run(tool + " " + (tmp.path() / "bad.txt").string() + " " + (tmp.path() / "bad.inc").string());
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.output.find("bad.txt:2: table t is in folder company"), std::string::npos) << bad.output;
+  EXPECT_FALSE(fs::exists(tmp.path() / "bad.inc"));
   EXPECT_EQ(run(tool).status, 2);
 }
 
