@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 #include "etalon.h"
@@ -221,6 +222,90 @@ TEST_F(ShippedTables, AnIndexOrderWalksTheCodeTables) {
   EXPECT_EQ(rt::core::rtrim(area.raw(area.field_pos("OA"))), "BB");
   area.go_bottom();
   EXPECT_EQ(rt::core::rtrim(area.raw(area.field_pos("TABLA"))), "TEMATIP");
+}
+
+// ---- The rows the program relies on ------------------------------------------------------
+
+//! The shipped rows of a table as field name -> cell (UTF-8 as written; "" for a field the rows
+//! do not give).
+std::vector<std::map<std::string, std::string>> rows_of(const std::vector<TableSource>& sources, const std::string& name) {
+  const auto it = std::find_if(sources.begin(), sources.end(), [&](const TableSource& t) { return t.name == name; });
+  EXPECT_NE(it, sources.end()) << name;
+  std::vector<std::map<std::string, std::string>> out;
+  if (it == sources.end()) return out;
+  for (const auto& row : it->rows) {
+    auto& cells = out.emplace_back();
+    for (std::size_t c = 0; c < row.cells.size(); ++c) cells[it->fields[it->columns[c]].name] = row.cells[c];
+  }
+  return out;
+}
+
+//! Characters of a UTF-8 text: what a code page 852 field holds of it.
+std::size_t characters(const std::string& s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+TEST_F(ShippedTables, EveryRightHasACaption) {
+  // The rights editor writes one digit per row, and the special logins are 30 digits long.
+  const auto jogok = rows_of(*sources_, "jogok");
+  ASSERT_EQ(jogok.size(), 30u);
+  for (std::size_t n = 0; n < jogok.size(); ++n) EXPECT_NE(jogok[n].at("NEV"), "") << "right " << n + 1;
+  EXPECT_EQ(jogok[1].at("NEV"), "Felhasználók/jogosultságok");
+}
+
+TEST_F(ShippedTables, EveryCodeTableHasItsHeaderAndNamedCodes) {
+  // Header by table: the widths its drop-down lists and pickers cut codes and names to.
+  std::map<std::string, std::pair<std::size_t, std::size_t>> widths;
+  for (const auto& head : rows_of(*sources_, "kodtfej")) {
+    const std::string& table = head.at("TABLA");
+    EXPECT_EQ(table, rt::core::upper(table)) << "headers are sought upper-cased";
+    for (const char* field : {"NEV", "FEJNEVA", "FEJNEVB"}) EXPECT_NE(head.at(field), "") << table << " " << field;
+    const std::string& hossz = head.at("HOSSZ");
+    ASSERT_EQ(hossz.size(), 6u) << table;
+    widths[table] = {std::stoul(hossz.substr(0, 3)), std::stoul(hossz.substr(3))};
+  }
+
+  std::map<std::string, std::set<std::string>> codes;
+  for (const auto& row : rows_of(*sources_, "kodtabla")) {
+    const std::string& table = row.at("TABLA");
+    const std::string& code = row.at("OA");
+    ASSERT_TRUE(widths.contains(table)) << "kodtfej has no header for " << table;
+    EXPECT_TRUE(codes[table].insert(rt::core::upper(code)).second) << table << " repeats " << code;
+    EXPECT_NE(row.at("OB"), "") << table << " " << code << " has no name";
+    EXPECT_LE(characters(code), widths[table].first) << table << " " << code;
+    EXPECT_LE(characters(row.at("OB")), widths[table].second) << table << " " << code;
+    if (table == "AFAKULCS") {
+      // The rate is the code's numeric value; the exemption codes carry none.
+      const double rate = code == "AM" || code == "AN" ? 0.0 : std::stod(code);
+      EXPECT_EQ(std::stod(row.at("AFA_TART")), rate) << code;
+    }
+  }
+
+  // Every table the program reads by name, with the codes it tests.
+  const std::map<std::string, std::set<std::string>> tested = {
+      {"AFAKULCS", {"27", "18", "05", "0", "AM", "AN"}},
+      {"AFAKAT", {"EB", "EE", "BB", "BT", "BG", "BF", "BK", "II"}},
+      {"IMPORT", {"I"}},
+      {"IRSZ", {}},
+      {"ORSZAGK", {"HU"}},
+      {"SZLATIP", {"V", "S", "B", "P"}},
+      {"ERTMOD", {"1", "2", "3", "4"}},
+      {"IN", {"I", "N"}},
+      {"INN", {"I", "N"}},
+      {"IDOVIZSG", {"1"}},
+      {"IDOSZAK", {"1"}},
+      {"TEMATIP", {"1", "2"}},
+      {"TARTALOM", {"1", "2", "3", "4", "5"}},
+      {"JELLEMZO", {"1", "2", "3"}},
+      {"JOGCIM", {"A", "B", "C", "D"}},
+      {"EB", {"B", "E", "O"}},
+  };
+  for (const auto& [table, needed] : tested) {
+    EXPECT_TRUE(widths.contains(table)) << table;
+    EXPECT_FALSE(codes[table].empty()) << table << " ships no code";
+    for (const std::string& code : needed) EXPECT_TRUE(codes[table].contains(code)) << table << " lacks " << code;
+  }
+  EXPECT_EQ(widths.size(), tested.size()) << "a header without a table the program reads";
 }
 
 TEST_F(ShippedTables, DbfreadReadsEveryTableAlike) {
