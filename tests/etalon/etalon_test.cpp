@@ -308,6 +308,34 @@ TEST_F(ShippedTables, EveryCodeTableHasItsHeaderAndNamedCodes) {
   EXPECT_EQ(widths.size(), tested.size()) << "a header without a table the program reads";
 }
 
+// New books are a copy of the templates, so these rows are every company's built-in data.
+TEST_F(ShippedTables, CompanyTemplatesCarryTheBuiltInRows) {
+  std::set<std::string> journals;
+  for (const auto& row : rows_of(*sources_, "naplo")) {
+    journals.insert(row.at("KOD"));
+    EXPECT_EQ(row.at("FIX"), "1") << row.at("KOD");
+  }
+  EXPECT_EQ(journals, (std::set<std::string>{"E00", "S00", "B00", "P00", "V00", "X00"}));
+
+  // Every document type has a reversal pair of the opposite sign; the tested ones are built in.
+  std::map<std::string, std::map<std::string, std::string>> types;
+  for (const auto& row : rows_of(*sources_, "biztip")) types[row.at("KOD")] = row;
+  for (const char* code : {"", "-", "J", "N", "V", "X", "Y"}) {
+    ASSERT_TRUE(types.contains(code)) << "type \"" << code << "\"";
+    EXPECT_EQ(types[code].at("FIX"), "T") << code;
+  }
+  for (const auto& [code, row] : types) {
+    EXPECT_NE(row.at("NEV"), "") << code;
+    const auto pair = types.find(row.at("STORNOKOD"));
+    ASSERT_NE(pair, types.end()) << "type \"" << code << "\" has no reversal pair";
+    EXPECT_NE(pair->second.at("ELOJEL"), row.at("ELOJEL")) << code;
+  }
+
+  std::set<std::string> methods;
+  for (const auto& row : rows_of(*sources_, "fmkod")) methods.insert(row.at("KOD"));
+  EXPECT_EQ(methods, (std::set<std::string>{"A", "K"}));
+}
+
 TEST_F(ShippedTables, DbfreadReadsEveryTableAlike) {
   TempDir tmp;
   write(tmp.path() / "dump.py", kDbfreadDump);
