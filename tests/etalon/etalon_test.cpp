@@ -331,6 +331,12 @@ TEST_F(ShippedTables, CompanyTemplatesCarryTheBuiltInRows) {
     EXPECT_NE(pair->second.at("ELOJEL"), row.at("ELOJEL")) << code;
   }
 
+  // The accounts found by number (cash, VAT) and by mark (the standard accounts).
+  std::map<std::string, std::string> marks;
+  for (const auto& row : rows_of(*sources_, "szamla")) marks[row.at("KOD")] = row.at("EREDETI");
+  for (const char* account : {"381", "466", "467", "468"}) EXPECT_TRUE(marks.contains(account)) << account;
+  for (const char* mark : {"491", "492", "493", "59"}) EXPECT_EQ(marks[mark], mark);
+
   std::set<std::string> methods;
   for (const auto& row : rows_of(*sources_, "fmkod")) methods.insert(row.at("KOD"));
   EXPECT_EQ(methods, (std::set<std::string>{"A", "K"}));

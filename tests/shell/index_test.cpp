@@ -395,9 +395,18 @@ TEST_F(IndexTest, AccountClassTagsHoldTheirAccounts) {
     framework::current_area().put("KOD", Value(code));
     framework::current_area().unlock();
   }
-  using Records = std::vector<std::uint32_t>;
-  EXPECT_EQ(records_in("SZAMLA", "sz5"), (Records{2, 7, 9}));     // 5111, 811, 58
-  EXPECT_EQ(records_in("SZAMLA", "sz6"), (Records{5, 6, 7}));     // 611, 711, 811
+  // By code: the template's own accounts (among them the standard "59") are in the table too.
+  const auto codes_in = [](const std::string& tag) {
+    std::set<std::string> out;
+    rt::dbf::WorkArea& area = framework::area_index("SZAMLA").area();
+    for (std::uint32_t recno : records_in("SZAMLA", tag)) {
+      area.go_to(recno);
+      out.insert(rt::core::alltrim(area.get("KOD").as_text()));
+    }
+    return out;
+  };
+  EXPECT_EQ(codes_in("sz5"), (std::set<std::string>{"5111", "811", "58"}));
+  EXPECT_EQ(codes_in("sz6"), (std::set<std::string>{"611", "711", "811"}));
 }
 
 TEST_F(IndexTest, OpeningAnalyticsTagsSplitCustomersAndSuppliers) {
