@@ -13,7 +13,8 @@ namespace shell {
 
 // ---- The catalogue -------------------------------------------------------------------------
 
-//! Where a catalogued table lives.
+//! Where a catalogued table lives. The enumerators are spelt as the folder words of
+//! etalon/catalogue.txt, which the generated catalogue names them by.
 enum class Location {
   company = 0,  //!< the company folder (PATH1, or the company being re-indexed)
   etalon = 1,   //!< "ETALON" under the program folder
