@@ -3,7 +3,6 @@
 #include "shell/index.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <system_error>
 
@@ -31,173 +30,34 @@ std::vector<IndexListRow> INDEXLISTA;
 
 // ---- The catalogue -------------------------------------------------------------------------
 
-const std::vector<IndexDefinition>& index_definitions() {
-  // Keys and FOR conditions are kept exactly as written, inner blanks included: the index
-  // file stores them as text and other readers of the file compare them as text.
-  static const std::vector<IndexDefinition> definitions = {
-      {"console",
-       {{"console", "machine", ""}}},
-      {"info",
-       {{"info", "upper(nev)", ""}}},
-      {"ceginfo",
-       {{"ceginfo", "upper(nev)", ""}}},
-      {"partner",
-       {{"p_kod", "upper(kod)", ""},
-        {"p_nev", "upper(nev)", ""},
-        {"p_uzl", "upper(uz_nev)", ""},
-        {"fokonyv", "upper(kod)", "!empty(fokonyv)"}}},
-      {"dolgozo",
-       {{"dolg1", "kod", ""}}},
-      {"forditas",
-       {{"kod", "str(kod,4)", ""},
-        {"azonosito", "upper(azonosito)", ""}}},
-      {"rtf_form",
-       {{"rtfform", "str(rtfkod,5)+str(formkod,5)+str(sorrend,5)", ""}}},
-      {"demo",
-       {{"demo", "str(azon,4)", ""}}},
-      {"bevsorok",
-       {{"sorrend", "nyomtatv + strzero(sorrend,5)", ""},
-        {"afasor", "nyomtatv + afasor + afakulcs", ""}}},
-      {"konyv",
-       {{"sorrend", "sorrend", ""},
-        {"kod", "kod", ""}}},
-      {"szamla",
-       {{"sz1", "kod", ""},
-        {"sz2", "upper(nev)", ""},
-        {"tipus", "tipus", ""},
-        {"sz5", "kod", "left(kod,1) $ \"58\" .AND. left(kod,2) <> \"59\""},
-        {"sz6", "kod", "left(kod,1) $ \"678\""}}},
-      {"naplo",
-       {{"n1", "upper(kod)", ""},
-        {"n2", "upper(nev)", ""}}},
-      {"temaszam",
-       {{"kod", "upper(kod)", ""},
-        {"nev", "upper(nev)", ""}}},
-      {"szurok",
-       {{"kod", "kod", ""},
-        {"nev", "upper(nev)", ""}}},
-      {"tetszuro",
-       {{"tazon", "tazon", ""},
-        {"kod", "kod", ""},
-        {"tazon_kod", "tazon+kod", ""}}},
-      {"tetel",
-       {{"tazon", "tazon", ""},
-        {"ntazon", "naplo+tazon", ""},
-        {"kelte", "kelte", ""},
-        {"nkelte", "naplo+kelte", ""},
-        {"nnkelte", "left(naplo,1)+kelte", ""},
-        {"nfizhat", "naplo+fizhat", ""},
-        {"nnfizhat", "left(naplo,1) + fizhat", ""},
-        {"nteljdat", "naplo+teljdat", ""},
-        {"nnteljdat", "left(naplo,1)+teljdat", ""},
-        {"konyveles", "konyveles + konyvtipus + kelte", ""},
-        {"nkonyveles", "naplo + konyveles + konyvtipus + kelte", ""},
-        {"bizszam", "upper(bizszam)", ""},
-        {"nbizszam", "naplo+upper(bizszam)", ""},
-        {"hivszam", "upper(hivszam) + left(naplo,1)", ""},
-        {"nhivszam", "naplo+upper(hivszam)", ""},
-        {"nnhivszam", "left(naplo,1)+upper(hivszam)", ""},
-        {"partner", "kod + naplo", ""},
-        {"fnaplo", "substr(konyveles,1,4) + str(sorszam,6)", ""},
-        {"nfnaplo", "naplo+substr(konyveles,1,4) + str(sorszam,6)", ""},
-        {"hivszamesv", "hivszam", "left(naplo,1) $ \"ESV\" .AND. !empty(hivszam)"},
-        {"arfkulo", "naplo + tazon", "dnem <> \"HUF\" .AND. !empty(hivszam)"},
-        {"arfkulk", "naplo + tazon", "dnem <> \"HUF\" .AND. !empty(arftazon)"},
-        {"arfkuln", "naplo + tazon", "dnem <> \"HUF\" .AND.  empty(arftazon)  .AND. !empty(hivszam)"},
-        {"arfkuloh", "naplo + upper(hivszam)", "dnem <> \"HUF\" .AND. !empty(hivszam)"},
-        {"arfkulkh", "naplo + upper(hivszam)", "dnem <> \"HUF\" .AND. !empty(arftazon)"},
-        {"arfkulnh", "naplo + upper(hivszam)", "dnem <> \"HUF\" .AND.  empty(arftazon)  .AND. !empty(hivszam)"},
-        {"arfkultazon", "arftazon", ""},
-        {"szazon", "szazon", ""}}},
-      {"tart",
-       {{"tazon", "tazon", ""},
-        {"szamla", "szamla", ""}}},
-      {"kov",
-       {{"tazon", "tazon", ""},
-        {"szamla", "szamla", ""}}},
-      {"anal_fej",
-       {{"hivszam", "upper(hivszam)", ""},
-        {"szamla", "szamla", ""},
-        {"kelte", "kelte", ""},
-        {"partner", "kod", ""},
-        {"vevo", "upper(bizszam)", "anal_fej->v_sz = \"E\""},
-        {"szallito", "upper(bizszam)", "anal_fej->v_sz = \"S\""},
-        {"ny_fejazon", "ny_fejazon", ""}}},
-      {"anal_tet",
-       {{"ny_fejazon", "ny_fejazon + ny_tetazon", ""}}},
-      {"devtabla",
-       {{"dev1", "upper(kod)", ""}}},
-      {"fmkod",
-       {{"kod", "kod", ""}}},
-      {"g_tart",
-       {{"kod", "kod", ""},
-        {"szamla", "szamla", ""}}},
-      {"g_kov",
-       {{"kod", "kod", ""},
-        {"szamla", "szamla", ""}}},
-      {"tema",
-       {{"tema1", "tazon + szamla + t_k + temaszam", ""},
-        {"szamla", "szamla", ""},
-        {"temaszam", "temaszam", ""},
-        {"temaszamla", "temaszam + szamla", ""}}},
-      {"evek",
-       {{"ev", "ev", ""}}},
-      {"ev_azon",
-       {{"ev1", "ev + tazon", ""},
-        {"evny", "ev + str(jel,1)", "jel = 1"},
-        {"evz", "ev + str(jel,1)", "jel = 2"}}},
-      {"afaan",
-       {{"tazon", "tazon", ""},
-        {"pf_tazon", "pf_tazon", ""},
-        {"afahonap", "afahonap+onrhonap", ""}}},
-      {"afazar",
-       {{"afahonap", "afahonap", ""},
-        {"sorrend", "sorrend", ""}}},
-      {"tablfej",
-       {{"tablfej", "nev", ""}}},
-      {"tabltet",
-       {{"tabltet", "kod + strzero(sorsz,4)", ""}}},
-      {"tabltet1",
-       {{"tabltet1", "kod + strzero(sorsz,4) + strzero(sor,4)", ""}}},
-      {"vsz",
-       {{"kod", "upper(kod)", ""},
-        {"nev", "upper(nev)", ""},
-        {"adoig", "upper(adoig)", ""},
-        {"cs_adoig", "upper(cs_adoig)", ""}}},
-      {"afabev",
-       {{"afabev", "afahonap + afasor + afakulcs + onrev", ""}}},
-      {"arfolyam",
-       {{"arf1", "forma+tipus+dnem+datum", ""},
-        {"arf2", "tazon + forma", ""}}},
-      {"devnyito",
-       {{"devny", "ev + szamla", ""}}},
-      {"tabla",
-       {{"egyediaz", "tabla + soraz", ""},
-        {"sorrend", "tabla + strzero(sorrend,6)", ""}}},
-      {"cellak",
-       {{"cella", "tabla + soraz + cella", ""}}},
-      {"kodtfej",
-       {{"tabla", "tabla", ""}}},
-      {"kodtabla",
-       {{"kod", "upper(tabla) + upper(oa)", ""},
-        {"nev", "upper(tabla) + upper(ob)", ""},
-        {"sorrend", "upper(tabla) + strzero(sorrend,3)", ""}}},
-      {"gazdesem",
-       {{"naplo", "naplo", ""},
-        {"gazdesem", "naplo+kod", ""},
-        {"gazdesemnev", "naplo+upper(nev)", ""}}},
-      {"v_szlafej",
-       {{"szazon", "szazon", ""},
-        {"kontroll", "bizszam+kelte", ""}}},
-      {"v_szlatet",
-       {{"szazon", "szazon", ""}}},
-      {"anyk",
-       {{"eazon", "eazon", ""}}},
-      {"k_szla",
-       {{"bizszam", "bizszam", ""}}},
-      {"v_kul",
-       {{"hivszam", "upper(hivszam)", ""}}},
+namespace {
+
+//! A table with index definitions, and the folder it is rebuilt in; none for a table that is
+//! defined but not catalogued (the report templates: a list's copies get their own tags).
+struct CatalogueEntry {
+  IndexDefinition definition;
+  std::optional<Location> location;
+};
+
+// Written once, in etalon/catalogue.txt, which the shipped tables are built from as well; the
+// build generates this list from it, in the file's order (the rebuild order). Keys and FOR
+// conditions are kept exactly as written, inner blanks included: the index file stores them as
+// text and other readers of the file compare them as text.
+const std::vector<CatalogueEntry>& catalogue() {
+  static const std::vector<CatalogueEntry> entries = {
+#include "shell/catalogue.inc"
   };
+  return entries;
+}
+
+}  // namespace
+
+const std::vector<IndexDefinition>& index_definitions() {
+  static const std::vector<IndexDefinition> definitions = [] {
+    std::vector<IndexDefinition> out;
+    for (const CatalogueEntry& entry : catalogue()) out.push_back(entry.definition);
+    return out;
+  }();
   return definitions;
 }
 
@@ -223,21 +83,9 @@ fs::Path location_folder(Location location, const fs::Path& company) {
 }
 
 void ILISTA() {
-  using enum Location;
-  static const std::array<IndexListRow, 44> rows = {{
-      {"konyv", konyv},       {"partner", program},   {"info", program},       {"dolgozo", program},
-      {"console", program},   {"szamla", company},    {"naplo", company},      {"temaszam", company},
-      {"tetel", company},     {"tetszuro", company},  {"szurok", company},     {"tart", company},
-      {"kov", company},       {"g_tart", company},    {"g_kov", company},      {"tema", company},
-      {"evek", company},      {"afaan", company},     {"afazar", company},     {"tablfej", company},
-      {"tabltet", company},   {"tabltet1", company},  {"ev_azon", company},    {"vsz", company},
-      {"afabev", company},    {"forditas", etalon},   {"anal_fej", company},   {"anal_tet", company},
-      {"devtabla", company},  {"fmkod", company},     {"devnyito", company},   {"rtf_form", etalon},
-      {"arfolyam", company},  {"kodtfej", etalon},    {"kodtabla", etalon},    {"gazdesem", company},
-      {"demo", etalon},       {"bevsorok", etalon},   {"v_szlafej", company},  {"v_szlatet", company},
-      {"anyk", etalon},       {"k_szla", company},    {"ceginfo", company},    {"v_kul", company},
-  }};
-  INDEXLISTA.assign(rows.begin(), rows.end());
+  INDEXLISTA.clear();
+  for (const CatalogueEntry& entry : catalogue())
+    if (entry.location) INDEXLISTA.push_back({std::string(entry.definition.table), *entry.location});
 }
 
 namespace {

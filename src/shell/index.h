@@ -13,7 +13,8 @@ namespace shell {
 
 // ---- The catalogue -------------------------------------------------------------------------
 
-//! Where a catalogued table lives.
+//! Where a catalogued table lives. The enumerators are spelt as the folder words of
+//! etalon/catalogue.txt, which the generated catalogue names them by.
 enum class Location {
   company = 0,  //!< the company folder (PATH1, or the company being re-indexed)
   etalon = 1,   //!< "ETALON" under the program folder
@@ -47,7 +48,8 @@ struct IndexDefinition {
 };
 
 //! The index definitions of the 46 tables that have tags, in the catalogue's order. The
-//! report templates "tabla" and "cellak" are defined but not catalogued.
+//! report templates "tabla" and "cellak" are defined but not catalogued. Both these and
+//! INDEXLISTA are generated from etalon/catalogue.txt at build time.
 const std::vector<IndexDefinition>& index_definitions();
 //! The definition of a table (name compared lower-cased); nullptr when it has none.
 const IndexDefinition* index_definition(std::string_view table);

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 #include "etalon.h"
@@ -184,7 +186,7 @@ TEST_F(ShippedTables, HungarianTextSurvivesTheCodePage) {
 TEST_F(ShippedTables, CatalogueTagsAreBuiltExceptForCompanyTemplates) {
   std::map<std::string, std::vector<CatalogueTag>> expected;  // by "folder/table"
   for (const auto& tag : read_catalogue(source_dir() / "catalogue.txt"))
-    if (tag.folder != kCompanyFolder) expected[tag.folder + "/" + tag.table].push_back(tag);
+    if (tag.folder != kCompanyFolder && tag.folder != kUncatalogued) expected[tag.folder + "/" + tag.table].push_back(tag);
   std::size_t indexed = 0;
   for (const auto& t : *sources_) {
     const fs::path dbf = output_path(t, out_dir());
@@ -220,6 +222,124 @@ TEST_F(ShippedTables, AnIndexOrderWalksTheCodeTables) {
   EXPECT_EQ(rt::core::rtrim(area.raw(area.field_pos("OA"))), "BB");
   area.go_bottom();
   EXPECT_EQ(rt::core::rtrim(area.raw(area.field_pos("TABLA"))), "TEMATIP");
+}
+
+// ---- The rows the program relies on ------------------------------------------------------
+
+//! The shipped rows of a table as field name -> cell (UTF-8 as written; "" for a field the rows
+//! do not give).
+std::vector<std::map<std::string, std::string>> rows_of(const std::vector<TableSource>& sources, const std::string& name) {
+  const auto it = std::find_if(sources.begin(), sources.end(), [&](const TableSource& t) { return t.name == name; });
+  EXPECT_NE(it, sources.end()) << name;
+  std::vector<std::map<std::string, std::string>> out;
+  if (it == sources.end()) return out;
+  for (const auto& row : it->rows) {
+    auto& cells = out.emplace_back();
+    for (std::size_t c = 0; c < row.cells.size(); ++c) cells[it->fields[it->columns[c]].name] = row.cells[c];
+  }
+  return out;
+}
+
+//! Characters of a UTF-8 text: what a code page 852 field holds of it.
+std::size_t characters(const std::string& s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+TEST_F(ShippedTables, EveryRightHasACaption) {
+  // The rights editor writes one digit per row, and the special logins are 30 digits long.
+  const auto jogok = rows_of(*sources_, "jogok");
+  ASSERT_EQ(jogok.size(), 30u);
+  for (std::size_t n = 0; n < jogok.size(); ++n) EXPECT_NE(jogok[n].at("NEV"), "") << "right " << n + 1;
+  EXPECT_EQ(jogok[1].at("NEV"), "Felhasználók/jogosultságok");
+}
+
+TEST_F(ShippedTables, EveryCodeTableHasItsHeaderAndNamedCodes) {
+  // Header by table: the widths its drop-down lists and pickers cut codes and names to.
+  std::map<std::string, std::pair<std::size_t, std::size_t>> widths;
+  for (const auto& head : rows_of(*sources_, "kodtfej")) {
+    const std::string& table = head.at("TABLA");
+    EXPECT_EQ(table, rt::core::upper(table)) << "headers are sought upper-cased";
+    for (const char* field : {"NEV", "FEJNEVA", "FEJNEVB"}) EXPECT_NE(head.at(field), "") << table << " " << field;
+    const std::string& hossz = head.at("HOSSZ");
+    ASSERT_EQ(hossz.size(), 6u) << table;
+    widths[table] = {std::stoul(hossz.substr(0, 3)), std::stoul(hossz.substr(3))};
+  }
+
+  std::map<std::string, std::set<std::string>> codes;
+  for (const auto& row : rows_of(*sources_, "kodtabla")) {
+    const std::string& table = row.at("TABLA");
+    const std::string& code = row.at("OA");
+    ASSERT_TRUE(widths.contains(table)) << "kodtfej has no header for " << table;
+    EXPECT_TRUE(codes[table].insert(rt::core::upper(code)).second) << table << " repeats " << code;
+    EXPECT_NE(row.at("OB"), "") << table << " " << code << " has no name";
+    EXPECT_LE(characters(code), widths[table].first) << table << " " << code;
+    EXPECT_LE(characters(row.at("OB")), widths[table].second) << table << " " << code;
+    if (table == "AFAKULCS") {
+      // The rate is the code's numeric value; the exemption codes carry none.
+      const double rate = code == "AM" || code == "AN" ? 0.0 : std::stod(code);
+      EXPECT_EQ(std::stod(row.at("AFA_TART")), rate) << code;
+    }
+  }
+
+  // Every table the program reads by name, with the codes it tests.
+  const std::map<std::string, std::set<std::string>> tested = {
+      {"AFAKULCS", {"27", "18", "05", "0", "AM", "AN"}},
+      {"AFAKAT", {"EB", "EE", "BB", "BT", "BG", "BF", "BK", "II"}},
+      {"IMPORT", {"I"}},
+      {"IRSZ", {}},
+      {"ORSZAGK", {"HU"}},
+      {"SZLATIP", {"V", "S", "B", "P"}},
+      {"ERTMOD", {"1", "2", "3", "4"}},
+      {"IN", {"I", "N"}},
+      {"INN", {"I", "N"}},
+      {"IDOVIZSG", {"1"}},
+      {"IDOSZAK", {"1"}},
+      {"TEMATIP", {"1", "2"}},
+      {"TARTALOM", {"1", "2", "3", "4", "5"}},
+      {"JELLEMZO", {"1", "2", "3"}},
+      {"JOGCIM", {"A", "B", "C", "D"}},
+      {"EB", {"B", "E", "O"}},
+  };
+  for (const auto& [table, needed] : tested) {
+    EXPECT_TRUE(widths.contains(table)) << table;
+    EXPECT_FALSE(codes[table].empty()) << table << " ships no code";
+    for (const std::string& code : needed) EXPECT_TRUE(codes[table].contains(code)) << table << " lacks " << code;
+  }
+  EXPECT_EQ(widths.size(), tested.size()) << "a header without a table the program reads";
+}
+
+// New books are a copy of the templates, so these rows are every company's built-in data.
+TEST_F(ShippedTables, CompanyTemplatesCarryTheBuiltInRows) {
+  std::set<std::string> journals;
+  for (const auto& row : rows_of(*sources_, "naplo")) {
+    journals.insert(row.at("KOD"));
+    EXPECT_EQ(row.at("FIX"), "1") << row.at("KOD");
+  }
+  EXPECT_EQ(journals, (std::set<std::string>{"E00", "S00", "B00", "P00", "V00", "X00"}));
+
+  // Every document type has a reversal pair of the opposite sign; the tested ones are built in.
+  std::map<std::string, std::map<std::string, std::string>> types;
+  for (const auto& row : rows_of(*sources_, "biztip")) types[row.at("KOD")] = row;
+  for (const char* code : {"", "-", "J", "N", "V", "X", "Y"}) {
+    ASSERT_TRUE(types.contains(code)) << "type \"" << code << "\"";
+    EXPECT_EQ(types[code].at("FIX"), "T") << code;
+  }
+  for (const auto& [code, row] : types) {
+    EXPECT_NE(row.at("NEV"), "") << code;
+    const auto pair = types.find(row.at("STORNOKOD"));
+    ASSERT_NE(pair, types.end()) << "type \"" << code << "\" has no reversal pair";
+    EXPECT_NE(pair->second.at("ELOJEL"), row.at("ELOJEL")) << code;
+  }
+
+  // The accounts found by number (cash, VAT) and by mark (the standard accounts).
+  std::map<std::string, std::string> marks;
+  for (const auto& row : rows_of(*sources_, "szamla")) marks[row.at("KOD")] = row.at("EREDETI");
+  for (const char* account : {"381", "466", "467", "468"}) EXPECT_TRUE(marks.contains(account)) << account;
+  for (const char* mark : {"491", "492", "493", "59"}) EXPECT_EQ(marks[mark], mark);
+
+  std::set<std::string> methods;
+  for (const auto& row : rows_of(*sources_, "fmkod")) methods.insert(row.at("KOD"));
+  EXPECT_EQ(methods, (std::set<std::string>{"A", "K"}));
 }
 
 TEST_F(ShippedTables, DbfreadReadsEveryTableAlike) {
@@ -346,13 +466,22 @@ TEST(EtalonBuild, CatalogueFaultsNameTheLine) {
       {"# tags\npartner program | kod |\n", "starts with <table> <folder> <tag>"},
       {"# tags\npartner program p_kod |  |\n", "has no key"},
       {"# tags\npartner program p_kod | kod | a | b\n", "<table> <folder> <tag> | <key> | <for>"},
+      // The rules the program's catalogue is generated on.
+      {"# tags\npartner programs p_kod | kod |\n", "no folder programs"},
+      {"# tags\nPartner program p_kod | kod |\n", "lower-case letters, digits and _"},
+      {"# tags\npartner program p-kod | kod |\n", "lower-case letters, digits and _"},
+      {"t program a | x |\nt etalon b | x |\n", "table t is in folder program at line 1"},
+      {"t program a | x |\nt program a | y |\n", "tag a of t repeats line 1"},
+      {"t program arfkultazon | x |\nt program arfkultazo | y |\n", "tag arfkultazo of t repeats line 1"},
+      {"t program a | x |\nu program a | x |\nt program b | x |\n", "table t has tags at line 1 already"},
   };
   for (const auto& [text, fault] : cases) {
     try {
       parse_catalogue(text, "catalogue.txt");
       ADD_FAILURE() << "accepted:\n" << text;
     } catch (const TblError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("catalogue.txt:2: ", 0), 0u) << e.what();
+      const std::size_t last_line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+      EXPECT_EQ(std::string(e.what()).rfind("catalogue.txt:" + std::to_string(last_line) + ": ", 0), 0u) << e.what();
       EXPECT_NE(std::string(e.what()).find(fault), std::string::npos) << e.what();
     }
   }
@@ -369,14 +498,18 @@ TEST(EtalonBuild, CatalogueMustMatchTheSourcesAndTheEngine) {
   write(src / "program/partner.tbl", "[fields]\nKOD C 8 0\n[rows]\nKOD\n\"B\"\n\"a\"\n");
   write(src / "etalon/tetel.tbl", "[fields]\nTAZON C 6 0\n");
 
-  write(src / "catalogue.txt", "partner program p_kod | upper(kod) |\ntetel company tazon | tazon |\n");
+  write(src / "catalogue.txt",
+        "partner program p_kod | upper(kod) |\ntetel company tazon | tazon |\ntetel2 none tazon | tazon |\n");
+  write(src / "etalon/tetel2.tbl", "[fields]\nTAZON C 6 0\n");
   build(src, out);
   EXPECT_TRUE(fs::exists(out / "program/partner.cdx"));
   EXPECT_FALSE(fs::exists(out / "etalon/tetel.cdx"));  // templates are indexed in each company
+  EXPECT_FALSE(fs::exists(out / "etalon/tetel2.cdx"));  // defined, never built
 
   const std::pair<std::string, std::string> cases[] = {
       {"partner program p_kod | kod |\nnaplo company n1 | kod |\n", "catalogue.txt:2: table naplo has no etalon/naplo.tbl"},
       {"# tags\npartner program p_kod | upper(kod |\n", "catalogue.txt:2: tag p_kod: "},
+      {"partner program p_kod | kod |\nkodok none kod | kod |\n", "catalogue.txt:2: table kodok has no .tbl file"},
   };
   for (const auto& [text, fault] : cases) {
     write(src / "catalogue.txt", text);
@@ -402,6 +535,31 @@ TEST(EtalonBuild, ToolRefusesABadSourceAndWritesNothing) {
   EXPECT_FALSE(fs::exists(out / "etalon/jo.dbf"));
 
   EXPECT_EQ(run(tool + " " + (tmp.path() / "missing").string() + " " + out.string()).status, 1);
+  EXPECT_EQ(run(tool).status, 2);
+}
+
+// The program's catalogue is this tool's output: keys keep their quotes and inner blanks, a byte
+// outside ASCII cannot merge with a digit after it, and a bad catalogue writes nothing.
+TEST(EtalonBuild, CatalogueGeneratorWritesTheProgramsList) {
+  TempDir tmp;
+  const std::string tool = std::string(VORN_BIN_DIR) + "/cataloguegen";
+  const fs::path inc = tmp.path() / "gen/catalogue.inc";
+  write(tmp.path() / "catalogue.txt",
+        "# c\nt company a | x |\nt company b | y + \"\\\" | z <>  \"\xc3\xa9" "1\"\nr none c | x |\n");
+  const Outcome r = run(tool + " " + (tmp.path() / "catalogue.txt").string() + " " + inc.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::ifstream in(inc, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("{{\"t\",\n  {{\"a\", \"x\", \"\"},\n   {\"b\", \"y + \\\"\\\\\\\"\", "
+                      "\"z <>  \\\"\\303\\2511\\\"\"}}},\n shell::Location::company},\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("{{\"r\",\n  {{\"c\", \"x\", \"\"}}},\n std::nullopt},\n"), std::string::npos) << text;
+
+  write(tmp.path() / "bad.txt", "t company a | x |\nt etalon b | x |\n");
+  const Outcome bad = run(tool + " " + (tmp.path() / "bad.txt").string() + " " + (tmp.path() / "bad.inc").string());
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.output.find("bad.txt:2: table t is in folder company"), std::string::npos) << bad.output;
+  EXPECT_FALSE(fs::exists(tmp.path() / "bad.inc"));
   EXPECT_EQ(run(tool).status, 2);
 }
 

@@ -145,15 +145,26 @@ class IndexTest : public framework::testing::DataTest {
   sfs::path program_;
 };
 
+// The program's catalogue is generated from the text at build time; this holds the generator to
+// it, escapes and order included.
 TEST_F(IndexTest, ProgramCatalogueIsTheShippedCatalogue) {
   const auto lines = etalon::read_catalogue(kSource / "catalogue.txt");
   std::vector<std::pair<std::string, std::string>> shipped_tables;
+  std::vector<std::string> defined_tables;
   std::map<std::string, std::vector<std::string>> shipped_tags;
   for (const auto& line : lines) {
-    if (shipped_tables.empty() || shipped_tables.back().first != line.table)
-      shipped_tables.emplace_back(line.table, line.folder);
+    if (defined_tables.empty() || defined_tables.back() != line.table) {
+      defined_tables.push_back(line.table);
+      if (line.folder != etalon::kUncatalogued) shipped_tables.emplace_back(line.table, line.folder);
+    }
     shipped_tags[line.table].push_back(line.tag + " | " + line.key + " | " + line.for_expr);
   }
+  const auto ours = [](const IndexDefinition& definition) {
+    std::vector<std::string> out;
+    for (const TagDefinition& tag : definition.tags)
+      out.push_back(std::string(tag.name) + " | " + std::string(tag.key) + " | " + std::string(tag.for_condition));
+    return out;
+  };
   ASSERT_EQ(INDEXLISTA.size(), 44u);
   ASSERT_EQ(shipped_tables.size(), INDEXLISTA.size());
   for (std::size_t i = 0; i < INDEXLISTA.size(); ++i) {
@@ -161,16 +172,18 @@ TEST_F(IndexTest, ProgramCatalogueIsTheShippedCatalogue) {
     EXPECT_EQ(folder_name(INDEXLISTA[i].location), shipped_tables[i].second) << INDEXLISTA[i].table;
     const IndexDefinition* definition = index_definition(INDEXLISTA[i].table);
     ASSERT_NE(definition, nullptr) << INDEXLISTA[i].table;
-    std::vector<std::string> ours;
-    for (const TagDefinition& tag : definition->tags)
-      ours.push_back(std::string(tag.name) + " | " + std::string(tag.key) + " | " + std::string(tag.for_condition));
-    EXPECT_EQ(ours, shipped_tags[INDEXLISTA[i].table]) << INDEXLISTA[i].table;
+    EXPECT_EQ(ours(*definition), shipped_tags[INDEXLISTA[i].table]) << INDEXLISTA[i].table;
   }
-  // The report templates are defined but never rebuilt.
+  // Every definition in the file's order; the report templates are defined but never rebuilt.
   EXPECT_EQ(index_definitions().size(), 46u);
+  ASSERT_EQ(index_definitions().size(), defined_tables.size());
+  for (std::size_t i = 0; i < defined_tables.size(); ++i) {
+    EXPECT_EQ(index_definitions()[i].table, defined_tables[i]);
+    EXPECT_EQ(ours(index_definitions()[i]), shipped_tags[defined_tables[i]]) << defined_tables[i];
+  }
   for (const char* table : {"tabla", "cellak"}) {
     EXPECT_NE(index_definition(table), nullptr);
-    EXPECT_FALSE(shipped_tags.contains(table));
+    EXPECT_FALSE(std::any_of(INDEXLISTA.begin(), INDEXLISTA.end(), [&](const IndexListRow& r) { return r.table == table; }));
   }
   EXPECT_NE(index_definition("TETEL"), nullptr);
   EXPECT_EQ(index_definition("mn000001"), nullptr);
@@ -382,9 +395,18 @@ TEST_F(IndexTest, AccountClassTagsHoldTheirAccounts) {
     framework::current_area().put("KOD", Value(code));
     framework::current_area().unlock();
   }
-  using Records = std::vector<std::uint32_t>;
-  EXPECT_EQ(records_in("SZAMLA", "sz5"), (Records{2, 7, 9}));     // 5111, 811, 58
-  EXPECT_EQ(records_in("SZAMLA", "sz6"), (Records{5, 6, 7}));     // 611, 711, 811
+  // By code: the template's own accounts (among them the standard "59") are in the table too.
+  const auto codes_in = [](const std::string& tag) {
+    std::set<std::string> out;
+    rt::dbf::WorkArea& area = framework::area_index("SZAMLA").area();
+    for (std::uint32_t recno : records_in("SZAMLA", tag)) {
+      area.go_to(recno);
+      out.insert(rt::core::alltrim(area.get("KOD").as_text()));
+    }
+    return out;
+  };
+  EXPECT_EQ(codes_in("sz5"), (std::set<std::string>{"5111", "811", "58"}));
+  EXPECT_EQ(codes_in("sz6"), (std::set<std::string>{"611", "711", "811"}));
 }
 
 TEST_F(IndexTest, OpeningAnalyticsTagsSplitCustomersAndSuppliers) {

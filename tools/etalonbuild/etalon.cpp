@@ -119,6 +119,12 @@ void build(const fs::path& source_dir, const fs::path& out_dir) {
       fs::exists(catalogue_file) ? read_catalogue(catalogue_file) : std::vector<CatalogueTag>{};
   std::map<std::pair<std::string, std::string>, Tags> tags;  // by folder and table
   for (const CatalogueTag& tag : catalogue) {
+    if (tag.folder == kUncatalogued) {
+      // Defined for the program only; still a table that is shipped, wherever it lives.
+      const bool shipped = std::any_of(sources.begin(), sources.end(), [&](const TableSource& t) { return t.name == tag.table; });
+      if (!shipped) throw TblError(catalogue_file, tag.line, "table " + tag.table + " has no .tbl file");
+      continue;
+    }
     const bool company = tag.folder == kCompanyFolder;
     const std::string folder = company ? kTemplateFolder : tag.folder;
     const bool found = std::any_of(sources.begin(), sources.end(), [&](const TableSource& t) {

@@ -26,7 +26,8 @@ std::filesystem::path output_path(const TableSource& t, const std::filesystem::p
 
 //! Reads and checks every source and `source_dir`/catalogue.txt (when there is one), then
 //! (re)creates every table under `out_dir` with the tags the catalogue gives it outside the
-//! company folder, and removes table files there that no source names any more. A bad source,
+//! company folder (none for a table of kUncatalogued), and removes table files there that no
+//! source names any more. A bad source,
 //! or a catalogued table without one, stops the build before a single file is touched; a failed
 //! write or a tag the engine refuses removes that table's files and throws.
 void build(const std::filesystem::path& source_dir, const std::filesystem::path& out_dir);

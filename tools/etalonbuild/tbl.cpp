@@ -184,6 +184,34 @@ TableSource parse_tbl(std::string_view text, const std::filesystem::path& file) 
 
 TableSource read_tbl(const std::filesystem::path& file) { return parse_tbl(read_text(file), file); }
 
+namespace {
+
+bool lower_name(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+// The rules between the lines: the program's catalogue is generated table by table from them.
+void check_against_earlier(const CatalogueTag& t, const std::vector<CatalogueTag>& earlier,
+                           const std::filesystem::path& file) {
+  const bool continues = !earlier.empty() && earlier.back().table == t.table;
+  for (const CatalogueTag& e : earlier) {
+    if (e.table != t.table) continue;
+    if (!continues)
+      throw TblError(file, t.line, "table " + t.table + " has tags at line " + std::to_string(e.line) +
+                                       " already: a table's lines stand together");
+    if (e.folder != t.folder)
+      throw TblError(file, t.line, "table " + t.table + " is in folder " + e.folder + " at line " +
+                                       std::to_string(e.line));
+    if (e.tag.substr(0, 10) == t.tag.substr(0, 10))
+      throw TblError(file, t.line, "tag " + t.tag + " of " + t.table + " repeats line " + std::to_string(e.line) +
+                                       " (an index keeps 10 characters of a name)");
+  }
+}
+
+}  // namespace
+
 std::vector<CatalogueTag> parse_catalogue(std::string_view text, const std::filesystem::path& file) {
   std::vector<CatalogueTag> out;
   LineReader lines(text);
@@ -201,6 +229,13 @@ std::vector<CatalogueTag> parse_catalogue(std::string_view text, const std::file
                    std::string(trim_blanks(content.substr(bar1 + 1, bar2 - bar1 - 1))),
                    std::string(trim_blanks(content.substr(bar2 + 1)))};
     if (t.key.empty()) throw TblError(file, line, "tag " + t.tag + " has no key");
+    if (!lower_name(t.table) || !lower_name(t.tag))
+      throw TblError(file, line, "table and tag names are lower-case letters, digits and _");
+    const bool known_folder = t.folder == kUncatalogued ||
+                              std::any_of(std::begin(kCatalogueFolders), std::end(kCatalogueFolders),
+                                          [&](const char* f) { return t.folder == f; });
+    if (!known_folder) throw TblError(file, line, "no folder " + t.folder + " (company, etalon, konyv, program, none)");
+    check_against_earlier(t, out, file);
     out.push_back(std::move(t));
   }
   return out;

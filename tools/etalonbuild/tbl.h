@@ -45,14 +45,25 @@ TableSource read_tbl(const std::filesystem::path& file);
 rt::core::Value cell_value(const rt::dbf::Field& field, const std::string& cell,
                            const std::filesystem::path& file, std::size_t line);
 
-//! One line of the catalogue: a tag of a catalogued table.
+//! The folder words of the catalogue. The first four are where a catalogued table lives, spelt as
+//! the program's locations are; a table of kUncatalogued has index definitions that nothing
+//! rebuilds (the report templates, whose copies get their own tags).
+inline constexpr const char* kCatalogueFolders[] = {"company", "etalon", "konyv", "program"};
+inline constexpr const char* kUncatalogued = "none";
+
+//! One line of the catalogue: a tag of a table that has index definitions.
 struct CatalogueTag {
   std::size_t line = 0;
   std::string table, folder, tag, key, for_expr;
 };
 
 //! The lines of a catalogue ("<table> <folder> <tag> | <key> | <for>", '#' comments); `file`
-//! names it in errors. Throws TblError naming the line of a malformed one.
+//! names it in errors. Throws TblError naming the line of a malformed one. Besides the shape of
+//! each line it holds the rules the program's copy is generated on:
+//!   1. table and tag names are lower-case letters, digits and "_";
+//!   2. the folder is one of kCatalogueFolders or kUncatalogued;
+//!   3. a table's lines stand together (their order is the rebuild order) and name one folder;
+//!   4. no tag name repeats within a table, nor its first 10 characters (what the index keeps).
 std::vector<CatalogueTag> parse_catalogue(std::string_view text, const std::filesystem::path& file);
 std::vector<CatalogueTag> read_catalogue(const std::filesystem::path& file);
 
