@@ -127,9 +127,9 @@ class MenuBox {
         return;
       }
   }
-  //! The common answer of both boxes to the keys they share: the moves are noted and left to
-  //! the browse loop, any other key is a hot key. Nothing when the key is the box's own.
-  std::optional<KeyOutcome> shared_key(int key) {
+  //! What both boxes do with a key that is not their own: the moves are noted and left to
+  //! the browse loop, any other key is taken as a hot key.
+  KeyOutcome common_key(int key) {
     switch (key) {
       case K_UP:
       case K_MWFORWARD:
@@ -142,7 +142,8 @@ class MenuBox {
       case K_BROWSE_CLICK:
         return KeyOutcome::ignored;
       default:
-        return std::nullopt;
+        follow_hot_key(key);
+        return KeyOutcome::handled;
     }
   }
   //! Every non-blank row as a click area, keys `first_key` + row from 1.
@@ -193,7 +194,6 @@ SubmenuResult run_submenu(int top, int left, const MenuTable& sub, const Menu& m
       result.clicked_main_row = key;
       return KeyOutcome::close;
     }
-    if (const auto shared = box.shared_key(key)) return *shared;
     switch (key) {
       case K_ENTER:
         result.code = box.current_row().code;
@@ -209,8 +209,7 @@ SubmenuResult run_submenu(int top, int left, const MenuTable& sub, const Menu& m
         result.clicked_main_row = K_CLICK_AREA + 1;
         return KeyOutcome::close;
       default:
-        box.follow_hot_key(key);
-        return KeyOutcome::handled;
+        return box.common_key(key);
     }
   };
   run_browse({.browse = &box.browse(),
@@ -269,8 +268,10 @@ std::string run_menu(const MenuTable& menu, std::string& reopen) {
     const MenuRow& row = box.current_row();
     if (!row.submenu) {
       if (!enter) return KeyOutcome::handled;
+      // The remembered parent belongs to the last choice only: a row chosen in the main box
+      // (after a click there took the highlight out of the reopened sub-menu) forgets it.
       chosen = row.code;
-      if (chosen == kMenuExit) reopen.clear();
+      reopen.clear();
       return KeyOutcome::close;
     }
     const SubmenuResult sub = run_submenu(box.current_screen_row(), box.right() + 2, *row.submenu, main_rows);
@@ -296,7 +297,6 @@ std::string run_menu(const MenuTable& menu, std::string& reopen) {
     if (!got.is_code()) return KeyOutcome::handled;
     // A greyed sub-menu row under the mouse opens the sub-menu, as Right does.
     const int key = is_click_area(got.code()) ? K_RIGHT : got.code();
-    if (const auto shared = box.shared_key(key)) return *shared;
     switch (key) {
       case K_BROWSE_ROW:
       case K_BROWSE_CELL:
@@ -308,8 +308,7 @@ std::string run_menu(const MenuTable& menu, std::string& reopen) {
       case K_ESC:
         return leave();
       default:
-        box.follow_hot_key(key);
-        return KeyOutcome::handled;
+        return box.common_key(key);
     }
   };
   run_browse({.browse = &box.browse(),
