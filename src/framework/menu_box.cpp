@@ -37,6 +37,11 @@ int text_width(const std::vector<MenuRow>& rows) {
   return static_cast<int>(w);
 }
 
+//! The sub-menu a row opens; a sub-menu without rows counts as none.
+const MenuTable* submenu_of(const MenuRow& row) {
+  return row.submenu && !row.submenu->rows.empty() ? row.submenu : nullptr;
+}
+
 //! Screen row of row i of a box whose top edge is on row `top`.
 int row_of(int top, std::size_t i) { return top + 2 + static_cast<int>(i); }
 
@@ -146,7 +151,7 @@ class MenuBox {
         return KeyOutcome::handled;
     }
   }
-  //! Every non-blank row as a click area, keys `first_key` + row from 1.
+  //! Every non-blank row as a click area, key `first_key` + its index.
   Menu row_areas(int first_key, const std::string& normal, const std::string& focused) const {
     Menu areas;
     append_row_areas(areas, rows_, top_, left_, first_key, normal, focused);
@@ -232,6 +237,11 @@ const MenuRow* MenuTable::find(std::string_view code) const {
 }
 
 std::string run_menu(const MenuTable& menu, std::string& reopen) {
+  // A menu without rows has nothing to stand on: it is left at once.
+  if (menu.rows.empty()) {
+    reopen.clear();
+    return std::string(kMenuExit);
+  }
   MenuBox box(menu.rows, kMainTop, kMainLeft, menu.title, menu.title_colour, "N/W , W/R , B+/W , W/R");
   Screen& s = screen();
   const Menu main_rows = box.row_areas(K_CLICK_AREA + 1, "N/W", "W/R");
@@ -255,7 +265,7 @@ std::string run_menu(const MenuTable& menu, std::string& reopen) {
     box.browse().stabilize();
     preview_areas.clear();
     // Keys already waiting move on at once: no preview for a row that is only passed over.
-    const MenuTable* sub = box.current_row().submenu;
+    const MenuTable* sub = submenu_of(box.current_row());
     if (sub && input().pending() == 0)
       preview = preview_submenu(box.current_screen_row(), box.right() + 2, *sub, preview_areas);
   };
@@ -266,7 +276,8 @@ std::string run_menu(const MenuTable& menu, std::string& reopen) {
   //! Enter or Right on the current row: its sub-menu runs, or (Enter only) the row is chosen.
   const auto open_row = [&](bool enter) {
     const MenuRow& row = box.current_row();
-    if (!row.submenu) {
+    const MenuTable* sub_menu = submenu_of(row);
+    if (!sub_menu) {
       if (!enter) return KeyOutcome::handled;
       // The remembered parent belongs to the last choice only: a row chosen in the main box
       // (after a click there took the highlight out of the reopened sub-menu) forgets it.
@@ -274,7 +285,7 @@ std::string run_menu(const MenuTable& menu, std::string& reopen) {
       reopen.clear();
       return KeyOutcome::close;
     }
-    const SubmenuResult sub = run_submenu(box.current_screen_row(), box.right() + 2, *row.submenu, main_rows);
+    const SubmenuResult sub = run_submenu(box.current_screen_row(), box.right() + 2, *sub_menu, main_rows);
     if (sub.clicked_main_row) {
       box.go(0);
       for (int i = 1; i < sub.clicked_main_row - K_CLICK_AREA; ++i) box.move_down();

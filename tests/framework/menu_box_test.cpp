@@ -177,6 +177,21 @@ TEST_F(MenuBoxTest, TheMouseOverAGreyedRowRunsTheSubMenu) {
   EXPECT_EQ(run(), "beta");
 }
 
+TEST_F(MenuBoxTest, EmptyMenusAreNoTrap) {
+  reopen_ = "al";
+  EXPECT_EQ(run_menu(MenuTable{}, reopen_), "kilep") << "nothing to stand on: left at once";
+  EXPECT_EQ(reopen_, "");
+  // A row whose sub-menu has no rows runs as a plain row, and shows no preview.
+  const MenuTable empty;
+  const MenuTable menu{.rows = {row("1 - Üres ", "1", "ures", &empty)}};
+  snapshot_then([this] {
+    EXPECT_EQ(cells(kMainRow, 23, 2), "  ");  // the box ends in column 21
+    backend().keys({K_RIGHT, K_ENTER});
+  });
+  EXPECT_EQ(run_menu(menu, reopen_), "ures");
+  EXPECT_EQ(backend().remaining(), 0u);
+}
+
 TEST(MenuTable, FindsRowsInItsSubMenusToo) {
   EXPECT_EQ(kMain.find("al")->submenu, &kSub);
   EXPECT_EQ(kMain.find("beta")->key, "B");
