@@ -745,10 +745,13 @@ int TBRTOMB(const std::vector<std::string>& rows, Menu bar, const PickSpec& geom
 
   MENUSOR(bar);
   int chosen = 0;
-  run_browse({.browse = &b, .bar = &bar, .on_key = [&](const MenuKey& key) {
-                if (key == MenuKey(K_ENTER)) chosen = static_cast<int>(cargo.position);
-                return key == MenuKey(K_ENTER) || key == MenuKey(K_ESC) ? KeyOutcome::close : KeyOutcome::ignored;
-              }});
+  const auto on_key = [&cargo, &chosen](const MenuKey& key) {
+    if (key == MenuKey(K_ESC)) return KeyOutcome::close;
+    if (key != MenuKey(K_ENTER)) return KeyOutcome::ignored;
+    chosen = static_cast<int>(cargo.position);
+    return KeyOutcome::close;
+  };
+  run_browse({.browse = &b, .bar = &bar, .on_key = on_key});
   return chosen;
 }
 

@@ -290,10 +290,13 @@ class TableBrowseTest : public LookingTest {
     Menu bar{MenuItem{"[Kiválaszt(Enter)]"_852, K_ENTER, true, false, 0}};
     MENUSOR(bar);
     std::string chosen;
-    run_browse({.browse = &*browse_, .bar = &bar, .on_key = [&](const MenuKey& key) {
-                  if (key == MenuKey(K_ENTER)) chosen = current();
-                  return key == MenuKey(K_ENTER) || key == MenuKey(K_ESC) ? KeyOutcome::close : KeyOutcome::ignored;
-                }});
+    const auto on_key = [this, &chosen](const MenuKey& key) {
+      if (key == MenuKey(K_ESC)) return KeyOutcome::close;
+      if (key != MenuKey(K_ENTER)) return KeyOutcome::ignored;
+      chosen = current();
+      return KeyOutcome::close;
+    };
+    run_browse({.browse = &*browse_, .bar = &bar, .on_key = on_key});
     return chosen;
   }
 

@@ -70,7 +70,8 @@ TEST_F(MenuBoxTest, TheBoxItsTitleAndTheGreyedPreviewOfTheCurrentRow) {
   });
   EXPECT_EQ(run(), "kilep");
   const auto after = shot();
-  for (int r = 8; r <= 15; ++r) EXPECT_EQ(after[r].substr(0, 25), before[r].substr(0, 25)) << "the box's place, row " << r;
+  for (int r = 8; r <= 15; ++r)
+    EXPECT_EQ(after[r].substr(0, 25), before[r].substr(0, 25)) << "the box's place, row " << r;
   EXPECT_EQ(cells(kMainRow + 1, 26, 2), "  ") << "the preview went with the wait";
 }
 

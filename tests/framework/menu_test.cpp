@@ -451,7 +451,8 @@ TEST_F(MenuTest, BrowseLoopMovesForWhatTheScreenIgnoresAndActsOnWhatItReports) {
     std::function<void()> script;
     long long position;  // where the loop ended
   } steps[] = {
-      {"Down, PgDn and Up", [&] { backend().keys({K_DOWN, K_PGDN, K_UP, K_ENTER}); }, 2 + 10 - 1},  // a page is the 10 rows shown
+      // A page is the 10 rows shown.
+      {"Down, PgDn and Up", [&] { backend().keys({K_DOWN, K_PGDN, K_UP, K_ENTER}); }, 2 + 10 - 1},
       {"End and Home", [&] { backend().keys({K_END, K_ENTER}); }, 100},
       {"Ctrl-PgUp", [&] { backend().keys({K_CTRL_PGUP, K_ENTER}); }, 1},
       {"the wheel", [&] { backend().mouse(K_MWBACKWARD, 8, 20); backend().keys({K_ENTER}); }, 2},
