@@ -431,7 +431,7 @@ TEST_F(MenuTest, BrowseLoopMovesForWhatTheScreenIgnoresAndActsOnWhatItReports) {
   std::vector<long long> chosen;
   int passes = 0;
   int waits_over = 0;
-  const BrowseScreen screen_spec{.browse = &list.browse,
+  const BrowseScreen list_screen{.browse = &list.browse,
                                  .bar = &bar,
                                  .before_wait = [&passes] { ++passes; },
                                  .after_wait = [&waits_over] { ++waits_over; },
@@ -477,7 +477,7 @@ TEST_F(MenuTest, BrowseLoopMovesForWhatTheScreenIgnoresAndActsOnWhatItReports) {
   for (auto& step : steps) {
     chosen.clear();
     step.script();
-    run_browse(screen_spec);
+    run_browse(list_screen);
     ASSERT_EQ(chosen.size(), 1u) << step.what;
     EXPECT_EQ(chosen[0], step.position) << step.what;
     EXPECT_EQ(backend().remaining(), 0u) << step.what;
@@ -487,7 +487,7 @@ TEST_F(MenuTest, BrowseLoopMovesForWhatTheScreenIgnoresAndActsOnWhatItReports) {
   // The click on the current row is offered as it is first, then as Enter.
   offered.clear();
   backend().mouse(K_LBUTTONUP, 14, 20);
-  run_browse(screen_spec);
+  run_browse(list_screen);
   EXPECT_EQ(offered, (std::vector<MenuKey>{MenuKey(K_BROWSE_ROW), MenuKey(K_ENTER)}));
 
   // Redraw: every row is read again before the next wait.
@@ -501,7 +501,7 @@ TEST_F(MenuTest, BrowseLoopMovesForWhatTheScreenIgnoresAndActsOnWhatItReports) {
       backend().keys({K_ESC});
     });
   });
-  run_browse(screen_spec);
+  run_browse(list_screen);
 }
 
 // ---- Pick list ---------------------------------------------------------------------------------
