@@ -22,6 +22,8 @@ namespace framework {
 
 //! What every browse of the program carries in its cargo: the input loop reads
 //! it for mouse, wheel and scroll-bar handling, the incremental search for the key column.
+//! Write it by member names (`BrowseCargo{.count = n, .mouse = true}`) or start from one of
+//! the two usual states below; never as a row of eight positional values.
 struct BrowseCargo {
   long long position = 1;          //!< ordinal of the current row in the order (from 1)
   long long count = 0;             //!< number of rows: key count, array length or record count
@@ -32,6 +34,14 @@ struct BrowseCargo {
   long long first = 1;             //!< position of the first row, always 1
   std::vector<int> column_cols;    //!< window column of every browse column (POZFELTOLT)
   bool cell_mode = false;          //!< a click selects the cell, not only its row
+
+  //! A pick list over an array of `rows`: the scroll bar only when the rows do not fit, mouse on.
+  static BrowseCargo for_array(long long rows) { return {.count = rows, .scroll_bar = false, .mouse = true}; }
+  //! A table browse standing on `position` of `count` keys: scroll bar always, mouse on,
+  //! incremental search in the first column.
+  static BrowseCargo for_table(long long position, long long count) {
+    return {.position = position, .count = count, .scroll_bar = true, .mouse = true, .key_column = 1};
+  }
 };
 //! The cargo of a browse, nullptr when it carries none.
 BrowseCargo* browse_cargo(rt::widgets::Browse& b);

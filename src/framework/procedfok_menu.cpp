@@ -649,6 +649,46 @@ void wait_any_key() {
   ESEMENYKEZEL(any);
 }
 
+// ---- The browse-screen loop -------------------------------------------------------------------
+
+bool browse_navigate(Browse& b, int code) {
+  using namespace rt::term;
+  if (code > K_THUMB_DROPPED) {
+    SHOWBARLEPKED(b, code);
+    return true;
+  }
+  switch (code) {
+    case K_MWFORWARD: case K_UP: b.up(); return true;
+    case K_MWBACKWARD: case K_DOWN: b.down(); return true;
+    case K_PGUP: b.page_up(); return true;
+    case K_PGDN: b.page_down(); return true;
+    case K_HOME: case K_CTRL_PGUP: b.go_top(); return true;
+    case K_END: case K_CTRL_PGDN: b.go_bottom(); return true;
+    case K_BROWSE_CLICK: case K_BROWSE_ROW: case K_BROWSE_CELL: TBMOUSEMOVE(b); return true;
+    default: return false;
+  }
+}
+
+void run_browse(const BrowseScreen& screen) {
+  Browse& b = *screen.browse;
+  const auto offer = [&screen](const MenuKey& key) {
+    return screen.on_key ? screen.on_key(key) : KeyOutcome::ignored;
+  };
+  for (;;) {
+    if (screen.before_wait) screen.before_wait();
+    b.stabilize();
+    SHOWBAR(b);
+    const MenuKey got = ESEMENYKEZEL(*screen.bar, &b, screen.click_areas);
+    if (screen.after_wait) screen.after_wait();
+    KeyOutcome outcome = offer(got);
+    if (outcome == KeyOutcome::ignored && got.is_code() && browse_navigate(b, got.code()) &&
+        (got.code() == K_BROWSE_ROW || got.code() == K_BROWSE_CELL))
+      outcome = offer(rt::term::K_ENTER);
+    if (outcome == KeyOutcome::close) return;
+    if (outcome == KeyOutcome::redraw) b.refresh_all();
+  }
+}
+
 // ---- Pick list ---------------------------------------------------------------------------------
 
 int TBRTOMB(const std::vector<std::string>& rows, Menu bar, const PickSpec& geometry) {
@@ -693,7 +733,7 @@ int TBRTOMB(const std::vector<std::string>& rows, Menu bar, const PickSpec& geom
 
   Screen& s = screen();
   Browse b(2, 2, s.max_row() - 2, s.max_col() - 3);
-  b.cargo = BrowseCargo{1, count, false, true, 0, 1, {}, false};
+  b.cargo = BrowseCargo::for_array(count);
   BrowseCargo& cargo = *browse_cargo(b);
   attach_array(b);
   b.set_colour_spec(browse_colours);
@@ -704,32 +744,15 @@ int TBRTOMB(const std::vector<std::string>& rows, Menu bar, const PickSpec& geom
   for (int i = 1; i < geometry.start_row; ++i) b.down();
 
   MENUSOR(bar);
-  for (;;) {
-    b.stabilize();
-    SHOWBAR(b);
-    const MenuKey chosen = ESEMENYKEZEL(bar, &b);
-    if (!chosen.is_code()) continue;
-    const int code = chosen.code();
-    if (code > K_THUMB_DROPPED) {
-      SHOWBARLEPKED(b, code);
-      continue;
-    }
-    switch (code) {
-      case K_MWFORWARD: case K_UP: b.up(); break;
-      case K_MWBACKWARD: case K_DOWN: b.down(); break;
-      case K_PGUP: b.page_up(); break;
-      case K_PGDN: b.page_down(); break;
-      case K_HOME: case K_CTRL_PGUP: b.go_top(); break;
-      case K_END: case K_CTRL_PGDN: b.go_bottom(); break;
-      case K_BROWSE_CLICK: case K_BROWSE_ROW: case K_BROWSE_CELL:
-        TBMOUSEMOVE(b);
-        if (code != K_BROWSE_CLICK) input().push_back(K_ENTER);
-        break;
-      case K_ENTER: return static_cast<int>(cargo.position);
-      case K_ESC: return 0;
-      default: break;
-    }
-  }
+  int chosen = 0;
+  const auto on_key = [&cargo, &chosen](const MenuKey& key) {
+    if (key == MenuKey(K_ESC)) return KeyOutcome::close;
+    if (key != MenuKey(K_ENTER)) return KeyOutcome::ignored;
+    chosen = static_cast<int>(cargo.position);
+    return KeyOutcome::close;
+  };
+  run_browse({.browse = &b, .bar = &bar, .on_key = on_key});
+  return chosen;
 }
 
 }  // namespace framework

@@ -2,6 +2,7 @@
 // loop of every screen: keys, hot letters, clicks, the pop-up, browse mouse and scroll bar.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,6 +170,44 @@ MenuKey ESEMENYKEZEL(Menu& bar, rt::widgets::Browse* browse = nullptr, Menu* cli
 
 //! Waits for any key or click, with nothing on the bar (Alt-B and Alt-F1 still act).
 void wait_any_key();
+
+// ---- The browse-screen loop -------------------------------------------------------------------
+
+//! What a screen's key handler did with a key. Handlers report, the loop acts: a handler
+//! never leaves the loop or redraws the browse itself.
+enum class KeyOutcome : unsigned char {
+  ignored,  //!< not the screen's own key: the common browse keys take it
+  handled,  //!< done; the next pass waits again
+  redraw,   //!< done, and rows changed: every row is read and drawn again
+  close,    //!< the screen is finished: the loop returns
+};
+
+//! One browse screen as run_browse runs it: the browse and its bar, and the screen's own
+//! parts. Only `browse` and `bar` are needed; the rest may stay empty.
+struct BrowseScreen {
+  rt::widgets::Browse* browse = nullptr;
+  Menu* bar = nullptr;
+  //! The screen's click areas (`before_wait` may fill them afresh each pass); none when null.
+  Menu* click_areas = nullptr;
+  //! Runs at the start of every pass, before the browse is stabilised and its scroll bar drawn.
+  std::function<void()> before_wait;
+  //! Runs when the wait has returned, before the key is handled.
+  std::function<void()> after_wait;
+  //! The screen's own keys: every key is offered here first.
+  std::function<KeyOutcome(const MenuKey&)> on_key;
+};
+
+//! The one loop of a browse screen. Each pass stabilises the browse, draws its scroll bar
+//! and waits (ESEMENYKEZEL); the key goes to the screen's handler, and what the handler
+//! ignores to the keys every browse shares: wheel and Up/Down, PgUp/PgDn, Home and
+//! Ctrl-PgUp (first row), End and Ctrl-PgDn (last row), the thumb dropped on a row, a click
+//! moving to the cell under the mouse. A click on the current row or cell (1018, 1019) is
+//! then offered to the handler again as Enter. Returns when the handler answers close.
+void run_browse(const BrowseScreen& screen);
+
+//! The keys every browse shares, alone: true when `code` was one of them and the browse
+//! moved for it. 1018 and 1019 only move here; making them Enter is the loop's part.
+bool browse_navigate(rt::widgets::Browse& b, int code);
 
 // ---- Pick list ---------------------------------------------------------------------------------
 

@@ -181,16 +181,12 @@ void main_loop() {
       }
     } else if (code == "dolg") {
       if (BEJELENTK() && MJOGKI(2)) FELHASZN();
-    } else if (code == "fkonyv") {
-      FKONYV();
     } else if (code == "fok") {
       bookkeeping();
-    } else if (code == "cegek") {
-      CEGEK();
     } else if (code == "nevjegy") {
       NEVJEGY();
-    } else if (code == "nyelvezet") {
-      NYELVEZET();
+    } else if (const framework::MenuRow* row = system_menu().find(code); row && row->target) {
+      (*row->target)();
     }
   }
 }
@@ -234,7 +230,6 @@ void MAIN() {
     MessageDialog() { framework::set_message_hook([](const std::string& text) { framework::W_UZENET(text); }); }
     ~MessageDialog() { framework::set_message_hook(nullptr); }
   } message_dialog;
-  install_index_entry_points();
 
   ILISTA();
   framework::SZINEK();

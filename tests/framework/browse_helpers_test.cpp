@@ -46,7 +46,7 @@ TEST(ArraySkipper, MovesWithinTheArray) {
   };
   for (const auto& c : cases) {
     Browse b(0, 0, 9, 20);
-    b.cargo = BrowseCargo{c.position, c.count, false, true, 0, 1, {}, false};
+    b.cargo = BrowseCargo{.position = c.position, .count = c.count, .scroll_bar = false, .mouse = true};
     EXPECT_EQ(ARRAYSKIPPER(c.n, b), c.move) << c.position << " + " << c.n;
     EXPECT_EQ(browse_cargo(b)->position, c.after) << c.position << " + " << c.n;
   }
@@ -57,7 +57,7 @@ TEST(ArraySkipper, MovesWithinTheArray) {
 TEST(ScrollBarThumb, StandsOnTheTrackEndsAtTheFirstAndLastRow) {
   for (long long count : {2LL, 21LL, 100LL, 100000LL}) {
     Browse b(5, 2, 24, 40);  // track rows 6..23
-    b.cargo = BrowseCargo{1, count, true, true, 0, 1, {}, false};
+    b.cargo = BrowseCargo{.count = count, .scroll_bar = true, .mouse = true};
     EXPECT_EQ(SHOWBARPOZ(b), 6) << count;
     browse_cargo(b)->position = count;
     EXPECT_EQ(SHOWBARPOZ(b), 23) << count;
@@ -67,7 +67,7 @@ TEST(ScrollBarThumb, StandsOnTheTrackEndsAtTheFirstAndLastRow) {
   }
   // In between: one track row per count / 20 rows.
   Browse b(5, 2, 24, 40);
-  b.cargo = BrowseCargo{50, 100, true, true, 0, 1, {}, false};
+  b.cargo = BrowseCargo{.position = 50, .count = 100, .scroll_bar = true};
   EXPECT_EQ(SHOWBARPOZ(b), 5 + 1 + 51 / 5);
 }
 
@@ -78,7 +78,7 @@ class ScrollBarTest : public UiTest {
   //! A browse of `count` rows at rows 3..17 (15 rows), columns 2..30; its bar column is 32.
   void list(long long count, std::optional<bool> scroll_bar) {
     browse_.emplace(3, 2, 17, 30);
-    browse_->cargo = BrowseCargo{1, count, scroll_bar, true, 0, 1, {}, false};
+    browse_->cargo = BrowseCargo{.count = count, .scroll_bar = scroll_bar, .mouse = true};
     attach_array(*browse_);
     rt::widgets::BrowseColumn column;
     column.value = [this] { return Value("sor " + std::to_string(browse_cargo(*browse_)->position)); };
@@ -279,35 +279,25 @@ class TableBrowseTest : public LookingTest {
   void start() {
     area_->go_top();
     const TablePosition at = table_position(*area_);
-    browse_->cargo = BrowseCargo{at.position, at.count, true, true, 1, 1, {}, false};
+    browse_->cargo = BrowseCargo::for_table(at.position, at.count);
   }
   BrowseCargo& cargo() { return *browse_cargo(*browse_); }
   std::string current() { return rt::core::rtrim(area_->get("NEV").as_text()); }
 
-  //! What a list screen does with the input loop's codes; the current NEV on Enter, "" on Esc.
+  //! A list screen over the table, run by the one browse loop: the current NEV on Enter
+  //! (or a click on the current row), "" on Esc.
   std::string run() {
     Menu bar{MenuItem{"[Kiválaszt(Enter)]"_852, K_ENTER, true, false, 0}};
     MENUSOR(bar);
-    for (;;) {
-      browse_->stabilize();
-      SHOWBAR(*browse_);
-      const int code = ESEMENYKEZEL(bar, &*browse_).code();
-      if (code > K_THUMB_DROPPED) {
-        SHOWBARLEPKED(*browse_, code);
-        continue;
-      }
-      switch (code) {
-        case K_MWFORWARD: case K_UP: browse_->up(); break;
-        case K_MWBACKWARD: case K_DOWN: browse_->down(); break;
-        case K_PGUP: browse_->page_up(); break;
-        case K_PGDN: browse_->page_down(); break;
-        case K_CTRL_PGUP: browse_->go_top(); break;
-        case K_CTRL_PGDN: browse_->go_bottom(); break;
-        case K_ENTER: return current();
-        case K_ESC: return "";
-        default: break;
-      }
-    }
+    std::string chosen;
+    const auto on_key = [this, &chosen](const MenuKey& key) {
+      if (key == MenuKey(K_ESC)) return KeyOutcome::close;
+      if (key != MenuKey(K_ENTER)) return KeyOutcome::ignored;
+      chosen = current();
+      return KeyOutcome::close;
+    };
+    run_browse({.browse = &*browse_, .bar = &bar, .on_key = on_key});
+    return chosen;
   }
 
   rt::dbf::testing::TempDir dir_;

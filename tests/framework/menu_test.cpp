@@ -32,15 +32,9 @@ class ListBrowse {
  public:
   ListBrowse(long long count, int top, int left, int bottom, int right, bool scroll_bar = true)
       : browse(top, left, bottom, right) {
-    browse.cargo = BrowseCargo{1, count, scroll_bar, true, 0, 1, {}, false};
-    BrowseCargo* c = browse_cargo(browse);
-    browse.set_skipper([c](long long n) {
-      const long long move = std::clamp(c->position + n, 1LL, c->count) - c->position;
-      c->position += move;
-      return move;
-    });
-    browse.set_go_top([c] { c->position = 1; });
-    browse.set_go_bottom([c] { c->position = c->count; });
+    browse.cargo = BrowseCargo{.count = count, .scroll_bar = scroll_bar, .mouse = true};
+    const BrowseCargo* c = browse_cargo(browse);
+    attach_array(browse);
     rt::widgets::BrowseColumn column;
     column.value = [c] { return rt::core::Value("sor " + std::to_string(c->position)); };
     column.width = right - left + 1;
@@ -422,6 +416,92 @@ TEST_F(MenuTest, OnlyActiveItemsCanBeClicked) {
   backend().mouse(K_LBUTTONUP, 44, bar[0].first_col + 1);
   backend().mouse(K_LBUTTONUP, 44, bar[1].first_col + 1);
   EXPECT_EQ(ESEMENYKEZEL(bar, nullptr, nullptr, true), MenuKey(K_INS));
+}
+
+// ---- The browse-screen loop ---------------------------------------------------------------------
+
+TEST_F(MenuTest, BrowseLoopMovesForWhatTheScreenIgnoresAndActsOnWhatItReports) {
+  ListBrowse list(100, 5, 10, 14, 40);  // rows 5..14, scroll bar in column 42
+  Menu bar{item("[Kiválaszt(Enter)]"_852, K_ENTER), item("[Frissít(F2)]"_852, K_F2)};
+  MENUSOR(bar);
+  std::string suffix;
+  rt::widgets::BrowseColumn& column = list.browse.column(0);
+  column.value = [&list, &suffix] { return rt::core::Value("sor " + std::to_string(list.position()) + suffix); };
+  std::vector<MenuKey> offered;
+  std::vector<long long> chosen;
+  int passes = 0;
+  int waits_over = 0;
+  const BrowseScreen list_screen{.browse = &list.browse,
+                                 .bar = &bar,
+                                 .before_wait = [&passes] { ++passes; },
+                                 .after_wait = [&waits_over] { ++waits_over; },
+                                 .on_key = [&](const MenuKey& key) {
+                                   offered.push_back(key);
+                                   if (key == MenuKey(K_F2)) {
+                                     suffix = "*";
+                                     return KeyOutcome::redraw;
+                                   }
+                                   if (key == MenuKey('x')) return KeyOutcome::handled;
+                                   if (key == MenuKey(K_ENTER)) chosen.push_back(list.position());
+                                   return key == MenuKey(K_ENTER) || key == MenuKey(K_ESC) ? KeyOutcome::close
+                                                                                            : KeyOutcome::ignored;
+                                 }};
+  struct Step {
+    const char* what;
+    std::function<void()> script;
+    long long position;  // where the loop ended
+  } steps[] = {
+      // A page is the 10 rows shown.
+      {"Down, PgDn and Up", [&] { backend().keys({K_DOWN, K_PGDN, K_UP, K_ENTER}); }, 2 + 10 - 1},
+      {"End and Home", [&] { backend().keys({K_END, K_ENTER}); }, 100},
+      {"Ctrl-PgUp", [&] { backend().keys({K_CTRL_PGUP, K_ENTER}); }, 1},
+      {"the wheel", [&] { backend().mouse(K_MWBACKWARD, 8, 20); backend().keys({K_ENTER}); }, 2},
+      {"a key the screen handles does not move",
+       [&] { backend().keys({K_HOME, 'x', K_ENTER}); }, 1},
+      {"a click moves, a click on the current row is Enter",
+       [&] {
+         backend().mouse(K_LBUTTONUP, 8, 20);
+         backend().mouse(K_LBUTTONUP, 8, 20);
+       },
+       4},
+      {"the thumb dropped on the last track row",
+       [&] {
+         backend().keys({K_HOME});
+         backend().mouse(K_LBUTTONDOWN, 6, 42, true);
+         backend().mouse(K_MOUSEMOVE, 13, 42, true);
+         backend().mouse(K_LBUTTONUP, 13, 42);
+         backend().keys({K_ENTER});
+       },
+       100},
+  };
+  for (auto& step : steps) {
+    chosen.clear();
+    step.script();
+    run_browse(list_screen);
+    ASSERT_EQ(chosen.size(), 1u) << step.what;
+    EXPECT_EQ(chosen[0], step.position) << step.what;
+    EXPECT_EQ(backend().remaining(), 0u) << step.what;
+  }
+  EXPECT_EQ(passes, waits_over);
+
+  // The click on the current row is offered as it is first, then as Enter.
+  offered.clear();
+  backend().mouse(K_LBUTTONUP, 14, 20);
+  run_browse(list_screen);
+  EXPECT_EQ(offered, (std::vector<MenuKey>{MenuKey(K_BROWSE_ROW), MenuKey(K_ENTER)}));
+
+  // Redraw: every row is read again before the next wait.
+  snapshot_then([this] {
+    EXPECT_EQ(cells(5, 10, 6), "sor 91");
+    EXPECT_EQ(cells(14, 10, 7), "sor 100");
+    backend().keys({K_F2});
+    snapshot_then([this] {
+      EXPECT_EQ(cells(5, 10, 7), "sor 91*");
+      EXPECT_EQ(cells(14, 10, 8), "sor 100*");
+      backend().keys({K_ESC});
+    });
+  });
+  run_browse(list_screen);
 }
 
 // ---- Pick list ---------------------------------------------------------------------------------

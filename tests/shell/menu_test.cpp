@@ -186,12 +186,18 @@ TEST_F(MenuTest, MouseOverThePreviewOpensItAndTheMainBoxTakesItBack) {
   EXPECT_EQ(calls_, (std::vector<std::string>{"cegek"}));
 }
 
-TEST_F(MenuTest, MenuRowsAreTheSystemMenus) {
-  ASSERT_EQ(menu_rows("fomenu").size(), 7u);
-  EXPECT_EQ(menu_rows("fomenu")[5].key, "");
-  EXPECT_EQ(menu_rows("szerviz").back().code, "kilep");
-  EXPECT_TRUE(has_submenu("szerviz"));
-  EXPECT_FALSE(has_submenu("fok"));
+TEST(SystemMenuTable, RowsSubMenuAndTargets) {
+  const framework::MenuTable& menu = system_menu();
+  ASSERT_EQ(menu.rows.size(), 7u);
+  EXPECT_TRUE(menu.rows[5].blank());
+  const framework::MenuRow* service = menu.find("szerviz");
+  ASSERT_NE(service, nullptr);
+  ASSERT_NE(service->submenu, nullptr);
+  EXPECT_EQ(service->submenu->rows.back().code, "kilep");
+  EXPECT_EQ(menu.find("nyelvezet")->target, &NYELVEZET) << "found in the sub-menu";
+  EXPECT_EQ(menu.find("fok")->submenu, nullptr);
+  EXPECT_EQ(menu.find("cegek")->target, &CEGEK);
+  EXPECT_EQ(menu.find("nincs"), nullptr);
 }
 
 }  // namespace

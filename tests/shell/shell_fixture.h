@@ -20,6 +20,7 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "shell/rodaro.h"
+#include "shell/wiring.h"
 
 namespace shell::testing {
 
@@ -76,6 +77,8 @@ class ShellTest : public ::testing::Test {
     write("zeqrun.ini", "[global]\r\nexecutable=rodaro\r\ntelepites=\r\n");
     write("rodaro.key", "proba12\n");
     previous_dir_ = std::filesystem::current_path();
+    // The program's start-up wiring, before anything a test installs in its place.
+    install_all_entry_points();
   }
   ~ShellTest() override {
     std::filesystem::current_path(previous_dir_);

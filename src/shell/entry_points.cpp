@@ -1,0 +1,11 @@
+// The shell's part of the calls by name: what the shell installs into the entry points
+// that lower layers call it through.
+#include "shell/entry_points.h"
+
+#include "shell/index.h"
+
+namespace shell {
+
+void install_entry_points() { install_index_entry_points(); }
+
+}  // namespace shell

@@ -1,0 +1,20 @@
+// The program's wiring: every subsystem folder's calls by name, installed once before MAIN.
+// The program and its tests call this one function, so a test sees the start-up's wiring.
+#pragma once
+
+#include "closing/entry_points.h"
+#include "shell/entry_points.h"
+#include "vat/entry_points.h"
+
+namespace shell {
+
+//! Installs the entry points of every subsystem that the program links. It stands above
+//! the shell library (the shell may not call up into later subsystems), so only the
+//! program and the tests include it. A new subsystem folder adds its call here.
+inline void install_all_entry_points() {
+  install_entry_points();
+  vat::install_entry_points();
+  closing::install_entry_points();
+}
+
+}  // namespace shell

@@ -1,0 +1,11 @@
+// The VAT subsystem's part of the calls by name: what it installs into the entry points
+// that lower layers call it through.
+#pragma once
+
+namespace vat {
+
+//! Installs every function of the VAT subsystem that a lower layer calls by name. Called
+//! once at start-up, before MAIN.
+void install_entry_points();
+
+}  // namespace vat
