@@ -260,8 +260,7 @@ namespace {
 // rebuilds a missing index file. A missing or locked table never stops the program.
 void touch_table() {
   try {
-    DBOPEN("CONSOLE_ABLAK", "console", program_folder());
-    DBCLOSE("CONSOLE_ABLAK");
+    OwnerScope("CONSOLE_ABLAK").open("console", program_folder());
   } catch (const rt::core::RuntimeError&) {
   }
 }
