@@ -1,5 +1,5 @@
-// How the program runs its forms: the two entry points with their bar clicks and
-// F10, the READ itself, and the procedural face of the READ that is running.
+// How the program builds and runs its forms: fields bound a line each, the two entry
+// points with their bar clicks and F10, the READ itself, and the face of the running READ.
 #include "framework/getsys.h"
 
 #include <algorithm>
