@@ -37,7 +37,8 @@ namespace framework {
 //!
 //!   Rule 1: a field bound to a work-area field shows the record's value and writes the
 //!           value back when it is left, under a record lock taken and released at once, so
-//!           nothing stays locked while the user types. The area need not be the current one.
+//!           nothing stays locked while the user types. The area need not be the current one,
+//!           but it must stand on a record (after ADD_REC for a new one).
 //!   Rule 2: a Value or a struct member is written when the field is left, as a READ assigns.
 //!   Rule 3: a struct member may be text, logical, a whole number, a double (shown with two
 //!           decimals unless its picture says otherwise) or a Value.
