@@ -260,8 +260,7 @@ namespace {
 // rebuilds a missing index file. A missing or locked table never stops the program.
 void touch_table() {
   try {
-    DBOPEN("CONSOLE_ABLAK", "console", program_folder());
-    DBCLOSE("CONSOLE_ABLAK");
+    OwnerScope("CONSOLE_ABLAK").open("console", program_folder());
   } catch (const rt::core::RuntimeError&) {
   }
 }
@@ -273,7 +272,7 @@ void set_screen_mode() {
 void font_dialog() {
   auto& term = rt::term::terminal();
   auto& input = term.input();
-  const int previous_area = rt::dbf::workspace().current_number();
+  const KeepSelection keep;
   touch_table();
   set_screen_mode();
   tconsolefont font;
@@ -347,7 +346,6 @@ void font_dialog() {
     }
   }
   input.set_event_mask(previous_mask);
-  rt::dbf::workspace().select(previous_area);
 }
 
 }  // namespace

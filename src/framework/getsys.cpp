@@ -1,10 +1,14 @@
-// How the program runs its forms: the two entry points with their bar clicks and
-// F10, the READ itself, and the procedural face of the READ that is running.
+// How the program builds and runs its forms: fields bound a line each, the two entry
+// points with their bar clicks and F10, the READ itself, and the face of the running READ.
 #include "framework/getsys.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "framework/listbox.h"
+#include "framework/procedfok.h"
+#include "runtime/core/codepage.h"
+#include "runtime/dbf/workarea.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 
@@ -74,6 +78,66 @@ void push_item_key(const MenuKey& key) {
 }
 
 }  // namespace
+
+// ---- Building a form -------------------------------------------------------------------
+
+Form::Field& Form::Field::picture(std::string picture) {
+  get().set_picture(std::move(picture));
+  return *this;
+}
+
+Form::Field& Form::Field::name(std::string name) {
+  get().set_name(std::move(name));
+  return *this;
+}
+
+Form::Field& Form::Field::password() {
+  get().set_password(true);
+  return *this;
+}
+
+Form::Field& Form::Field::colour(std::string colour_set) {
+  get().set_colour(std::move(colour_set));
+  return *this;
+}
+
+Form::Field& Form::Field::listbox(std::shared_ptr<HBListBox> box) {
+  attach_listbox(get(), std::move(box));
+  return *this;
+}
+
+Form::Field& Form::Field::checkbox(std::shared_ptr<CheckBox> box) {
+  attach_checkbox(get(), std::move(box));
+  return *this;
+}
+
+Form::Field Form::add(int row, int col, std::string_view caption, Get::Getter get, Get::Setter set, std::string name) {
+  const int field_col = caption.empty() ? col : col + static_cast<int>(caption_text(caption).size()) + 1;
+  Get& g = gets_.emplace_back(row, field_col, std::move(get), std::move(set), std::move(name));
+  g.caption = std::string(caption);
+  g.caption_row = row;
+  g.caption_col = col;
+  return Field(gets_, gets_.size() - 1);
+}
+
+Form::Field Form::field(int row, int col, std::string_view caption, rt::core::Value& var) {
+  return add(row, col, caption, [&var] { return var; }, [&var](const rt::core::Value& v) { var = v; }, {});
+}
+
+Form::Field Form::field(int row, int col, std::string_view caption, rt::dbf::WorkArea& area,
+                        std::string_view field_name) {
+  const std::string name = rt::core::upper(field_name);
+  return add(
+      row, col, caption, [&area, name] { return area.get(name); },
+      [&area, name](const rt::core::Value& v) {
+        KeepSelection keep;
+        rt::dbf::workspace().select(area.number());
+        REC_LOCK();
+        area.put(name, v);
+        area.unlock();
+      },
+      name);
+}
 
 void SETKEYFG(const std::string& procedure, int line, const std::string& variable, Menu& bar) {
   (void)procedure, (void)line, (void)variable;

@@ -1,11 +1,13 @@
+// Converters between the program's code page 852, Windows-1250 and UTF-8 over
+// the iconv library, shared by encoding pair, and the conversion helpers on them.
 #include "framework/iconv.h"
 
-#include <iconv.h>
-
 #include <cctype>
-#include <cerrno>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#include "runtime/core/codepage.h"
 
 namespace framework {
 namespace {
@@ -55,41 +57,21 @@ std::string lower_ascii(std::string_view s) {
 }  // namespace
 
 IconvHandle ICONV_NEW(std::string_view to, std::string_view from) {
-  const iconv_t cd = iconv_open(std::string(to).c_str(), std::string(from).c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-  return IconvHandle{cd};
+  auto converter = std::make_unique<rt::core::Iconv>(std::string(from), std::string(to));
+  if (!converter->valid()) return {};
+  return IconvHandle{converter.release()};
 }
 
 std::string ICONV(IconvHandle handle, std::string_view text) {
   if (!handle) return {};
-  const auto cd = static_cast<iconv_t>(handle.cd);
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string out(text.size() * 4, '\0');
-  char* src = const_cast<char*>(text.data());
-  size_t src_left = text.size();
-  char* dst = out.data();
-  size_t dst_left = out.size();
-  const auto grow = [&] {
-    const size_t used = static_cast<size_t>(dst - out.data());
-    out.resize(out.size() * 2 + 16);
-    dst = out.data() + used;
-    dst_left = out.size() - used;
-  };
-  bool cut = false;
-  while (src_left > 0 && !cut) {
-    if (iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG)
-      grow();
-    else
-      cut = true;  // an unconvertible or incomplete character: keep what came before it
-  }
-  // A stateful target closes its shift state at the end.
-  while (!cut && iconv(cd, nullptr, nullptr, &dst, &dst_left) == static_cast<size_t>(-1) && errno == E2BIG) grow();
-  out.resize(static_cast<size_t>(dst - out.data()));
-  return out;
+  return handle.converter->convert(text, rt::core::Unconvertible::stop);
 }
 
-bool ICONV_CLOSE(IconvHandle handle) { return handle && iconv_close(static_cast<iconv_t>(handle.cd)) == 0; }
+bool ICONV_CLOSE(IconvHandle handle) {
+  if (!handle) return false;
+  delete handle.converter;
+  return true;
+}
 
 TIconv::TIconv(std::string_view to, std::string_view from) : id_(lower_ascii(to) + "<" + lower_ascii(from)) {
   Shared* s = registry().find(id_);
@@ -124,7 +106,7 @@ void TIconv::close() {
 
 std::string TIconv::convert(std::string_view text) const {
   if (text.empty() || !handle_) return std::string(text);
-  return ICONV(handle_, text);
+  return handle_.converter->convert(text);
 }
 
 int TIconv::users(std::string_view id) {
@@ -132,34 +114,11 @@ int TIconv::users(std::string_view id) {
   return s ? s->users : 0;
 }
 
-std::string ANSITOUTF8(std::string_view text) {
-  static const TIconv c("utf-8", "cp1250");
-  return c.convert(text);
-}
-
-std::string OEMTOUTF8(std::string_view text) {
-  static const TIconv c("utf-8", "cp852");
-  return c.convert(text);
-}
-
-std::string ANSITOOEM(std::string_view text) {
-  static const TIconv c("cp852", "cp1250");
-  return c.convert(text);
-}
-
-std::string OEMTOANSI(std::string_view text) {
-  static const TIconv c("cp1250", "cp852");
-  return c.convert(text);
-}
-
-std::string UTF8TOANSI(std::string_view text) {
-  static const TIconv c("cp1250//translit", "utf-8");
-  return c.convert(text);
-}
-
-std::string UTF8TOOEM(std::string_view text) {
-  static const TIconv c("cp852//translit", "utf-8");
-  return c.convert(text);
-}
+std::string ANSITOUTF8(std::string_view text) { return rt::core::cp1250_to_utf8(text); }
+std::string OEMTOUTF8(std::string_view text) { return rt::core::cp852_to_utf8(text); }
+std::string ANSITOOEM(std::string_view text) { return rt::core::cp1250_to_852(text); }
+std::string OEMTOANSI(std::string_view text) { return rt::core::cp852_to_1250(text); }
+std::string UTF8TOANSI(std::string_view text) { return rt::core::utf8_to_cp1250(text); }
+std::string UTF8TOOEM(std::string_view text) { return rt::core::utf8_to_cp852(text); }
 
 }  // namespace framework

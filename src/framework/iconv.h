@@ -1,16 +1,22 @@
 // Converters between the program's code page 852, Windows-1250 and UTF-8 over
 // the iconv library, shared by encoding pair, and the conversion helpers on them.
+// The helpers are names of the runtime's conversions (rt::core, codepage.h), whose
+// policy they follow: an unconvertible character becomes '?' and the text goes on.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+namespace rt::core {
+class Iconv;
+}
+
 namespace framework {
 
 //! An open iconv converter; empty when the pair was not supported.
 struct IconvHandle {
-  void* cd = nullptr;
-  explicit operator bool() const { return cd != nullptr; }
+  rt::core::Iconv* converter = nullptr;
+  explicit operator bool() const { return converter != nullptr; }
   friend bool operator==(const IconvHandle&, const IconvHandle&) = default;
 };
 
@@ -37,6 +43,7 @@ class TIconv {
   TIconv& operator=(TIconv&& other) noexcept;
 
   //! The converted text; `text` itself when it is empty or the converter has no handle.
+  //! An unconvertible character becomes '?' (the program's conversion policy), unlike ICONV.
   std::string convert(std::string_view text) const;
   //! Gives up this object's share; the id and handle are cleared. A second close does nothing.
   void close();
@@ -52,7 +59,8 @@ class TIconv {
   IconvHandle handle_;
 };
 
-// Conversions with one converter each, opened on first use and kept to the end.
+// The runtime's conversions under the names the program calls them by (one converter
+// each, opened on first use and kept to the end).
 std::string ANSITOUTF8(std::string_view text);  //!< Windows-1250 -> UTF-8
 std::string OEMTOUTF8(std::string_view text);   //!< 852 -> UTF-8
 std::string ANSITOOEM(std::string_view text);   //!< Windows-1250 -> 852

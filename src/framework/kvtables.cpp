@@ -19,50 +19,28 @@ namespace fs = rt::core::fs;
 
 namespace {
 
-//! Opens `table` in `folder` under `owner`, runs `work` on its area, closes by owner and
-//! selects the area that was current before, also when an error ends the work.
-template <class Work>
-std::string with_table(std::string_view owner, std::string_view table, const fs::Path& folder, Work work) {
-  rt::dbf::Workspace& ws = rt::dbf::workspace();
-  const int previous = ws.current_number();
-  auto close = [&] {
-    DBCLOSE(owner);
-    ws.select(previous);
-  };
-  DBOPEN(owner, table, folder);
-  std::string result;
-  try {
-    result = work(current_area());
-  } catch (...) {
-    close();
-    throw;
-  }
-  close();
-  return result;
-}
-
 std::string key_value(std::string_view owner, std::string_view table, const fs::Path& folder,
                       std::string_view key, std::optional<std::string_view> value) {
-  return with_table(owner, table, folder, [&](rt::dbf::WorkArea& area) {
-    // The key tag is named as the table; a caller further up may have left the shared area
-    // in another order, which the close by owner puts back.
-    rt::dbf::AreaIndex& index = area_index(area);
-    index.set_order(table);
-    const std::string up_key = upper(key);
-    // The whole key must match: a key that begins another ("AFA" and "AFABEV") is another key.
-    const bool found = index.seek(up_key, true);
-    if (!value) return found ? alltrim(area.get("TARTALOM").as_text()) : std::string();
-    if (!found) {
-      ADD_REC();
-      REC_LOCK();
-      area.put("NEV", up_key);
-      area.unlock();
-    }
+  OwnerScope tables{std::string(owner)};
+  rt::dbf::WorkArea& area = tables.open(table, folder);
+  // The key tag is named as the table; a caller further up may have left the shared area
+  // in another order, which the owner's close puts back.
+  rt::dbf::AreaIndex& index = area_index(area);
+  index.set_order(table);
+  const std::string up_key = upper(key);
+  // The whole key must match: a key that begins another ("AFA" and "AFABEV") is another key.
+  const bool found = index.seek(up_key, true);
+  if (!value) return found ? alltrim(area.get("TARTALOM").as_text()) : std::string();
+  if (!found) {
+    ADD_REC();
     REC_LOCK();
-    area.put("TARTALOM", std::string(*value));
+    area.put("NEV", up_key);
     area.unlock();
-    return std::string();
-  });
+  }
+  REC_LOCK();
+  area.put("TARTALOM", std::string(*value));
+  area.unlock();
+  return std::string();
 }
 
 }  // namespace
@@ -77,9 +55,11 @@ std::string CEGINFOKEZEL(std::string_view key, std::optional<std::string_view> v
 
 void DB_PRG_VERZIO(std::string_view program_version) {
   const std::string installed = upper(alltrim(INIBOLKIVESZ("verzio")));
-  const std::string database =
-      with_table("kvtables.DB_PRG_VERZIO", "dbverzio", program_folder() / "etalon",
-                 [](rt::dbf::WorkArea& area) { return upper(alltrim(area.get("VERZIO").as_text())); });
+  std::string database;
+  {
+    OwnerScope tables("kvtables.DB_PRG_VERZIO");
+    database = upper(alltrim(tables.open("dbverzio", program_folder() / "etalon").get("VERZIO").as_text()));
+  }
 
   const std::string program = upper(alltrim(program_version));
   auto agrees = [&](const std::string& version) { return rt::core::strtran(version, program, "").empty(); };

@@ -138,18 +138,6 @@ class DeletedShown {
   bool hidden_;
 };
 
-//! Selects the area current on entry again when the scope ends.
-class KeepSelection {
- public:
-  KeepSelection() : number_(ws().current_number()) {}
-  ~KeepSelection() { ws().select(number_); }
-  KeepSelection(const KeepSelection&) = delete;
-  KeepSelection& operator=(const KeepSelection&) = delete;
-
- private:
-  int number_;
-};
-
 bool is_work_table(std::string_view table) { return upper(table).starts_with("MN0"); }
 
 void remove_table_files(const fs::Path& folder, std::string_view name) {
@@ -159,6 +147,31 @@ void remove_table_files(const fs::Path& folder, std::string_view name) {
 }
 
 }  // namespace
+
+// ---- Scopes ----------------------------------------------------------------------------
+
+KeepSelection::KeepSelection() : number_(ws().current_number()) {}
+KeepSelection::~KeepSelection() { ws().select(number_); }
+
+OwnerScope::OwnerScope(std::string owner) : owner_(std::move(owner)), uncaught_(std::uncaught_exceptions()) {}
+
+OwnerScope::~OwnerScope() noexcept(false) {
+  // Rule 3: a second exception while one is unwinding would end the program.
+  if (std::uncaught_exceptions() > uncaught_) {
+    try {
+      DBCLOSE(owner_);
+    } catch (...) {
+    }
+    return;
+  }
+  DBCLOSE(owner_);
+}
+
+WorkArea& OwnerScope::open(std::string_view table, const fs::Path& folder, std::string_view alias, bool exclusive,
+                           bool check_index) {
+  DBOPEN(owner_, table, folder, alias, exclusive, check_index);
+  return current_area();
+}
 
 // ---- Work areas ----------------------------------------------------------------------
 

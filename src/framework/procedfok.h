@@ -104,6 +104,50 @@ void DBTAROL(std::string_view owner, std::string_view alias);
 //! oldest first). An alias with no saved state shows "Jó az alias név? " and the alias.
 void DBVISSZA(std::string_view owner, std::string_view alias = {});
 
+// ---- Scopes -----------------------------------------------------------------------------
+
+//! Selects the area current at the start again when the scope ends, on every path out.
+class KeepSelection {
+ public:
+  KeepSelection();
+  ~KeepSelection();
+  KeepSelection(const KeepSelection&) = delete;
+  KeepSelection& operator=(const KeepSelection&) = delete;
+
+ private:
+  int number_;
+};
+
+//! The tables a function opens in its own name, for the function's lifetime:
+//!
+//!   OwnerScope tables("SZLAKER.SZLAKERET");
+//!   rt::dbf::WorkArea& szamla = tables.open("szamla");
+//!   ...                      // work; any exception may leave
+//!
+//!   Rule 1: leaving the scope runs DBCLOSE(owner) on every path, exceptions included, so a
+//!           table opened anew is closed and a shared area gets back its order, filter,
+//!           relation and record as the owner further up left them.
+//!   Rule 2: then the area selected when the scope began is selected again.
+//!   Rule 3: when the close itself fails while another exception is leaving, the first one
+//!           goes on (it is the cause); on a normal exit the close's error is thrown.
+class OwnerScope {
+ public:
+  explicit OwnerScope(std::string owner);
+  ~OwnerScope() noexcept(false);
+  OwnerScope(const OwnerScope&) = delete;
+  OwnerScope& operator=(const OwnerScope&) = delete;
+
+  //! DBOPEN in this owner's name (same arguments); the area opened or selected.
+  rt::dbf::WorkArea& open(std::string_view table, const rt::core::fs::Path& folder = {},
+                          std::string_view alias = {}, bool exclusive = false, bool check_index = true);
+  const std::string& owner() const { return owner_; }
+
+ private:
+  std::string owner_;
+  int uncaught_;  // exceptions already leaving when the scope began
+  KeepSelection selection_;
+};
+
 // ---- Work areas ------------------------------------------------------------------------
 
 //! The current area; a run-time error (no table) when the current area is empty.

@@ -11,6 +11,7 @@
 #include "framework/kvtables.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "posting/konyvel.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
 #include "runtime/core/literal.h"
@@ -217,6 +218,8 @@ void MAIN() {
   framework::UiStateScope ui_scope(ui);
   framework::DataState data;
   framework::DataStateScope data_scope(data);
+  posting::PostingState posting;
+  posting::PostingStateScope posting_scope(posting);
 
   fix_settings();
 

@@ -16,24 +16,11 @@ namespace shell {
 //! The program's version constant: installed version and database version must agree with it.
 inline constexpr const char* kProgramVersion = "2024-1.0";
 
-//! One line pair of the entry being edited: debit and credit side.
-struct KontirSor {
-  std::string tart_szamla;  //!< debit account
-  double tart_ft = 0;       //!< debit forint amount
-  double tart_dev = 0;      //!< debit currency amount
-  double tart_szazalek = 0; //!< debit percentage
-  int tart_tizedes = 0;     //!< debit decimals
-  std::string kov_szamla;   //!< credit account
-  double kov_ft = 0;
-  double kov_dev = 0;
-  double kov_szazalek = 0;
-  int kov_tizedes = 0;
-};
-
 //! The program-wide state that the framework does not already keep. Held elsewhere:
 //! PATH0 is framework::program_folder(); PATH1, DBFEK and DBFPARAM are in
 //! framework::data_state(); MSZIN and CEG in framework::ui_state(); _CR is the
-//! framework's cipher key (read from "rodaro.key"); INDEXLISTA is the catalogue's own.
+//! framework's cipher key (read from "rodaro.key"); INDEXLISTA is the catalogue's own;
+//! KONTIR is posting's (posting::posting_state(), put in force by MAIN).
 struct ProgramState {
   rt::core::fs::Path PATHE;           //!< PATH0 + "/etalon": shipped templates and shared tables
   std::optional<std::string> DKOD;    //!< the logged-in user; none until the first login
@@ -41,7 +28,6 @@ struct ProgramState {
   std::string ARCHIV_LEKERD;          //!< the company restored for queries, "" when none
   bool TESZTELES = false;             //!< test mode ("teszt.ini" in the program folder)
   int LNYELV = 0;                     //!< list captions: 0 Hungarian, 1 and 2 the alternatives
-  std::vector<KontirSor> KONTIR;      //!< lines of the entry being edited
   std::vector<rt::core::Value> AFASOROK;  //!< VAT-return rows of the newest form
   //! Heading, footing and closing lines of the list being printed ("" until a list sets them).
   std::string HEADER1, HEADER2, HEADER3, FOOTER1, FOOTER2, FOOTER3, LISTAVEGE;

@@ -154,8 +154,8 @@ TEST(CharacterTables, EveryByteOfBothCodePages) {
       SCOPED_TRACE(std::string(p.name) + " byte " + std::to_string(b));
       const std::string byte(1, static_cast<char>(b));
       const char32_t u = t.unicode[b];
-      if (u == 0xFFFD) {  // not defined in the code page: the converter stops there
-        EXPECT_EQ(p.to_utf8(byte), "");
+      if (u == 0xFFFD) {  // not defined in the code page: a '?' stands for it
+        EXPECT_EQ(p.to_utf8(byte), "?");
         continue;
       }
       EXPECT_EQ(p.to_utf8(byte), utf8_of(u));

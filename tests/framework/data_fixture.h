@@ -71,6 +71,11 @@ class DataTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
+  //! A script step left unread means the test and the code parted somewhere.
+  void TearDown() override {
+    EXPECT_EQ(backend_->remaining(), 0u) << "script steps never read: " << backend_->unread();
+  }
+
   const std::filesystem::path& dir() const { return dir_; }
   DataState& data() { return data_; }
   RecordingBackend& backend() { return *backend_; }

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <functional>
 
+#include "data_fixture.h"
 #include "runtime/core/date.h"
 #include "runtime/core/literal.h"
+#include "runtime/core/error.h"
+#include "runtime/core/strfn.h"
 #include "runtime/widgets/read.h"
 #include "form_fixture.h"
 
@@ -287,6 +290,130 @@ TEST_F(FormTest, RangeCheckPassesAnUnchangedFieldAndValuesWithinTheBounds) {
   GENERAL_READ(gets);
   EXPECT_DOUBLE_EQ(amount.as_number(), 9);
   EXPECT_EQ(backend().remaining(), 0u);
+}
+
+// ---- Forms built a field a line ----------------------------------------------------------
+
+//! What a master-data screen keeps beside its table: the kinds of member a form binds.
+struct PartnerExtra {
+  std::string megj = std::string(20, ' ');
+  double hitelkeret = 0;
+  int fizhat = 8;
+  bool aktiv = false;
+  Value kategoria = Value("  ");
+};
+
+class FormBuilderTest : public testing::DataTest {
+ protected:
+  FormBuilderTest() {
+    rt::widgets::edit_settings() = rt::widgets::EditSettings{};
+    make_table(dir(), "vsz",
+               {"KOD:C:10", "NEV:C:60", "CIMZETT:C:40", "ORSZAGKOD:C:2", "ORSZAG:C:40", "IRSZ:C:8", "VAROS:C:30",
+                "UTCA:C:50", "ADOIG:C:20", "CS_ADOIG:C:20"},
+               {{"", "", "", "HU", "Magyarország"_852}}, {{"kod", "upper(KOD)"}});
+    make_table(dir(), "naplo", {"KOD:C:3"}, {});
+  }
+  ~FormBuilderTest() override { rt::widgets::edit_settings() = rt::widgets::EditSettings{}; }
+
+  std::string at(int row, int col, int n) {
+    return rt::core::cp852_to_utf8(backend().raw_line(row).substr(static_cast<size_t>(col), static_cast<size_t>(n)));
+  }
+};
+
+TEST_F(FormBuilderTest, TwentyFieldsBoundALineEachLandInTheTableTheStructAndTheValues) {
+  OwnerScope tables("getsys.partner_form");
+  rt::dbf::WorkArea& vsz = tables.open("vsz");
+  tables.open("naplo");  // the form's table need not be the current area
+  PartnerExtra extra;
+  Value ev = Value::number(2024, 0), datum = Value::date(0), megjegyzes = Value(std::string(20, ' '));
+  Value zarolt = Value(false), partner = Value(std::string(10, ' '));
+  int name_checks = 0;
+  bool country_entered = false;
+
+  Form form;
+  form.field(2, 2, "Partner kódja      :", vsz, "KOD").picture("@!");
+  form.field(3, 2, "Partner neve       :", vsz, "NEV").valid([&](Get& g) {
+    ++name_checks;
+    return !rt::core::alltrim(g.var_get().as_text()).empty();
+  });
+  form.field(4, 2, "Címzett megnevezése:"_852, vsz, "CIMZETT");
+  form.field(5, 2, "Országkód / Ország :"_852, vsz, "ORSZAGKOD").picture("@!");
+  form.field(5, 26, "", vsz, "ORSZAG").when([&] { return country_entered; });
+  form.field(6, 2, "Irányítószám       :"_852, vsz, "IRSZ");
+  form.field(7, 2, "Város              :"_852, vsz, "VAROS");
+  form.field(8, 2, "Utca               :", vsz, "UTCA");
+  form.field(9, 2, "Adóigazgatási szám :"_852, vsz, "ADOIG");
+  form.field(10, 2, "Csoport adószám    :"_852, vsz, "CS_ADOIG");
+  form.field(11, 2, "Megjegyzés         :"_852, extra, &PartnerExtra::megj);
+  form.field(12, 2, "Hitelkeret         :", extra, &PartnerExtra::hitelkeret).picture("9999999.99");
+  form.field(13, 2, "Fizetési határidő  :"_852, extra, &PartnerExtra::fizhat).picture("999");
+  form.field(14, 2, "Aktív              :"_852, extra, &PartnerExtra::aktiv).picture("Y");
+  form.field(15, 2, "Kategória          :"_852, extra, &PartnerExtra::kategoria).picture("@!");
+  form.field(16, 2, "Üzleti év          :"_852, ev).picture("9999");
+  form.field(17, 2, "Dátum              :"_852, datum);
+  form.field(18, 2, "Jegyzet            :", megjegyzes);
+  form.field(19, 2, "Zárolt             :"_852, zarolt).picture("Y");
+  form.field(20, 2, "Kapcsolt partner   :", partner).picture("@!").name("MUN_PART");
+  ASSERT_EQ(form.gets().size(), 20u);
+  EXPECT_EQ(form.gets()[1].col(), 23);  // one blank after the caption
+  EXPECT_EQ(form.gets()[4].col(), 26);  // no caption: where it was put
+  EXPECT_EQ(form.gets()[19].name(), "MUN_PART");
+  EXPECT_EQ(form.gets()[0].name(), "KOD");
+
+  auto line = [&](std::string_view utf8) {
+    backend().type(utf8);
+    backend().keys({K_ENTER});
+  };
+  line("ab12");
+  backend().keys({K_ENTER});  // an empty name is refused: the cursor stays
+  line("Kovács és Társa Kft.");
+  line("Kovács Béla");
+  line("at");  // the country name is not offered
+  line("1234");
+  line("Győr");
+  line("Fő út 1.");
+  line("12345678-2-08");
+  line("");
+  line("fontos");
+  line("1500.5");
+  line("30");
+  line("Y");
+  line("vk");
+  line("2025");
+  line("20250228");
+  line("első");
+  line("Y");
+  line("p001");  // Enter on the last field ends the form
+  GENERAL_READ(form.gets());
+
+  EXPECT_EQ(name_checks, 2);
+  EXPECT_EQ(rt::dbf::workspace().current()->alias(), "NAPLO");
+  EXPECT_EQ(at(3, 2, 20), "Partner neve       :");
+  EXPECT_EQ(at(3, 23, 20), "Kovács és Társa Kft.");
+  EXPECT_EQ(at(5, 23, 2), "AT");
+  EXPECT_EQ(at(5, 26, 12), "Magyarország");
+
+  // The table holds what was typed, written under its own locks and released.
+  vsz.go_to(1);
+  const std::vector<std::pair<const char*, std::string>> stored = {
+      {"KOD", "AB12"},         {"NEV", "Kovács és Társa Kft."},  {"CIMZETT", "Kovács Béla"},
+      {"ORSZAGKOD", "AT"},     {"ORSZAG", "Magyarország"},       {"IRSZ", "1234"},
+      {"VAROS", "Győr"},       {"UTCA", "Fő út 1."},             {"ADOIG", "12345678-2-08"},
+      {"CS_ADOIG", ""}};
+  for (const auto& [field, value] : stored)
+    EXPECT_EQ(rt::core::cp852_to_utf8(rt::core::alltrim(vsz.get(field).as_text())), value) << field;
+  EXPECT_THROW(vsz.put("KOD", Value("X")), rt::core::RuntimeError);  // no lock was left behind
+
+  EXPECT_EQ(extra.megj, "fontos              ");
+  EXPECT_DOUBLE_EQ(extra.hitelkeret, 1500.5);
+  EXPECT_EQ(extra.fizhat, 30);
+  EXPECT_TRUE(extra.aktiv);
+  EXPECT_EQ(extra.kategoria.as_text(), "VK");
+  EXPECT_DOUBLE_EQ(ev.as_number(), 2025);
+  EXPECT_EQ(datum.as_date(), rt::core::date_from_ymd(2025, 2, 28));
+  EXPECT_EQ(megjegyzes.as_text(), "első                "_852);
+  EXPECT_TRUE(zarolt.as_bool());
+  EXPECT_EQ(partner.as_text(), "P001      ");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 
 namespace framework {
@@ -66,10 +67,60 @@ TEST(Iconv, UnconvertibleCharacterCutsTheText) {
   EXPECT_EQ(ICONV({}, "x"), "");
 }
 
-TEST(Iconv, TranslitTargetsReplaceInstead) {
-  EXPECT_EQ(UTF8TOOEM("ab€cd").substr(0, 2), "ab");
-  EXPECT_EQ(UTF8TOOEM("ab€cd").substr(UTF8TOOEM("ab€cd").size() - 2), "cd");
-  EXPECT_EQ(UTF8TOANSI("Őz"), "\xD5z");
+// The helpers and the converter objects follow the runtime's one policy: on every byte of
+// both code pages they give what rt::core gives, and nothing is ever cut off.
+TEST(Iconv, HelpersAndConvertersAgreeWithTheRuntimeOnEveryByte) {
+  const TIconv to_ansi("cp1250", "cp852");
+  const TIconv to_oem("cp852", "cp1250");
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE("byte " + std::to_string(b));
+    const std::string byte(1, static_cast<char>(b));
+    EXPECT_EQ(OEMTOANSI(byte), rt::core::cp852_to_1250(byte));
+    EXPECT_EQ(ANSITOOEM(byte), rt::core::cp1250_to_852(byte));
+    EXPECT_EQ(OEMTOUTF8(byte), rt::core::cp852_to_utf8(byte));
+    EXPECT_EQ(ANSITOUTF8(byte), rt::core::cp1250_to_utf8(byte));
+    EXPECT_EQ(UTF8TOOEM(byte), rt::core::utf8_to_cp852(byte));
+    EXPECT_EQ(UTF8TOANSI(byte), rt::core::utf8_to_cp1250(byte));
+    EXPECT_EQ(to_ansi.convert(byte), OEMTOANSI(byte));
+    EXPECT_EQ(to_oem.convert(byte), ANSITOOEM(byte));
+    // Between the single-byte pages one byte gives one byte, in the middle of a text too:
+    // a character 1250 lacks (the box lines) is a '?', and the text goes on.
+    const std::string ansi = OEMTOANSI("a" + byte + "z");
+    ASSERT_EQ(ansi.size(), 3u);
+    EXPECT_EQ(ansi.front(), 'a');
+    EXPECT_EQ(ansi.back(), 'z');
+    if (ansi[1] != '?') {
+      EXPECT_EQ(ANSITOOEM(ansi), "a" + byte + "z");  // and back unchanged
+    }
+    EXPECT_EQ(ANSITOOEM("a" + byte + "z").size(), 3u);
+    // A byte above 127 alone is no UTF-8: one '?'.
+    if (b >= 0x80) {
+      EXPECT_EQ(UTF8TOOEM(byte), "?");
+    }
+  }
+  EXPECT_EQ(OEMTOANSI("\xDA\xC4\xBF"), "???");  // a frame's top line
+}
+
+TEST(Iconv, BadUtf8BecomesOneQuestionMarkPerSequence) {
+  struct Case {
+    const char* utf8;
+    const char* oem;  // as UTF-8 for reading; compared in 852
+  } const cases[] = {
+      {"a\xC3(b", "a?(b"},            // a lead byte without its continuation
+      {"ab\xC3", "ab?"},              // cut off at the end
+      {"x\xE2\x82y", "x?y"},          // a three-byte sequence cut short
+      {"x\xC0\xAFy", "x?y"},          // an overlong form of "/"
+      {"x\xED\xA0\x80y", "x?y"},      // a surrogate
+      {"\xFFő\xFE", "?ő?"},           // bytes that never occur in UTF-8
+      {"ab€cd", "abEURcd"},            // no such character: transliterated
+      {"Őz", "Őz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(UTF8TOOEM(c.utf8), rt::core::utf8_to_cp852(c.oem));
+    EXPECT_EQ(UTF8TOOEM(c.utf8), rt::core::utf8_to_cp852(c.utf8));
+    EXPECT_EQ(UTF8TOANSI(c.utf8), rt::core::utf8_to_cp1250(c.utf8));
+  }
 }
 
 TEST(Iconv, HelpersBetweenTheThreeEncodings) {

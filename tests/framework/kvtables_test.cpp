@@ -95,12 +95,12 @@ TEST_P(VersionTest, InstalledAndDatabaseVersionMustBeTheProgramsOwn) {
   std::ofstream(program() / "PARAM.INI") << "[global]\nverzio=" << c.installed << "\n";
   std::ofstream(program() / "zeqrun.ini") << "[global]\nexecutable=rodaro.exe\n";
   make_table(program() / "etalon", "dbverzio", {"VERZIO:C:10"}, {{c.database}, {"másik"_852}});
-  backend().keys({13, 13, 13});
   if (c.passes) {
+    // No key is scripted: a message would wait for one and end the script.
     EXPECT_NO_THROW(DB_PRG_VERZIO(c.program));
-    EXPECT_EQ(backend().remaining(), 3u);  // no message
     return;
   }
+  backend().keys({13, 13, 13});
   try {
     DB_PRG_VERZIO(c.program);
     ADD_FAILURE() << "the check passed";

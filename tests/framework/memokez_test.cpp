@@ -65,7 +65,7 @@ class MemoTest : public ::testing::Test {
   }
   static std::string background(int row) { return std::string(100, static_cast<char>('a' + row % 26)); }
   ~MemoTest() override { rt::widgets::edit_settings().insert = insert_; }
-  void TearDown() override { EXPECT_EQ(backend_->remaining(), 0u) << "steps of the script were never read"; }
+  void TearDown() override { EXPECT_EQ(backend_->remaining(), 0u) << "script steps never read: " << backend_->unread(); }
 
   LookingBackend& backend() { return *backend_; }
   Screen& screen() { return terminal_.screen(); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "data_fixture.h"
@@ -155,6 +156,40 @@ TEST_P(ReopenTest, AnotherModeOrFolderReopensAndTheCloseReopensAsBefore) {
 INSTANTIATE_TEST_SUITE_P(Kinds, ReopenTest,
                          ::testing::Values(ReopenCase{"exclusive", true, false}, ReopenCase{"folder", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A function that fails half-way through its work: what it opened anew is closed, the area
+// it shared gets back the state of the owner further up, and the selection is the caller's.
+TEST_F(ProcedfokTest, AnOwnerScopeUndoesItsOpensWhenAnExceptionPasses) {
+  make_table(dir(), "naplo", {"KOD:C:3"}, {{"E00"}});
+  DBOPEN("first", "tetel");
+  DBOPEN("first", "partner");
+  set_first_state();
+  ws().select("TETEL");
+  try {
+    OwnerScope tables("szlaker.szlakeret");
+    WorkArea& partner = tables.open("partner");
+    EXPECT_EQ(&partner, ws().current());
+    change_state();
+    EXPECT_EQ(tables.open("naplo").alias(), "NAPLO");
+    EXPECT_EQ(data().DBFEK.size(), 4u);
+    throw std::runtime_error("the work failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(ws().find("NAPLO"), nullptr);
+  ASSERT_EQ(data().DBFEK.size(), 2u);
+  EXPECT_EQ(ws().current()->alias(), "TETEL");
+  expect_first_state();
+
+  // The same on a normal exit; an owner with nothing open leaves everything alone.
+  {
+    OwnerScope tables("szlaker.szlakeret");
+    tables.open("naplo");
+    OwnerScope idle("senki");
+  }
+  EXPECT_EQ(ws().find("NAPLO"), nullptr);
+  EXPECT_EQ(data().DBFEK.size(), 2u);
+  EXPECT_EQ(ws().current()->alias(), "TETEL");
+}
 
 TEST_F(ProcedfokTest, ClosingForAnOwnerWithoutRowsChangesNothing) {
   DBOPEN("first", "partner");

@@ -27,6 +27,12 @@ class UiTest : public ::testing::Test {
     SZINEK();
   }
 
+  //! A script step left unread means the test and the code parted somewhere: the looks
+  //! queued after that step never ran, so the test fails here instead of passing silently.
+  void TearDown() override {
+    EXPECT_EQ(backend_->remaining(), 0u) << "script steps never read: " << backend_->unread();
+  }
+
   rt::term::HeadlessBackend& backend() { return *backend_; }
   rt::term::Screen& screen() { return terminal_.screen(); }
   UiState& state() { return state_; }

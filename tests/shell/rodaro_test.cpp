@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "framework/inifile.h"
+#include "posting/konyvel.h"
 #include "runtime/core/codepage.h"
 #include "runtime/dbf/structure.h"
 #include "runtime/dbf/table.h"
@@ -125,6 +126,28 @@ TEST_F(ShellTest, ServiceLockStopsAtTheNextReturnToTheMenu) {
   CEGEK.uninstall();
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(ever_showed("A rendszer szerviz tevékenység miatt nem használható"));
+}
+
+// Posting keeps its own state; the program puts a fresh one in force for its run only.
+TEST_F(ShellTest, TheRunPutsAFreshPostingStateInForce) {
+  posting::PostingState& outside = posting::posting_state();
+  const posting::PostingState* during = nullptr;
+  std::size_t rows_at_start = 99;
+  CEGEK.install([&] {
+    during = &posting::posting_state();
+    rows_at_start = during->KONTIR.size();
+    posting::posting_state().KONTIR.emplace_back();
+    write("blokkol", "");  // the service lock ends the run at the return to the menu
+  });
+  type("2");
+  keys({K_ENTER, K_ENTER});
+  EXPECT_EQ(run(), 0);
+  CEGEK.uninstall();
+  EXPECT_NE(during, nullptr);
+  EXPECT_NE(during, &outside);
+  EXPECT_EQ(rows_at_start, 0u);
+  EXPECT_EQ(&posting::posting_state(), &outside);
+  EXPECT_TRUE(outside.KONTIR.empty());
 }
 
 TEST_F(ShellTest, MissingSettingsFileStops) {

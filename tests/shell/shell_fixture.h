@@ -58,6 +58,7 @@ class WaitRecordingBackend : public rt::term::HeadlessBackend {
   std::vector<std::vector<std::string>> waits_;
   std::vector<std::vector<rt::term::Attr>> attrs_;
   std::vector<std::string> shown_;
+  std::vector<std::string> unread_;  // the unread steps of each run that left some
 };
 
 class ShellTest : public ::testing::Test {
@@ -83,6 +84,14 @@ class ShellTest : public ::testing::Test {
   ~ShellTest() override {
     std::filesystem::current_path(previous_dir_);
     std::filesystem::remove_all(dir_);
+  }
+
+  //! Every run must read its whole script, and no script may be left without a run: a step
+  //! left unread means the test and the program parted somewhere.
+  void TearDown() override {
+    for (const std::string& left : unread_) ADD_FAILURE() << "script steps never read: " << left;
+    if (backend_ && backend_->remaining() > 0)
+      ADD_FAILURE() << "a script was never run: " << backend_->unread();
   }
 
   const std::filesystem::path& dir() const { return dir_; }
@@ -119,6 +128,7 @@ class ShellTest : public ::testing::Test {
       return 0;
     });
     std::filesystem::current_path(previous_dir_);
+    if (b.remaining() > 0) unread_.push_back(b.unread());
     waits_ = b.waits();
     attrs_ = b.attrs();
     shown_ = b.shown();
@@ -158,6 +168,7 @@ class ShellTest : public ::testing::Test {
   std::vector<std::vector<std::string>> waits_;
   std::vector<std::vector<rt::term::Attr>> attrs_;
   std::vector<std::string> shown_;
+  std::vector<std::string> unread_;  // the unread steps of each run that left some
 };
 
 }  // namespace shell::testing

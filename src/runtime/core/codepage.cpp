@@ -111,7 +111,7 @@ Iconv::~Iconv() {
   if (valid()) iconv_close(static_cast<iconv_t>(handle_));
 }
 
-std::string Iconv::convert(std::string_view in) const {
+std::string Iconv::convert(std::string_view in, Unconvertible bad) const {
   if (!valid()) throw std::runtime_error("iconv: no conversion from " + from_ + " to " + to_);
   auto cd = static_cast<iconv_t>(handle_);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -121,29 +121,33 @@ std::string Iconv::convert(std::string_view in) const {
   size_t src_left = in.size();
   char* dst = out.data();
   size_t dst_left = out.size();
+  const auto grow = [&] {
+    const size_t used = static_cast<size_t>(dst - out.data());
+    out.resize(out.size() * 2);
+    dst = out.data() + used;
+    dst_left = out.size() - used;
+  };
+  const bool from_utf8 = upper(from_).starts_with("UTF-8");
   while (src_left > 0) {
     if (iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) {
-      const size_t used = static_cast<size_t>(dst - out.data());
-      out.resize(out.size() * 2);
-      dst = out.data() + used;
-      dst_left = out.size() - used;
+      grow();
       continue;
     }
-    // EILSEQ or EINVAL: one byte that cannot be converted becomes '?'. For a
-    // multi-byte UTF-8 sequence skip the whole sequence, not just its lead.
-    if (dst_left == 0) continue;
+    // EILSEQ or EINVAL: a character that cannot be converted, or a sequence cut off.
+    if (bad == Unconvertible::stop) break;
+    if (dst_left == 0) grow();
     *dst++ = '?';
     --dst_left;
+    // A multi-byte UTF-8 sequence is one character: its lead and the continuation bytes after it.
     size_t skip = 1;
-    if (from_.rfind("UTF-8", 0) == 0) {
-      // The lead byte and the continuation bytes that follow it.
+    if (from_utf8)
       while (skip < src_left && skip < 4 && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80) ++skip;
-    }
     src += skip;
     src_left -= skip;
   }
-  iconv(cd, nullptr, nullptr, &dst, &dst_left);
+  // A stateful target closes its shift state at the end.
+  while (iconv(cd, nullptr, nullptr, &dst, &dst_left) == static_cast<size_t>(-1) && errno == E2BIG) grow();
   out.resize(static_cast<size_t>(dst - out.data()));
   return out;
 }

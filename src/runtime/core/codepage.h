@@ -45,14 +45,30 @@ bool is_lower(unsigned char c);
 unsigned char collation_weight(unsigned char c);
 int collate(std::string_view a, std::string_view b);
 
-// Conversions through iconv. From UTF-8 they transliterate; whatever has no
-// counterpart in the target becomes '?'.
+// ---- Conversions ------------------------------------------------------------------------
+// The one conversion policy of the program. Application code converts text between 852,
+// 1250 and UTF-8 through these six functions and nothing else; the framework's OEMTOANSI,
+// UTF8TOOEM and the like are their names, not other converters.
+//
+//   Rule 1: glibc iconv converts. The character tables above serve case, letter classes,
+//           accents and collation; they are never a second converter.
+//   Rule 2: a character the target lacks (a box-drawing byte on its way to 1250, a byte
+//           1250 leaves undefined), a malformed or cut-off UTF-8 sequence, each becomes one
+//           '?', and the text goes on after it: nothing is cut off or dropped silently.
+//   Rule 3: from UTF-8 the target transliterates first ("€" becomes "EUR"); only what has no
+//           transliteration becomes '?'.
 std::string cp852_to_utf8(std::string_view s);
 std::string utf8_to_cp852(std::string_view s);
 std::string cp852_to_1250(std::string_view s);
 std::string cp1250_to_852(std::string_view s);
 std::string cp1250_to_utf8(std::string_view s);
 std::string utf8_to_cp1250(std::string_view s);
+
+//! What a converter does with a character it cannot convert.
+enum class Unconvertible : std::uint8_t {
+  replace,  //!< one '?' for it, then on (the program's policy, rule 2)
+  stop,     //!< the result ends before it (the raw ICONV face of the library)
+};
 
 //! A converter between any two encodings iconv knows ("CP852", "UTF-8//TRANSLIT").
 class Iconv {
@@ -62,8 +78,9 @@ class Iconv {
   Iconv(const Iconv&) = delete;
   Iconv& operator=(const Iconv&) = delete;
 
-  //! Converts; an unconvertible or malformed sequence becomes '?' and is skipped.
-  std::string convert(std::string_view in) const;
+  //! Converts; an unconvertible or malformed sequence (a UTF-8 sequence as a whole) is
+  //! handled as `bad` says.
+  std::string convert(std::string_view in, Unconvertible bad = Unconvertible::replace) const;
   bool valid() const { return handle_ != reinterpret_cast<void*>(-1); }
   const std::string& from() const { return from_; }
   const std::string& to() const { return to_; }

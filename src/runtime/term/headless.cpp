@@ -1,6 +1,7 @@
 #include "runtime/term/headless.h"
 
 #include "runtime/core/codepage.h"
+#include "runtime/term/keys.h"
 
 namespace rt::term {
 
@@ -37,6 +38,33 @@ std::optional<InputEvent> HeadlessBackend::read_event(std::chrono::milliseconds 
   const InputEvent e = script_.front().event;
   script_.pop_front();
   return e;
+}
+
+std::string HeadlessBackend::unread() const {
+  std::string out;
+  for (const Step& step : script_) {
+    if (!out.empty()) out += ", ";
+    if (step.pause) {
+      out += "pause";
+      continue;
+    }
+    const InputEvent& e = step.event;
+    switch (e.kind) {
+      case InputEvent::Kind::key:
+        out += glyphs_utf8(key_name(e.code));
+        break;
+      case InputEvent::Kind::mouse:
+        out += "mouse " + key_name(e.code) + " at " + std::to_string(e.row) + "," + std::to_string(e.col);
+        break;
+      case InputEvent::Kind::resize:
+        out += "resize";
+        break;
+      case InputEvent::Kind::hangup:
+        out += "hangup";
+        break;
+    }
+  }
+  return out;
 }
 
 void HeadlessBackend::flush(std::span<const CellChange> changes, const CursorState& cursor) {

@@ -42,6 +42,9 @@ class HeadlessBackend : public Backend {
   //! (a wait without limit skips it; a check without waiting leaves it).
   void timeout();
   std::size_t remaining() const { return script_.size(); }
+  //! The steps not read yet, named ("Enter, 'a' (97), mouse 1002 at 3,4, pause"), so a
+  //! test whose script and code disagree can say where they parted.
+  std::string unread() const;
 
   // ---- What is shown ------------------------------------------------------------
   //! Every row as UTF-8 text, as the flushes left it.

@@ -59,6 +59,7 @@ class Get {
   int col() const { return col_; }
   void set_position(int row, int col) { row_ = row, col_ = col; }
   const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
   //! Array subscripts of the variable (1-based), for "NAME[1][2]".
   void set_subscripts(std::vector<int> subscripts) { subscripts_ = std::move(subscripts); }
   const std::vector<int>& subscripts() const { return subscripts_; }

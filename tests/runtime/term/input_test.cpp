@@ -39,6 +39,16 @@ TEST_F(InputTest, ScriptedKeysInOrderThenTheScriptRunsOut) {
   EXPECT_THROW(input.inkey(500ms), ScriptExhausted);
 }
 
+TEST_F(InputTest, TheUnreadStepsOfAScriptAreNamed) {
+  backend.keys({K_DOWN, K_ENTER});
+  backend.type("Ő");
+  backend.timeout();
+  backend.mouse(K_LBUTTONDOWN, 3, 4);
+  EXPECT_EQ(input.inkey(), K_DOWN);
+  EXPECT_EQ(backend.remaining(), 4u);
+  EXPECT_EQ(backend.unread(), "Enter, 'Ő' (138), pause, mouse " + key_name(K_LBUTTONDOWN) + " at 3,4");
+}
+
 TEST_F(InputTest, ScriptedPauseEndsAWaitWithATimeLimit) {
   backend.timeout();
   backend.keys({'x'});

@@ -22,6 +22,11 @@ class HeadlessTest : public ::testing::Test {
   }
   ~HeadlessTest() override { edit_settings() = EditSettings{}; }
 
+  //! A script step left unread means the test and the code parted somewhere.
+  void TearDown() override {
+    EXPECT_EQ(backend_->remaining(), 0u) << "script steps never read: " << backend_->unread();
+  }
+
   term::HeadlessBackend& keys() { return *backend_; }
   term::Screen& screen() { return terminal_.screen(); }
   term::Input& input() { return terminal_.input(); }
