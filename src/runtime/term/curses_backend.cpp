@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -90,11 +92,25 @@ CursesBackend::CursesBackend() {
   if (!utf8_locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
   if (!utf8_locale()) fail("no UTF-8 locale is available for the terminal output");
   if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("cannot create the signal pipe");
+  const char* term = std::getenv("TERM");
+  const std::string term_name = term != nullptr && *term != '\0' ? term : "(none)";
   g_screen = newterm(nullptr, stdout, stdin);
   if (!g_screen) {
     close(g_wake_pipe[0]);
     close(g_wake_pipe[1]);
-    fail("the terminal type is not known (TERM)");
+    fail("the terminal type \"" + term_name + "\" is not known (TERM)");
+  }
+  // A screen of windows is drawn by moving the cursor: a terminal that cannot (TERM=dumb)
+  // would show a broken screen, so it is refused before anything is drawn.
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(g_screen);
+    g_screen = nullptr;
+    close(g_wake_pipe[0]);
+    close(g_wake_pipe[1]);
+    errno = 0;
+    fail("the terminal \"" + term_name + "\" cannot move the cursor (TERM); start the program in a full-screen terminal");
   }
   g_active = true;
   raw();  // Ctrl-C, Ctrl-S, Ctrl-Z are keys of the program, not signals
