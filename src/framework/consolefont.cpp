@@ -260,6 +260,7 @@ namespace {
 // rebuilds a missing index file. A missing or locked table never stops the program.
 void touch_table() {
   try {
+    rt::core::ErrorsCaught handled_here;
     DBOPEN("CONSOLE_ABLAK", "console", program_folder());
     DBCLOSE("CONSOLE_ABLAK");
   } catch (const rt::core::RuntimeError&) {

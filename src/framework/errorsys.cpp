@@ -818,6 +818,8 @@ Recovery DEFERROR(const Error& error) {
     default:
       break;
   }
+  // The code around the failed operation expects the failure and handles it.
+  if (rt::core::errors_caught()) return Recovery::raise;
   if (auto recovery = report_and_end(error)) return *recovery;
   throw rt::core::QuitRequest(1);
 }

@@ -64,10 +64,12 @@ void NETERR(bool on);
 //    while everything is as it was when the error arose: DEFERROR answers with a quiet recovery,
 //    with the developer's Retry or Default, or logs the error (screen and work areas as they
 //    are) and ends the program by throwing QuitRequest(1).
-// 3. Every other error unwinds to whoever catches it. What nobody catches reaches the protected
+// 3. Inside an rt::core::ErrorsCaught scope (code that handles the failure itself), an error
+//    that is not recovered quietly is answered with Recovery::raise: thrown on to that code.
+// 4. Every other error unwinds to whoever catches it. What nobody catches reaches the protected
 //    block of the run (the shell's, or run_protected), which calls end_with_error: DEFERROR with
 //    nothing left to retry or default, so it is logged and the program ends with exit code 1.
-// 4. After the terminal has been given back, run_protected prints one line on standard error
+// 5. After the terminal has been given back, run_protected prints one line on standard error
 //    naming the error and the log it went to: the user of a terminal is left a word where the
 //    console window of the program would simply have closed.
 
@@ -91,7 +93,8 @@ rt::core::fs::Path error_log_path();
 
 //! Handles a run-time error: returns the recovery for a division by zero that allows a
 //! default, a retryable lock error, and a sharing violation on open and a failed append lock
-//! that allow a default (the last two set NETERR). Any other error is logged (with the
+//! that allow a default (the last two set NETERR). Any other error is thrown on inside an
+//! ErrorsCaught scope (Recovery::raise), and otherwise logged (with the
 //! developer switch, shown first with "Quit", "Retry" and "Default", where "Retry" and
 //! "Default" return) and ends the program: it throws rt::core::QuitRequest(1), which
 //! run_protected turns into exit code 1.

@@ -160,6 +160,13 @@ TEST_F(ErrorSysTest, TheRuntimeAsksTheInstalledHandler) {
   EXPECT_EQ(answer(ErrorCode::shared, true), Recovery::use_default);
   EXPECT_TRUE(NETERR());
   // Where the raising point cannot go on, the handler logs the error and ends the program.
+  // Code that handles the failure itself gets it thrown back, unlogged; a wait stays a wait.
+  {
+    rt::core::ErrorsCaught handled_here;
+    EXPECT_THROW(answer(ErrorCode::shared, false), rt::core::RuntimeError);
+    EXPECT_EQ(answer(ErrorCode::shared, true), Recovery::use_default);
+  }
+  EXPECT_FALSE(stdfs::exists(log()));
   EXPECT_THROW(answer(ErrorCode::shared, false), rt::core::QuitRequest);
   EXPECT_TRUE(stdfs::exists(log()));
   rt::core::set_error_handler(nullptr);

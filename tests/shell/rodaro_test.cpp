@@ -227,6 +227,17 @@ TEST_F(ShellTest, ReindexRequestGoesToLedgerCompaniesWithFolders) {
   EXPECT_TRUE(std::filesystem::exists(dir() / "etalon" / "kodtabla.cdx")) << "the shared tables were re-indexed";
 }
 
+// The console settings are optional: the code that reads them handles a missing table itself,
+// and the error handler of the run leaves that failure to it.
+TEST_F(ShellTest, AMissingConsoleTableIsNoError) {
+  std::filesystem::remove(dir() / "console.dbf");
+  std::filesystem::remove(dir() / "console.cdx");
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(ever_showed("[Főmenü]"));
+  EXPECT_FALSE(exists("hiba.log"));
+}
+
 TEST_F(ShellTest, CompanyLockTellsWhenAnotherWorkstationHoldsTheCompany) {
   add_companies(dir(), {{"ELSO", "20240101"}});
   std::vector<bool> busy;

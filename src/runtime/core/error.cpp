@@ -7,7 +7,12 @@ namespace rt::core {
 namespace {
 StackCapture g_stack_capture = nullptr;
 ErrorHandler g_handler = nullptr;
+thread_local int t_caught_depth = 0;
 }  // namespace
+
+ErrorsCaught::ErrorsCaught() { ++t_caught_depth; }
+ErrorsCaught::~ErrorsCaught() { --t_caught_depth; }
+bool errors_caught() { return t_caught_depth > 0; }
 
 void set_stack_capture(StackCapture capture) { g_stack_capture = capture; }
 

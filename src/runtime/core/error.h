@@ -96,6 +96,10 @@ class RuntimeError : public std::runtime_error {
 //         is thrown on: the runtime's tests and tools see plain exceptions.
 // Rule 5: an error that nobody catches reaches the program's protected block, which hands
 //         it to the same handler with nothing left to retry or default.
+// Rule 6: code that expects an operation to fail, and handles the failure itself, holds an
+//         ErrorsCaught scope over the try of its try/catch. Inside it the handler still
+//         recovers quietly (a wait between workstations stays a wait), but an error it would
+//         end the program on is thrown on to that catch instead (Recovery::raise).
 
 //! The handler's answer to a raising point.
 enum class Recovery : std::uint8_t {
@@ -113,6 +117,18 @@ ErrorHandler set_error_handler(ErrorHandler handler);
 //! Offers an error to the handler (rule 3); returns only an answer the error allows,
 //! otherwise throws RuntimeError(e). Never returns Recovery::raise.
 Recovery recover(const Error& e);
+
+//! Marks a span whose errors the surrounding code catches and handles (rule 6). Scopes nest.
+class ErrorsCaught {
+ public:
+  ErrorsCaught();
+  ~ErrorsCaught();
+  ErrorsCaught(const ErrorsCaught&) = delete;
+  ErrorsCaught& operator=(const ErrorsCaught&) = delete;
+};
+
+//! Whether an ErrorsCaught scope is in force on this thread.
+bool errors_caught();
 
 //! Builds the message "DBF/1010 Corruption: file.dbf (why)" of an error object.
 std::string describe(const Error& e);
