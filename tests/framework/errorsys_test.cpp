@@ -29,6 +29,8 @@
 #include "runtime/dbf/structure.h"
 #include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
+#include "runtime/expr/expression.h"
+#include "runtime/expr/resolver.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/terminal.h"
 
@@ -172,6 +174,15 @@ TEST_F(ErrorSysTest, TheRuntimeAsksTheInstalledHandler) {
   rt::core::set_error_handler(nullptr);
   EXPECT_EQ(answer(ErrorCode::zero_div, true), Recovery::zero) << "the runtime's own answer";
   EXPECT_THROW(answer(ErrorCode::shared, true), rt::core::RuntimeError) << "no handler: thrown on";
+}
+
+TEST_F(ErrorSysTest, ADivisionByZeroInAnExpressionAsksTheHandlerAndGivesZero) {
+  rt::expr::MapResolver record;
+  const auto formula = rt::expr::Expression::compile("7 / 0 + 1", record);
+  EXPECT_EQ(formula.evaluate(record).as_number(), 1);
+  EXPECT_FALSE(stdfs::exists(log()));
+  rt::core::set_error_handler(+[](const Error&) { return Recovery::raise; });
+  EXPECT_THROW(formula.evaluate(record), rt::core::RuntimeError) << "the division asked the handler";
 }
 
 TEST_F(ErrorSysTest, OtherErrorsAreLoggedAndEndTheProgramWithOne) {
