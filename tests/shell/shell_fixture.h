@@ -206,8 +206,8 @@ class ProgramRun {
   ProgramRun(const std::filesystem::path& folder, const std::filesystem::path& program, int rows = 45,
              int cols = 100, const std::string& env = {}) {
     static int counter = 0;
-    socket_ = "vorn-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    files_ = std::filesystem::temp_directory_path() / socket_;
+    files_ = std::filesystem::temp_directory_path() /
+             ("vorn-run-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     std::filesystem::create_directories(files_);
     // The shell ignores the hang-up of a closed terminal so that it can still write the code.
     const std::string inner = "trap '' HUP; cd " + quoted(folder.string()) + " && env " + env + " " +
@@ -268,9 +268,9 @@ class ProgramRun {
   }
 
  private:
-  std::string tmux() const { return "LC_ALL=C.UTF-8 tmux -u -L " + socket_; }
+  // The server's socket lies in the run's own folder, so nothing of the run is left behind.
+  std::string tmux() const { return "LC_ALL=C.UTF-8 tmux -u -S " + quoted((files_ / "tmux").string()); }
 
-  std::string socket_;
   std::filesystem::path files_;
   bool started_ = false;
 };
