@@ -10,6 +10,7 @@ packages=(
   libpcre2-dev libzip-dev libxml2-dev libfmt-dev libsqlite3-dev
   clang libclang-rt-14-dev
   python3 python3-dbf python3-dbfread
+  tmux
 )
 
 missing=()

@@ -260,6 +260,7 @@ namespace {
 // rebuilds a missing index file. A missing or locked table never stops the program.
 void touch_table() {
   try {
+    rt::core::ErrorsCaught handled_here;
     OwnerScope("CONSOLE_ABLAK").open("console", program_folder());
   } catch (const rt::core::RuntimeError&) {
   }

@@ -106,6 +106,7 @@ struct State {
   std::string started_as;     // the program's path as started
   std::vector<std::string> secrets;
   std::string console_report;  // the developer's trace, printed once the screen is gone
+  std::string end_line;        // the line for standard error after a logged error (UTF-8)
 };
 
 State& state() {
@@ -126,8 +127,10 @@ char g_sig_tmp[kPathMax];
 char g_sig_head[4096];  // the title, a NUL, then the lines about the program and the system
 std::size_t g_sig_head_split = 0;  // where the second part begins
 long g_sig_tz_offset = 0;
+const rt::core::DayNumber g_sig_epoch_day = rt::core::date_from_ymd(1970, 1, 1);
 volatile sig_atomic_t g_sig_develop = 0;
 char g_sig_buffer[32768];
+char g_sig_line[kPathMax + 128];  // "<program>: ... - see <log>", for standard error
 alignas(16) char g_sig_stack[65536];
 // The terminal modes from before the screen started, to give the user a usable terminal back.
 struct termios g_sig_termios {};
@@ -220,6 +223,13 @@ std::string operating_system() {
   struct utsname u {};
   if (uname(&u) != 0) return "";
   return fmt::format("{} {} {} {}", u.sysname, u.release, u.version, u.machine);
+}
+
+// A path as the user can find it from any folder.
+std::string full_path(const fs::Path& p) {
+  std::error_code ec;
+  const auto full = std::filesystem::absolute(p, ec);
+  return (ec ? p : full).lexically_normal().string();
 }
 
 std::string current_directory() {
@@ -525,16 +535,26 @@ std::string ERRORMESSAGE(const Error& e) {
   return msg;
 }
 
-void LOGERROR(const Error& error, bool short_entry) {
+namespace {
+
+// Writes the entry; the file it went to, or nullopt when none could be written.
+std::optional<fs::Path> write_entry(const Error& error, bool short_entry) {
   try {
     const std::string text = entry_text(build_entry(error, short_entry));
     const fs::Path log = error_log_path();
-    if (prepend(log, text)) return;
-    if (ascii_lower(log.filename().string()) != "error.log") prepend(fs::resolve("error.log"), text);
+    if (prepend(log, text)) return log;
+    if (ascii_lower(log.filename().string()) == "error.log") return std::nullopt;
+    const fs::Path fallback = fs::resolve("error.log");
+    if (prepend(fallback, text)) return fallback;
   } catch (...) {
     // The log cannot fail the handler.
   }
+  return std::nullopt;
 }
+
+}  // namespace
+
+void LOGERROR(const Error& error, bool short_entry) { write_entry(error, short_entry); }
 
 // ==== Fatal signals =========================================================================
 
@@ -585,29 +605,16 @@ void write_all(int fd, const char* data, std::size_t n) {
   }
 }
 
-// Civil date of a day count since 1970-01-01 (Howard Hinnant's algorithm).
-void civil(long days, long& y, long& m, long& d) {
-  days += 719468;
-  const long era = (days >= 0 ? days : days - 146096) / 146097;
-  const long doe = days - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-}
-
 void on_fatal_signal(int sig) {
   static char entry[16384];
   SigOut out{entry, sizeof entry};
   out.add(g_sig_head);  // title, empty line
   const long now = static_cast<long>(time(nullptr)) + g_sig_tz_offset;
-  long y = 0, mo = 0, d = 0;
-  civil(now / 86400, y, mo, d);
+  // The runtime's calendar is plain arithmetic: safe inside a signal handler.
+  const rt::core::Ymd day = rt::core::ymd(g_sig_epoch_day + static_cast<rt::core::DayNumber>(now / 86400));
   const long secs = now % 86400;
   out.add("Date...............: ");
-  out.add(y, 4, '0'); out.add("."); out.add(mo, 2, '0'); out.add("."); out.add(d, 2, '0');
+  out.add(day.year, 4, '0'); out.add("."); out.add(day.month, 2, '0'); out.add("."); out.add(day.day, 2, '0');
   out.add("\nTime...............: ");
   out.add(secs / 3600, 2, '0'); out.add(":"); out.add(secs / 60 % 60, 2, '0'); out.add(":");
   out.add(secs % 60, 2, '0');
@@ -646,6 +653,7 @@ void on_fatal_signal(int sig) {
     tcsetattr(0, TCSANOW, &g_sig_termios);
   }
   if (g_sig_develop) write_all(2, entry, out.n);
+  write_all(2, g_sig_line, std::strlen(g_sig_line));
   const int old = open(g_sig_log, O_RDONLY);
   const int fd = open(old >= 0 ? g_sig_tmp : g_sig_log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd >= 0) {
@@ -675,6 +683,8 @@ void prepare_signal_entry() {
   const fs::Path log = error_log_path();
   copy_cstr(g_sig_log, kPathMax, log.string());
   copy_cstr(g_sig_tmp, kPathMax, (log.parent_path() / "_error.log").string());
+  copy_cstr(g_sig_line, sizeof g_sig_line,
+            fmt::format("{}: the program ended on a fatal signal - see {}\n", state().name, full_path(log)));
   const std::time_t now = std::time(nullptr);
   struct tm local {};
   g_sig_tz_offset = localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
@@ -720,6 +730,7 @@ void ERRORSYS(const std::optional<fs::Path>& program_file) {
     s.develop = false;
   }
   rt::core::set_stack_capture(capture_stack);
+  rt::core::set_error_handler(&DEFERROR);
   prepare_signal_entry();
   s.installed = true;
 }
@@ -774,7 +785,9 @@ std::optional<Recovery> report_and_end(const Error& e) {
       case Choice::quit: break;
     }
   }
-  LOGERROR(e);
+  const std::optional<fs::Path> log = write_entry(e, false);
+  state().end_line = fmt::format("{}: {}{}", state().name, rt::core::cp852_to_utf8(ERRORMESSAGE(e)),
+                                 log ? " - see " + full_path(*log) : std::string(" - no log could be written"));
   return std::nullopt;
 }
 
@@ -783,36 +796,49 @@ std::optional<Recovery> report_and_end(const Error& e) {
 Recovery DEFERROR(const Error& error) {
   switch (error.code) {
     case ErrorCode::zero_div:
-      return Recovery::zero;
+      if (error.can_default) return Recovery::zero;
+      break;
     case ErrorCode::lock:
       if (error.can_retry) return Recovery::retry;
       break;
     case ErrorCode::shared:
       // The engine's sharing violation on open carries the OS code; "exclusive use
       // required" of pack and zap does not, and is a program error.
-      if (error.os_code != 0) {
+      if (error.os_code != 0 && error.can_default) {
         NETERR(true);
         return Recovery::use_default;
       }
       break;
     case ErrorCode::append_lock:
-      NETERR(true);
-      return Recovery::use_default;
+      if (error.can_default) {
+        NETERR(true);
+        return Recovery::use_default;
+      }
+      break;
     default:
       break;
   }
+  // The code around the failed operation expects the failure and handles it.
+  if (rt::core::errors_caught()) return Recovery::raise;
   if (auto recovery = report_and_end(error)) return *recovery;
   throw rt::core::QuitRequest(1);
 }
 
-namespace {
-
-// An error that reached main: nothing is left to retry or to go on with.
-int end_at_top(Error e) {
+void end_with_error(Error e) {
   e.can_retry = false;
   e.can_default = false;
-  report_and_end(e);
-  return 1;
+  DEFERROR(e);
+  throw rt::core::QuitRequest(1);  // not reached: with nothing to retry or default, DEFERROR ends
+}
+
+namespace {
+
+int end_at_top(const Error& e) {
+  try {
+    end_with_error(e);
+  } catch (const rt::core::QuitRequest& quit) {
+    return quit.exit_code();
+  }
 }
 
 Error from_exception(const char* what) {
@@ -828,12 +854,24 @@ Error from_exception(const char* what) {
 }  // namespace
 
 int run_protected(const std::function<int()>& body) {
-  if (!state().installed) ERRORSYS();
+  // The handler is the runtime's for this run only, so that a test program's later tests see
+  // plain exceptions again.
+  struct HandlerScope {
+    rt::core::ErrorHandler previous = rt::core::set_error_handler(nullptr);
+    HandlerScope() {
+      if (!state().installed) ERRORSYS();
+      rt::core::set_error_handler(&DEFERROR);
+    }
+    ~HandlerScope() { rt::core::set_error_handler(previous); }
+  } handler;
+  state().end_line.clear();
+  std::string message;
   int code = 1;
   try {
     code = body();
   } catch (const rt::core::QuitRequest& quit) {
     code = quit.exit_code();
+    message = quit.message();
   } catch (const rt::core::RuntimeError& e) {
     code = end_at_top(e.error());
   } catch (const std::exception& e) {
@@ -853,6 +891,9 @@ int run_protected(const std::function<int()>& body) {
     std::fprintf(stderr, "%s\n", state().console_report.c_str());
     state().console_report.clear();
   }
+  if (message.empty() && code != 0) message = state().end_line;
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  state().end_line.clear();
   return code;
 }
 

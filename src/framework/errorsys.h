@@ -47,27 +47,34 @@ std::vector<rt::core::CallLevel> call_trace();
 // ---- The network-error flag ---------------------------------------------------------------
 //
 // Set by DEFERROR when an open failed on a sharing violation or an append failed on its
-// lock: the waiting open and append loops clear it, try, hand a RuntimeError to DEFERROR,
-// and try again while it is set:
-//
-//     for (;;) {
-//       NETERR(false);
-//       try { ...open...; break; } catch (const rt::core::RuntimeError& e) { DEFERROR(e.error()); }
-//       if (!NETERR()) break;  // not reached: DEFERROR ends the program on other errors
-//       ...show the note once, sleep briefly...
-//     }
+// lock. The waiting loops of the data layer (procedfok) clear it before each try, offer a
+// failed try's error to the handler (rt::core::recover, rule 2 of runtime/core/error.h),
+// and wait and try again while it is set.
 
 bool NETERR();
 void NETERR(bool on);
 
 // ---- The handler ----------------------------------------------------------------------------
+//
+// How an error reaches DEFERROR (the rules of runtime/core/error.h, as this program keeps them):
+//
+// 1. ERRORSYS makes DEFERROR the runtime's error handler; run_protected keeps it installed for
+//    the run.
+// 2. A raising point that can go on (the waiting loops, the division) offers its error at once,
+//    while everything is as it was when the error arose: DEFERROR answers with a quiet recovery,
+//    with the developer's Retry or Default, or logs the error (screen and work areas as they
+//    are) and ends the program by throwing QuitRequest(1).
+// 3. Inside an rt::core::ErrorsCaught scope (code that handles the failure itself), an error
+//    that is not recovered quietly is answered with Recovery::raise: thrown on to that code.
+// 4. Every other error unwinds to whoever catches it. What nobody catches reaches the protected
+//    block of the run (the shell's, or run_protected), which calls end_with_error: DEFERROR with
+//    nothing left to retry or default, so it is logged and the program ends with exit code 1.
+// 5. After the terminal has been given back, run_protected prints one line on standard error
+//    naming the error and the log it went to: the user of a terminal is left a word where the
+//    console window of the program would simply have closed.
 
 //! What the failed operation should do when DEFERROR returns.
-enum class Recovery {
-  zero,         //!< a division: its result is 0
-  retry,        //!< try the operation again
-  use_default,  //!< go on without it (for a sharing violation or append lock: NETERR() is set)
-};
+using Recovery = rt::core::Recovery;
 
 //! Installs the handler for the program file `program_file` (default: the running
 //! executable): its folder and name, the developer switch from "<name>.ini" beside it
@@ -84,12 +91,18 @@ bool developer_mode();
 const rt::core::fs::Path& program_dir();
 rt::core::fs::Path error_log_path();
 
-//! Handles a run-time error: returns the recovery for a division by zero, a retryable lock
-//! error, a sharing violation on open and a failed append lock (the last two set NETERR).
-//! Any other error is logged (with the developer switch, shown first with "Quit", "Retry"
-//! and "Default", where "Retry" and "Default" return) and ends the program: it throws
-//! rt::core::QuitRequest(1), which run_protected turns into exit code 1.
+//! Handles a run-time error: returns the recovery for a division by zero that allows a
+//! default, a retryable lock error, and a sharing violation on open and a failed append lock
+//! that allow a default (the last two set NETERR). Any other error is thrown on inside an
+//! ErrorsCaught scope (Recovery::raise), and otherwise logged (with the
+//! developer switch, shown first with "Quit", "Retry" and "Default", where "Retry" and
+//! "Default" return) and ends the program: it throws rt::core::QuitRequest(1), which
+//! run_protected turns into exit code 1.
 Recovery DEFERROR(const rt::core::Error& error);
+
+//! An error that reached the top of a protected block: DEFERROR with nothing left to retry
+//! or default. Logs it and throws QuitRequest(1).
+[[noreturn]] void end_with_error(rt::core::Error error);
 
 //! Writes one entry at the top of the log (the earlier log kept whole below it); `short_entry`
 //! leaves out the settings, work areas and screen dump. Never throws: when neither the log
@@ -109,9 +122,11 @@ void set_trace(bool on);
 bool trace();
 
 //! The protected block of main: installs the handler (ERRORSYS) when it is not yet installed,
-//! runs `body` and gives the exit code: `body`'s result; a QuitRequest's code (0 for the
-//! orderly ends); 1 after a RuntimeError or any other exception, which is logged first.
-//! Every work area still open is closed before it returns (not through the owner registry).
+//! keeps it the runtime's error handler while `body` runs, and gives the exit code: `body`'s
+//! result; a QuitRequest's code (0 for the orderly ends); 1 after a RuntimeError or any other
+//! exception, which is logged first (end_with_error). Every work area still open is closed
+//! before it returns (not through the owner registry). Then, on standard error: the message
+//! of a QuitRequest that carries one, or after a logged error "<program>: <message> - see <log>".
 int run_protected(const std::function<int()>& body);
 
 }  // namespace framework

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "framework/errorsys.h"
 #include "framework/window.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
@@ -58,8 +59,10 @@ fs::Path in_folder(const fs::Path& folder, std::string_view name) {
   return folder.empty() ? fs::Path(n) : folder / n;
 }
 
+//! The table as DBOPEN hands it to NET_USE (which adds ".dbf"): folder and lower-case name,
+//! the form the waiting note shows.
 fs::Path table_file(const fs::Path& folder, std::string_view table) {
-  return in_folder(folder, rt::core::lower(table) + ".dbf");
+  return in_folder(folder, rt::core::lower(table));
 }
 
 //! Folders are compared as the file layer finds names: without case, trailing separators ignored.
@@ -103,27 +106,62 @@ void restore(WorkArea& area, const SavedArea& s) {
   if (AreaIndex* ix = AreaIndex::of(area.number()); ix && !ix->relations().empty()) ix->sync_relations();
 }
 
-bool is_failure(const RuntimeError& e, ErrorCode code) { return e.error().code == code; }
+//! The note box of a wait: shown once, and the screen under it back when the wait ends,
+//! also when an error ends it.
+class NoteBox {
+ public:
+  explicit NoteBox(std::string_view text) {
+    if (!rt::term::has_terminal()) return;
+    saved_ = rt::term::terminal().screen().save_screen();
+    SZOVEGABLAK(text);
+  }
+  ~NoteBox() {
+    if (saved_) rt::term::terminal().screen().restore_region(*saved_);
+  }
+  NoteBox(const NoteBox&) = delete;
+  NoteBox& operator=(const NoteBox&) = delete;
 
-//! Tries `attempt` until it succeeds. After the first failure the screen is saved and the
-//! note shown; it comes back when the wait is over, also when an error ends it. Between
-//! tries it sleeps a little instead of spinning: the other workstation's lock lives on the
-//! file server, and a hot loop of lock requests would only load the server and the network.
+ private:
+  std::optional<rt::term::SavedRegion> saved_;
+};
+
+//! Nobody is left to see the note or to end the wait: the wait ends with a run-time error.
+[[noreturn]] void terminal_gone(std::string_view operation) {
+  rt::core::Error e;
+  e.code = ErrorCode::read;
+  e.subsystem = "TERM";
+  e.description = "the terminal was closed while the program waited";
+  e.operation = std::string(operation);
+  throw RuntimeError(std::move(e));
+}
+
+//! The waiting loops' one raising point (rule 2 of runtime/core/error.h). Tries `attempt`
+//! until it returns true. A try fails by returning false (another workstation holds the
+//! lock) or by a run-time error, which goes to the error handler at once with what this loop
+//! can do: try again, and for a sharing violation on open or a busy append lock also go on
+//! waiting (the handler then sets NETERR). The handler retries quietly, or ends the program
+//! on any other error (with the developer switch, Retry really tries the operation again).
+//! After the first failure the note is shown. Between tries the loop sleeps a little instead
+//! of spinning: the other workstation's lock lives on the file server, and a hot loop of lock
+//! requests would only load the server and the network. A terminal that went away ends the
+//! wait with a run-time error instead of leaving the program waiting for nobody.
 template <class Attempt>
-void wait_until(std::string_view note, Attempt attempt) {
-  if (attempt()) return;
-  struct NoteBox {
-    std::optional<rt::term::SavedRegion> saved;
-    explicit NoteBox(std::string_view text) {
-      if (!rt::term::has_terminal()) return;
-      saved = rt::term::terminal().screen().save_screen();
-      SZOVEGABLAK(text);
+void wait_until(std::string_view operation, std::string_view note, Attempt attempt) {
+  std::optional<NoteBox> box;
+  for (;;) {
+    NETERR(false);
+    try {
+      if (attempt()) return;
+    } catch (const RuntimeError& e) {
+      rt::core::Error error = e.error();
+      error.can_retry = true;
+      error.can_default = error.code == ErrorCode::append_lock || (error.code == ErrorCode::shared && error.os_code != 0);
+      rt::core::recover(error);
     }
-    ~NoteBox() {
-      if (saved) rt::term::terminal().screen().restore_region(*saved);
-    }
-  } box(note);
-  while (!attempt()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!box) box.emplace(note);
+    if (rt::term::has_terminal() && rt::term::terminal().input().hung_up()) terminal_gone(operation);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 //! Shows deleted records for one scope (ADD_REC looks for them).
@@ -216,14 +254,9 @@ WorkArea& NET_USE(const fs::Path& file, bool exclusive, std::string_view alias) 
   const std::string area_alias = alias == file.string() ? std::string() : std::string(alias);
   const rt::dbf::OpenOptions options{exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared};
   WorkArea* opened = nullptr;
-  wait_until("A program file nyitásra várakozik. "_852 + file.string(), [&] {
-    try {
-      opened = &ws().open(path, area_alias, options);
-      return true;
-    } catch (const RuntimeError& e) {
-      if (is_failure(e, ErrorCode::shared)) return false;
-      throw;
-    }
+  wait_until("NET_USE", "A program file nyitásra várakozik. "_852 + file.string(), [&] {
+    opened = &ws().open(path, area_alias, options);
+    return true;
   });
   // The area opened its index with it, as far as automatic index opening allows.
   opened->go_top();
@@ -233,12 +266,12 @@ WorkArea& NET_USE(const fs::Path& file, bool exclusive, std::string_view alias) 
 void REC_LOCK() {
   WorkArea& area = current_area();
   if (area.eof()) return;
-  wait_until("A program rekord foglalásra várakozik."_852, [&] { return area.lock_record(); });
+  wait_until("REC_LOCK", "A program rekord foglalásra várakozik."_852, [&] { return area.lock_record(); });
 }
 
 bool FIL_LOCK() {
   WorkArea& area = current_area();
-  wait_until("A program file foglalásra várakozik."_852, [&] { return area.lock_file(); });
+  wait_until("FIL_LOCK", "A program file foglalásra várakozik."_852, [&] { return area.lock_file(); });
   return true;
 }
 
@@ -428,14 +461,9 @@ void ADD_REC() {
     area.unlock();
     return;
   }
-  wait_until("A program file nyitásra várakozik."_852, [&] {
-    try {
-      area.append_blank();
-      return true;
-    } catch (const RuntimeError& e) {
-      if (is_failure(e, ErrorCode::append_lock)) return false;
-      throw;
-    }
+  wait_until("ADD_REC", "A program file nyitásra várakozik."_852, [&] {
+    area.append_blank();
+    return true;
   });
 }
 

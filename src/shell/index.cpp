@@ -193,6 +193,7 @@ void reindex_table(const IndexListRow& row, const fs::Path& folder, bool shared_
   rt::dbf::set_auto_open_index(false);
   const auto open_exclusive = [&] { framework::DBOPEN(kOwner, row.table, folder, row.table, true, false); };
   try {
+    rt::core::ErrorsCaught handled_here;
     open_exclusive();
   } catch (const rt::core::RuntimeError& e) {
     // An index file too damaged to be opened is what re-indexing is for: it goes, and the

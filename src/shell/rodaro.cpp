@@ -63,14 +63,30 @@ void set_table_path(const fs::Path& folder) { framework::data_state().search_pat
 
 
 //! Runs the protected part of the run: an orderly stop (exit code 0) ends it here, so that the
-//! common clean-up follows; an unrecovered error goes on to main's protected block.
+//! common clean-up follows. An error that nobody caught goes to the error handler here, while
+//! the screen and the work areas are as the error left them, and ends the program (exit
+//! code 1) past the clean-up: the tables are not closed through the owner registry.
 template <class F>
 void protected_block(F&& body) {
   try {
     body();
   } catch (const rt::core::QuitRequest& quit) {
     if (quit.exit_code() != 0) throw;
+  } catch (const rt::core::RuntimeError& e) {
+    framework::end_with_error(e.error());
   }
+}
+
+//! The installation's cipher key of protected settings. Without it every protected value
+//! would be read and written under an empty key, so the program refuses to start before it
+//! has changed anything.
+std::string installation_key() {
+  if (auto key = framework::read_cipher_key(PATH0())) return *key;
+  std::error_code ec;
+  const fs::Path file = std::filesystem::absolute(PATH0() / "rodaro.key", ec).lexically_normal();
+  throw rt::core::QuitRequest(
+      1, "rodaro: Hiányos telepítés: hiányzik vagy üres a titkosító kulcs file-ja, " + file.string() +
+             " - kérem telepítse újra a rendszert.");
 }
 
 // ---- Start-up steps ----------------------------------------------------------------------
@@ -227,7 +243,7 @@ void MAIN() {
   framework::set_program_folder(std::filesystem::current_path(ec));
   state.PATHE = PATH0() / "etalon";
   data.PATH1.clear();
-  framework::set_cipher_key(framework::read_cipher_key(PATH0()).value_or(""));
+  framework::set_cipher_key(installation_key());
   // Messages of the settings layer go to the message dialog for this run only.
   struct MessageDialog {
     MessageDialog() { framework::set_message_hook([](const std::string& text) { framework::W_UZENET(text); }); }

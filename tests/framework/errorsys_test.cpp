@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +23,14 @@
 #include <vector>
 
 #include "framework/inifile.h"
+#include "framework/procedfok.h"
 #include "framework/window.h"
 #include "runtime/core/codepage.h"
 #include "runtime/dbf/structure.h"
 #include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
+#include "runtime/expr/expression.h"
+#include "runtime/expr/resolver.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/terminal.h"
 
@@ -73,6 +80,7 @@ class ErrorSysTest : public ::testing::Test {
     // The handler stays installed for the process: point it nowhere and give the test
     // program its own crash handling back.
     ERRORSYS(stdfs::temp_directory_path() / "errorsys-none" / "rodaro");
+    rt::core::set_error_handler(nullptr);
     for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
     stdfs::remove_all(dir_);
   }
@@ -111,18 +119,20 @@ TEST(ErrorMessage, FollowsSeveritySubsystemAndFileOrOperation) {
 }
 
 TEST_F(ErrorSysTest, QuietRecoveriesWriteNoLog) {
+  // Each as its raising point offers it: the division and the waits can go on, the lock retry.
   struct Case {
     ErrorCode code;
     int os_code;
     bool can_retry;
+    bool can_default;
     Recovery want;
     bool neterr;
   };
   const std::vector<Case> cases{
-      {ErrorCode::zero_div, 0, false, Recovery::zero, false},
-      {ErrorCode::lock, 0, true, Recovery::retry, false},
-      {ErrorCode::shared, EACCES, true, Recovery::use_default, true},
-      {ErrorCode::append_lock, 0, true, Recovery::use_default, true},
+      {ErrorCode::zero_div, 0, false, true, Recovery::zero, false},
+      {ErrorCode::lock, 0, true, false, Recovery::retry, false},
+      {ErrorCode::shared, EACCES, true, true, Recovery::use_default, true},
+      {ErrorCode::append_lock, 0, true, true, Recovery::use_default, true},
   };
   for (const auto& c : cases) {
     NETERR(false);
@@ -130,10 +140,49 @@ TEST_F(ErrorSysTest, QuietRecoveriesWriteNoLog) {
     e.code = c.code;
     e.os_code = c.os_code;
     e.can_retry = c.can_retry;
+    e.can_default = c.can_default;
     EXPECT_EQ(DEFERROR(e), c.want) << static_cast<int>(c.code);
     EXPECT_EQ(NETERR(), c.neterr) << static_cast<int>(c.code);
   }
   EXPECT_FALSE(stdfs::exists(log()));
+}
+
+// The handler is the runtime's: a division by zero inside an expression reaches it at the
+// division and is answered there.
+TEST_F(ErrorSysTest, TheRuntimeAsksTheInstalledHandler) {
+  const auto answer = [](ErrorCode code, bool can_default) {
+    Error e;
+    e.code = code;
+    e.os_code = EACCES;
+    e.can_default = can_default;
+    return rt::core::recover(e);
+  };
+  EXPECT_EQ(answer(ErrorCode::zero_div, true), Recovery::zero);
+  NETERR(false);
+  EXPECT_EQ(answer(ErrorCode::shared, true), Recovery::use_default);
+  EXPECT_TRUE(NETERR());
+  // Where the raising point cannot go on, the handler logs the error and ends the program.
+  // Code that handles the failure itself gets it thrown back, unlogged; a wait stays a wait.
+  {
+    rt::core::ErrorsCaught handled_here;
+    EXPECT_THROW(answer(ErrorCode::shared, false), rt::core::RuntimeError);
+    EXPECT_EQ(answer(ErrorCode::shared, true), Recovery::use_default);
+  }
+  EXPECT_FALSE(stdfs::exists(log()));
+  EXPECT_THROW(answer(ErrorCode::shared, false), rt::core::QuitRequest);
+  EXPECT_TRUE(stdfs::exists(log()));
+  rt::core::set_error_handler(nullptr);
+  EXPECT_EQ(answer(ErrorCode::zero_div, true), Recovery::zero) << "the runtime's own answer";
+  EXPECT_THROW(answer(ErrorCode::shared, true), rt::core::RuntimeError) << "no handler: thrown on";
+}
+
+TEST_F(ErrorSysTest, ADivisionByZeroInAnExpressionAsksTheHandlerAndGivesZero) {
+  rt::expr::MapResolver record;
+  const auto formula = rt::expr::Expression::compile("7 / 0 + 1", record);
+  EXPECT_EQ(formula.evaluate(record).as_number(), 1);
+  EXPECT_FALSE(stdfs::exists(log()));
+  rt::core::set_error_handler(+[](const Error&) { return Recovery::raise; });
+  EXPECT_THROW(formula.evaluate(record), rt::core::RuntimeError) << "the division asked the handler";
 }
 
 TEST_F(ErrorSysTest, OtherErrorsAreLoggedAndEndTheProgramWithOne) {
@@ -345,6 +394,56 @@ TEST_F(DeveloperTest, AtTheTopOnlyQuitIsOffered) {
   EXPECT_EQ(run_protected([&]() -> int { throw rt::core::RuntimeError(e); }), 1);
   EXPECT_EQ(backend().remaining(), 0u);
   EXPECT_NE(slurp(log()).find("Open error"), std::string::npos);
+}
+
+//! A headless backend that runs `on_wait` once, at the first wait for a key.
+class ActingBackend : public rt::term::HeadlessBackend {
+ public:
+  std::function<void(ActingBackend&)> on_wait;
+  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
+    if (timeout.count() > 0 && on_wait) std::exchange(on_wait, nullptr)(*this);
+    return HeadlessBackend::read_event(timeout);
+  }
+};
+
+// A real failed open inside the protected block: with the switch the developer is asked at
+// the open itself, and Retry opens the table the developer has put in place meanwhile.
+TEST_F(ErrorSysTest, TheDevelopersRetryRepeatsTheFailedOpen) {
+  auto* backend = new ActingBackend();
+  rt::term::Terminal terminal{std::unique_ptr<rt::term::Backend>(backend)};
+  rt::term::TerminalScope scope(terminal);
+  UiState ui;
+  UiStateScope ui_scope(ui);
+  SZINEK();
+  DataState data;
+  DataStateScope data_scope(data);
+  const auto open_tetel = [&] {
+    NET_USE(dir() / "tetel");
+    return rt::dbf::workspace().current()->alias() == "TETEL" ? 0 : 2;
+  };
+
+  spit(dir() / "rodaro.ini", "[global]\ndevelop=yes\n");
+  ERRORSYS(program());
+  std::string asked;
+  backend->on_wait = [&](ActingBackend& b) {
+    for (const auto& row : b.lines()) asked += row + "\n";
+    rt::dbf::Table::create(dir() / "tetel.dbf", rt::dbf::Structure({rt::dbf::parse_field_spec("TAZON:C:8:0")}));
+  };
+  backend->type("R");
+  EXPECT_EQ(run_protected(open_tetel), 0);
+  EXPECT_NE(asked.find("Open error"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("Retry"), std::string::npos) << asked;
+  EXPECT_EQ(asked.find("Default"), std::string::npos) << "an open cannot go on without its table";
+  EXPECT_FALSE(stdfs::exists(log()));
+
+  // Without the switch the same failure is logged where it arose and ends the run with 1.
+  stdfs::remove(dir() / "rodaro.ini");
+  stdfs::remove(dir() / "tetel.dbf");
+  ERRORSYS(program());
+  EXPECT_EQ(run_protected(open_tetel), 1);
+  EXPECT_NE(slurp(log()).find("Operation .........: "), std::string::npos);
+  EXPECT_NE(slurp(log()).find("tetel.dbf"), std::string::npos);
+  EXPECT_EQ(slurp(log()).find("Video Screen Dump not available"), std::string::npos) << "the screen was there";
 }
 
 TEST_F(ErrorSysTest, ProtectedBlockGivesTheExitCodes) {

@@ -10,9 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "data_fixture.h"
+#include "framework/errorsys.h"
 #include "runtime/core/error.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
@@ -484,6 +488,8 @@ class WaitTest : public ProcedfokTest, public ::testing::WithParamInterface<Wait
 
 TEST_P(WaitTest, WaitsWithTheNoteUntilTheOtherProcessLetsGo) {
   const WaitCase& c = GetParam();
+  // A refused open or append is an error that the program's handler turns into a wait.
+  const auto previous = rt::core::set_error_handler(&DEFERROR);
   const stdfs::path file = dir() / "partner.dbf";
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -512,6 +518,39 @@ TEST_P(WaitTest, WaitsWithTheNoteUntilTheOtherProcessLetsGo) {
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  rt::core::set_error_handler(previous);
+}
+
+// A closed terminal leaves nobody to see the note or to end the wait: each loop ends with a
+// run-time error instead of waiting on for ever.
+TEST_F(ProcedfokTest, AWaitEndsWithAnErrorWhenTheTerminalCloses) {
+  const auto previous = rt::core::set_error_handler(&DEFERROR);
+  const stdfs::path file = dir() / "partner.dbf";
+  const std::vector<std::pair<std::string, std::function<void()>>> loops{
+      {"NET_USE", [] { DBOPEN("o", "partner"); }},
+      {"REC_LOCK", [] { area_of("PARTNER").go_to(1); REC_LOCK(); }},
+      {"FIL_LOCK", [] { FIL_LOCK(); }},
+      {"ADD_REC", [] { ADD_REC(); }},
+  };
+  // A closed terminal stays closed: one hang-up ends every loop that follows.
+  backend().event(rt::term::InputEvent{rt::term::InputEvent::Kind::hangup});
+  for (const auto& [operation, act] : loops) {
+    auto other = rt::dbf::Table::open(file, {operation == "NET_USE" ? rt::dbf::OpenMode::exclusive
+                                                                    : rt::dbf::OpenMode::shared});
+    if (operation == "REC_LOCK") other->lock_record(1);
+    if (operation == "FIL_LOCK") other->lock_record(2);
+    if (operation == "ADD_REC") other->lock_file();
+    if (operation != "NET_USE") DBOPEN("o", "partner");
+    try {
+      act();
+      ADD_FAILURE() << operation << " did not end";
+    } catch (const rt::core::RuntimeError& e) {
+      EXPECT_EQ(e.error().subsystem, "TERM") << operation;
+      EXPECT_EQ(e.error().operation, operation);
+    }
+    DBCLOSE();
+  }
+  rt::core::set_error_handler(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(

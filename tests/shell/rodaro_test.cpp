@@ -3,7 +3,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "framework/inifile.h"
 #include "posting/konyvel.h"
@@ -248,6 +250,17 @@ TEST_F(ShellTest, ReindexRequestGoesToLedgerCompaniesWithFolders) {
   EXPECT_TRUE(std::filesystem::exists(dir() / "etalon" / "kodtabla.cdx")) << "the shared tables were re-indexed";
 }
 
+// The console settings are optional: the code that reads them handles a missing table itself,
+// and the error handler of the run leaves that failure to it.
+TEST_F(ShellTest, AMissingConsoleTableIsNoError) {
+  std::filesystem::remove(dir() / "console.dbf");
+  std::filesystem::remove(dir() / "console.cdx");
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(ever_showed("[Főmenü]"));
+  EXPECT_FALSE(exists("hiba.log"));
+}
+
 TEST_F(ShellTest, CompanyLockTellsWhenAnotherWorkstationHoldsTheCompany) {
   add_companies(dir(), {{"ELSO", "20240101"}});
   std::vector<bool> busy;
@@ -270,53 +283,216 @@ TEST_F(ShellTest, CompanyLockTellsWhenAnotherWorkstationHoldsTheCompany) {
   EXPECT_TRUE(ever_showed("A céggel még foglalkoznak, a tevékenység nem hívhatóó."));
 }
 
-// ---- The real program -------------------------------------------------------------------------
+// ---- Errors inside the running program ---------------------------------------------------------
 
-//! The real program, copied into the folder so that its error log stays there.
-std::string program_in(const std::filesystem::path& folder) {
+//! A headless backend that runs `on_wait` at every look at the input that does not wait: the
+//! waiting loops look there between their tries.
+class PollingBackend : public WaitRecordingBackend {
+ public:
+  using WaitRecordingBackend::WaitRecordingBackend;
+  std::function<void()> on_poll;
+  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
+    if (timeout.count() == 0 && on_poll) on_poll();
+    return WaitRecordingBackend::read_event(timeout);
+  }
+};
+
+TEST_F(ShellTest, ASharingViolationWaitsWithTheNoteAndGoesOnWhenItClears) {
+  // Another workstation holds the company register exclusively; it lets go once this one waits.
+  auto other = rt::dbf::Table::open(dir() / "partner.dbf", {rt::dbf::OpenMode::exclusive});
+  PollingBackend& backend = adopt(new PollingBackend({45, 100}));
+  int waits_seen = 0;
+  backend.on_poll = [&] {
+    for (int row = 0; row < 45; ++row)
+      if (backend.line(row).find("nyitásra várakozik") != std::string::npos) {
+        ++waits_seen;
+        other.reset();
+      }
+  };
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_GE(waits_seen, 1);
+  // The note names the table as the program opens it: its folder and its name.
+  EXPECT_TRUE(ever_showed("A program file nyitásra várakozik. " + (dir() / "partner").string()));
+  EXPECT_TRUE(ever_showed("[Főmenü]"));  // the keys typed during the wait were kept for it
+  EXPECT_FALSE(exists("hiba.log")) << "a wait between workstations is no error";
+}
+
+TEST_F(ShellTest, ADamagedTableEndsTheRunWithOneAndIsLoggedWithTheScreen) {
+  write("hiba.log", "-- an earlier entry --\n");
+  std::string table = read("partner.dbf");
+  table[0] = '\x42';  // no version of a table
+  write("partner.dbf", table);
+  EXPECT_EQ(run(), 1);
+  const std::string log = read("hiba.log");
+  EXPECT_EQ(log.find("Vorn Error Log"), log.find_first_not_of('-') + 1) << "the new entry stands first";
+  EXPECT_NE(log.find("Subsystem Call ....: DBF"), std::string::npos);
+  EXPECT_NE(log.find("unknown version byte"), std::string::npos);
+  EXPECT_NE(log.find("Video Screen Dump"), std::string::npos) << "logged while the screen was there";
+  EXPECT_EQ(log.find("Video Screen Dump not available"), std::string::npos);
+  EXPECT_EQ(log.substr(log.size() - 23), "-- an earlier entry --\n");
+  EXPECT_FALSE(ever_showed("[Főmenü]"));
+}
+
+// ---- The cipher key of the installation ------------------------------------------------------------
+
+TEST_F(ShellTest, AMissingOrEmptyKeyRefusesToStartAndChangesNothing) {
+  for (const bool empty : {false, true}) {
+    if (empty)
+      write("rodaro.key", "\n");
+    else
+      std::filesystem::remove(dir() / "rodaro.key");
+    write("dodovir.exe", "x");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 1) << empty;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Hiányos telepítés"), std::string::npos) << said;
+    EXPECT_NE(said.find((dir() / "rodaro.key").string()), std::string::npos) << said;
+    EXPECT_TRUE(exists("dodovir.exe")) << "nothing was changed";
+    for (const char* folder : {"rtf", "TEMP", "nav", "afabev"}) EXPECT_FALSE(exists(folder)) << folder;
+    EXPECT_FALSE(exists("hiba.log"));
+    EXPECT_EQ(wait_count(), 0u);
+  }
+}
+
+// ---- The real program ---------------------------------------------------------------------------
+
+//! The real program, copied into the folder as an installation has it.
+std::filesystem::path program_in(const std::filesystem::path& folder) {
   std::filesystem::copy_file(std::filesystem::path(VORN_BIN_DIR) / "rodaro", folder / "rodaro",
                              std::filesystem::copy_options::overwrite_existing);
-  return (folder / "rodaro").string();
+  return folder / "rodaro";
 }
 
-//! Runs the real program in the folder under a pseudo-terminal (script), typing each input a
-//! second apart once it has started; its exit code (-1 when it had to be stopped).
-int run_program(const std::filesystem::path& folder, const std::vector<std::string>& inputs, int rows = 45,
-                int cols = 100) {
-  std::string typing = "sleep 1";
-  for (const auto& input : inputs) typing += "; printf '" + input + "'; sleep 1";
-  const std::string command = "cd '" + folder.string() + "' && (" + typing + "; sleep 2) | TERM=xterm timeout 30 script -qec 'stty rows " +
-                              std::to_string(rows) + " cols " + std::to_string(cols) + "; " + program_in(folder) +
-                              "' /dev/null >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 124) return -1;
-  return WEXITSTATUS(status);
-}
+#define NEEDS_TMUX() \
+  if (!ProgramRun::available()) GTEST_SKIP() << "tmux is not installed (scripts/install-deps.sh installs it)"
 
 TEST_F(ShellTest, ProgramEndsWithZeroWhenTheSettingsFileIsMissing) {
-  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+  NEEDS_TMUX();
   std::filesystem::remove(dir() / "PARAM.INI");
-  EXPECT_EQ(run_program(dir(), {"x"}), 0);
+  ProgramRun program(dir(), program_in(dir()));
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for("Hiányzó file a rendszerben, kérem telepítse újra a rendszert.")) << program.screen();
+  EXPECT_TRUE(program.wait_for("/PARAM.INI"));
+  EXPECT_EQ(program.screen().find("[Főmenü]"), std::string::npos);
+  program.key("Enter");
+  EXPECT_EQ(program.exit_code(), 0);
+  EXPECT_FALSE(exists("hiba.log"));
+  EXPECT_EQ(program.error_output(), "");
 }
 
 TEST_F(ShellTest, ProgramEndsWithZeroAfterLeaving) {
-  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
-  EXPECT_EQ(run_program(dir(), {"\\033", "I"}), 0);
+  NEEDS_TMUX();
+  ProgramRun program(dir(), program_in(dir()));
+  ASSERT_TRUE(program.wait_for("[Főmenü]")) << program.screen();
+  program.key("Escape");
+  ASSERT_TRUE(program.wait_for("Kilép a programból?")) << program.screen();
+  program.type("I");
+  EXPECT_EQ(program.exit_code(), 0);
+  EXPECT_FALSE(exists("hiba.log")) << "an orderly end";
+  EXPECT_EQ(program.error_output(), "");
 }
 
 TEST_F(ShellTest, ProgramEndsWithZeroOnASmallTerminal) {
-  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
-  EXPECT_EQ(run_program(dir(), {"x"}, 24, 80), 0);
+  NEEDS_TMUX();
+  ProgramRun program(dir(), program_in(dir()), 24, 80);
+  ASSERT_TRUE(program.wait_for("Console ablakméret beállítás probléma.")) << program.screen();
+  program.type("x");
+  EXPECT_EQ(program.exit_code(), 0);
   EXPECT_FALSE(exists("hiba.log"));
+}
+
+// A terminal the screen cannot be drawn on is refused with a line that says why.
+TEST_F(ShellTest, ProgramRefusesATerminalThatCannotDrawTheScreen) {
+  NEEDS_TMUX();
+  const struct {
+    const char* term;
+    const char* said;
+  } cases[] = {
+      {"dumb", "the terminal \"dumb\" cannot move the cursor"},
+      {"no-such-terminal", "the terminal type \"no-such-terminal\" is not known"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir() / "hiba.log");
+    ProgramRun program(dir(), program_in(dir()), 45, 100, std::string("TERM=") + c.term);
+    EXPECT_EQ(program.exit_code(), 1) << c.term;
+    const std::string said = program.error_output();
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find(" - see " + (dir() / "hiba.log").string()), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(read("hiba.log").find("Subsystem Call ....: TERM"), std::string::npos);
+  }
+}
+
+// The program waits for a table another workstation holds; its terminal is closed meanwhile.
+TEST_F(ShellTest, ProgramWaitingOnATableEndsWithOneWhenItsTerminalIsClosed) {
+  NEEDS_TMUX();
+  auto other = rt::dbf::Table::open(dir() / "partner.dbf", {rt::dbf::OpenMode::exclusive});
+  ProgramRun program(dir(), program_in(dir()));
+  ASSERT_TRUE(program.wait_for("A program file nyitásra várakozik. " + (dir() / "partner").string()))
+      << program.screen();
+  program.close_terminal();
+  EXPECT_EQ(program.exit_code(), 1) << "the wait ended instead of going on for nobody";
+  EXPECT_NE(read("hiba.log").find("the terminal was closed while the program waited"), std::string::npos);
+  EXPECT_NE(read("hiba.log").find("Operation .........: NET_USE"), std::string::npos);
 }
 
 // Without a terminal the program cannot show anything: an unrecovered error.
 TEST_F(ShellTest, ProgramWithoutTerminalEndsWithOne) {
-  const std::string command = "cd '" + dir().string() + "' && '" + program_in(dir()) + "' </dev/null >/dev/null 2>&1";
+  const std::string command = "cd '" + dir().string() + "' && '" + program_in(dir()).string() +
+                              "' </dev/null >/dev/null 2>'" + (dir() / "said").string() + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_TRUE(exists("hiba.log")) << "logged beside the program";
+  EXPECT_EQ(read("said"), "rodaro: Error TERM/21  standard input and output must be a terminal - see " +
+                              (dir() / "hiba.log").string() + "\n");
+}
+
+// ---- The installation ---------------------------------------------------------------------------
+
+//! Lays out a program folder with the programs installed, as ./run.sh does for demo/.
+bool make_demo(const std::filesystem::path& folder) {
+  return shell_output("VORN_BUILD=" + quoted(VORN_BUILD_DIR) + " " + quoted(std::string(VORN_SOURCE_DIR) + "/scripts/make-demo.sh") +
+                      " " + quoted(folder.string()) + " >/dev/null 2>&1");
+}
+
+TEST_F(ShellTest, InstalledProgramLogsADamagedTableInItsFolderNewestFirst) {
+  NEEDS_TMUX();
+  const std::filesystem::path demo = dir() / "demo";
+  ASSERT_TRUE(make_demo(demo));
+  for (const char* program : {"rodaro", "zeqrun", "zeqwun-wrp", "dodovir"})
+    EXPECT_TRUE(std::filesystem::exists(demo / program)) << program;
+  std::ofstream(demo / "hiba.log", std::ios::binary) << "-- an earlier entry --\n";
+  {
+    std::fstream table(demo / "partner.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    table.put('\x42');  // no version of a table
+  }
+  ProgramRun program(demo, "./rodaro");
+  EXPECT_EQ(program.exit_code(), 1);
+  std::ifstream in(demo / "hiba.log", std::ios::binary);
+  const std::string log(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(log.find("Vorn Error Log"), log.find_first_not_of('-') + 1) << "the new entry stands first";
+  EXPECT_NE(log.find("unknown version byte"), std::string::npos);
+  EXPECT_NE(log.find("Application name...: " + (demo / "rodaro").string()), std::string::npos);
+  EXPECT_EQ(log.substr(log.size() - 23), "-- an earlier entry --\n");
+  EXPECT_NE(program.error_output().find(" - see " + (demo / "hiba.log").string()), std::string::npos)
+      << program.error_output();
+}
+
+TEST_F(ShellTest, InstallingAgainRefreshesTheProgramsAndKeepsTheData) {
+  const std::filesystem::path demo = dir() / "demo";
+  ASSERT_TRUE(make_demo(demo));
+  std::ofstream(demo / "PARAM.INI", std::ios::binary) << "[global]\nverzio=2024-1.0\ntul=AB12\n";
+  std::ofstream(demo / "rodaro", std::ios::binary) << "an older program";
+  const std::string partner = read("demo/partner.dbf");
+  ASSERT_TRUE(make_demo(demo));
+  EXPECT_EQ(read("demo/PARAM.INI"), "[global]\nverzio=2024-1.0\ntul=AB12\n");
+  EXPECT_EQ(read("demo/partner.dbf"), partner);
+  std::ifstream built(std::filesystem::path(VORN_BIN_DIR) / "rodaro", std::ios::binary);
+  EXPECT_TRUE(read("demo/rodaro") == std::string(std::istreambuf_iterator<char>(built), {}));
+  for (const auto& entry : std::filesystem::directory_iterator(demo))
+    EXPECT_NE(entry.path().filename().string().rfind(".install", 0), 0u) << "no staging folder is left";
 }
 
 }  // namespace

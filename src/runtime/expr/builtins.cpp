@@ -21,6 +21,18 @@ using core::Number;
 using core::Value;
 using Text = std::string_view;
 
+//! The result of a division by zero: the error handler's answer (0, quietly, unless a
+//! program's handler decides otherwise).
+double zero_division(std::string_view operation) {
+  core::Error e;
+  e.code = core::ErrorCode::zero_div;
+  e.description = "Zero divisor";
+  e.operation = std::string(operation);
+  e.can_default = true;
+  core::recover(e);
+  return 0;
+}
+
 //! A date parameter, kept apart from plain integers.
 struct Day {
   core::DayNumber day;
@@ -396,12 +408,12 @@ std::array<Overloads, static_cast<std::size_t>(Op::plus) + 1> make_operators() {
   add(at(Op::sub), +[](Context&, Day d, double n) { return shift(d, -n); });
 
   add(at(Op::mul), +[](Context&, Number a, Number b) { return number(a.value * b.value, a.decimals + b.decimals); });
-  // Division by zero is recovered quietly: the result is 0.
+  // Division by zero goes to the error handler, which recovers it quietly: the result is 0.
   add(at(Op::div), +[](Context&, Number a, Number b) {
-    return number(b.value == 0 ? 0 : a.value / b.value, std::max({2, a.decimals, b.decimals}));
+    return number(b.value == 0 ? zero_division("/") : a.value / b.value, std::max({2, a.decimals, b.decimals}));
   });
   add(at(Op::mod), +[](Context&, Number a, Number b) {
-    return number(b.value == 0 ? 0 : std::fmod(a.value, b.value), std::max(a.decimals, b.decimals));
+    return number(b.value == 0 ? zero_division("%") : std::fmod(a.value, b.value), std::max(a.decimals, b.decimals));
   });
   add(at(Op::power), +[](Context&, Number a, Number b) {
     return number(std::pow(a.value, b.value), std::max({2, a.decimals, b.decimals}));

@@ -11,12 +11,18 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
 #include <ncurses.h>
+#include <term.h>
+// term.h names every capability as a macro; these clash with the program's own names.
+#undef hangup
+#undef tone
 
 #include "runtime/core/error.h"
 #include "runtime/term/keys.h"
@@ -90,11 +96,32 @@ CursesBackend::CursesBackend() {
   if (!utf8_locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
   if (!utf8_locale()) fail("no UTF-8 locale is available for the terminal output");
   if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("cannot create the signal pipe");
+  const char* term = std::getenv("TERM");
+  const std::string term_name = term != nullptr && *term != '\0' ? term : "(none)";
+  // The terminal's description is looked at before the screen starts: an unknown one, or
+  // one that cannot move the cursor (TERM=dumb, which would show a broken screen), is
+  // refused before anything is drawn.
+  int found = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
+    close(g_wake_pipe[0]);
+    close(g_wake_pipe[1]);
+    errno = 0;
+    fail("the terminal type \"" + term_name + "\" is not known (TERM)");
+  }
+  const char* cup = tigetstr("cup");
+  const bool moves_cursor = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!moves_cursor) {
+    close(g_wake_pipe[0]);
+    close(g_wake_pipe[1]);
+    errno = 0;
+    fail("the terminal \"" + term_name + "\" cannot move the cursor (TERM); start the program in a full-screen terminal");
+  }
   g_screen = newterm(nullptr, stdout, stdin);
   if (!g_screen) {
     close(g_wake_pipe[0]);
     close(g_wake_pipe[1]);
-    fail("the terminal type is not known (TERM)");
+    fail("the terminal type \"" + term_name + "\" is not known (TERM)");
   }
   g_active = true;
   raw();  // Ctrl-C, Ctrl-S, Ctrl-Z are keys of the program, not signals

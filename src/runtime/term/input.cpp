@@ -61,6 +61,7 @@ void Input::handle_terminal_event(const InputEvent& e) {
 
 bool Input::fill(const Deadline& deadline) {
   while (buffer_.empty()) {
+    if (hangup_seen_) handle_terminal_event(InputEvent{InputEvent::Kind::hangup});
     const auto e = backend_.read_event(deadline.left());
     if (!e) return false;
     if (e->kind == InputEvent::Kind::resize || e->kind == InputEvent::Kind::hangup) {
@@ -94,6 +95,21 @@ int Input::next_key() {
     take_position(e);
     buffer_.pop_front();
   }
+}
+
+bool Input::hung_up() {
+  while (!hangup_seen_) {
+    const auto e = backend_.read_event(std::chrono::milliseconds(0));
+    if (!e) break;
+    if (e->kind == InputEvent::Kind::hangup) {
+      hangup_seen_ = true;
+    } else if (e->kind == InputEvent::Kind::resize) {
+      handle_terminal_event(*e);
+    } else {
+      buffer_.push_back(*e);
+    }
+  }
+  return hangup_seen_;
 }
 
 // ---- Key buffer ------------------------------------------------------------------------

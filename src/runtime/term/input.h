@@ -57,6 +57,10 @@ class Input {
   int inkey(std::chrono::milliseconds timeout = kForever);
   //! The code that inkey would return next, without taking it or waiting; 0 when none.
   int next_key();
+  //! Whether the terminal has gone away (hung up, or its input ended), looked at without
+  //! waiting. What was typed meanwhile stays in the buffer, and the close handler is not
+  //! run here: the next wait for input runs it. For loops that wait on something else.
+  bool hung_up();
   //! The code inkey returned last (0 before the first).
   int last_key() const { return last_key_; }
 
@@ -128,6 +132,7 @@ class Input {
   std::string clipboard_;
   std::function<void(Size)> on_resize_;
   std::function<void()> on_close_;
+  bool hangup_seen_ = false;  //!< hung_up() took a hangup event that the next wait still reports
 };
 
 }  // namespace rt::term
