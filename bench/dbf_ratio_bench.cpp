@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -306,79 +307,81 @@ void BM_AppendIndexedShared(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendIndexedShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_NaturalScanShared(benchmark::State& state) {
+// A read figure: the engine's work and SQLite's on the reference data, each timed alone;
+// `shared`: with a second user holding the table open.
+void read_figure(benchmark::State& state, bool shared, const std::function<void(const std::filesystem::path&)>& engine_work,
+                 const std::function<void(sqlite3*)>& sqlite_work) {
   const auto& table = engine_table();
   sqlite3* db = open_sqlite(sqlite_db());
   for (auto _ : state) {
-    SecondUser other(table);
-    double sum_engine = 0, sum_sqlite = 0;
-    const double engine = seconds_of([&] {
-      Workspace ws;
-      WorkArea& a = ws.open(table, "T", {OpenMode::shared}, {false, false});
-      for (a.go_top(); !a.eof(); a.skip()) sum_engine += a.get(4).as_number();
-    });
-    const double sqlite = seconds_of([&] {
-      sqlite3_stmt* st = prepare(db, "SELECT osszeg FROM t");
-      while (sqlite3_step(st) == SQLITE_ROW) sum_sqlite += sqlite3_column_double(st, 0);
-      sqlite3_finalize(st);
-    });
-    benchmark::DoNotOptimize(sum_engine + sum_sqlite);
+    std::optional<SecondUser> other;
+    if (shared) other.emplace(table);
+    const double engine = seconds_of([&] { engine_work(table); });
+    const double sqlite = seconds_of([&] { sqlite_work(db); });
     report(state, engine, sqlite);
   }
   sqlite3_close(db);
+}
+
+void each_row(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+  sqlite3_stmt* st = prepare(db, sql);
+  while (sqlite3_step(st) == SQLITE_ROW) row(st);
+  sqlite3_finalize(st);
+}
+
+void BM_NaturalScanShared(benchmark::State& state) {
+  double sum = 0;
+  read_figure(
+      state, true,
+      [&](const std::filesystem::path& table) {
+        Workspace ws;
+        WorkArea& a = ws.open(table, "T", {OpenMode::shared}, {false, false});
+        for (a.go_top(); !a.eof(); a.skip()) sum += a.get(4).as_number();
+      },
+      [&](sqlite3* db) { each_row(db, "SELECT osszeg FROM t", [&](sqlite3_stmt* st) { sum += sqlite3_column_double(st, 0); }); });
+  benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_NaturalScanShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One skip per call, as a program's DO WHILE loop moves: every call takes the index lock
 // and checks the change counter again.
 void BM_OrderedScanShared(benchmark::State& state) {
-  const auto& table = engine_table();
-  sqlite3* db = open_sqlite(sqlite_db());
-  for (auto _ : state) {
-    SecondUser other(table);
-    std::uint64_t sum = 0;
-    const double engine = seconds_of([&] {
-      Workspace ws;
-      WorkArea& a = ws.open(table, "T", {OpenMode::shared});
-      for (a.go_top(); !a.eof(); a.skip()) sum += a.recno();
-    });
-    const double sqlite = seconds_of([&] {
-      sqlite3_stmt* st = prepare(db, "SELECT rowid FROM t ORDER BY szamla, datum, rowid");
-      while (sqlite3_step(st) == SQLITE_ROW) sum += static_cast<std::uint64_t>(sqlite3_column_int64(st, 0));
-      sqlite3_finalize(st);
-    });
-    benchmark::DoNotOptimize(sum);
-    report(state, engine, sqlite);
-  }
-  sqlite3_close(db);
+  std::uint64_t sum = 0;
+  read_figure(
+      state, true,
+      [&](const std::filesystem::path& table) {
+        Workspace ws;
+        WorkArea& a = ws.open(table, "T", {OpenMode::shared});
+        for (a.go_top(); !a.eof(); a.skip()) sum += a.recno();
+      },
+      [&](sqlite3* db) {
+        each_row(db, "SELECT rowid FROM t ORDER BY szamla, datum, rowid",
+                 [&](sqlite3_stmt* st) { sum += static_cast<std::uint64_t>(sqlite3_column_int64(st, 0)); });
+      });
+  benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_OrderedScanShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Every field of every line as text in index order, written to /dev/null (dbftool dump's work).
 void BM_OrderedDump(benchmark::State& state) {
-  const auto& table = engine_table();
-  sqlite3* db = open_sqlite(sqlite_db());
   std::FILE* out = std::fopen("/dev/null", "w");
-  for (auto _ : state) {
-    const double engine = seconds_of([&] {
-      Workspace ws;
-      WorkArea& a = ws.open(table, "T", {OpenMode::shared});
-      for (a.go_top(); !a.eof(); a.skip()) {
-        std::fprintf(out, "%s,%s,%s,%s,%.2f\n", a.get(0).as_text().c_str(), rt::core::dtos(a.get(1).as_date()).c_str(),
-                     a.get(2).as_text().c_str(), a.get(3).as_text().c_str(), a.get(4).as_number());
-      }
-    });
-    const double sqlite = seconds_of([&] {
-      sqlite3_stmt* st = prepare(db, "SELECT szamla, datum, bizonylat, szoveg, osszeg FROM t ORDER BY szamla, datum, rowid");
-      while (sqlite3_step(st) == SQLITE_ROW)
-        std::fprintf(out, "%s,%s,%s,%s,%.2f\n", sqlite3_column_text(st, 0), sqlite3_column_text(st, 1),
-                     sqlite3_column_text(st, 2), sqlite3_column_text(st, 3), sqlite3_column_double(st, 4));
-      sqlite3_finalize(st);
-    });
-    report(state, engine, sqlite);
-  }
+  read_figure(
+      state, false,
+      [&](const std::filesystem::path& table) {
+        Workspace ws;
+        WorkArea& a = ws.open(table, "T", {OpenMode::shared});
+        for (a.go_top(); !a.eof(); a.skip())
+          std::fprintf(out, "%s,%s,%s,%s,%.2f\n", a.get(0).as_text().c_str(), rt::core::dtos(a.get(1).as_date()).c_str(),
+                       a.get(2).as_text().c_str(), a.get(3).as_text().c_str(), a.get(4).as_number());
+      },
+      [&](sqlite3* db) {
+        each_row(db, "SELECT szamla, datum, bizonylat, szoveg, osszeg FROM t ORDER BY szamla, datum, rowid",
+                 [&](sqlite3_stmt* st) {
+                   std::fprintf(out, "%s,%s,%s,%s,%.2f\n", sqlite3_column_text(st, 0), sqlite3_column_text(st, 1),
+                                sqlite3_column_text(st, 2), sqlite3_column_text(st, 3), sqlite3_column_double(st, 4));
+                 });
+      });
   std::fclose(out);
-  sqlite3_close(db);
 }
 BENCHMARK(BM_OrderedDump)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -410,36 +413,31 @@ std::vector<std::uint32_t> sought_lines() {
 }
 
 void BM_ExactSeeksShared(benchmark::State& state) {
-  const auto& table = engine_table();
-  sqlite3* db = open_sqlite(sqlite_db());
   const auto sought = sought_lines();
-  for (auto _ : state) {
-    SecondUser other(table);
-    std::uint64_t found = 0;
-    const double engine = seconds_of([&] {
-      Workspace ws;
-      WorkArea& a = ws.open(table, "T", {OpenMode::shared});
-      for (std::uint32_t i : sought) {
-        const Line l = line_of(i);
-        found += a.index()->seek(l.account + rt::core::dtos(l.day), true);
-      }
-    });
-    const double sqlite = seconds_of([&] {
-      sqlite3_stmt* st = prepare(db, "SELECT rowid FROM t WHERE szamla = ? AND datum = ? ORDER BY rowid LIMIT 1");
-      for (std::uint32_t i : sought) {
-        const Line l = line_of(i);
-        const std::string date = rt::core::dtos(l.day);
-        sqlite3_bind_text(st, 1, l.account.data(), static_cast<int>(l.account.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, date.data(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) ++found;
-        sqlite3_reset(st);
-      }
-      sqlite3_finalize(st);
-    });
-    benchmark::DoNotOptimize(found);
-    report(state, engine, sqlite);
-  }
-  sqlite3_close(db);
+  std::uint64_t found = 0;
+  read_figure(
+      state, true,
+      [&](const std::filesystem::path& table) {
+        Workspace ws;
+        WorkArea& a = ws.open(table, "T", {OpenMode::shared});
+        for (std::uint32_t i : sought) {
+          const Line l = line_of(i);
+          found += a.index()->seek(l.account + rt::core::dtos(l.day), true);
+        }
+      },
+      [&](sqlite3* db) {
+        sqlite3_stmt* st = prepare(db, "SELECT rowid FROM t WHERE szamla = ? AND datum = ? ORDER BY rowid LIMIT 1");
+        for (std::uint32_t i : sought) {
+          const Line l = line_of(i);
+          const std::string date = rt::core::dtos(l.day);
+          sqlite3_bind_text(st, 1, l.account.data(), static_cast<int>(l.account.size()), SQLITE_TRANSIENT);
+          sqlite3_bind_text(st, 2, date.data(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
+          if (sqlite3_step(st) == SQLITE_ROW) ++found;
+          sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+      });
+  benchmark::DoNotOptimize(found);
 }
 BENCHMARK(BM_ExactSeeksShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

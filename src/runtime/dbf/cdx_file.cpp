@@ -581,8 +581,10 @@ std::vector<std::uint32_t> CdxFile::tree_pages(const Tree& tree) {
       pages.push_back(offset);
       if (pages.size() > file_size_ / cdx::kPageSize) bad(filename_, offset, "tree has a loop");
       if (depth == leaf_depth) {
+        if (offset < cdx::kHeaderSize) bad(filename_, offset, "node pointer into the file header");
         const std::string head = read_page(offset, cdx::kNodeLeft);
-        if (!(cdx::get_u16le(reinterpret_cast<const unsigned char*>(head.data())) & cdx::kAttrLeaf))
+        const std::uint16_t attr = cdx::get_u16le(reinterpret_cast<const unsigned char*>(head.data()));
+        if (attr != (depth == 0 ? cdx::kAttrLeaf | cdx::kAttrRoot : cdx::kAttrLeaf))
           bad(filename_, offset, "leaves on different levels");
         continue;
       }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
@@ -134,6 +136,26 @@ TEST_F(IndexBuild, NoSortFileOutlivesABuild) {
   after.erase(index.path().filename().string());
   EXPECT_EQ(after, before);
   EXPECT_EQ(testing::slurp(index.path()), cdx);  // the failed scan came before any index change
+}
+
+// Entries handed over as they come: cut or padded to the key length, sorted by collation then
+// record number, an entry given twice kept once; record number 0 refused before any change.
+TEST(IndexBuildEntries, SortedPaddedOnceAndRecordZeroRefused) {
+  testing::TempDir dir;
+  auto file = CdxFile::create(dir / "k.cdx");
+  const std::string a_acute = rt::core::utf8_to_cp852("Á");
+  file->add_tag({"K", "K", "", KeyType::character, 4},
+                {{"B", 2}, {a_acute, 5}, {"ABCDEF", 3}, {"B", 2}, {"A", 4}, {"A", 1}, {"b", 6}});
+  std::vector<std::pair<std::string, std::uint32_t>> got;
+  for (const IndexEntry& e : file->entries("K")) got.emplace_back(e.key, e.recno);
+  const std::vector<std::pair<std::string, std::uint32_t>> want = {
+      {"A   ", 1}, {"A   ", 4}, {"ABCD", 3}, {a_acute + "   ", 5}, {"B   ", 2}, {"b   ", 6}};
+  EXPECT_EQ(got, want);
+
+  const auto counter = file->change_counter();
+  EXPECT_THROW(file->add_tag({"Z", "Z", "", KeyType::character, 4}, {{"X", 1}, {"Y", 0}}), rt::core::RuntimeError);
+  EXPECT_EQ(file->change_counter(), counter);
+  EXPECT_FALSE(file->find_tag("Z"));
 }
 
 }  // namespace
