@@ -24,9 +24,11 @@
 //  6. Equal keys are kept in record-number order: the tree orders entries by (key, recno),
 //     and interior entries carry their child's highest (key, recno).
 //  7. Pages come from the free list (directory header bytes 4-7, linked through each free
-//     page's first 4 bytes) or from the end of the file; a bulk build writes its whole tree
-//     at the end of the file in one write. Tag headers are always appended, so ascending
-//     header offset is creation order, which numbers the tags.
+//     page's first 4 bytes) or from the end of the file. A bulk build takes the pages of the
+//     tree it replaces first, so building a tag again does not grow the file, and writes runs
+//     of consecutive pages in one write each; a fresh file's tree lies in one stretch at its
+//     end, leaves first. Tag headers are always appended, so ascending header offset is
+//     creation order, which numbers the tags.
 //  8. Within one process every open of a file shares a change count (keyed by device and
 //     inode), moved by every completed change and by create. An exclusive open (its table is
 //     open exclusively, so no other process has the file) takes no index lock and re-reads the
@@ -476,7 +478,7 @@ std::string CdxFile::normal_key(const Tree& tree, std::string_view key) const {
   return k;
 }
 
-TagInfo CdxFile::add_tag(const TagSpec& tag_spec, std::vector<IndexEntry> entries) {
+TagSpec CdxFile::checked_spec(const TagSpec& tag_spec) const {
   TagSpec s = tag_spec;
   s.name = trim_right(rt::core::upper(tag_spec.name));
   if (s.name.empty() || s.name.size() > cdx::kTagNameLength)
@@ -486,31 +488,38 @@ TagInfo CdxFile::add_tag(const TagSpec& tag_spec, std::vector<IndexEntry> entrie
     fail(ErrorCode::argument, "Key length must be 1 to 240: " + std::to_string(s.key_length), filename_);
   if (s.key_expr.empty() || s.key_expr.size() + 1 + (s.for_expr.empty() ? 0 : s.for_expr.size() + 1) > cdx::kPoolSize)
     fail(ErrorCode::argument, "Key and FOR expressions must fit 512 bytes", filename_);
+  return s;
+}
+
+TagInfo CdxFile::add_tag(const TagSpec& tag_spec, const std::vector<IndexEntry>& entries) {
+  const TagSpec s = checked_spec(tag_spec);
+  KeySorter keys(s.type, s.key_length, std::filesystem::path(filename_).parent_path());
+  for (const auto& e : entries) keys.add(e.key, e.recno);
+  return add_tag(s, keys);
+}
+
+TagInfo CdxFile::add_tag(const TagSpec& tag_spec, KeySorter& keys) {
+  const TagSpec s = checked_spec(tag_spec);
+  if (keys.type() != s.type || keys.key_length() != s.key_length)
+    fail(ErrorCode::internal, "Index keys sorted for another key type or length", filename_);
 
   Lock lock(*this, true);
   Tree tree;
   tree.key_length = s.key_length;
   tree.order = KeyOrder(s.type);
   tree.pad = key_pad(s.type);
-  for (auto& e : entries) e.key = normal_key(tree, e.key);
-  std::sort(entries.begin(), entries.end(), [&](const IndexEntry& a, const IndexEntry& b) {
-    return tree.compare(a.key, a.recno, b.key, b.recno) < 0;
-  });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const IndexEntry& a, const IndexEntry& b) { return a.recno == b.recno && a.key == b.key; }),
-                entries.end());
-  for (const auto& e : entries)
-    if (e.recno == 0) fail(ErrorCode::argument, "Record number 0 in an index", filename_);
 
   if (!tags_) tags_ = read_tags();
   std::optional<TagInfo> old;
   for (const auto& tag : *tags_)
     if (tag.name == s.name) old = tag;
   begin_change();
+  std::vector<std::uint32_t> reuse;
   if (old) {
-    // A damaged old tree is left where it lies: the rebuild must not depend on it.
+    // The new tree takes the old one's pages, so a rebuild does not grow the file. A damaged
+    // old tree is left where it lies: the rebuild must not depend on it.
     try {
-      release_tree(tree_at(old->header));
+      reuse = tree_pages(tree_at(old->header));
     } catch (const rt::core::RuntimeError& e) {
       if (e.error().code != ErrorCode::corruption) throw;
     }
@@ -519,7 +528,7 @@ TagInfo CdxFile::add_tag(const TagSpec& tag_spec, std::vector<IndexEntry> entrie
     tree.header = static_cast<std::uint32_t>(file_size_);
     file_size_ += cdx::kHeaderSize;
   }
-  tree.root = build(tree, entries);
+  tree.root = build(tree, keys, reuse);
   const std::uint8_t options = cdx::kOptCompact | cdx::kOptCompound | (s.for_expr.empty() ? 0 : cdx::kOptFor);
   const std::string header = header_page(tree.root, cdx::kNone, 0, s, options);
   write_at(tree.header, header.data(), header.size());
@@ -547,7 +556,7 @@ bool CdxFile::delete_tag(std::string_view name) {
   Tree dir = directory_tree();
   if (!delete_entry(dir, tag_key(wanted), header)) bad(filename_, header, "tag missing from the directory");
   try {
-    release_tree(tree);
+    release_pages(tree_pages(tree));
   } catch (const rt::core::RuntimeError& e) {
     if (e.error().code != ErrorCode::corruption) throw;
   }
@@ -558,22 +567,54 @@ bool CdxFile::delete_tag(std::string_view name) {
   return true;
 }
 
-void CdxFile::release_tree(const Tree& tree) {
-  // Collect first (a damaged tree throws before anything is freed), then free.
-  std::vector<std::uint32_t> pages;
-  std::vector<std::pair<std::uint32_t, int>> todo{{tree.root, 0}};
-  while (!todo.empty()) {
-    auto [offset, depth] = todo.back();
-    todo.pop_back();
-    if (depth > kMaxDepth || pages.size() > file_size_ / cdx::kPageSize) bad(filename_, offset, "tree has a loop");
-    NodePtr n = load(tree, offset);
-    pages.push_back(offset);
-    if (!n->leaf)
-      for (auto c : n->children) todo.emplace_back(c, depth + 1);
+// Interior nodes are read whole and checked; leaves only by their attributes, so taking
+// over a large tree does not decode (and cache) every leaf of it.
+std::vector<std::uint32_t> CdxFile::tree_pages(const Tree& tree) {
+  int leaf_depth = 0;
+  for (NodePtr n = load(tree, tree.root); !n->leaf; n = load(tree, n->children.front())) {
+    if (++leaf_depth > kMaxDepth || n->children.empty()) bad(filename_, n->offset, "tree deeper than 32 levels");
+  }
+  std::vector<std::uint32_t> pages, level{tree.root};
+  for (int depth = 0; !level.empty(); ++depth) {
+    std::vector<std::uint32_t> below;
+    for (const std::uint32_t offset : level) {
+      pages.push_back(offset);
+      if (pages.size() > file_size_ / cdx::kPageSize) bad(filename_, offset, "tree has a loop");
+      if (depth == leaf_depth) {
+        if (offset < cdx::kHeaderSize) bad(filename_, offset, "node pointer into the file header");
+        const std::string head = read_page(offset, cdx::kNodeLeft);
+        const std::uint16_t attr = cdx::get_u16le(reinterpret_cast<const unsigned char*>(head.data()));
+        if (attr != (depth == 0 ? cdx::kAttrLeaf | cdx::kAttrRoot : cdx::kAttrLeaf))
+          bad(filename_, offset, "leaves on different levels");
+        continue;
+      }
+      NodePtr n = load(tree, offset);
+      if (n->leaf) bad(filename_, offset, "leaves on different levels");
+      below.insert(below.end(), n->children.begin(), n->children.end());
+    }
+    level = std::move(below);
   }
   std::sort(pages.begin(), pages.end());
   if (std::adjacent_find(pages.begin(), pages.end()) != pages.end()) bad(filename_, tree.root, "tree shares pages");
-  for (auto p : pages) release_page(p);
+  return pages;
+}
+
+// The same chain page by page release_page() would make (each page points at the one
+// released before it), written a contiguous stretch at a time.
+void CdxFile::release_pages(const std::vector<std::uint32_t>& pages) {
+  std::string stretch;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    std::string page(cdx::kPageSize, '\0');
+    cdx::put_u32le(reinterpret_cast<unsigned char*>(page.data()), free_head_);
+    free_head_ = pages[i];
+    nodes_.erase(pages[i]);
+    stretch += page;
+    if (i + 1 == pages.size() || pages[i + 1] != pages[i] + cdx::kPageSize) {
+      const std::uint32_t first = pages[i] + cdx::kPageSize - static_cast<std::uint32_t>(stretch.size());
+      write_at(first, stretch.data(), stretch.size());
+      stretch.clear();
+    }
+  }
 }
 
 // ---- Keys ---------------------------------------------------------------------------------
@@ -849,50 +890,86 @@ void CdxFile::grow_root(Tree& tree, std::vector<IndexEntry> tops, std::vector<st
   }
 }
 
-// Bulk build from sorted entries: full leaves, then interior levels bottom-up, every page
-// at the end of the file and written in one go (note 7). Returns the root offset.
-std::uint32_t CdxFile::build(const Tree& tree, const std::vector<IndexEntry>& sorted) {
-  std::vector<Node> all;
-  auto new_node = [&](bool leaf) {
-    Node n;
-    n.leaf = leaf;
-    n.key_length = tree.key_length;
-    n.offset = static_cast<std::uint32_t>(file_size_ + all.size() * cdx::kPageSize);
-    all.push_back(std::move(n));
+// Bulk build from sorted entries: full leaves, then interior levels bottom-up (note 7). Pages
+// are taken in creation order from `reuse` (the replaced tree's, ascending), then from the
+// free list and the end of the file; what `reuse` has left over goes to the free list. A page's right sibling
+// is the next page taken, known as soon as the node is full, so nodes stream to the file
+// through one buffer and only the highest entry of each node waits for the level above.
+// Returns the root offset.
+std::uint32_t CdxFile::build(const Tree& tree, KeySorter& keys, const std::vector<std::uint32_t>& reuse) {
+  constexpr std::size_t kWriteBytes = std::size_t(1) << 20;
+  std::size_t reused = 0;
+  auto next_page = [&]() -> std::uint32_t {
+    if (reused < reuse.size()) return reuse[reused++];
+    if (file_size_ + cdx::kPageSize > 0xFFFFFE00u) fail(ErrorCode::write, "Index file would pass 4 GB", filename_);
+    return allocate();
   };
-  new_node(true);
+  std::string buffer;
+  std::uint32_t buffer_at = 0;
+  auto flush = [&] {
+    if (!buffer.empty()) write_at(buffer_at, buffer.data(), buffer.size());
+    buffer.clear();
+  };
+  // The highest entry and the offset of every node of the level under construction.
+  struct Tops {
+    std::string keys;
+    std::vector<std::uint32_t> recnos, offsets;
+  };
+  Tops below, level;
+  auto emit = [&](Node& n, std::uint32_t right) {
+    n.right = right;
+    n.root = right == cdx::kNone && n.left == cdx::kNone;
+    if (n.size() > 0) {
+      level.keys += n.key(n.size() - 1);
+      level.recnos.push_back(n.recnos.back());
+      level.offsets.push_back(n.offset);
+    }
+    if (!buffer.empty() && (buffer_at + buffer.size() != n.offset || buffer.size() >= kWriteBytes)) flush();
+    if (buffer.empty()) buffer_at = n.offset;
+    buffer.resize(buffer.size() + cdx::kPageSize);
+    cdx::encode_node(n, tree.pad, reinterpret_cast<unsigned char*>(buffer.data() + buffer.size() - cdx::kPageSize));
+    // The next node of the level starts empty on the page just taken.
+    n.keys.clear();
+    n.recnos.clear();
+    n.children.clear();
+    n.left = n.offset;
+    n.offset = right;
+  };
+  Node node;
+  node.leaf = true;
+  node.key_length = tree.key_length;
+  node.offset = next_page();
   cdx::LeafSpace space(tree.key_length, tree.pad);
-  for (const auto& e : sorted) {
-    if (!space.take(e.key, e.recno)) {
-      new_node(true);
+  keys.drain([&](std::string_view key, std::uint32_t recno) {
+    if (!space.take(key, recno)) {
+      emit(node, next_page());
       space.reset();
-      space.take(e.key, e.recno);
+      space.take(key, recno);
     }
-    all.back().append(e.key, e.recno);
-  }
-  std::size_t first = 0, last = all.size();
+    node.append(key, recno);
+  });
+  std::uint32_t root = node.offset;
+  emit(node, cdx::kNone);
   const std::size_t capacity = cdx::interior_capacity(tree.key_length);
-  for (;;) {
-    for (std::size_t i = first; i + 1 < last; ++i) {
-      all[i].right = all[i + 1].offset;
-      all[i + 1].left = all[i].offset;
+  while (level.offsets.size() > 1) {
+    std::swap(below, level);
+    level = Tops{};
+    node.leaf = false;
+    node.left = cdx::kNone;
+    node.offset = next_page();
+    for (std::size_t i = 0; i < below.offsets.size(); ++i) {
+      if (node.size() == capacity) emit(node, next_page());
+      node.append(std::string_view(below.keys).substr(i * tree.key_length, tree.key_length), below.recnos[i],
+                  below.offsets[i]);
     }
-    if (last - first == 1) break;
-    for (std::size_t i = first; i < last; ++i) {
-      if (i == first || all.back().size() == capacity) new_node(false);
-      const Node& child = all[i];
-      all.back().append(child.key(child.size() - 1), child.recnos.back(), child.offset);
-    }
-    first = last;
-    last = all.size();
+    root = node.offset;
+    emit(node, cdx::kNone);
   }
-  all.back().root = true;
-  std::string image(all.size() * cdx::kPageSize, '\0');
-  for (std::size_t i = 0; i < all.size(); ++i)
-    cdx::encode_node(all[i], tree.pad, reinterpret_cast<unsigned char*>(image.data() + i * cdx::kPageSize));
-  write_at(all.front().offset, image.data(), image.size());
+  flush();
+  if (reused < reuse.size()) release_pages({reuse.begin() + static_cast<long>(reused), reuse.end()});
+  nodes_.clear();  // reused pages may be cached with their old contents
   counts_.clear();
-  return all.back().offset;
+  return root;
 }
 
 // ---- Full check ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/dbf/index_key.h"
+#include "runtime/dbf/key_sort.h"
 
 namespace rt::dbf {
 
@@ -64,9 +65,12 @@ class CdxFile {
   //! Every tag in creation order.
   std::vector<TagInfo> tags();
   std::optional<TagInfo> find_tag(std::string_view name);
-  //! Creates the tag, or replaces one of that name keeping its number, and builds its
-  //! tree from the entries in one pass (sorted here; equal keys by record number).
-  TagInfo add_tag(const TagSpec& tag_spec, std::vector<IndexEntry> entries);
+  //! Creates the tag, or replaces one of that name keeping its number and reusing its
+  //! pages, and builds its tree from the entries in one pass (sorted here; equal keys by
+  //! record number).
+  TagInfo add_tag(const TagSpec& tag_spec, const std::vector<IndexEntry>& entries);
+  //! The same from keys gathered in a sorter made for the tag's key type and length.
+  TagInfo add_tag(const TagSpec& tag_spec, KeySorter& keys);
   //! Removes a tag; false when there is none of that name.
   bool delete_tag(std::string_view name);
 
@@ -142,7 +146,10 @@ class CdxFile {
   void write_at(std::uint32_t offset, const void* data, std::size_t size);
   std::uint32_t allocate();
   void release_page(std::uint32_t offset);
-  void release_tree(const Tree& tree);
+  //! Puts pages on the free list, contiguous ones in one write each.
+  void release_pages(const std::vector<std::uint32_t>& pages);
+  //! Every page of a tree, ascending; a damaged tree throws before anything changes.
+  std::vector<std::uint32_t> tree_pages(const Tree& tree);
   void set_root(Tree& tree, std::uint32_t root);
 
   std::vector<Step> descend(const Tree& tree, const Before& before);
@@ -150,7 +157,8 @@ class CdxFile {
   std::uint64_t rank(const Tree& tree, const Before& before);
   void replace(Tree& tree, std::vector<Step>& path, std::size_t level, cdx::Node contents);
   void grow_root(Tree& tree, std::vector<IndexEntry> tops, std::vector<std::uint32_t> children);
-  std::uint32_t build(const Tree& tree, const std::vector<IndexEntry>& sorted);
+  std::uint32_t build(const Tree& tree, KeySorter& keys, const std::vector<std::uint32_t>& reuse);
+  TagSpec checked_spec(const TagSpec& tag_spec) const;
   void insert_entry(Tree& tree, std::string_view key, std::uint32_t recno);
   bool delete_entry(Tree& tree, std::string_view key, std::uint32_t recno);
   void check_tree(const Tree& tree, std::vector<std::uint8_t>& seen);

@@ -33,6 +33,8 @@ class KeyOrder {
   int compare(std::string_view a, std::string_view b) const;
   //! Compares only the first prefix.size() bytes of `key` with `prefix`.
   int compare_prefix(std::string_view key, std::string_view prefix) const;
+  //! The 256 weights compare() maps each byte through, so a key mapped once compares by memcmp.
+  const unsigned char* weights() const { return weight_; }
 
  private:
   KeyType type_;

@@ -149,11 +149,21 @@ std::vector<IndexEntry> TableIndex::scan(TagKeys& keys) {
   return entries;
 }
 
+void TableIndex::gather(TagKeys& keys, KeySorter& sorter) {
+  const std::uint32_t count = table_.refresh_count();
+  for (std::uint32_t r = 1; r <= count; ++r)
+    if (const auto key = keys.key_of(r)) sorter.add(*key, r);
+}
+
 TagInfo TableIndex::create_tag(std::string_view name, std::string_view key_expr, std::string_view for_expr) {
   auto keys = std::make_unique<TagKeys>(table_, key_expr, for_expr);
+  // The sort runs lie beside the table: the folder that has room for the table's own files.
+  std::filesystem::path folder = table_.path().parent_path();
+  KeySorter sorter(keys->type(), keys->key_length(), folder.empty() ? "." : folder, sort_run_bytes_);
+  gather(*keys, sorter);
   if (!file_) create_file();
   TagInfo info = file_->add_tag({tag_name(name), std::string(key_expr), std::string(for_expr), keys->type(),
-                                 keys->key_length()}, scan(*keys));
+                                 keys->key_length()}, sorter);
   compiled_[info.name] = {info.key_expr, info.for_expr, std::move(keys)};
   return info;
 }

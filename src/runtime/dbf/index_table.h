@@ -92,6 +92,9 @@ class TableIndex {
   //! from every record of the table (deleted ones too, as xBase indexes them).
   TagInfo create_tag(std::string_view name, std::string_view key_expr, std::string_view for_expr = {});
   bool delete_tag(std::string_view name);
+  //! Memory for the keys of one build before they go to disk in sorted runs (KeySorter);
+  //! tests set it small to make a modest table take several runs.
+  void set_sort_run_bytes(std::size_t bytes) { sort_run_bytes_ = bytes; }
   //! Builds every tag afresh into a new file: the repair of a torn index. The tag
   //! definitions come from `tags` (read them before, while the file could still be read).
   void rebuild(const std::vector<TagSpec>& tags);
@@ -109,6 +112,8 @@ class TableIndex {
  private:
   void on_change(const RecordChange& change);
   std::vector<IndexEntry> scan(TagKeys& keys);
+  //! The key of every record for a build, straight into the sorter.
+  void gather(TagKeys& keys, KeySorter& sorter);
 
   void create_file();
 
@@ -121,6 +126,7 @@ class TableIndex {
     std::unique_ptr<TagKeys> keys;
   };
   std::map<std::string, Compiled> compiled_;  //!< by tag name
+  std::size_t sort_run_bytes_ = KeySorter::kDefaultRunBytes;
 };
 
 //! SEEK in a work area with its active TagOrder: lands on the first visible record whose key
