@@ -119,7 +119,6 @@ int load(Args args) {
   std::size_t line = 1;
   while (read_csv_row(in, row)) {
     ++line;
-    if (row.size() == 1 && row[0].empty()) continue;  // an empty line
     if (row.size() != header.size())
       throw std::runtime_error("row " + std::to_string(line) + " has " + std::to_string(row.size()) +
                                " fields, the header " + std::to_string(header.size()));
