@@ -164,7 +164,10 @@ TEST(WorkArea, ChangeHookSeesEveryKindWithOldAndNewImages) {
     std::string old_key, new_key;
   };
   std::vector<Seen> seen;
+  std::string phases;  // b(efore) and a(fter) of every write: the index marks itself between
   a.table().set_change_hook([&](const RecordChange& c) {
+    phases += c.phase == RecordChange::Phase::before ? 'b' : c.phase == RecordChange::Phase::after ? 'a' : 'f';
+    if (c.phase != RecordChange::Phase::after) return;
     auto key = [](std::string_view img) { return img.empty() ? std::string() : std::string(img.substr(1, 4)); };
     seen.push_back({c.kind, c.recno, key(c.old_image), key(c.new_image)});
   });
@@ -186,6 +189,8 @@ TEST(WorkArea, ChangeHookSeesEveryKindWithOldAndNewImages) {
   EXPECT_EQ(seen[2].kind, K::remove);
   EXPECT_EQ(seen[3].kind, K::recall);
   EXPECT_EQ(seen[4].kind, K::rebuild);
+  EXPECT_EQ(phases, "bababababa");
+  a.table().set_change_hook({});
 }
 
 // An order that walks the records in reverse record number, as a descending index would.
