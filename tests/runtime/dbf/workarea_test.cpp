@@ -193,6 +193,26 @@ TEST(WorkArea, ChangeHookSeesEveryKindWithOldAndNewImages) {
   a.table().set_change_hook({});
 }
 
+// append_record reaches the table as one append of the whole record, in a shared open as
+// in an exclusive one: never a blank record filled in by a second write.
+TEST(WorkArea, AppendRecordWritesTheWholeRecordOnce) {
+  for (const OpenMode mode : {OpenMode::shared, OpenMode::exclusive}) {
+    TempDir dir;
+    WorkArea a(1, "NUM", Table::open(numbered(dir, 1), {mode}));
+    std::vector<std::string> writes;
+    a.table().set_change_hook([&](const RecordChange& c) {
+      if (c.phase == RecordChange::Phase::after) writes.push_back(std::string(c.new_image));
+    });
+    a.append_record({{a.field_pos("N"), Value::number(42)}, {a.field_pos("K"), Value("uj")}});
+    a.unlock();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], " uj      42");
+    EXPECT_EQ(a.recno(), 2u);
+    EXPECT_EQ(a.get("N").as_number(), 42);
+    a.table().set_change_hook({});
+  }
+}
+
 // An order that walks the records in reverse record number, as a descending index would.
 class Reverse : public Order {
  public:
