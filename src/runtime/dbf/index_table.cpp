@@ -233,7 +233,7 @@ std::shared_ptr<TagOrder> TableIndex::order(std::uint32_t number) {
 
 // Every tag follows every write, in one index change (cdx_file.cpp, notes 3 and 9): the
 // write lock is taken and the change marked before the record is written, if its keys change,
-// and both end once the keys are in, so no crash in between goes unnoticed. A deleted record
+// and both end once the keys are in, so no crash in between goes unnoticed (table.h rule 4). A deleted record
 // keeps its keys, as xBase indexes them; a FOR condition decides entering and leaving.
 void TableIndex::on_change(const RecordChange& change) {
   if (!file_) return;
@@ -242,6 +242,7 @@ void TableIndex::on_change(const RecordChange& change) {
   if (change.kind == RecordChange::Kind::settled) return end_hold(false);
   if (change.phase == Phase::before) return hold(change);
   if (!held_) return;  // phase before found no key that moves
+  if (change.phase == Phase::writing) return file_->begin_change();
   try {
     update_keys(change);
   } catch (...) {
@@ -251,13 +252,15 @@ void TableIndex::on_change(const RecordChange& change) {
   if (change.durable) end_hold(false);
 }
 
+// The lock comes before any table lock the write takes (the header lock of an append), the
+// mark only once the write is sure to start (phase writing): a write refused by a lock leaves
+// the index as it was.
 void TableIndex::hold(const RecordChange& change) {
   const bool was_held = held_;
   if (!held_) file_->hold_write();
   held_ = true;
   try {
-    if (keys_change(change)) file_->begin_change();
-    else if (!was_held) end_hold(false);
+    if (!keys_change(change) && !was_held) end_hold(false);
   } catch (...) {
     end_hold(true);
     throw;

@@ -189,7 +189,8 @@ void Table::write_record(std::uint32_t recno, std::string_view image) {
     if (old_image_[0] == f::kDeletedFlag && image[0] != f::kDeletedFlag) change.kind = RecordChange::Kind::recall;
     change.old_image = old_image_;
   }
-  guarded_write(change, [&] {
+  guarded_write(change, [&](auto&& writing) {
+    writing();
     if (in_tail(recno)) image.copy(tail_record(recno), image.size());
     else io::pwrite_all(fd_, image.data(), image.size(), offset, filename_);
   });
@@ -206,13 +207,16 @@ void Table::write_record(std::uint32_t recno, std::string_view image) {
 template <class Write>
 void Table::guarded_write(RecordChange& change, Write&& write) {
   if (!hook_) {
-    write();
+    write([] {});
     return;
   }
   change.phase = RecordChange::Phase::before;
   hook_(change);
   try {
-    write();
+    write([&] {
+      change.phase = RecordChange::Phase::writing;
+      hook_(change);
+    });
   } catch (...) {
     change.phase = RecordChange::Phase::failed;
     hook_(change);
@@ -225,8 +229,9 @@ std::uint32_t Table::append(std::string_view image) {
   if (image.size() != header_.record_length) fail(ErrorCode::internal, "Record image of wrong length", filename_);
   std::uint32_t recno = 0;
   RecordChange change{RecordChange::Kind::append, 0, {}, image};
-  guarded_write(change, [&] {
+  guarded_write(change, [&](auto&& writing) {
     if (exclusive()) {
+      writing();
       recno = header_.count + 1;
       if (tail_records_ == 0) tail_first_ = recno;
       tail_.append(image);
@@ -241,6 +246,7 @@ std::uint32_t Table::append(std::string_view image) {
       if (!io::pread_all(fd_, head, 7, f::kOffDate)) damage(f::kOffDate, "header cannot be read");
       recno = f::get_u32le(head + 3) + 1;
       if (!lock_record(recno)) fail(ErrorCode::append_lock, "Append lock failed", filename_);
+      writing();
       io::pwrite_all(fd_, bytes.data(), bytes.size(), record_offset(recno), filename_);
       stamp_header(head, recno);
       io::pwrite_all(fd_, head, 7, f::kOffDate, filename_);
@@ -356,7 +362,10 @@ void Table::pack() {
   check_writable("pack");
   if (!exclusive()) fail(ErrorCode::shared, "Exclusive use required", filename_, 0, "pack");
   RecordChange change{RecordChange::Kind::rebuild, 0, {}, {}};
-  guarded_write(change, [&] { pack_records(); });
+  guarded_write(change, [&](auto&& writing) {
+    writing();
+    pack_records();
+  });
   if (hook_) hook_(RecordChange{RecordChange::Kind::rebuild, 0, {}, {}});
 }
 
@@ -395,7 +404,8 @@ void Table::zap() {
   check_writable("zap");
   if (!exclusive()) fail(ErrorCode::shared, "Exclusive use required", filename_, 0, "zap");
   RecordChange change{RecordChange::Kind::rebuild, 0, {}, {}};
-  guarded_write(change, [&] {
+  guarded_write(change, [&](auto&& writing) {
+    writing();
     tail_.clear();
     tail_records_ = 0;
     const char eof = f::kEndOfFile;

@@ -19,10 +19,11 @@
 //          records and gathers appended records at the tail, writing them in batches of whole
 //          records before the header count that makes them part of the table (Rule 3); a crash
 //          can lose the batch, never leave a counted half record.
-//  Rule 4: the change hook hears of every record write twice: before it (phase before), so the
-//          index can mark itself changing while the record and its keys disagree, and after the
-//          record is on disk (phase after), never earlier, so no index key can point at a record
-//          that was not written. A write that throws in between is told as phase failed. A
+//  Rule 4: the change hook hears of every record write before it (phase before, then writing
+//          once the locks are taken and the first byte is next), so the index can mark itself
+//          changing while the record and its keys disagree, and after the record is on disk
+//          (phase after), never earlier, so no index key can point at a record that was not
+//          written. A write that throws in between is told as phase failed. A
 //          record of an exclusive open that waits in the tail (rule 5) is told as not durable;
 //          a `settled` change follows once flush() has written and counted it.
 #pragma once
@@ -59,9 +60,12 @@ struct RecordChange {
     settled,  //!< flush() wrote and counted every record told as not durable (rule 4)
   };
   enum class Phase {
-    before,   //!< the write is about to happen; an append's recno is still 0 in a shared open
+    before,   //!< a write is coming (locks may still refuse it); an append's recno is still 0
+              //!< in a shared open
+    writing,  //!< the first byte is about to be written
     after,    //!< the record is on disk (or in the tail, see durable)
-    failed,   //!< the write threw after phase before: the record may be old or new
+    failed,   //!< the write threw after phase before: after phase writing, the record may be
+              //!< old or new; before it, nothing was written
   };
   Kind kind;
   std::uint32_t recno;          //!< 1-based; 0 for rebuild and settled
@@ -153,7 +157,8 @@ class Table {
   [[noreturn]] void damage(long long offset, const std::string& why);
   void write_header_count();
   void pack_records();
-  //! Runs a write told to the hook as `change` (phase before first, failed if it throws).
+  //! Runs write(writing) told to the hook as `change` (rule 4): phase before first, writing
+  //! when the write calls writing() just ahead of its first byte, failed if it throws.
   template <class Write>
   void guarded_write(RecordChange& change, Write&& write);
   void flush_tail();

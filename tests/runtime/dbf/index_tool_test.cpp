@@ -124,7 +124,7 @@ TEST(DbfToolIndex, ReindexRebuildsAnInterruptedIndexKeepingItsTags) {
 
 // A load killed at any moment leaves either an index that agrees with the table or one marked
 // as interrupted, which reindex repairs; never a record without its keys, never a half record,
-// as an independent reader sees the table.
+// as an independent reader (python3-dbfread) sees the table.
 TEST(DbfToolIndex, ALoadKilledAtRandomMomentsLeavesNoRecordWithoutItsKeys) {
   const std::string tool = std::string(VORN_BIN_DIR) + "/dbftool";
   if (!std::filesystem::exists(tool)) GTEST_SKIP() << "dbftool is not built";
@@ -158,7 +158,8 @@ TEST(DbfToolIndex, ALoadKilledAtRandomMomentsLeavesNoRecordWithoutItsKeys) {
     ::waitpid(pid, &status, 0);
 
     const ToolRun check = dbftool("check " + t);
-    if (check.status != 0) {
+    const bool marked = check.status != 0;
+    if (marked) {
       ASSERT_TRUE(has(check.out, "interrupted")) << check.out;  // marked, not silently wrong
       ++interrupted;
       ASSERT_EQ(dbftool("reindex " + t).status, 0);
@@ -171,7 +172,13 @@ TEST(DbfToolIndex, ALoadKilledAtRandomMomentsLeavesNoRecordWithoutItsKeys) {
     const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
     EXPECT_EQ(::pclose(pipe), 0) << line;
     ASSERT_TRUE(read);
-    EXPECT_EQ(std::string(line), std::to_string(count) + " 0\n");  // every record whole and its own
+    unsigned seen = 0, bad = 0;
+    ASSERT_EQ(std::sscanf(line, "%u %u", &seen, &bad), 2) << line;
+    EXPECT_EQ(bad, 0u) << "records not whole or not their own";
+    // The reader goes to the end marker, not to the header's count, so it also shows the one
+    // record a killed append wrote but did not count: outside the table, and only ever with
+    // the index marked, as the append had begun its index change.
+    EXPECT_TRUE(seen == count || (seen == count + 1 && marked)) << seen << " read, " << count << " counted";
   }
   std::printf("%d of 6 kills left the index marked as interrupted\n", interrupted);
 }

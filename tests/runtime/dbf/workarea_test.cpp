@@ -164,9 +164,9 @@ TEST(WorkArea, ChangeHookSeesEveryKindWithOldAndNewImages) {
     std::string old_key, new_key;
   };
   std::vector<Seen> seen;
-  std::string phases;  // b(efore) and a(fter) of every write: the index marks itself between
+  std::string phases;  // b(efore), w(riting) and a(fter) of every write: the index marks itself between
   a.table().set_change_hook([&](const RecordChange& c) {
-    phases += c.phase == RecordChange::Phase::before ? 'b' : c.phase == RecordChange::Phase::after ? 'a' : 'f';
+    phases += "bwaf"[static_cast<int>(c.phase)];
     if (c.phase != RecordChange::Phase::after) return;
     auto key = [](std::string_view img) { return img.empty() ? std::string() : std::string(img.substr(1, 4)); };
     seen.push_back({c.kind, c.recno, key(c.old_image), key(c.new_image)});
@@ -189,7 +189,7 @@ TEST(WorkArea, ChangeHookSeesEveryKindWithOldAndNewImages) {
   EXPECT_EQ(seen[2].kind, K::remove);
   EXPECT_EQ(seen[3].kind, K::recall);
   EXPECT_EQ(seen[4].kind, K::rebuild);
-  EXPECT_EQ(phases, "bababababa");
+  EXPECT_EQ(phases, "bwabwabwabwabwa");
   a.table().set_change_hook({});
 }
 
