@@ -1,6 +1,13 @@
 # Build conventions shared by every target of the project.
 
 set(VORN_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# GCC 12 at -O3 (the Release build type) misreads libstdc++'s std::string inserts, as in
+# "text" + std::string, as overlapping copies (GCC bug 105329, mended in GCC 13): its -Wrestrict
+# findings there are noise that would fail the build, so that one compiler goes without them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VORN_WARNINGS -Wno-restrict)
+endif()
 
 if(VORN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

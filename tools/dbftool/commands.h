@@ -36,5 +36,6 @@ void write_record_row(rt::dbf::WorkArea& area);
 int index(Args args);
 int seek(Args args);
 int check(Args args);
+int reindex(Args args);
 
 }  // namespace dbftool

@@ -7,6 +7,10 @@ namespace dbftool {
 bool read_csv_row(std::istream& in, std::vector<std::string>& row) {
   row.clear();
   int c = in.get();
+  while (c == '\n' || (c == '\r' && in.peek() == '\n')) {  // an empty line is no row
+    if (c == '\r') in.get();
+    c = in.get();
+  }
   if (c == EOF) return false;
   std::string field;
   bool quoted = false;
@@ -45,7 +49,9 @@ void write_csv_row(std::ostream& out, const std::vector<std::string>& row) {
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) out << ',';
     const std::string& f = row[i];
-    if (f.find_first_of(",\"\r\n") == std::string::npos) {
+    // A lone empty field is quoted: unquoted it would be an empty line, which is no row.
+    const bool lone_empty = row.size() == 1 && f.empty();
+    if (!lone_empty && f.find_first_of(",\"\r\n") == std::string::npos) {
       out << f;
       continue;
     }

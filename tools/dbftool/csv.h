@@ -9,9 +9,10 @@
 
 namespace dbftool {
 
-//! Reads the next row; false at the end of the input. A quote left open throws std::runtime_error.
+//! Reads the next row, passing over empty lines (a row of one empty field is written `""`);
+//! false at the end of the input. A quote left open throws std::runtime_error.
 bool read_csv_row(std::istream& in, std::vector<std::string>& row);
-//! Writes a row ended by CRLF, quoting only the fields that need it.
+//! Writes a row ended by CRLF, quoting only the fields that need it and a row's lone empty field.
 void write_csv_row(std::ostream& out, const std::vector<std::string>& row);
 
 }  // namespace dbftool

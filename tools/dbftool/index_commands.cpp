@@ -1,11 +1,12 @@
-// The index commands of dbftool: build a tag, seek in one, and check every tag of a
-// table's .cdx against a fresh build from the records.
+// The index commands of dbftool: build a tag, seek in one, check every tag of a table's
+// .cdx against a fresh build from the records, and rebuild them all from the table.
 #include <iostream>
 #include <stdexcept>
 
 #include "commands.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
+#include "runtime/core/files.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/dbf/cdx_file.h"
 #include "runtime/dbf/index_area.h"
@@ -52,6 +53,19 @@ int seek(Args args) {
   return 0;
 }
 
+// Rebuilds every tag from the table, the repair of an index whose update was interrupted.
+int reindex(Args args) {
+  if (args.size() != 1) throw std::runtime_error("usage: dbftool reindex T.dbf");
+  auto table = Table::open(args[0], {OpenMode::exclusive, false});
+  TableIndex index(*table, false);
+  if (!rt::core::fs::file_exists(index.path())) {
+    std::cerr << "dbftool reindex: " << args[0] << " has no index\n";
+    return 1;
+  }
+  index.reindex();
+  return 0;
+}
+
 int check(Args args) {
   if (args.size() != 1) throw std::runtime_error("usage: dbftool check T.dbf");
   auto table = Table::open(args[0], {OpenMode::shared, true});
@@ -60,8 +74,7 @@ int check(Args args) {
     std::cerr << "dbftool check: " << args[0] << " has no index\n";
     return 1;
   }
-  index.file().check();
-  const std::string diff = index.verify();
+  const std::string diff = index.check();
   if (diff.empty()) return 0;
   std::cerr << "dbftool check: " << rt::core::cp852_to_utf8(diff) << '\n';
   return 1;

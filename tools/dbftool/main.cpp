@@ -21,6 +21,7 @@ const dbftool::Command kCommands[] = {
     {"index", "T.dbf TAG \"key expression\" [--for \"condition\"]", dbftool::index},
     {"seek", "T.dbf TAG \"key text\"", dbftool::seek},
     {"check", "T.dbf", dbftool::check},
+    {"reindex", "T.dbf", dbftool::reindex},
 };
 
 int usage() {

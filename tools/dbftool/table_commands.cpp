@@ -119,16 +119,16 @@ int load(Args args) {
   std::size_t line = 1;
   while (read_csv_row(in, row)) {
     ++line;
-    if (row.size() == 1 && row[0].empty()) continue;  // an empty line
     if (row.size() != header.size())
       throw std::runtime_error("row " + std::to_string(line) + " has " + std::to_string(row.size()) +
                                " fields, the header " + std::to_string(header.size()));
-    // Convert the whole row first, so a bad cell leaves no half-filled record.
-    std::vector<Value> values;
+    // Convert the whole row first, so a bad cell leaves no half-filled record, and append it
+    // whole: one write of the record, never a blank one filled in afterwards.
+    std::vector<std::pair<int, Value>> values;
     for (std::size_t i = 0; i < row.size(); ++i)
-      values.push_back(cell_value(area->structure().field(static_cast<std::size_t>(positions[i])), row[i], line));
-    area->append_blank();
-    for (std::size_t i = 0; i < values.size(); ++i) area->put(positions[i], values[i]);
+      values.emplace_back(positions[i],
+                          cell_value(area->structure().field(static_cast<std::size_t>(positions[i])), row[i], line));
+    area->append_record(values);
     area->unlock();
   }
   return 0;

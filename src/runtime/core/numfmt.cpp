@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -119,8 +120,11 @@ std::string strzero(double value, int width, int decimals) {
   std::string text = str(value, width, decimals);
   const std::size_t blanks = text.find_first_not_of(' ');
   if (blanks == std::string::npos || blanks == 0) return text;
-  if (text[blanks] == '-') return "-" + std::string(blanks, '0') + text.substr(blanks + 1);
-  text.replace(0, blanks, blanks, '0');
+  // In place, no string concatenation: GCC 12 at -O3 misreads an insert at the front as an
+  // overlapping copy (-Werror=restrict). A minus sign moves to the front, zeros fill behind it.
+  const bool negative = text[blanks] == '-';
+  std::fill_n(text.begin(), blanks + (negative ? 1 : 0), '0');
+  if (negative) text[0] = '-';
   return text;
 }
 

@@ -33,6 +33,10 @@
 //     inode), moved by every completed change and by create. An exclusive open (its table is
 //     open exclusively, so no other process has the file) takes no index lock and re-reads the
 //     header only when that count moved: an ordered scan then costs no system call per step.
+//  9. The table engine widens a change to cover the record write it follows (index_table.cpp):
+//     its write Lock and the odd counter are taken before the record is written and end after
+//     the keys are, so a writer killed between a record and its keys leaves the counter odd
+//     and the next reader finds the index to be rebuilt (dbftool reindex).
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -181,7 +185,8 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& path, bool
   return file;
 }
 
-std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool read_only, bool exclusive) {
+std::unique_ptr<CdxFile> CdxFile::open_unchecked(const std::filesystem::path& path, bool read_only,
+                                                 bool exclusive) {
   const auto found = rt::core::fs::find_existing(path);
   if (!found) fail(ErrorCode::open, "Index file not found", path.string(), ENOENT);
   const int fd = ::open(found->c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
@@ -193,6 +198,11 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool r
     ::close(fd);
     throw;
   }
+  return file;
+}
+
+std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool read_only, bool exclusive) {
+  std::unique_ptr<CdxFile> file = open_unchecked(path, read_only, exclusive);
   Lock lock(*file, false);  // checks the header once now, so a foreign file fails at open
   return file;
 }
@@ -236,9 +246,15 @@ void CdxFile::acquire(bool write) {
     }
     counter_ = counter;
     counter_known_ = true;
-    if (counter % 2 != 0) bad(filename_, cdx::kHdrCounter, "an index update was interrupted; rebuild the index");
+    if (counter % 2 != 0 && !salvage_)
+      bad(filename_, cdx::kHdrCounter, "an index update was interrupted; rebuild it: dbftool reindex");
     dir_root_ = cdx::get_u32le(h + cdx::kHdrRoot);
     free_head_ = cdx::get_u32le(h + cdx::kHdrFree);
+    auto inside = [&](std::uint32_t p) {
+      return p % cdx::kPageSize == 0 && p >= cdx::kHeaderSize && p + std::uint64_t(cdx::kPageSize) <= file_size_;
+    };
+    if (!inside(dir_root_)) bad(filename_, cdx::kHdrRoot, "directory root pointer outside the file");
+    if (free_head_ != cdx::kNone && !inside(free_head_)) bad(filename_, cdx::kHdrFree, "free-list pointer outside the file");
     seen_generation_ = *generation_;
   } catch (...) {
     lock_depth_ = 0;
@@ -247,7 +263,14 @@ void CdxFile::acquire(bool write) {
   }
 }
 
+std::vector<TagInfo> CdxFile::definitions(const std::filesystem::path& path) {
+  std::unique_ptr<CdxFile> file = open_unchecked(path, true, false);
+  file->salvage_ = true;
+  return file->tags();
+}
+
 void CdxFile::begin_change() {
+  if (lock_depth_ == 0 || !lock_write_) fail(ErrorCode::internal, "Index change outside a write lock", filename_);
   if (changing_) return;
   changing_ = true;
   ++counter_;
@@ -974,6 +997,14 @@ std::uint32_t CdxFile::build(const Tree& tree, KeySorter& keys, const std::vecto
 
 // ---- Full check ---------------------------------------------------------------------------
 
+// The page a pointer names in check()'s map of pages seen; a pointer into the header, off a
+// page boundary or past the end of the file is damage, reported before the map is touched.
+std::size_t CdxFile::page_number(std::uint32_t offset, const std::vector<std::uint8_t>& seen) const {
+  if (offset % cdx::kPageSize != 0 || offset < cdx::kHeaderSize || offset / cdx::kPageSize >= seen.size())
+    bad(filename_, offset, "page pointer outside the file");
+  return offset / cdx::kPageSize;
+}
+
 void CdxFile::check_tree(const Tree& tree, std::vector<std::uint8_t>& seen) {
   std::vector<std::vector<NodePtr>> levels;
   int leaf_depth = -1;
@@ -991,8 +1022,9 @@ void CdxFile::check_tree(const Tree& tree, std::vector<std::uint8_t>& seen) {
     Item it = todo.back();
     todo.pop_back();
     if (it.depth > kMaxDepth) bad(filename_, it.offset, "tree deeper than 32 levels");
-    if (seen[it.offset / cdx::kPageSize]) bad(filename_, it.offset, "page used twice");
-    seen[it.offset / cdx::kPageSize] = 1;
+    const std::size_t page = page_number(it.offset, seen);
+    if (seen[page]) bad(filename_, it.offset, "page used twice");
+    seen[page] = 1;
     NodePtr n = load(tree, it.offset);
     if (n->root != (it.depth == 0)) bad(filename_, it.offset, "root flag on the wrong node");
     if (it.parent && (n->size() == 0 || n->recnos.back() != it.parent->recnos[it.index] ||
@@ -1030,17 +1062,17 @@ void CdxFile::check() {
   check_tree(directory_tree(), seen);
   if (!tags_) tags_ = read_tags();
   for (const auto& tag : *tags_) {
-    for (std::uint32_t p = tag.header / cdx::kPageSize; p < tag.header / cdx::kPageSize + 2; ++p) {
-      if (seen[p]) bad(filename_, tag.header, "tag header overlaps another page");
-      seen[p] = 1;
+    for (std::uint32_t at = tag.header; at < tag.header + cdx::kHeaderSize; at += cdx::kPageSize) {
+      const std::size_t page = page_number(at, seen);
+      if (seen[page]) bad(filename_, tag.header, "tag header overlaps another page");
+      seen[page] = 1;
     }
     check_tree(tree_at(tag.header), seen);
   }
   for (std::uint32_t p = free_head_; p != cdx::kNone;) {
-    if (p % cdx::kPageSize != 0 || p < cdx::kHeaderSize || p / cdx::kPageSize >= seen.size())
-      bad(filename_, p, "free-list pointer outside the file");
-    if (seen[p / cdx::kPageSize]) bad(filename_, p, "free page in use or free list loops");
-    seen[p / cdx::kPageSize] = 1;
+    const std::size_t page = page_number(p, seen);
+    if (seen[page]) bad(filename_, p, "free page in use or free list loops");
+    seen[page] = 1;
     p = cdx::get_u32le(reinterpret_cast<const unsigned char*>(read_page(p).data()));
   }
 }

@@ -87,6 +87,15 @@ class CdxFile {
   void check();
   //! The change counter as last read under the lock.
   std::uint32_t change_counter();
+  //! Marks the file as changing (the counter odd on disk, note 3) ahead of the first page
+  //! write, under a write Lock; the mark goes when the outermost Lock ends. The table engine
+  //! marks before writing a record whose keys change, so a process killed between the record
+  //! and its keys leaves the index marked for a rebuild (note 9).
+  void begin_change();
+
+  //! The tag definitions of a .cdx, read even when an update was interrupted (the counter is
+  //! odd): what a rebuild from the table needs. Damage elsewhere throws as any read does.
+  static std::vector<TagInfo> definitions(const std::filesystem::path& path);
 
   //! Holds the index lock across several calls: a scan of many skips, or one record's
   //! changes to every tag counted as one change. Nested scopes are free; a write scope
@@ -97,11 +106,15 @@ class CdxFile {
     ~Lock() noexcept(false);
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
-
    private:
     CdxFile& file_;
     int uncaught_;
   };
+  //! The write lock of a Lock(true) scope, held across calls where no scope fits (note 9):
+  //! end_hold(false) ends it as the scope's end does; end_hold(true) as a scope left by an
+  //! exception, the file staying marked if a change began.
+  void hold_write() { acquire(true); }
+  void end_hold(bool failed) { release(failed); }
 
  private:
   friend class CdxCursor;
@@ -128,10 +141,10 @@ class CdxFile {
   using Before = std::function<bool(std::string_view key, std::uint32_t recno)>;
 
   CdxFile(int fd, std::string filename, bool read_only, bool exclusive);
+  static std::unique_ptr<CdxFile> open_unchecked(const std::filesystem::path& path, bool read_only, bool exclusive);
 
   void acquire(bool write);
   void release(bool failed);
-  void begin_change();
   void drop_caches();
 
   Tree directory_tree();
@@ -162,6 +175,7 @@ class CdxFile {
   void insert_entry(Tree& tree, std::string_view key, std::uint32_t recno);
   bool delete_entry(Tree& tree, std::string_view key, std::uint32_t recno);
   void check_tree(const Tree& tree, std::vector<std::uint8_t>& seen);
+  std::size_t page_number(std::uint32_t offset, const std::vector<std::uint8_t>& seen) const;
   std::string normal_key(const Tree& tree, std::string_view key) const;
 
   int fd_;
@@ -171,6 +185,7 @@ class CdxFile {
   std::uint64_t* generation_;    //!< this process's change count of the file (note 8)
   std::uint64_t seen_generation_ = 0;
   bool broken_ = false;          //!< a change failed half-way: every call refuses (note 5)
+  bool salvage_ = false;         //!< definitions(): an odd counter is read past, not refused
   int lock_depth_ = 0;
   bool lock_write_ = false;
   bool changing_ = false;        //!< the counter is odd on disk: a change is in progress

@@ -107,7 +107,18 @@ TableIndex::TableIndex(Table& table, bool open_file)
   table_.set_change_hook([this](const RecordChange& change) { on_change(change); });
 }
 
-TableIndex::~TableIndex() { table_.set_change_hook(std::move(previous_hook_)); }
+// Records still waiting in an exclusive open's tail keep the index marked: they are written
+// and counted now, so the mark can go; if that fails the index stays marked for a rebuild.
+TableIndex::~TableIndex() {
+  if (held_) {
+    try {
+      table_.flush();
+    } catch (...) {
+    }
+    end_hold(true);  // a no-op after the flush settled it
+  }
+  table_.set_change_hook(std::move(previous_hook_));
+}
 
 void TableIndex::create_file() {
   file_ = CdxFile::create(path_, table_.exclusive());
@@ -115,6 +126,7 @@ void TableIndex::create_file() {
 }
 
 void TableIndex::delete_file() {
+  end_hold(false);
   file_.reset();
   compiled_.clear();
   rt::core::fs::remove_file(path_);
@@ -174,10 +186,20 @@ bool TableIndex::delete_tag(std::string_view name) {
 }
 
 void TableIndex::rebuild(const std::vector<TagSpec>& tags) {
+  end_hold(false);
   file_.reset();
   compiled_.clear();
   create_file();
   for (const auto& tag_spec : tags) create_tag(tag_spec.name, tag_spec.key_expr, tag_spec.for_expr);
+}
+
+std::vector<TagInfo> TableIndex::reindex() {
+  if (!table_.exclusive()) fail(ErrorCode::shared, "Exclusive use required", table_.filename(), 0, "reindex");
+  if (file_) fail(ErrorCode::internal, "Reindex of an index already open", path_.string());
+  std::vector<TagSpec> specs;
+  for (const TagInfo& tag : CdxFile::definitions(path_)) specs.push_back(tag);
+  rebuild(specs);
+  return tags();
 }
 
 std::string TableIndex::verify() {
@@ -203,6 +225,11 @@ std::string TableIndex::verify() {
   return {};
 }
 
+std::string TableIndex::check() {
+  file().check();
+  return verify();
+}
+
 std::shared_ptr<TagOrder> TableIndex::order(std::string_view tag) {
   if (!file_ || !file_->find_tag(tag)) return nullptr;
   return std::make_shared<TagOrder>(*this, tag_name(tag));
@@ -214,10 +241,63 @@ std::shared_ptr<TagOrder> TableIndex::order(std::uint32_t number) {
   return std::make_shared<TagOrder>(*this, all[number - 1].name);
 }
 
-// Every tag follows every write, in one index change (cdx_file.cpp, note 3). A deleted
-// record keeps its keys, as xBase indexes them; a FOR condition decides entering and leaving.
+// Every tag follows every write, in one index change (cdx_file.cpp, notes 3 and 9): the
+// write lock is taken and the change marked before the record is written, if its keys change,
+// and both end once the keys are in, so no crash in between goes unnoticed (table.h rule 4). A deleted record
+// keeps its keys, as xBase indexes them; a FOR condition decides entering and leaving.
 void TableIndex::on_change(const RecordChange& change) {
   if (!file_) return;
+  using Phase = RecordChange::Phase;
+  if (change.phase == Phase::failed) return end_hold(true);
+  if (change.kind == RecordChange::Kind::settled) return end_hold(false);
+  if (change.phase == Phase::before) return hold(change);
+  if (!held_) return;  // phase before found no key that moves
+  if (change.phase == Phase::writing) return file_->begin_change();
+  try {
+    update_keys(change);
+  } catch (...) {
+    end_hold(true);
+    throw;
+  }
+  if (change.durable) end_hold(false);
+}
+
+// The lock comes before any table lock the write takes (the header lock of an append), the
+// mark only once the write is sure to start (phase writing): a write refused by a lock leaves
+// the index as it was.
+void TableIndex::hold(const RecordChange& change) {
+  const bool was_held = held_;
+  if (!held_) file_->hold_write();
+  held_ = true;
+  try {
+    if (!keys_change(change) && !was_held) end_hold(false);
+  } catch (...) {
+    end_hold(true);
+    throw;
+  }
+}
+
+void TableIndex::end_hold(bool failed) {
+  if (!held_) return;
+  held_ = false;
+  file_->end_hold(failed);
+}
+
+// Whether the write of `change` moves a key of some tag: so whether it needs the mark.
+bool TableIndex::keys_change(const RecordChange& change) {
+  const std::vector<TagInfo> all = file_->tags();
+  if (all.empty()) return false;
+  if (change.kind != RecordChange::Kind::replace && change.kind != RecordChange::Kind::remove &&
+      change.kind != RecordChange::Kind::recall)
+    return true;  // an append (its number may be unknown yet) or a rebuild
+  for (const TagInfo& tag : all) {
+    TagKeys& k = keys(tag.name);
+    if (k.key(change.old_image, change.recno) != k.key(change.new_image, change.recno)) return true;
+  }
+  return false;
+}
+
+void TableIndex::update_keys(const RecordChange& change) {
   if (change.kind == RecordChange::Kind::rebuild) {
     std::vector<TagSpec> specs;
     for (const auto& tag : file_->tags()) specs.push_back(tag);

@@ -98,9 +98,17 @@ class TableIndex {
   //! Builds every tag afresh into a new file: the repair of a torn index. The tag
   //! definitions come from `tags` (read them before, while the file could still be read).
   void rebuild(const std::vector<TagSpec>& tags);
+  //! REINDEX: rebuilds every tag of the .cdx beside the table from the table, keeping the tag
+  //! definitions (names, keys, FOR conditions) even of an index whose update was interrupted.
+  //! Needs the table open exclusively and this object made without opening the file (a
+  //! torn index does not open). Returns the tags rebuilt.
+  std::vector<TagInfo> reindex();
   //! Compares every tag with a fresh build from the table: "" when all agree, otherwise
   //! "TAG: ..." naming the first tag and key that differ.
   std::string verify();
+  //! The full check of the open .cdx (dbftool check): walks every page for damage, which
+  //! throws RuntimeError(corruption), then verify()'s comparison with the table.
+  std::string check();
 
   //! An order over a tag by name or by 1-based number; nullptr when there is none.
   std::shared_ptr<TagOrder> order(std::string_view tag);
@@ -111,6 +119,10 @@ class TableIndex {
 
  private:
   void on_change(const RecordChange& change);
+  void update_keys(const RecordChange& change);
+  bool keys_change(const RecordChange& change);
+  void hold(const RecordChange& change);
+  void end_hold(bool failed);
   std::vector<IndexEntry> scan(TagKeys& keys);
   //! The key of every record for a build, straight into the sorter.
   void gather(TagKeys& keys, KeySorter& sorter);
@@ -127,6 +139,10 @@ class TableIndex {
   };
   std::map<std::string, Compiled> compiled_;  //!< by tag name
   std::size_t sort_run_bytes_ = KeySorter::kDefaultRunBytes;
+  //! The file's write lock is held and, once begun, its change marked from before a record
+  //! write until its keys are in (cdx_file.cpp, note 9): in an exclusive open until the
+  //! table's appended records are counted too (table.h rule 4).
+  bool held_ = false;
 };
 
 //! SEEK in a work area with its active TagOrder: lands on the first visible record whose key

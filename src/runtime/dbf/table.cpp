@@ -179,50 +179,87 @@ void Table::write_record(std::uint32_t recno, std::string_view image) {
   if (!exclusive() && !file_locked_ && !locked_.count(recno))
     fail(ErrorCode::unlocked, "Record not locked", filename_, 0, std::to_string(recno));
   const std::uint64_t offset = record_offset(recno);
+  RecordChange change{RecordChange::Kind::replace, recno, {}, image};
   if (hook_) {
     old_image_.resize(image.size());
     if (in_tail(recno)) std::copy_n(tail_record(recno), image.size(), old_image_.data());
     else if (!io::pread_all(fd_, old_image_.data(), image.size(), offset))
       damage(static_cast<long long>(offset), "record " + std::to_string(recno) + " cut short");
+    if (old_image_[0] != f::kDeletedFlag && image[0] == f::kDeletedFlag) change.kind = RecordChange::Kind::remove;
+    if (old_image_[0] == f::kDeletedFlag && image[0] != f::kDeletedFlag) change.kind = RecordChange::Kind::recall;
+    change.old_image = old_image_;
   }
-  if (in_tail(recno)) image.copy(tail_record(recno), image.size());
-  else io::pwrite_all(fd_, image.data(), image.size(), offset, filename_);
+  guarded_write(change, [&](auto&& writing) {
+    writing();
+    if (in_tail(recno)) image.copy(tail_record(recno), image.size());
+    else io::pwrite_all(fd_, image.data(), image.size(), offset, filename_);
+  });
   changed_ = true;
   if (recno >= window_first_ && recno < window_first_ + window_records_)
     image.copy(window_.data() + std::size_t(recno - window_first_) * image.size(), image.size());
   if (!hook_) return;
-  RecordChange::Kind kind = RecordChange::Kind::replace;
-  if (old_image_[0] != f::kDeletedFlag && image[0] == f::kDeletedFlag) kind = RecordChange::Kind::remove;
-  if (old_image_[0] == f::kDeletedFlag && image[0] != f::kDeletedFlag) kind = RecordChange::Kind::recall;
-  hook_(RecordChange{kind, recno, old_image_, image});
+  change.phase = RecordChange::Phase::after;
+  unsettled_ = unsettled_ || in_tail(recno);
+  change.durable = !unsettled_;
+  hook_(change);
+}
+
+template <class Write>
+void Table::guarded_write(RecordChange& change, Write&& write) {
+  if (!hook_) {
+    write([] {});
+    return;
+  }
+  change.phase = RecordChange::Phase::before;
+  hook_(change);
+  try {
+    write([&] {
+      change.phase = RecordChange::Phase::writing;
+      hook_(change);
+    });
+  } catch (...) {
+    change.phase = RecordChange::Phase::failed;
+    hook_(change);
+    throw;
+  }
 }
 
 std::uint32_t Table::append(std::string_view image) {
   check_writable("append");
   if (image.size() != header_.record_length) fail(ErrorCode::internal, "Record image of wrong length", filename_);
   std::uint32_t recno = 0;
-  if (exclusive()) {
-    recno = header_.count + 1;
-    if (tail_records_ == 0) tail_first_ = recno;
-    tail_.append(image);
-    ++tail_records_;
-    count_dirty_ = true;
-    if (tail_.size() >= kTailBytes) flush_tail();
-  } else {
-    std::string bytes(image);
-    bytes.push_back(f::kEndOfFile);
-    locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 3
-    char head[7];
-    if (!io::pread_all(fd_, head, 7, f::kOffDate)) damage(f::kOffDate, "header cannot be read");
-    recno = f::get_u32le(head + 3) + 1;
-    if (!lock_record(recno)) fail(ErrorCode::append_lock, "Append lock failed", filename_);
-    io::pwrite_all(fd_, bytes.data(), bytes.size(), record_offset(recno), filename_);
-    stamp_header(head, recno);
-    io::pwrite_all(fd_, head, 7, f::kOffDate, filename_);
-  }
+  RecordChange change{RecordChange::Kind::append, 0, {}, image};
+  guarded_write(change, [&](auto&& writing) {
+    if (exclusive()) {
+      writing();
+      recno = header_.count + 1;
+      if (tail_records_ == 0) tail_first_ = recno;
+      tail_.append(image);
+      ++tail_records_;
+      count_dirty_ = true;
+      if (tail_.size() >= kTailBytes) flush_tail();
+    } else {
+      std::string bytes(image);
+      bytes.push_back(f::kEndOfFile);
+      locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 3
+      char head[7];
+      if (!io::pread_all(fd_, head, 7, f::kOffDate)) damage(f::kOffDate, "header cannot be read");
+      recno = f::get_u32le(head + 3) + 1;
+      if (!lock_record(recno)) fail(ErrorCode::append_lock, "Append lock failed", filename_);
+      writing();
+      io::pwrite_all(fd_, bytes.data(), bytes.size(), record_offset(recno), filename_);
+      stamp_header(head, recno);
+      io::pwrite_all(fd_, head, 7, f::kOffDate, filename_);
+    }
+  });
   header_.count = recno;
   changed_ = true;
-  if (hook_) hook_(RecordChange{RecordChange::Kind::append, recno, {}, image});
+  if (!hook_) return recno;
+  change.recno = recno;
+  change.phase = RecordChange::Phase::after;
+  unsettled_ = unsettled_ || exclusive();
+  change.durable = !unsettled_;
+  hook_(change);
   return recno;
 }
 
@@ -324,6 +361,15 @@ void Table::write_header_count() {
 void Table::pack() {
   check_writable("pack");
   if (!exclusive()) fail(ErrorCode::shared, "Exclusive use required", filename_, 0, "pack");
+  RecordChange change{RecordChange::Kind::rebuild, 0, {}, {}};
+  guarded_write(change, [&](auto&& writing) {
+    writing();
+    pack_records();
+  });
+  if (hook_) hook_(RecordChange{RecordChange::Kind::rebuild, 0, {}, {}});
+}
+
+void Table::pack_records() {
   flush_tail();
   const std::size_t length = header_.record_length;
   const std::uint32_t count = header_.count;
@@ -349,22 +395,27 @@ void Table::pack() {
     fail(ErrorCode::write, "Write error", filename_, errno);
   header_.count = kept;
   write_header_count();
+  unsettled_ = false;  // the rebuild that follows covers every record
   window_records_ = 0;
   changed_ = true;
-  if (hook_) hook_(RecordChange{RecordChange::Kind::rebuild, 0, {}, {}});
 }
 
 void Table::zap() {
   check_writable("zap");
   if (!exclusive()) fail(ErrorCode::shared, "Exclusive use required", filename_, 0, "zap");
-  tail_.clear();
-  tail_records_ = 0;
-  const char eof = f::kEndOfFile;
-  if (::ftruncate(fd_, header_.header_length) != 0) fail(ErrorCode::write, "Write error", filename_, errno);
-  io::pwrite_all(fd_, &eof, 1, header_.header_length, filename_);
-  header_.count = 0;
-  write_header_count();
-  if (memo_) memo_->reset();
+  RecordChange change{RecordChange::Kind::rebuild, 0, {}, {}};
+  guarded_write(change, [&](auto&& writing) {
+    writing();
+    tail_.clear();
+    tail_records_ = 0;
+    const char eof = f::kEndOfFile;
+    if (::ftruncate(fd_, header_.header_length) != 0) fail(ErrorCode::write, "Write error", filename_, errno);
+    io::pwrite_all(fd_, &eof, 1, header_.header_length, filename_);
+    header_.count = 0;
+    write_header_count();
+    unsettled_ = false;
+    if (memo_) memo_->reset();
+  });
   window_records_ = 0;
   changed_ = true;
   if (hook_) hook_(RecordChange{RecordChange::Kind::rebuild, 0, {}, {}});
@@ -387,6 +438,10 @@ void Table::flush() {
   if (options_.read_only || damaged_ || (!changed_ && !count_dirty_)) return;
   if (exclusive()) {
     write_header_count();
+    if (unsettled_ && hook_) {
+      unsettled_ = false;
+      hook_(RecordChange{RecordChange::Kind::settled, 0, {}, {}});
+    }
   } else {
     // Only the date: the count belongs to whoever appended last (locks.h rule 3).
     char head[7];

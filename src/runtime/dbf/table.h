@@ -19,8 +19,13 @@
 //          records and gathers appended records at the tail, writing them in batches of whole
 //          records before the header count that makes them part of the table (Rule 3); a crash
 //          can lose the batch, never leave a counted half record.
-//  Rule 4: the change hook runs after the record is on disk, never before, so no index key can
-//          point at a record that was not written.
+//  Rule 4: the change hook hears of every record write before it (phase before, then writing
+//          once the locks are taken and the first byte is next), so the index can mark itself
+//          changing while the record and its keys disagree, and after the record is on disk
+//          (phase after), never earlier, so no index key can point at a record that was not
+//          written. A write that throws in between is told as phase failed. A
+//          record of an exclusive open that waits in the tail (rule 5) is told as not durable;
+//          a `settled` change follows once flush() has written and counted it.
 #pragma once
 
 #include <cstdint>
@@ -52,11 +57,24 @@ struct RecordChange {
     remove,   //!< the record was flagged deleted (fields may have changed too)
     recall,   //!< the delete flag was cleared (fields may have changed too)
     rebuild,  //!< pack or zap renumbered or removed every record: rebuild from the table
+    settled,  //!< flush() wrote and counted every record told as not durable (rule 4)
+  };
+  enum class Phase {
+    before,   //!< a write is coming (locks may still refuse it); an append's recno is still 0
+              //!< in a shared open
+    writing,  //!< the first byte is about to be written
+    after,    //!< the record is on disk (or in the tail, see durable)
+    failed,   //!< the write threw after phase before: after phase writing, the record may be
+              //!< old or new; before it, nothing was written
   };
   Kind kind;
-  std::uint32_t recno;          //!< 1-based; 0 for rebuild
+  std::uint32_t recno;          //!< 1-based; 0 for rebuild and settled
   std::string_view old_image;   //!< the record as it was on disk, delete flag first
   std::string_view new_image;   //!< the record as now written
+  Phase phase = Phase::after;
+  //! False while this record or one told before waits in an exclusive open's tail,
+  //! uncounted; a `settled` change follows once they are written and counted (rule 4).
+  bool durable = true;
 };
 using ChangeHook = std::function<void(const RecordChange&)>;
 
@@ -138,6 +156,11 @@ class Table {
   void check_writable(const char* operation);
   [[noreturn]] void damage(long long offset, const std::string& why);
   void write_header_count();
+  void pack_records();
+  //! Runs write(writing) told to the hook as `change` (rule 4): phase before first, writing
+  //! when the write calls writing() just ahead of its first byte, failed if it throws.
+  template <class Write>
+  void guarded_write(RecordChange& change, Write&& write);
   void flush_tail();
   bool in_tail(std::uint32_t recno) const { return recno >= tail_first_ && recno < tail_first_ + tail_records_; }
   char* tail_record(std::uint32_t recno) {
@@ -157,6 +180,7 @@ class Table {
   bool changed_ = false;      //!< something was written since open: stamp the date on close
   bool count_dirty_ = false;  //!< exclusive open: the header count lags behind (rule 3)
   ChangeHook hook_;
+  bool unsettled_ = false;    //!< the hook was told of records still in the tail (rule 4)
   std::string old_image_;     //!< scratch for the change hook
   // Exclusive opens only (Rule 5): a read window and the appended records not yet written.
   std::string window_;

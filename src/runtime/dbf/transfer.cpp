@@ -70,12 +70,13 @@ std::uint32_t append_from(WorkArea& target, Table& source) {
   for (std::uint32_t r = 1; r <= count; ++r) {
     source.read_record(r, image);
     if (image[0] == format::kDeletedFlag) continue;
-    target.append_blank();
+    std::vector<std::pair<int, Value>> values;
     for (const Pair& p : pairs) {
       const Field& f = source.structure().field(static_cast<std::size_t>(p.from));
       const std::string_view bytes = std::string_view(image).substr(f.offset, f.width);
-      target.put(p.to, f.type == 'M' ? Value(source.read_memo(bytes)) : decode_field(f, bytes));
+      values.emplace_back(p.to, f.type == 'M' ? Value(source.read_memo(bytes)) : decode_field(f, bytes));
     }
+    target.append_record(values);  // one write of the whole record
     target.unlock();
     ++appended;
   }

@@ -22,8 +22,8 @@ Structure read_structure_table(const std::filesystem::path& source);
 
 //! Appends every live record of `source` to the table of `target`, copying the fields whose
 //! name and type both tables have (text cut or padded, numbers rounded to the target's decimals,
-//! memo text copied); the other fields stay blank. Each record is appended and unlocked as the
-//! program does. Returns the count of records appended.
+//! memo text copied); the other fields stay blank. Each record is appended whole, in one write,
+//! and unlocked as the program does. Returns the count of records appended.
 std::uint32_t append_from(WorkArea& target, Table& source);
 
 }  // namespace rt::dbf

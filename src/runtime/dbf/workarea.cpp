@@ -238,17 +238,22 @@ void WorkArea::put(int pos, const rt::core::Value& v) {
   if (pos < 0 || static_cast<std::size_t>(pos) >= structure().size())
     fail(ErrorCode::no_field, "Field position out of range", table_->filename(), 0, std::to_string(pos + 1));
   require_lock("replace");
+  store(image_, pos, v);
+  dirty_ = true;
+}
+
+// Memo text goes to the memo file at once; the image gets the reference.
+void WorkArea::store(std::string& image, int pos, const rt::core::Value& v) {
   const Field& f = structure().field(static_cast<std::size_t>(pos));
   std::string bytes;
   if (f.type == 'M') {
     if (!v.is_text())
       fail(ErrorCode::argument, "Data type mismatch", table_->filename(), 0, "field " + f.name);
-    bytes = table_->write_memo(raw(pos), v.as_text(), f.width);
+    bytes = table_->write_memo(std::string_view(image).substr(f.offset, f.width), v.as_text(), f.width);
   } else {
     bytes = encode_field(f, v);
   }
-  image_.replace(f.offset, f.width, bytes);
-  dirty_ = true;
+  image.replace(f.offset, f.width, bytes);
 }
 
 void WorkArea::put(std::string_view name, const rt::core::Value& v) {
@@ -269,6 +274,22 @@ void WorkArea::append_blank() {
   const std::string image = table_->blank_record();
   const std::uint32_t recno = table_->append(image);
   image_ = image;
+  recno_ = recno;
+  eof_ = bof_ = dirty_ = false;
+  moved();
+}
+
+void WorkArea::append_record(const std::vector<std::pair<int, rt::core::Value>>& values) {
+  commit();
+  std::string image = table_->blank_record();
+  for (const auto& [pos, v] : values) {
+    if (pos < 0 || static_cast<std::size_t>(pos) >= structure().size())
+      fail(ErrorCode::no_field, "Field position out of range", table_->filename(), 0, std::to_string(pos + 1));
+    store(image, pos, v);
+  }
+  if (!table_->file_locked()) table_->unlock_all();
+  const std::uint32_t recno = table_->append(image);
+  image_ = std::move(image);
   recno_ = recno;
   eof_ = bof_ = dirty_ = false;
   moved();

@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/value.h"
@@ -126,6 +127,10 @@ class WorkArea {
   // ---- records ---------------------------------------------------------------------------
   //! Appends a blank record and stands on it (locked in a shared open).
   void append_blank();
+  //! Appends a record holding `values` (field position, value; stored as put() stores them),
+  //! built whole first so it reaches the disk in one write with its keys, never blank first;
+  //! stands on it as append_blank() does.
+  void append_record(const std::vector<std::pair<int, rt::core::Value>>& values);
   //! Flags the current record deleted / clears the flag.
   void delete_record();
   void recall();
@@ -191,6 +196,7 @@ class WorkArea {
   std::uint32_t step(std::uint32_t recno, int direction);
   void require_record(const char* operation) const;
   void require_lock(const char* operation) const;
+  void store(std::string& image, int pos, const rt::core::Value& v);
 
   int number_;
   std::string alias_;

@@ -77,6 +77,34 @@ TEST_F(DbfTool, SeveralLoadsAtOnceOnOneTable) {
   EXPECT_EQ(table->record_count(), static_cast<std::uint32_t>(kLoads * kRows));
 }
 
+// A row of one blank field is no empty line: dump writes it "", load reads it as a row, so a
+// one-column table keeps every row through a round trip; empty lines are still passed over.
+TEST_F(DbfTool, DumpAndLoadKeepTheBlankRowsOfAOneColumnTable) {
+  const std::string copy = (dir / "copy.dbf").string();
+  for (const char* spec : {"K:C:5", "N:N:5:1"}) {
+    SCOPED_TRACE(spec);
+    ASSERT_EQ(dbftool("create " + t() + " " + spec).status, 0);
+    ASSERT_EQ(dbftool("create " + copy + " " + spec).status, 0);
+    {
+      WorkArea a(1, "T", Table::open(t(), {OpenMode::exclusive}));
+      for (const char* v : {"", "1", "", "", "2", ""}) {
+        a.append_blank();
+        if (*v) a.put(0, spec[2] == 'C' ? rt::core::Value(v) : rt::core::Value::number(std::stod(v), 1));
+      }
+      a.commit();
+    }
+    const ToolRun dump = dbftool("dump " + t());
+    ASSERT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.out.substr(dump.out.find('\n') + 1, 5), "\"\"\r\n1");
+    testing::spit(dir / "rows.csv", dump.out + "\r\n\n");  // trailing empty lines add nothing
+    ASSERT_EQ(dbftool("load " + copy + " " + (dir / "rows.csv").string()).status, 0);
+    EXPECT_EQ(Table::open(copy)->record_count(), 6u);
+    if (spec[2] == 'C') {
+      EXPECT_EQ(dbftool("dump " + copy).out, dump.out);
+    }
+  }
+}
+
 TEST_F(DbfTool, PackAndZap) {
   ASSERT_EQ(dbftool("create " + t() + " K:C:3").status, 0);
   testing::spit(dir / "rows.csv", "K\na\nb\nc\n");

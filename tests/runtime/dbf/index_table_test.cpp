@@ -146,6 +146,29 @@ TEST_F(IndexTable, ReopenFindsTheTagsAndVerifyNamesADifference) {
   EXPECT_EQ(index.verify(), "");
 }
 
+// A write that a lock refuses before its first byte leaves the index as it was: unmarked and
+// usable, by this open and by the next.
+TEST_F(IndexTable, AWriteRefusedByALockLeavesTheIndexUsable) {
+  TableIndex index(area_->table());
+  index.create_tag("NEV", "UPPER(NEV)");
+  auto other = Table::open(path_);
+  ASSERT_TRUE(other->lock_file());
+  try {
+    area_->append_blank();
+    FAIL() << "an append passed another open's file lock";
+  } catch (const rt::core::RuntimeError& e) {
+    EXPECT_EQ(e.error().code, rt::core::ErrorCode::append_lock) << e.what();
+  }
+  other->unlock_all();
+  const std::uint32_t counter = index.file().change_counter();
+  EXPECT_EQ(counter % 2, 0u);
+  add("Új", 5, true);
+  EXPECT_EQ(index.verify(), "");
+  const std::uint32_t after = CdxFile::open(dir_ / "Partner.cdx")->change_counter();
+  EXPECT_GT(after, counter);
+  EXPECT_EQ(after % 2, 0u);
+}
+
 // A writer that died half-way leaves the change counter odd: the index refuses to open
 // and is rebuilt from the table with the definitions the program keeps.
 TEST_F(IndexTable, ATornIndexIsReportedAndRebuiltFromTheTable) {

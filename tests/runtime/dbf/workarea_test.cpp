@@ -164,7 +164,10 @@ TEST(WorkArea, ChangeHookSeesEveryKindWithOldAndNewImages) {
     std::string old_key, new_key;
   };
   std::vector<Seen> seen;
+  std::string phases;  // b(efore), w(riting) and a(fter) of every write: the index marks itself between
   a.table().set_change_hook([&](const RecordChange& c) {
+    phases += "bwaf"[static_cast<int>(c.phase)];
+    if (c.phase != RecordChange::Phase::after) return;
     auto key = [](std::string_view img) { return img.empty() ? std::string() : std::string(img.substr(1, 4)); };
     seen.push_back({c.kind, c.recno, key(c.old_image), key(c.new_image)});
   });
@@ -186,6 +189,28 @@ TEST(WorkArea, ChangeHookSeesEveryKindWithOldAndNewImages) {
   EXPECT_EQ(seen[2].kind, K::remove);
   EXPECT_EQ(seen[3].kind, K::recall);
   EXPECT_EQ(seen[4].kind, K::rebuild);
+  EXPECT_EQ(phases, "bwabwabwabwabwa");
+  a.table().set_change_hook({});
+}
+
+// append_record reaches the table as one append of the whole record, in a shared open as
+// in an exclusive one: never a blank record filled in by a second write.
+TEST(WorkArea, AppendRecordWritesTheWholeRecordOnce) {
+  for (const OpenMode mode : {OpenMode::shared, OpenMode::exclusive}) {
+    TempDir dir;
+    WorkArea a(1, "NUM", Table::open(numbered(dir, 1), {mode}));
+    std::vector<std::string> writes;
+    a.table().set_change_hook([&](const RecordChange& c) {
+      if (c.phase == RecordChange::Phase::after) writes.push_back(std::string(c.new_image));
+    });
+    a.append_record({{a.field_pos("N"), Value::number(42)}, {a.field_pos("K"), Value("uj")}});
+    a.unlock();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], " uj      42");
+    EXPECT_EQ(a.recno(), 2u);
+    EXPECT_EQ(a.get("N").as_number(), 42);
+    a.table().set_change_hook({});
+  }
 }
 
 // An order that walks the records in reverse record number, as a descending index would.
