@@ -12,8 +12,9 @@
 //     every cached page, tag and per-node key count when the counter moved.
 //  3. Change counter (directory header bytes 8-11): a writer makes it odd before its first
 //     page write and even again when the change is complete, so every change adds 2. An odd
-//     counter seen under the lock means a writer died half-way: the index is torn, and
-//     every call reports corruption until the index is rebuilt from the table.
+//     counter seen under the lock means a writer died half-way: the index is torn and is
+//     rebuilt from the table before the call goes on (note 9); where it cannot be, every
+//     call reports corruption until it is.
 //  4. Every page read is checked (cdx_node.cpp: attributes, counts, widths, pointers, key
 //     bytes), keys inside a page must ascend strictly by (key, record number), a child's
 //     last entry must equal its parent's entry, and moving to a sibling checks the link
@@ -35,8 +36,19 @@
 //     header only when that count moved: an ordered scan then costs no system call per step.
 //  9. The table engine widens a change to cover the record write it follows (index_table.cpp):
 //     its write Lock and the odd counter are taken before the record is written and end after
-//     the keys are, so a writer killed between a record and its keys leaves the counter odd
-//     and the next reader finds the index to be rebuilt (dbftool reindex).
+//     the keys are, so a writer killed between a record and its keys leaves the counter odd.
+//     The next open, or any call, that meets the odd counter under the lock heals the file: it
+//     takes the write lock (a reader lets its read lock go first and reads the header again,
+//     as another process may have healed the file meanwhile: then only caches drop), takes
+//     over the dead writer's change with the counter still odd, and rebuilds every tag in
+//     place from the table (its key source) on every page but the header, the directory and
+//     the tag headers, the dead writer's free list and trees being untrusted. The table is
+//     right then: every key-changing write or append holds this lock from before its record
+//     write, and the records counted in the table's header are all the table has. The counter
+//     goes even when every tag is built; a heal killed half-way leaves it odd for the next.
+//     An open without a key source (read-only, or a bare CdxFile) reports the interruption,
+//     naming the repair (dbftool reindex); so does a heal that fails, which also breaks the
+//     object (note 5). Damage of any other kind (note 4) is never healed, only reported.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -201,8 +213,10 @@ std::unique_ptr<CdxFile> CdxFile::open_unchecked(const std::filesystem::path& pa
   return file;
 }
 
-std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool read_only, bool exclusive) {
+std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool read_only, bool exclusive,
+                                       KeySource source) {
   std::unique_ptr<CdxFile> file = open_unchecked(path, read_only, exclusive);
+  file->key_source_ = std::move(source);
   Lock lock(*file, false);  // checks the header once now, so a foreign file fails at open
   return file;
 }
@@ -229,38 +243,111 @@ void CdxFile::acquire(bool write) {
   lock_write_ = write;
   if (exclusive_ && counter_known_ && *generation_ == seen_generation_) return;  // note 8
   try {
-    unsigned char h[16];
-    if (::pread(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) bad(filename_, 0, "file shorter than its header");
-    if (cdx::get_u16le(h + cdx::kHdrKeyLength) != cdx::kTagNameLength || !(h[cdx::kHdrOptions] & cdx::kOptCompound))
-      bad(filename_, 0, "not a compound index header");
-    const std::uint32_t counter = cdx::get_u32le(h + cdx::kHdrCounter);
-    if (!counter_known_ || counter != counter_) {
-      // Only a change moves the file's end, and every change moves the counter (note 3).
-      drop_caches();
-      struct stat st {};
-      if (::fstat(fd_, &st) != 0) fail(ErrorCode::read, "Index file size unknown", filename_, errno);
-      file_size_ = static_cast<std::uint64_t>(st.st_size);
-      if (file_size_ % cdx::kPageSize != 0 || file_size_ < cdx::kHeaderSize + cdx::kPageSize ||
-          file_size_ > 0xFFFFFE00u)
-        bad(filename_, static_cast<long long>(file_size_), "file size is no whole number of pages");
-    }
-    counter_ = counter;
-    counter_known_ = true;
-    if (counter % 2 != 0 && !salvage_)
-      bad(filename_, cdx::kHdrCounter, "an index update was interrupted; rebuild it: dbftool reindex");
-    dir_root_ = cdx::get_u32le(h + cdx::kHdrRoot);
-    free_head_ = cdx::get_u32le(h + cdx::kHdrFree);
-    auto inside = [&](std::uint32_t p) {
-      return p % cdx::kPageSize == 0 && p >= cdx::kHeaderSize && p + std::uint64_t(cdx::kPageSize) <= file_size_;
-    };
-    if (!inside(dir_root_)) bad(filename_, cdx::kHdrRoot, "directory root pointer outside the file");
-    if (free_head_ != cdx::kNone && !inside(free_head_)) bad(filename_, cdx::kHdrFree, "free-list pointer outside the file");
+    read_header();
+    if (counter_ % 2 != 0 && !salvage_) heal(write);
     seen_generation_ = *generation_;
   } catch (...) {
     lock_depth_ = 0;
+    changing_ = false;
     if (!exclusive_) lock_byte(fd_, F_UNLCK, filename_);
     throw;
   }
+}
+
+void CdxFile::read_header() {
+  unsigned char h[16];
+  if (::pread(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) bad(filename_, 0, "file shorter than its header");
+  if (cdx::get_u16le(h + cdx::kHdrKeyLength) != cdx::kTagNameLength || !(h[cdx::kHdrOptions] & cdx::kOptCompound))
+    bad(filename_, 0, "not a compound index header");
+  const std::uint32_t counter = cdx::get_u32le(h + cdx::kHdrCounter);
+  if (!counter_known_ || counter != counter_) {
+    // Only a change moves the file's end, and every change moves the counter (note 3).
+    drop_caches();
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) fail(ErrorCode::read, "Index file size unknown", filename_, errno);
+    file_size_ = static_cast<std::uint64_t>(st.st_size);
+    if (file_size_ % cdx::kPageSize != 0 || file_size_ < cdx::kHeaderSize + cdx::kPageSize ||
+        file_size_ > 0xFFFFFE00u)
+      bad(filename_, static_cast<long long>(file_size_), "file size is no whole number of pages");
+  }
+  counter_ = counter;
+  counter_known_ = true;
+  dir_root_ = cdx::get_u32le(h + cdx::kHdrRoot);
+  free_head_ = cdx::get_u32le(h + cdx::kHdrFree);
+  auto inside = [&](std::uint32_t p) {
+    return p % cdx::kPageSize == 0 && p >= cdx::kHeaderSize && p + std::uint64_t(cdx::kPageSize) <= file_size_;
+  };
+  if (!inside(dir_root_)) bad(filename_, cdx::kHdrRoot, "directory root pointer outside the file");
+  if (free_head_ != cdx::kNone && !inside(free_head_)) bad(filename_, cdx::kHdrFree, "free-list pointer outside the file");
+}
+
+// Note 9. Called under the lock with the counter odd: a writer died inside its change. With
+// the write lock (taken now if only the read lock is held, after which the counter is read
+// again: another process may have healed the file meanwhile) the dead writer's change is
+// taken over, counter still odd, and ends once every tag is rebuilt.
+void CdxFile::heal(bool write) {
+  const std::string interrupted = "an index update was interrupted";
+  if (!key_source_ || read_only_)
+    bad(filename_, cdx::kHdrCounter, interrupted + "; open the table for writing to rebuild it, or run: dbftool reindex");
+  if (!write) {
+    if (!exclusive_) {
+      lock_byte(fd_, F_UNLCK, filename_);  // no upgrade in place: two upgrading readers would deadlock
+      lock_byte(fd_, F_WRLCK, filename_);
+    }
+    lock_write_ = true;
+    read_header();
+  }
+  if (counter_ % 2 != 0) {
+    changing_ = true;
+    try {
+      rebuild_tags();
+    } catch (const std::exception& e) {
+      changing_ = false;
+      broken_ = true;
+      drop_caches();
+      bad(filename_, cdx::kHdrCounter, interrupted + " and rebuilding it failed (" + e.what() + "); run: dbftool reindex");
+    }
+    if (!end_change()) fail(ErrorCode::write, "Index header could not be written", filename_, errno);
+  }
+  if (!write) {
+    if (!exclusive_) lock_byte(fd_, F_RDLCK, filename_);  // a downgrade is atomic: no writer slips in
+    lock_write_ = false;
+  }
+}
+
+// Every page but the header, the directory and the tag headers is free: the dead writer's
+// free list and trees cannot be trusted, and the table holds every key. The directory and the
+// tag headers stay where they are, so a heal that dies too leaves the definitions for the next.
+void CdxFile::rebuild_tags() {
+  drop_caches();
+  tags_ = read_tags();
+  std::vector<std::uint8_t> kept(file_size_ / cdx::kPageSize, 0);
+  kept[0] = kept[1] = 1;
+  for (const std::uint32_t p : tree_pages(directory_tree())) kept[page_number(p, kept)] = 1;
+  for (const TagInfo& tag : *tags_)
+    for (std::uint32_t at = tag.header; at < tag.header + cdx::kHeaderSize; at += cdx::kPageSize) {
+      const std::size_t page = page_number(at, kept);
+      if (kept[page]) bad(filename_, tag.header, "tag header overlaps another page");
+      kept[page] = 1;
+    }
+  std::vector<std::uint32_t> pool;
+  for (std::size_t page = 0; page < kept.size(); ++page)
+    if (!kept[page]) pool.push_back(static_cast<std::uint32_t>(page * cdx::kPageSize));
+  free_head_ = cdx::kNone;
+  const std::vector<TagInfo> tags = *tags_;
+  for (const TagInfo& tag : tags) {
+    KeySorter keys(tag.type, tag.key_length, std::filesystem::path(filename_).parent_path());
+    key_source_(tag, keys);
+    Tree tree;
+    tree.header = tag.header;
+    tree.key_length = tag.key_length;
+    tree.order = KeyOrder(tag.type);
+    tree.pad = key_pad(tag.type);
+    write_tag(tag, tree, keys, pool);
+  }
+  release_pages(pool);
+  tags_.reset();
+  roots_.clear();
 }
 
 std::vector<TagInfo> CdxFile::definitions(const std::filesystem::path& path) {
@@ -283,25 +370,31 @@ void CdxFile::release(bool failed) {
   if (--lock_depth_ > 0) return;
   bool ok = true;
   if (changing_) {
-    changing_ = false;
     if (failed) {
+      changing_ = false;
       broken_ = true;
       drop_caches();
     } else {
-      ++counter_;
-      unsigned char h[12];
-      cdx::put_u32le(h + cdx::kHdrRoot, dir_root_);
-      cdx::put_u32le(h + cdx::kHdrFree, free_head_);
-      cdx::put_u32le(h + cdx::kHdrCounter, counter_);
-      ok = ::pwrite(fd_, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
-      if (!ok) broken_ = true;
-      // Other opens in this process re-read the header; this one's caches are current.
-      if (*generation_ == seen_generation_) seen_generation_ = ++*generation_;
-      else ++*generation_;
+      ok = end_change();
     }
   }
   if (!exclusive_) lock_byte(fd_, F_UNLCK, filename_);
   if (!ok && !failed) fail(ErrorCode::write, "Index header could not be written", filename_, errno);
+}
+
+bool CdxFile::end_change() {
+  changing_ = false;
+  ++counter_;
+  unsigned char h[12];
+  cdx::put_u32le(h + cdx::kHdrRoot, dir_root_);
+  cdx::put_u32le(h + cdx::kHdrFree, free_head_);
+  cdx::put_u32le(h + cdx::kHdrCounter, counter_);
+  const bool ok = ::pwrite(fd_, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+  if (!ok) broken_ = true;
+  // Other opens in this process re-read the header; this one's caches are current.
+  if (*generation_ == seen_generation_) seen_generation_ = ++*generation_;
+  else ++*generation_;
+  return ok;
 }
 
 void CdxFile::drop_caches() {
@@ -551,10 +644,8 @@ TagInfo CdxFile::add_tag(const TagSpec& tag_spec, KeySorter& keys) {
     tree.header = static_cast<std::uint32_t>(file_size_);
     file_size_ += cdx::kHeaderSize;
   }
-  tree.root = build(tree, keys, reuse);
-  const std::uint8_t options = cdx::kOptCompact | cdx::kOptCompound | (s.for_expr.empty() ? 0 : cdx::kOptFor);
-  const std::string header = header_page(tree.root, cdx::kNone, 0, s, options);
-  write_at(tree.header, header.data(), header.size());
+  write_tag(s, tree, keys, reuse);
+  release_pages(reuse);
   if (!old) {
     Tree dir = directory_tree();
     insert_entry(dir, s.name, tree.header);
@@ -565,6 +656,13 @@ TagInfo CdxFile::add_tag(const TagSpec& tag_spec, KeySorter& keys) {
   for (const auto& tag : *tags_)
     if (tag.header == tree.header) return tag;
   fail(ErrorCode::internal, "New tag missing from the directory", filename_);
+}
+
+void CdxFile::write_tag(const TagSpec& tag_spec, Tree& tree, KeySorter& keys, std::vector<std::uint32_t>& reuse) {
+  tree.root = build(tree, keys, reuse);
+  const std::uint8_t options = cdx::kOptCompact | cdx::kOptCompound | (tag_spec.for_expr.empty() ? 0 : cdx::kOptFor);
+  const std::string header = header_page(tree.root, cdx::kNone, 0, tag_spec, options);
+  write_at(tree.header, header.data(), header.size());
 }
 
 bool CdxFile::delete_tag(std::string_view name) {
@@ -915,11 +1013,11 @@ void CdxFile::grow_root(Tree& tree, std::vector<IndexEntry> tops, std::vector<st
 
 // Bulk build from sorted entries: full leaves, then interior levels bottom-up (note 7). Pages
 // are taken in creation order from `reuse` (the replaced tree's, ascending), then from the
-// free list and the end of the file; what `reuse` has left over goes to the free list. A page's right sibling
+// free list and the end of the file; the pages taken leave `reuse`. A page's right sibling
 // is the next page taken, known as soon as the node is full, so nodes stream to the file
 // through one buffer and only the highest entry of each node waits for the level above.
 // Returns the root offset.
-std::uint32_t CdxFile::build(const Tree& tree, KeySorter& keys, const std::vector<std::uint32_t>& reuse) {
+std::uint32_t CdxFile::build(const Tree& tree, KeySorter& keys, std::vector<std::uint32_t>& reuse) {
   constexpr std::size_t kWriteBytes = std::size_t(1) << 20;
   std::size_t reused = 0;
   auto next_page = [&]() -> std::uint32_t {
@@ -989,7 +1087,7 @@ std::uint32_t CdxFile::build(const Tree& tree, KeySorter& keys, const std::vecto
     emit(node, cdx::kNone);
   }
   flush();
-  if (reused < reuse.size()) release_pages({reuse.begin() + static_cast<long>(reused), reuse.end()});
+  reuse.erase(reuse.begin(), reuse.begin() + static_cast<long>(reused));
   nodes_.clear();  // reused pages may be cached with their old contents
   counts_.clear();
   return root;

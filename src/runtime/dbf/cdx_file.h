@@ -47,14 +47,21 @@ class CdxCursor;
 //! process) holds its own CdxFile, and they coordinate through the index lock.
 class CdxFile {
  public:
+  //! Puts the key of every record of the table into `keys` for `tag` (its type and length):
+  //! what an index whose update was interrupted is rebuilt from (note 9).
+  using KeySource = std::function<void(const TagInfo& tag, KeySorter& keys)>;
+
   //! Creates an empty .cdx (no tags), replacing any file of that name.
   static std::unique_ptr<CdxFile> create(const std::filesystem::path& path, bool exclusive = false);
   //! Opens an existing .cdx; a missing file throws RuntimeError(open). `exclusive`: the caller
   //! guarantees no other process has it open (its table is open exclusively), so the index
   //! lock is not taken and the header is re-read only after another open in this process
-  //! changed the file (note 8).
+  //! changed the file (note 8). With a `source` of keys, an open for writing rebuilds an index
+  //! whose update was interrupted instead of refusing it (note 9).
   static std::unique_ptr<CdxFile> open(const std::filesystem::path& path, bool read_only = false,
-                                       bool exclusive = false);
+                                       bool exclusive = false, KeySource source = {});
+  //! The keys an interrupted index is rebuilt from, from now on (note 9).
+  void set_key_source(KeySource source) { key_source_ = std::move(source); }
   ~CdxFile();
   CdxFile(const CdxFile&) = delete;
   CdxFile& operator=(const CdxFile&) = delete;
@@ -90,7 +97,7 @@ class CdxFile {
   //! Marks the file as changing (the counter odd on disk, note 3) ahead of the first page
   //! write, under a write Lock; the mark goes when the outermost Lock ends. The table engine
   //! marks before writing a record whose keys change, so a process killed between the record
-  //! and its keys leaves the index marked for a rebuild (note 9).
+  //! and its keys leaves the index marked, and the next open for writing rebuilds it (note 9).
   void begin_change();
 
   //! The tag definitions of a .cdx, read even when an update was interrupted (the counter is
@@ -145,6 +152,13 @@ class CdxFile {
 
   void acquire(bool write);
   void release(bool failed);
+  //! Reads the directory header under the lock (note 2); damage in it throws.
+  void read_header();
+  //! Ends the change in progress: the counter even, root and free list on disk (note 3).
+  bool end_change();
+  //! An odd counter met under the lock: rebuilds every tag in place, or reports (note 9).
+  void heal(bool write);
+  void rebuild_tags();
   void drop_caches();
 
   Tree directory_tree();
@@ -170,7 +184,10 @@ class CdxFile {
   std::uint64_t rank(const Tree& tree, const Before& before);
   void replace(Tree& tree, std::vector<Step>& path, std::size_t level, cdx::Node contents);
   void grow_root(Tree& tree, std::vector<IndexEntry> tops, std::vector<std::uint32_t> children);
-  std::uint32_t build(const Tree& tree, KeySorter& keys, const std::vector<std::uint32_t>& reuse);
+  //! Builds a tree, taking pages from the front of `reuse` first (they leave it).
+  std::uint32_t build(const Tree& tree, KeySorter& keys, std::vector<std::uint32_t>& reuse);
+  //! A tag's tree built afresh and its header written at tree.header.
+  void write_tag(const TagSpec& tag_spec, Tree& tree, KeySorter& keys, std::vector<std::uint32_t>& reuse);
   TagSpec checked_spec(const TagSpec& tag_spec) const;
   void insert_entry(Tree& tree, std::string_view key, std::uint32_t recno);
   bool delete_entry(Tree& tree, std::string_view key, std::uint32_t recno);
@@ -186,6 +203,7 @@ class CdxFile {
   std::uint64_t seen_generation_ = 0;
   bool broken_ = false;          //!< a change failed half-way: every call refuses (note 5)
   bool salvage_ = false;         //!< definitions(): an odd counter is read past, not refused
+  KeySource key_source_;         //!< where a heal takes its keys from; none: report (note 9)
   int lock_depth_ = 0;
   bool lock_write_ = false;
   bool changing_ = false;        //!< the counter is odd on disk: a change is in progress

@@ -103,7 +103,7 @@ bool TagOrder::key_matches(std::uint32_t recno, std::string_view key, bool exact
 TableIndex::TableIndex(Table& table, bool open_file)
     : table_(table), path_(index_path(table.path())), previous_hook_(table.change_hook()) {
   if (open_file && rt::core::fs::file_exists(path_))
-    file_ = CdxFile::open(path_, table.read_only(), table.exclusive());
+    file_ = CdxFile::open(path_, table.read_only(), table.exclusive(), key_source());
   table_.set_change_hook([this](const RecordChange& change) { on_change(change); });
 }
 
@@ -122,6 +122,7 @@ TableIndex::~TableIndex() {
 
 void TableIndex::create_file() {
   file_ = CdxFile::create(path_, table_.exclusive());
+  file_->set_key_source(key_source());
   if (!table_.read_only()) table_.set_structural_index(true);
 }
 
@@ -143,11 +144,15 @@ std::vector<TagInfo> TableIndex::tags() { return file_ ? file_->tags() : std::ve
 TagKeys& TableIndex::keys(std::string_view tag) {
   const std::optional<TagInfo> info = file().find_tag(tag);
   if (!info) fail(ErrorCode::argument, "Tag not found: " + tag_name(tag), path_.string());
-  Compiled& c = compiled_[info->name];
-  if (!c.keys || c.key_expr != info->key_expr || c.for_expr != info->for_expr) {
-    c.keys = std::make_unique<TagKeys>(table_, info->key_expr, info->for_expr);
-    c.key_expr = info->key_expr;
-    c.for_expr = info->for_expr;
+  return keys_of(*info);
+}
+
+TagKeys& TableIndex::keys_of(const TagInfo& info) {
+  Compiled& c = compiled_[info.name];
+  if (!c.keys || c.key_expr != info.key_expr || c.for_expr != info.for_expr) {
+    c.keys = std::make_unique<TagKeys>(table_, info.key_expr, info.for_expr);
+    c.key_expr = info.key_expr;
+    c.for_expr = info.for_expr;
   }
   return *c.keys;
 }
@@ -165,6 +170,18 @@ void TableIndex::gather(TagKeys& keys, KeySorter& sorter) {
   const std::uint32_t count = table_.refresh_count();
   for (std::uint32_t r = 1; r <= count; ++r)
     if (const auto key = keys.key_of(r)) sorter.add(*key, r);
+}
+
+// The keys of an interrupted index come from the records the header counts, read under the
+// index write lock, which every key-changing writer of the table takes before its record write
+// (cdx_file.cpp, note 9): a record a killed append wrote past the count is no part of the table.
+CdxFile::KeySource TableIndex::key_source() {
+  return [this](const TagInfo& tag, KeySorter& sorter) {
+    TagKeys& keys = this->keys_of(tag);
+    if (keys.type() != tag.type || keys.key_length() != tag.key_length)
+      fail(ErrorCode::corruption, "Tag " + tag.name + " no longer fits its key expression", path_.string());
+    gather(keys, sorter);
+  };
 }
 
 TagInfo TableIndex::create_tag(std::string_view name, std::string_view key_expr, std::string_view for_expr) {

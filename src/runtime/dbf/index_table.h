@@ -72,7 +72,10 @@ class TagOrder : public Order {
 class TableIndex {
  public:
   //! Opens the .cdx beside the table (its base name, any case) when `open_file` and it
-  //! exists, and installs the table's change hook. The table must outlive this object.
+  //! exists, and installs the table's change hook. The table must outlive this object. An
+  //! index whose update was interrupted is rebuilt from the table, by this open or by any
+  //! later call that meets the interruption, unless the table is open read-only: then it is
+  //! reported (cdx_file.cpp, note 9).
   explicit TableIndex(Table& table, bool open_file = true);
   ~TableIndex();
   TableIndex(const TableIndex&) = delete;
@@ -101,7 +104,7 @@ class TableIndex {
   //! REINDEX: rebuilds every tag of the .cdx beside the table from the table, keeping the tag
   //! definitions (names, keys, FOR conditions) even of an index whose update was interrupted.
   //! Needs the table open exclusively and this object made without opening the file (a
-  //! torn index does not open). Returns the tags rebuilt.
+  //! damaged index does not open). Returns the tags rebuilt.
   std::vector<TagInfo> reindex();
   //! Compares every tag with a fresh build from the table: "" when all agree, otherwise
   //! "TAG: ..." naming the first tag and key that differ.
@@ -118,6 +121,9 @@ class TableIndex {
   TagKeys& keys(std::string_view tag);
 
  private:
+  TagKeys& keys_of(const TagInfo& info);
+  //! Where the .cdx takes the keys from to heal an interrupted update (cdx_file.cpp, note 9).
+  CdxFile::KeySource key_source();
   void on_change(const RecordChange& change);
   void update_keys(const RecordChange& change);
   bool keys_change(const RecordChange& change);

@@ -458,5 +458,57 @@ TEST_F(CdxTest, ATornChangeBreaksTheObjectAndMarksTheFile) {
   EXPECT_THROW(CdxFile::open(path_), RuntimeError);  // note 3: odd counter
 }
 
+// Note 9: an open with a key source rebuilds an interrupted file in place, whatever the dead
+// writer left in its trees (here a garbage leaf). A heal that dies half-way (its key source
+// throws at the second tag, after the first is rebuilt) leaves the counter odd, so the next
+// open heals again; the healed file reuses the old pages instead of growing.
+TEST_F(CdxTest, AnInterruptedFileIsRebuiltInPlaceFromItsKeySourceAndAFailedRebuildStaysMarked) {
+  auto keys_of = [](const std::string& tag, int shift) {
+    std::vector<IndexEntry> entries;
+    const int n = tag == "A" ? 3000 : 500;
+    for (int i = 1; i <= n; ++i) entries.push_back({tag + std::to_string((i * 7 + shift) % n), std::uint32_t(i)});
+    return entries;
+  };
+  std::uint32_t marked = 0;
+  {
+    auto file = CdxFile::create(path_);
+    file->add_tag({"A", "A", "", KeyType::character, 10}, keys_of("A", 0));
+    file->add_tag({"B", "B", "X > 1", KeyType::character, 10}, keys_of("B", 0));
+    marked = file->change_counter() + 1;
+  }
+  const auto size = fs::file_size(path_);
+  patch(path_, cdx::kHdrCounter, u32le(marked));
+  patch(path_, 1536 + 1024 + 512, std::string(512, '\xA5'));  // a leaf of A torn by the dead writer
+  auto source = [&](bool fail_at_b) {
+    return [&, fail_at_b](const TagInfo& tag, KeySorter& keys) {
+      if (fail_at_b && tag.name == "B") throw std::runtime_error("killed");
+      for (const IndexEntry& e : keys_of(tag.name, 1)) keys.add(e.key, e.recno);
+    };
+  };
+  try {
+    CdxFile::open(path_, false, false, source(true));
+    FAIL() << "a failed rebuild opened";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.error().code, rt::core::ErrorCode::corruption);
+    EXPECT_NE(std::string(e.what()).find("interrupted"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(rt::core::fs::read_file(path_)->substr(cdx::kHdrCounter, 4), u32le(marked));
+  EXPECT_THROW(CdxFile::open(path_), RuntimeError);  // no key source: reported
+
+  auto file = CdxFile::open(path_, false, false, source(false));
+  EXPECT_EQ(file->change_counter(), marked + 1);
+  file->check();
+  for (const std::string tag : {"A", "B"}) {
+    std::vector<IndexEntry> want = keys_of(tag, 1);
+    for (auto& e : want) e.key = pad(e.key, 10);
+    std::sort(want.begin(), want.end(), ModelLess{KeyOrder(KeyType::character)});
+    expect_same(file->entries(tag), want);
+  }
+  const std::vector<TagInfo> tags = file->tags();
+  ASSERT_EQ(tags.size(), 2u);
+  EXPECT_EQ(tags[1].for_expr, "X > 1");
+  EXPECT_LE(fs::file_size(path_), size);
+}
+
 }  // namespace
 }  // namespace rt::dbf

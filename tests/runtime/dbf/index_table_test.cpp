@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -169,28 +173,142 @@ TEST_F(IndexTable, AWriteRefusedByALockLeavesTheIndexUsable) {
   EXPECT_EQ(after % 2, 0u);
 }
 
-// A writer that died half-way leaves the change counter odd: the index refuses to open
-// and is rebuilt from the table with the definitions the program keeps.
-TEST_F(IndexTable, ATornIndexIsReportedAndRebuiltFromTheTable) {
-  {
+// What a writer killed inside its index change leaves behind, made by hand while nobody holds
+// the index lock: record 2 renamed ZETA and record 6 left out of the FOR condition on disk
+// without their keys, a record appended past the header's count but never counted, and the
+// change counter odd.
+class InterruptedIndex : public IndexTable {
+ protected:
+  void SetUp() override {
+    IndexTable::SetUp();
     TableIndex index(area_->table());
     index.create_tag("NEV", "UPPER(NEV)");
+    index.create_tag("AKTIVNEV", "NEV", "AKTIV");
   }
-  {
-    std::fstream f(dir_ / "Partner.cdx", std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(8);
-    f.put('\x07');
+
+  void patch(const std::filesystem::path& file, std::uint64_t offset, const std::string& bytes) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  try {
-    TableIndex index(area_->table());
-    FAIL() << "a torn index opened";
-  } catch (const rt::core::RuntimeError& e) {
-    EXPECT_EQ(e.error().code, rt::core::ErrorCode::corruption);
+
+  std::uint64_t record_at(std::uint32_t recno) {
+    const Header& h = area_->table().header();
+    return h.header_length + std::uint64_t(recno - 1) * h.record_length;
   }
-  TableIndex index(area_->table(), false);
-  index.rebuild({{"NEV", "UPPER(NEV)", "", KeyType::character, 0}});
+
+  std::uint32_t counter() {
+    const std::string cdx = testing::slurp(dir_ / "Partner.cdx");
+    return static_cast<std::uint8_t>(cdx[8]) | static_cast<std::uint8_t>(cdx[9]) << 8 |
+           static_cast<std::uint8_t>(cdx[10]) << 16 | std::uint32_t(static_cast<std::uint8_t>(cdx[11])) << 24;
+  }
+
+  // Opening the index of `table` refuses it as interrupted, naming the repair.
+  void expect_reported(Table& table) {
+    try {
+      TableIndex index(table);
+      ADD_FAILURE() << "an interrupted index opened";
+    } catch (const rt::core::RuntimeError& e) {
+      EXPECT_EQ(e.error().code, rt::core::ErrorCode::corruption);
+      EXPECT_NE(std::string(e.what()).find("interrupted"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("dbftool reindex"), std::string::npos) << e.what();
+    }
+  }
+
+  void kill_a_writer() {
+    patch(path_, record_at(2) + 1, "Zeta        ");
+    patch(path_, record_at(6) + 1 + 12 + 5, "F");
+    patch(path_, record_at(9), " Phantom     00001T");  // past the count: no part of the table
+    const std::uint32_t odd = counter() + 1;
+    patch(dir_ / "Partner.cdx", 8, std::string{char(odd), char(odd >> 8), char(odd >> 16), char(odd >> 24)});
+  }
+};
+
+// Read-only, the interruption is reported with its repair; the next open for writing rebuilds
+// every tag from the table's counted records, keeping names, keys and FOR conditions, and
+// leaves the counter even and moved on.
+TEST_F(InterruptedIndex, IsReportedReadOnlyAndRebuiltByTheNextOpenForWriting) {
+  kill_a_writer();
+  const std::uint32_t marked = counter();
+  expect_reported(*Table::open(path_, {OpenMode::shared, true}));
+  EXPECT_EQ(counter(), marked);  // a report changes nothing
+
+  TableIndex index(area_->table());
+  EXPECT_EQ(counter(), marked + 1);
+  index.file().check();
   EXPECT_EQ(index.verify(), "");
+  std::vector<std::string> names;
+  for (const TagInfo& tag : index.tags()) names.push_back(tag.name + " " + tag.key_expr + " " + tag.for_expr);
+  EXPECT_EQ(names, (std::vector<std::string>{"NEV UPPER(NEV) ", "AKTIVNEV NEV AKTIV"}));
   EXPECT_EQ(index.file().key_count("NEV"), 8u);
+  EXPECT_EQ(index.file().key_count("AKTIVNEV"), 4u);  // ŐRI, ZETA, BÍRÓ, ZÖLD
+  auto order = index.order("NEV");
+  EXPECT_EQ(order->seek("ZETA").recno, 2u);
+  EXPECT_FALSE(order->seek("ALMA").found);
+  EXPECT_FALSE(order->seek("PHANTOM").found);
+
+  // The healed file is an ordinary index: a later write keeps it right.
+  add("Phantom", 1, true);
+  EXPECT_EQ(index.verify(), "");
+  EXPECT_EQ(counter() % 2, 0u);
+}
+
+// Process A holds the table open and has used the index; process B, open before the writer
+// died, heals the index at its next call; A's next call sees the healed tags.
+TEST_F(InterruptedIndex, AnotherProcessHealsItAndTheFirstSeesTheResult) {
+  TableIndex a(area_->table());
+  auto order = a.order("NEV");
+  ASSERT_EQ(order->seek("ALMA").recno, 2u);
+  const std::uint32_t before = counter();
+
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int rc = 1;
+    try {
+      auto table = Table::open(path_);
+      TableIndex b(*table);
+      auto by_name = b.order("NEV");
+      char c = 'r';
+      if (by_name->seek("ALMA").recno == 2 && ::write(ready[1], &c, 1) == 1 && ::read(go[0], &c, 1) == 1) {
+        const TagOrder::SeekResult zeta = by_name->seek("ZETA");  // the call that meets the mark
+        rc = zeta.found && zeta.recno == 2 && !by_name->seek("ALMA").found && b.verify().empty() ? 0 : 2;
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "process B: %s\n", e.what());
+    }
+    ::_exit(rc);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  kill_a_writer();
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process B failed: " << status;
+  EXPECT_EQ(counter(), before + 2);  // healed by B, not again by A
+
+  const TagOrder::SeekResult zeta = order->seek("ZETA");
+  EXPECT_TRUE(zeta.found);
+  EXPECT_EQ(zeta.recno, 2u);
+  EXPECT_FALSE(order->seek("ALMA").found);
+  EXPECT_EQ(a.order("AKTIVNEV")->key_count(), 4u);
+  EXPECT_EQ(a.verify(), "");
+  EXPECT_EQ(counter(), before + 2);
+}
+
+// An index the table cannot rebuild (a key expression that no longer compiles) is reported
+// as interrupted, naming the reason, and left marked for the repair.
+TEST_F(InterruptedIndex, AHealThatCannotRunIsReported) {
+  kill_a_writer();
+  Table::create(dir_ / "Other.dbf", Structure({{"KOD", 'N', 5}}));
+  std::filesystem::copy_file(dir_ / "Partner.cdx", dir_ / "Other.cdx");
+  expect_reported(*Table::open(dir_ / "Other.dbf"));
+  EXPECT_EQ(static_cast<std::uint8_t>(testing::slurp(dir_ / "Other.cdx")[8]) % 2, 1);
 }
 
 }  // namespace

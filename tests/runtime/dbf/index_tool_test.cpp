@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/dbf/index_table.h"
 #include "runtime/dbf/table.h"
 #include "temp_dir.h"
 
@@ -123,8 +124,8 @@ TEST(DbfToolIndex, ReindexRebuildsAnInterruptedIndexKeepingItsTags) {
 }
 
 // A load killed at any moment leaves either an index that agrees with the table or one marked
-// as interrupted, which reindex repairs; never a record without its keys, never a half record,
-// as an independent reader (python3-dbfread) sees the table.
+// as interrupted, which the next open for writing rebuilds; never a record without its keys,
+// never a half record, as an independent reader (python3-dbfread) sees the table.
 TEST(DbfToolIndex, ALoadKilledAtRandomMomentsLeavesNoRecordWithoutItsKeys) {
   const std::string tool = std::string(VORN_BIN_DIR) + "/dbftool";
   if (!std::filesystem::exists(tool)) GTEST_SKIP() << "dbftool is not built";
@@ -157,15 +158,22 @@ TEST(DbfToolIndex, ALoadKilledAtRandomMomentsLeavesNoRecordWithoutItsKeys) {
     int status = 0;
     ::waitpid(pid, &status, 0);
 
-    const ToolRun check = dbftool("check " + t);
-    const bool marked = check.status != 0;
+    const bool marked = static_cast<unsigned char>(rt::dbf::testing::slurp(dir / "k.cdx").at(8)) % 2 != 0;  // the change counter odd
     if (marked) {
-      ASSERT_TRUE(has(check.out, "interrupted")) << check.out;  // marked, not silently wrong
+      const ToolRun check = dbftool("check " + t);  // read-only: reported, not silently wrong
+      ASSERT_TRUE(check.status != 0 && has(check.out, "interrupted")) << check.out;
       ++interrupted;
-      ASSERT_EQ(dbftool("reindex " + t).status, 0);
-      ASSERT_EQ(dbftool("check " + t).status, 0);
     }
-    const std::uint32_t count = rt::dbf::Table::open(t)->record_count();
+    // The next open for writing heals the index from the table: no reindex is needed.
+    auto table = rt::dbf::Table::open(t);
+    const std::uint32_t count = table->record_count();
+    {
+      rt::dbf::TableIndex index(*table);
+      ASSERT_TRUE(index.opened());
+    }
+    const ToolRun check = dbftool("check " + t);
+    ASSERT_EQ(check.status, 0) << check.out;
+    table.reset();
     FILE* pipe = ::popen(("/usr/bin/python3 " + (dir / "read.py").string() + " " + t + " 2>&1").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[256] = {};
