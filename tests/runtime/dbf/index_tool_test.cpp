@@ -147,6 +147,8 @@ TEST(DbfToolIndex, ALoadKilledAtRandomMomentsLeavesNoRecordWithoutItsKeys) {
                                     "print(n, bad)\n";
   std::mt19937 random(std::random_device{}());
   int interrupted = 0;
+  bool previous_tail = false;  // the last round left an uncounted record behind the count
+  std::uint32_t previous_count = 0;
   for (int round = 0; round < 6; ++round) {
     const int delay_ms = std::uniform_int_distribution<int>(5, 300)(random);
     SCOPED_TRACE("round " + std::to_string(round) + ", killed after " + std::to_string(delay_ms) + " ms");
@@ -186,7 +188,13 @@ TEST(DbfToolIndex, ALoadKilledAtRandomMomentsLeavesNoRecordWithoutItsKeys) {
     // The reader goes to the end marker, not to the header's count, so it also shows the one
     // record a killed append wrote but did not count: outside the table, and only ever with
     // the index marked, as the append had begun its index change.
-    EXPECT_TRUE(seen == count || (seen == count + 1 && marked)) << seen << " read, " << count << " counted";
+    // Such a record stays until the next append takes its place, so a later round killed
+    // before its first append still shows it, unmarked, behind the same count.
+    const bool left_over = previous_tail && count == previous_count;
+    EXPECT_TRUE(seen == count || (seen == count + 1 && (marked || left_over)))
+        << seen << " read, " << count << " counted";
+    previous_tail = seen == count + 1;
+    previous_count = count;
   }
   std::printf("%d of 6 kills left the index marked as interrupted\n", interrupted);
 }
