@@ -269,7 +269,8 @@ namespace {
 // The candidate search text: the text with the typed key, none when the key does nothing.
 std::optional<std::string> candidate(const std::string& text, std::optional<int> key) {
   if (!key) return text;
-  if (*key < 32 || *key > 256) return std::nullopt;
+  // 256 is no character of the code page: it would add a NUL to the key.
+  if (*key < 32 || *key > 255) return std::nullopt;
   return text + rt::core::upper(std::string(1, static_cast<char>(*key)));
 }
 

@@ -122,7 +122,7 @@ struct KeySearchLook {
 void KULCSKIIR(rt::widgets::Browse& b, std::string_view text, const KeySearchLook& look = {});
 //! Extends the search text by `key` (upper-cased) and moves a table browse over `area` (in
 //! its active order) to the first key that starts with `seek_prefix` + text. A key that
-//! finds nothing keeps both the text and the record; a key outside 32..256 does nothing;
+//! finds nothing keeps both the text and the record; a key outside 32..255 does nothing;
 //! no key searches again with the text as it is.
 void KULCSKERES(rt::widgets::Browse& b, rt::dbf::WorkArea& area, std::string& text, std::optional<int> key,
                 std::string_view seek_prefix = {}, const KeySearchLook& look = {});

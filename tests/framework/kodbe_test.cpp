@@ -9,6 +9,7 @@
 #include "framework/browse_helpers.h"
 #include "framework/getsys.h"
 #include "framework/inifile.h"
+#include "framework/listbox.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/names.h"
 #include "runtime/core/numfmt.h"
@@ -290,6 +291,15 @@ TEST_F(KodbeTest, ADropDownOfFortyCodesIsSeventeenRowsTall) {
   EXPECT_EQ(d.index, 40);
   EXPECT_EQ(d.pairs[0].first, "001");
   EXPECT_EQ(d.bottom - 10, 17);
+  // Opened below its line, the list box over these coordinates takes 17 rows of the screen.
+  HBListBox box(10, 5, d.bottom, d.right, true);
+  for (const auto& [code, name] : d.pairs) box.AddItem(name, code);
+  box.SELECT(d.index);
+  box.Open();
+  int rows = 0;
+  for (int row = 11; row <= 44; ++row)
+    if (rt::term::screen().text(row, 5, 1) != " ") ++rows;
+  EXPECT_EQ(rows, 17);
   // Never below the last row of the screen.
   d.fill("SOK", "040", 35, 5);
   EXPECT_EQ(d.bottom, 44);
