@@ -205,6 +205,18 @@ TEST_F(KodbeTest, KodgetChecksTheCodeInBothModes) {
   }
 }
 
+TEST_F(KodbeTest, KodgetLeavesAnOpenCodeTableAsItFoundIt) {
+  OwnerScope outer("OUTER");
+  rt::dbf::WorkArea& kodtabla = outer.open("kodtabla", dir() / "etalon");
+  area_index(kodtabla).set_order("sorrend");
+  kodtabla.go_to(3);  // the withdrawn rate, which KODGET's filter hides
+  Value code("27");
+  EXPECT_TRUE(KODGET("I", std::nullopt, code, "AFAKULCS"));
+  EXPECT_EQ(kodtabla.recno(), 3u);
+  EXPECT_EQ(area_index(kodtabla).order_name(), "SORREND");
+  EXPECT_EQ(area_index(kodtabla).filter_text(), "");
+}
+
 TEST_F(KodbeTest, KodgetWritesTheNameOrBlanksBesideTheField) {
   auto& s = rt::term::screen();
   Value code("27");
