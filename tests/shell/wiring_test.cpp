@@ -31,6 +31,15 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"NYELVEZET", "list languages, help texts and the user manual"},
     {"AFASOROK_FELTOLT", "currency and VAT-row helpers"},
     {"GETOPENFILENAME", "document output"},
+    {"KODKIV", "code tables"},
+    {"KODKIV_SZAMLA", "chart of accounts"},
+    {"NAPLOVAL", "journals"},
+    {"PARTNERVALASZT", "partners"},
+    {"KODKIV_TEMASZAM", "project numbers and payment methods"},
+    {"KODKIV_FIZMOD", "project numbers and payment methods"},
+    {"KODKIV_DNEM", "currencies"},
+    {"KODKIV_ESEM", "posting templates"},
+    {"HIVATKOZASOK", "references"},
 };
 
 bool waits_for_its_subsystem(const framework::EntryPointBase& e) { return kNotYetBuilt.contains(e.name()); }
