@@ -21,7 +21,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"BEJELENTK", "login, users and rights"},
     {"FELHASZN", "login, users and rights"},
     {"MJOGKI", "login, users and rights"},
-    {"CEGVALASZT", "company selection"},
     {"CEGMENU", "company menu"},
     {"RENDSZERTOROL", "client companies"},
     {"CEGEK", "client companies"},
