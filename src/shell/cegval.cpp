@@ -17,6 +17,8 @@
 #include "runtime/term/terminal.h"
 #include "runtime/term/colour.h"
 #include "runtime/widgets/browse.h"
+#include "masterdata/partner.h"
+#include "shell/index.h"
 #include "shell/rodaro.h"
 
 namespace shell {
@@ -201,6 +203,14 @@ std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted)
 
 void install_company_choice_entry_points() {
   shell::CEGVALASZT.install([] { return company_choice::CEGVALASZT(); });
+  CEGEK.install(&masterdata::CEGEK);
+  RENDSZERTOROL.install(&masterdata::RENDSZERTOROL);
+  masterdata::CEGVALASZT.install(&company_choice::CEGVALASZT);
+  masterdata::INDEXEK.install([] { INDEXEK(); });
+  masterdata::BELEPETT_JOG.install([](int right) {
+    if (!program_state().DKOD && !BEJELENTK()) return false;
+    return MJOGKI(right);
+  });
 }
 
 }  // namespace shell

@@ -22,7 +22,8 @@ std::optional<std::string> CEGVALASZT(std::string_view excepted = {});
 
 }  // namespace company_choice
 
-//! Installs the company choice into the shell's entry point.
+//! Installs the company choice into the shell's entry point, the register's screen and book
+//! deletion into the shell's, and the choice, re-index and login into the register's.
 void install_company_choice_entry_points();
 
 }  // namespace shell

@@ -22,8 +22,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"FELHASZN", "login, users and rights"},
     {"MJOGKI", "login, users and rights"},
     {"CEGMENU", "company menu"},
-    {"RENDSZERTOROL", "client companies"},
-    {"CEGEK", "client companies"},
     {"ARCHIVLEKERD", "rights and data checks"},
     {"MEGLET", "company database check"},
     {"FKONYV", "list languages, help texts and the user manual"},
