@@ -507,6 +507,9 @@ bool PARTMOD(int mode) {
     const int bottom = std::min(16 + 2 + static_cast<int>(items.size()), s.max_row());
     auto box = framework::_LISTBOX_(16, 42, bottom, 42 + width, selected, items, "", "", framework::MSZIN(16), {},
                                     {}, true, false);
+    // The list opens on Space or Alt-Down rather than on entry: an open list would take the Esc
+    // by which F10 ends the form from the field before it.
+    box->autoDropDown = false;
     form.field(16, 42, "", pforg_index).listbox(box);
 
     framework::NYUGTAZ_READ(form.gets(), &bar, saved);
