@@ -225,29 +225,42 @@ void KIIR() {
   s.say(41, 44, code_name("IN", field_text(p, "PFORG")));
 }
 
-// ---- The incremental search --------------------------------------------------------------------
+}  // namespace
 
-//! The typed search text of the browse's active order, drawn under the browse.
-struct Search {
-  std::string text;
-  //! Extends the text by a printable key and moves to the first match; a miss keeps both.
-  bool extend(rt::widgets::Browse& browse, rt::dbf::WorkArea& area, int key, std::size_t width) {
-    if (key < 32 || key > 255) return false;
-    if (text.size() >= width) return true;
-    const std::string candidate = text + rt::core::upper(std::string(1, static_cast<char>(key)));
-    const std::uint32_t before = area.recno();
-    if (!framework::area_index(area).seek(candidate)) {
-      area.go_to(before);
-      return true;
-    }
-    text = candidate;
-    if (auto* cargo = framework::browse_cargo(browse)) cargo->position = framework::table_position(area).position;
-    browse.refresh_all();
+// ---- The incremental search ----------------------------------------------------------------------
+
+void KeySearch::set_column(int col, int width) {
+  col_ = col;
+  width_ = width;
+  text_.clear();
+}
+
+void KeySearch::drop_last() {
+  if (!text_.empty()) text_.pop_back();
+}
+
+bool KeySearch::extend(int key) {
+  if (key < 32 || key > 255) return false;
+  if (static_cast<int>(text_.size()) >= width_) return true;
+  const std::string candidate = text_ + rt::core::upper(std::string(1, static_cast<char>(key)));
+  const std::uint32_t before = area_.recno();
+  if (!framework::area_index(area_).seek(candidate)) {
+    area_.go_to(before);
     return true;
   }
-};
+  text_ = candidate;
+  if (auto* cargo = framework::browse_cargo(browse_)) cargo->position = framework::table_position(area_).position;
+  browse_.refresh_all();
+  return true;
+}
 
-}  // namespace
+void KeySearch::draw(std::string_view line_char) const {
+  auto& s = rt::term::screen();
+  std::string line;
+  for (int i = 0; i <= width_; ++i) line += line_char;
+  s.say(row_, col_, line, rt::term::attr_of("W/B"));
+  s.say(row_, col_, text_.empty() ? std::string("||") : text_, rt::term::attr_of("W+/R"));
+}
 
 fs::Path company_folder(std::string_view code) { return PATH0() / rt::core::cp852_to_1250(alltrim(code)); }
 fs::Path company_rtf_folder(std::string_view code) {
@@ -590,13 +603,8 @@ void CEGEK() {
                       {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .level = 0}};
   framework::MENUSOR(bar);
 
-  Search search;
+  KeySearch search(browse, partner, 25, 2, 8);
   bool by_name = false;
-  const auto draw_search = [&] {
-    const std::size_t width = by_name ? 50 : 8;
-    s.say(25, 2, std::string(width + 1, '\xCD'));
-    s.say(25, by_name ? 11 : 2, search.text.empty() ? std::string("||") : search.text, rt::term::attr_of("W+/R"));
-  };
   const auto refresh = [&] {
     if (auto* cargo = framework::browse_cargo(browse)) {
       const framework::TablePosition at = framework::table_position(partner);
@@ -613,7 +621,7 @@ void CEGEK() {
        .before_wait =
            [&] {
              KIIR();
-             draw_search();
+             search.draw("\xCD");
            },
        .after_wait =
            [&] {
@@ -672,20 +680,19 @@ void CEGEK() {
            case keys::K_RIGHT:
              by_name = !by_name;
              index.set_order(by_name ? "p_nev" : "p_kod");
-             search.text.clear();
+             search.set_column(by_name ? 11 : 2, by_name ? 50 : 8);
              browse.go_top();
              return refresh();
            case keys::K_BS:
-             if (!search.text.empty()) search.text.pop_back();
+             search.drop_last();
              return KeyOutcome::handled;
            case framework::K_BROWSE_CLICK:
-             search.text.clear();
+             search.clear();
              return KeyOutcome::ignored;
            case keys::K_ESC:
              return KeyOutcome::close;
            default:
-             return search.extend(browse, partner, key, by_name ? 50 : 8) ? KeyOutcome::handled
-                                                                           : KeyOutcome::ignored;
+             return search.extend(key) ? KeyOutcome::handled : KeyOutcome::ignored;
          }
        }});
 }

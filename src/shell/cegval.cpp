@@ -33,53 +33,6 @@ namespace keys = rt::term;
 
 constexpr const char* kOwner = "CEGVAL.CEGVALASZT";
 
-//! The incremental search of the browse's key column (the first): the typed text, upper case,
-//! drawn under the column; a key that finds nothing leaves text and record as they were.
-class KeySearch {
- public:
-  KeySearch(rt::widgets::Browse& browse, rt::dbf::WorkArea& area, int row, int width)
-      : browse_(browse), area_(area), row_(row), width_(width) {}
-
-  void clear() { text_.clear(); }
-  void drop_last() {
-    if (!text_.empty()) text_.pop_back();
-  }
-  const std::string& text() const { return text_; }
-
-  //! Extends the text by a printable key; true when the key was one.
-  bool extend(int key) {
-    if (key < 32 || key > 255) return false;
-    if (static_cast<int>(text_.size()) >= width_) return true;
-    const std::string candidate = text_ + rt::core::upper(std::string(1, static_cast<char>(key)));
-    const std::uint32_t before = area_.recno();
-    if (!framework::area_index(area_).seek(candidate)) {
-      area_.go_to(before);
-      return true;
-    }
-    text_ = candidate;
-    if (auto* cargo = framework::browse_cargo(browse_)) {
-      const framework::TablePosition at = framework::table_position(area_);
-      cargo->position = at.position;
-    }
-    browse_.refresh_all();
-    return true;
-  }
-
-  void draw() const {
-    auto& s = rt::term::screen();
-    const int col = std::as_const(browse_).left();
-    s.say(row_, col, std::string(static_cast<std::size_t>(width_ + 1), '\xC4'), rt::term::attr_of("W/B"));
-    s.say(row_, col, text_.empty() ? std::string("||") : text_, rt::term::attr_of("W+/R"));
-  }
-
- private:
-  rt::widgets::Browse& browse_;
-  rt::dbf::WorkArea& area_;
-  int row_;
-  int width_;
-  std::string text_;
-};
-
 //! The rows the browse offers: kept in the ledger (the order's FOR does that) and not excepted.
 long long count_rows(rt::dbf::WorkArea& area) {
   long long n = 0;
@@ -148,7 +101,7 @@ std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted)
     browse.add_column({.heading = framework::KOZEP("Név"_852, 50),
                        .value = [&partner] { return partner.get("NEV"); },
                        .width = 50});
-    KeySearch search(browse, partner, last_row - 1, 8);
+    masterdata::KeySearch search(browse, partner, last_row - 1, 2, 8);
     bool by_name = false;
 
     framework::MENUSOR(bar);
@@ -175,6 +128,7 @@ std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted)
              case keys::K_RIGHT:
                by_name = !by_name;
                apply_order(by_name ? "p_nev" : "p_kod");
+               search.set_column(by_name ? 11 : 2, by_name ? 50 : 8);
                browse.cargo = framework::BrowseCargo::for_table(1, count_rows(partner));
                search.clear();
                browse.go_top();

@@ -227,6 +227,35 @@ TEST_F(RegisterTest, F4WithoutTheRightIsRefusedAndDeletesNothing) {
   EXPECT_EQ(company(dir(), "MARAD").at("FOKONYV"), "20240101");
 }
 
+TEST_F(RegisterTest, DelRemovesOnlyARowWithoutBooks) {
+  add_companies(dir(), {{"KONYVES", "Könyves Kft.", "20240101"}, {"URES", "Üres Kft.", ""}});
+  open_register();
+  keys({K_DEL});
+  type("I");
+  keys({K_ENTER});  // refused: the books must go first
+  keys({K_DOWN, K_DEL});
+  type("I");
+  close_all();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(ever_showed("A cégre főkönyvi rendszert lett indítva."));
+  EXPECT_FALSE(company(dir(), "KONYVES").empty());
+  EXPECT_TRUE(company(dir(), "URES").empty());
+}
+
+// A plain file where the company folder should be: the folder is named and no books are marked.
+TEST_F(RegisterTest, AFolderThatCannotBeMadeIsNamedAndLeavesNoBooks) {
+  add_companies(dir(), {{"GATOLT", "Gátolt Kft.", ""}});
+  std::ofstream(dir() / "GATOLT") << "not a folder";
+  open_register();
+  keys({K_F2});
+  keys({K_ENTER});  // the message
+  close_all();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(ever_showed("A könyvtár nem hozható létre:"));
+  EXPECT_TRUE(ever_showed((dir() / "GATOLT").string()));
+  EXPECT_EQ(company(dir(), "GATOLT").at("FOKONYV"), "");
+}
+
 // An old register row may name one of the program's folders: its books are unmarked, the folder stays.
 TEST_F(RegisterTest, BooksAreNeverDeletedFromAFolderOfTheProgram) {
   add_companies(dir(), {{"etalon", "Rossz sor", "20240101"}, {"", "Üres kód", "20240101"}});
