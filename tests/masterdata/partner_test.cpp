@@ -139,6 +139,40 @@ TEST_F(RegisterTest, ANewCompanyGetsItsRowAndThenItsBooks) {
   EXPECT_TRUE(files.contains("kodtabla.cdx")) << "a shared table's index file is copied like any other";
 }
 
+// A group identifier alone needs no warning; the bank account is kept without its separators.
+TEST_F(RegisterTest, TheFormTakesTheListsCodeTheAccountAndAGroupIdWithoutWarning) {
+  open_register();
+  keys({K_INS});
+  type("CSOPORT");
+  keys({K_ENTER});
+  type("Csoport Kft.");
+  keys({K_ENTER, K_ENTER});
+  type("6720");
+  keys({K_ENTER});
+  for (int i = 0; i < 6; ++i) keys({K_ENTER});  // town to bank name
+  type("117730050000000012345678");
+  keys({K_ENTER, K_ENTER});  // the account, no tax number
+  type("17781234-5-06");
+  keys({K_ENTER, K_ENTER, K_ENTER});  // the group id, no personal id, the balance day as it is
+  type("I");                          // the list: "Igen"
+  keys({K_F10});
+  keys({K_ALT_N});
+  type("Megjegyzés");
+  keys({K_F10});
+  close_all();
+  EXPECT_EQ(run(), 0);
+  EXPECT_FALSE(ever_showed("ÁFA bevallás miatt"));
+  EXPECT_TRUE(ever_showed("11773005-00000000-12345678")) << "the panel shows the account with its picture";
+  EXPECT_TRUE(ever_showed("Pénzforgalmi szemléletű ÁFA elszámolás:  Igen"));
+  const auto rows = rows_of(dir() / "partner.dbf", {"KOD", "BANK2", "CS_ADOIG", "PFORG", "VAROS", "SZOV"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("BANK2"), "117730050000000012345678");
+  EXPECT_EQ(rows[0].at("CS_ADOIG"), "17781234-5-06");
+  EXPECT_EQ(rows[0].at("PFORG"), "I");
+  EXPECT_EQ(rows[0].at("VAROS"), "Szeged");
+  EXPECT_EQ(rows[0].at("SZOV"), rt::core::utf8_to_cp852("Megjegyzés"));
+}
+
 TEST_F(RegisterTest, TakenOverSettingsNeverCarryTurnovers) {
   add_companies(dir(), {{"FORRAS", "Forrás Kft.", "20240101"}, {"UJ", "Új Kft.", ""}});
   make_books(dir(), "FORRAS");
