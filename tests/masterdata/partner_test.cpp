@@ -341,6 +341,7 @@ TEST_F(ShellTest, TheCompanyCodeCheckRefusesWithItsReasons) {
       {"AB-C", true, {}},
       {"A_B", true, {}},
       {"BETA2", true, {}},
+      {"ALF", true, {}},  // the start of an existing code is another code
   };
   std::vector<bool> answers;
   shell::CEGEK.install([&] {

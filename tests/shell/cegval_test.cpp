@@ -137,6 +137,36 @@ TEST_F(CompanyChoiceTest, EscChoosesNothingAndOpensNoCompany) {
   EXPECT_TRUE(arrivals.empty());
 }
 
+// A company restored for queries goes, books and row, when another company is chosen.
+TEST_F(ShellTest, ChoosingAnotherCompanyRemovesTheQueryRestore) {
+  add_companies(dir(), {{"ALFA", "Alfa Kft.", "20240101"}, {"LEKERD01", "Alfa lekérdezés", "20240101"}});
+  std::filesystem::create_directories(dir() / "LEKERD01");
+  std::ofstream(dir() / "LEKERD01" / "szamla.dbf") << "x";
+  int opened = 0;
+  CEGMENU.install([&] {
+    if (++opened == 1) program_state().ARCHIV_LEKERD = "LEKERD01";
+  });
+  type("1");
+  keys({K_ENTER, K_ENTER});  // ALFA; the restore is marked as the one in use
+  type("1");
+  keys({K_ENTER, K_ENTER});  // ALFA again: the restore goes
+  keys({K_ENTER});           // the message saying so
+  leave();
+  EXPECT_EQ(run(), 0);
+  CEGMENU.uninstall();
+  EXPECT_EQ(opened, 2);
+  EXPECT_TRUE(ever_showed("Céget váltott, a lekérdezésre visszatöltött állományt törlésre kerül a rendszerből."));
+  EXPECT_FALSE(std::filesystem::exists(dir() / "LEKERD01"));
+  bool row_left = false;
+  auto& ws = rt::dbf::workspace();
+  ws.select(0);
+  rt::dbf::WorkArea& area = ws.open(dir() / "partner.dbf", "CHECK", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+  for (area.go_top(); !area.eof(); area.skip())
+    if (rt::core::alltrim(area.get("KOD").as_text()) == "LEKERD01") row_left = true;
+  ws.close(ws.current_number());
+  EXPECT_FALSE(row_left);
+}
+
 // The register calls the choice with the new company left out: when that one is the only
 // company with books, nothing can be chosen; Esc leaves the register on the row it stood on.
 TEST_F(ShellTest, TheExceptedCodeIsNeverOfferedAndEscKeepsTheRegistersRow) {
