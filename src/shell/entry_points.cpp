@@ -2,10 +2,14 @@
 // that lower layers call it through.
 #include "shell/entry_points.h"
 
+#include "shell/cegval.h"
 #include "shell/index.h"
 
 namespace shell {
 
-void install_entry_points() { install_index_entry_points(); }
+void install_entry_points() {
+  install_index_entry_points();
+  install_company_choice_entry_points();
+}
 
 }  // namespace shell

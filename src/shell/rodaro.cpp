@@ -163,7 +163,8 @@ void reindex_request() {
 //! "fok": login when nobody is logged in, company choice, its check, the company menu.
 void bookkeeping() {
   auto& st = program_state();
-  if (!st.DKOD && !BEJELENTK()) return;
+  // Until the login lands, the choice runs without one.
+  if (!st.DKOD && BEJELENTK.installed() && !BEJELENTK()) return;
   const std::optional<std::string> chosen = CEGVALASZT();
   if (!chosen || chosen->empty()) return;
   if (!st.ARCHIV_LEKERD.empty() && alltrim(st.ARCHIV_LEKERD) != alltrim(*chosen)) LEKERDCEG_TOROL(2);

@@ -1,0 +1,700 @@
+// The register of client companies (`partner` in the program folder) and their books: the
+// register screen, the company form, the company-code and postcode checks, and the making
+// and deleting of a company's folder of tables.
+#include "masterdata/partner.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "framework/browse_helpers.h"
+#include "framework/errorsys.h"
+#include "framework/getsys.h"
+#include "framework/inifile.h"
+#include "framework/listbox.h"
+#include "framework/memokez.h"
+#include "framework/procedfok.h"
+#include "framework/procedfok_menu.h"
+#include "framework/window.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/colour.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
+#include "runtime/widgets/browse.h"
+
+namespace masterdata {
+
+framework::EntryPoint<std::optional<std::string>(std::string_view)> CEGVALASZT("PARTNER.CEGVALASZT");
+framework::EntryPoint<void()> INDEXEK("PARTNER.INDEXEK");
+framework::EntryPoint<bool(int)> BELEPETT_JOG("PARTNER.BELEPETT_JOG");
+
+namespace fs = rt::core::fs;
+using framework::KeyOutcome;
+using framework::MenuKey;
+using rt::core::alltrim;
+using rt::core::operator""_852;
+using rt::core::Value;
+namespace keys = rt::term;
+
+namespace {
+
+const fs::Path& PATH0() { return framework::program_folder(); }
+fs::Path etalon_folder() { return PATH0() / "etalon"; }
+
+//! Tables shared by every company: they stay in the etalon folder and are never copied.
+constexpr std::array<std::string_view, 13> kSharedTables = {"FORDITAS", "RTF_FORM", "DEMO",   "BEVSOROK", "KODTFEJ",
+                                                            "KODTABLA", "TABLAFEJ", "TABFEJ", "CELLAK",   "TABLA",
+                                                            "AFAPAR",   "ANYK",     "DBVERZIO"};
+
+//! The settings a new company may take over from another one, file by file.
+constexpr std::array<std::string_view, 13> kSettingsFiles = {
+    "szamla.dbf", "naplo.dbf",   "g_tart.dbf",   "g_kov.dbf",  "gazdesem.dbf", "tablfej.dbf", "tabltet.dbf",
+    "tabltet1.dbf", "biztip.dbf", "flevel.dbf", "flevel.fpt", "ceginfo.dbf",  "fmkod.dbf"};
+
+//! Names a company may not take: its folder would be one of the program's own, or a query restore's.
+constexpr std::array<std::string_view, 9> kReservedCodes = {"AFABEV", "ETALON", "LISTAK", "TEMP", "LEKERD",
+                                                            "MENTES", "NAV",    "RTF",    "KONYV"};
+
+//! The program's own folders under PATH0: books are never deleted there.
+constexpr std::array<std::string_view, 6> kProgramFolders = {"etalon", "KONYV", "rtf", "TEMP", "nav", "afabev"};
+
+std::string upper_trim(std::string_view text) { return rt::core::upper(alltrim(text)); }
+
+rt::dbf::WorkArea& partner_area() {
+  rt::dbf::workspace().select("PARTNER");
+  return framework::current_area();
+}
+
+std::string field_text(rt::dbf::WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
+
+//! Writes text fields of the current record under one record lock, then commits.
+void write_fields(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, std::string>>& values) {
+  framework::REC_LOCK();
+  for (const auto& [name, value] : values) area.put(name, Value(value));
+  area.commit();
+  area.unlock();
+}
+
+// ---- Shared code tables ---------------------------------------------------------------------
+
+//! One row of a shipped code table.
+struct CodeRow {
+  std::string code;
+  std::string name;
+};
+
+//! The rows of code table `list` in their shipped order, withdrawn rows included.
+std::vector<CodeRow> code_table(std::string_view list) {
+  framework::OwnerScope tables("PARTNER.KODTABLA");
+  rt::dbf::WorkArea& kodtabla = tables.open("kodtabla", etalon_folder());
+  framework::area_index(kodtabla).set_order("sorrend");
+  const std::string key = rt::core::padr(rt::core::upper(list), 8);
+  std::vector<CodeRow> rows;
+  if (!framework::area_index(kodtabla).seek(key)) return rows;
+  for (; !kodtabla.eof() && rt::core::upper(field_text(kodtabla, "TABLA")) == key; kodtabla.skip())
+    rows.push_back({alltrim(field_text(kodtabla, "OA")), alltrim(field_text(kodtabla, "OB"))});
+  return rows;
+}
+
+//! The name of a code in a shipped code table, "" when it has none.
+std::string code_name(std::string_view list, std::string_view code) {
+  if (alltrim(code).empty()) return {};
+  for (const CodeRow& row : code_table(list))
+    if (rt::core::upper(row.code) == upper_trim(code)) return row.name;
+  return {};
+}
+
+// ---- The company's files ------------------------------------------------------------------------
+
+//! A file or folder step that failed: the message names it (rule 3).
+void report_failure(std::string_view what, const fs::Path& path) {
+  framework::W_UZENET(std::string(what) + ";" + rt::core::cp1250_to_852(path.string()));
+}
+
+//! The data or memo file of a shared table.
+bool shared_table_file(std::string_view name) {
+  std::string base = rt::core::upper(name);
+  for (std::string_view ext : {".DBF", ".FPT"}) {
+    const std::size_t at = base.find(ext);
+    if (at != std::string::npos) base.erase(at, ext.size());
+  }
+  return std::find(kSharedTables.begin(), kSharedTables.end(), base) != kSharedTables.end();
+}
+
+//! The company's folder when it is one books may be deleted from (rule 2), else none.
+std::optional<fs::Path> deletable_folder(const fs::Path& folder, std::string_view code) {
+  const std::string name = upper_trim(code);
+  if (name.empty() || name.find_first_of("/\\.:") != std::string::npos) return std::nullopt;
+  for (std::string_view own : kProgramFolders)
+    if (rt::core::upper(own) == name) return std::nullopt;
+  if (folder.parent_path() != PATH0() && folder.parent_path() != PATH0() / "RTF") return std::nullopt;
+  return folder;
+}
+
+//! Deletes every file of a folder (not its subfolders) and then the folder; false and a
+//! message naming the file when one stays.
+bool delete_folder_files(const fs::Path& folder) {
+  const fs::Path real = fs::resolve(folder);
+  if (!fs::dir_exists(real)) return true;
+  for (const fs::DirEntry& entry : fs::list(real))
+    if (!entry.is_dir && !fs::remove_file(real / entry.name)) {
+      report_failure("A file nem törölhető:"_852, real / entry.name);
+      return false;
+    }
+  if (fs::list(real).empty()) std::filesystem::remove(real);
+  return true;
+}
+
+//! The years of a company that are closed or locked.
+bool has_closed_year(std::string_view code) {
+  const fs::Path folder = company_folder(code);
+  if (!fs::file_exists(folder / "evek.dbf")) return false;
+  framework::OwnerScope tables("PARTNER.FORDULONAP");
+  rt::dbf::WorkArea& evek = tables.open("evek", folder);
+  for (evek.go_top(); !evek.eof(); evek.skip())
+    if (!alltrim(field_text(evek, "ZARAS")).empty()) return true;
+  return false;
+}
+
+//! Copies the thirteen settings files of `source` over the new company's, then zeroes the
+//! turnovers of its chart of accounts: the settings never carry another company's figures.
+void take_over_settings(const std::string& source, const fs::Path& target) {
+  const fs::Path from = company_folder(source);
+  if (!fs::file_exists(from / "v_szlafej.dbf")) {
+    framework::W_UZENET(
+        "Régi strukturájú céget választott, a beállítások nem emelhetők át.;Először az átadó cégre indítsa el a rendszert, hogy a verzióváltás lefusson a cégre."_852);
+    return;
+  }
+  for (std::string_view name : kSettingsFiles) {
+    const fs::Path file = from / std::string(name);
+    if (!fs::file_exists(file)) continue;
+    if (!fs::copy_file(fs::resolve(file), fs::resolve(target / std::string(name)))) {
+      report_failure("A file nem másolható:"_852, target / std::string(name));
+      return;
+    }
+  }
+  INDEXEK();
+  framework::OwnerScope tables("PARTNER.LETREHOZ.SZAMLA");
+  rt::dbf::WorkArea& szamla = tables.open("szamla", target, {}, true);
+  for (szamla.go_top(); !szamla.eof(); szamla.skip()) {
+    szamla.put("T_FT", Value::number(0, 2));
+    szamla.put("K_FT", Value::number(0, 2));
+  }
+  szamla.commit();
+}
+
+// ---- The register screen's panel ------------------------------------------------------------
+
+constexpr std::array<const char*, 15> kPanelLabels = {
+    "Név               :",   "Ország            :", "Irányítószám      :", "Város             :",
+    "Utca              : ",  "Kapcsolattartó    :", "Telefon - 1       :", "Telefon - 2       :",
+    "Bank              :",   "Banszámla         :", "Adóigazgatási szám:", "Csoportazonosító  :",
+    "Adóazonosító jel  :",   "Fordulónap (hh.nn):", "Pénzforgalmi szemléletű ÁFA elszámolás:"};
+
+std::string bank_account_shown(std::string_view account) {
+  const std::string a = rt::core::padr(account, 24);
+  return a.substr(0, 8) + "-" + a.substr(8, 8) + "-" + a.substr(16, 8);
+}
+
+std::string balance_day_shown(std::string_view day) {
+  const std::string d = rt::core::padr(day, 4);
+  return d.substr(0, 2) + "." + d.substr(2, 2);
+}
+
+//! The detail panel of the current row.
+void KIIR() {
+  auto& s = rt::term::screen();
+  rt::dbf::WorkArea& p = partner_area();
+  const int last_col = s.max_col();
+  for (int row = 27; row <= 40; ++row) s.say(row, 23, std::string(static_cast<std::size_t>(last_col - 24), ' '));
+  s.say(41, 44, std::string(static_cast<std::size_t>(last_col - 45), ' '));
+  if (p.eof()) return;
+  const std::array<std::string, 14> values = {
+      field_text(p, "NEV"),    field_text(p, "ORSZAG"), field_text(p, "IRSZ"),  field_text(p, "VAROS"),
+      field_text(p, "UTCA"),   field_text(p, "UZ_NEV"), field_text(p, "TEL1"),  field_text(p, "TEL2"),
+      field_text(p, "BANK1"),  bank_account_shown(field_text(p, "BANK2")),
+      field_text(p, "ADOIG"),  field_text(p, "CS_ADOIG"), field_text(p, "ADOAZJEL"),
+      balance_day_shown(field_text(p, "FORDNAP"))};
+  for (std::size_t i = 0; i < values.size(); ++i) s.say(27 + static_cast<int>(i), 23, values[i]);
+  s.say(41, 44, code_name("IN", field_text(p, "PFORG")));
+}
+
+}  // namespace
+
+// ---- The incremental search ----------------------------------------------------------------------
+
+void KeySearch::set_column(int col, int width) {
+  col_ = col;
+  width_ = width;
+  text_.clear();
+}
+
+void KeySearch::drop_last() {
+  if (!text_.empty()) text_.pop_back();
+}
+
+bool KeySearch::extend(int key) {
+  if (key < 32 || key > 255) return false;
+  if (static_cast<int>(text_.size()) >= width_) return true;
+  const std::string candidate = text_ + rt::core::upper(std::string(1, static_cast<char>(key)));
+  const std::uint32_t before = area_.recno();
+  if (!framework::area_index(area_).seek(candidate)) {
+    area_.go_to(before);
+    return true;
+  }
+  text_ = candidate;
+  if (auto* cargo = framework::browse_cargo(browse_)) cargo->position = framework::table_position(area_).position;
+  browse_.refresh_all();
+  return true;
+}
+
+void KeySearch::draw(std::string_view line_char) const {
+  auto& s = rt::term::screen();
+  std::string line;
+  for (int i = 0; i <= width_; ++i) line += line_char;
+  s.say(row_, col_, line, rt::term::attr_of("W/B"));
+  s.say(row_, col_, text_.empty() ? std::string("||") : text_, rt::term::attr_of("W+/R"));
+}
+
+fs::Path company_folder(std::string_view code) { return PATH0() / rt::core::cp852_to_1250(alltrim(code)); }
+fs::Path company_rtf_folder(std::string_view code) {
+  return PATH0() / "RTF" / rt::core::cp852_to_1250(alltrim(code));
+}
+
+// ---- Checks -------------------------------------------------------------------------------------
+
+bool PKODELL(std::string_view code) {
+  framework::TraceFrame frame("PKODELL");
+  if (alltrim(code).empty()) return false;
+  auto& ws = rt::dbf::workspace();
+  const int previous_area = ws.current_number();
+  constexpr const char* owner = "PARTNER.PKODELL";
+  framework::DBTAROL(owner, "partner");
+  rt::dbf::WorkArea& partner = partner_area();
+  framework::area_index(partner).set_order("p_kod");
+  const bool exists = framework::area_index(partner).seek(rt::core::upper(rt::core::rtrim(code)), true);
+  framework::DBVISSZA(owner, "partner");
+  ws.select(previous_area);
+  if (exists) {
+    framework::W_UZENET("Létező kód!"_852);
+    return false;
+  }
+  bool ok = true;
+  const std::string trimmed = alltrim(code);
+  const std::string name = rt::core::upper(trimmed);
+  if (std::find(kReservedCodes.begin(), kReservedCodes.end(), name) != kReservedCodes.end() ||
+      name.starts_with("LEKERD")) {
+    framework::W_UZENET("Nem választható technikai okok miatt partner kódnak."_852);
+    ok = false;
+  }
+  if (trimmed.find(' ') != std::string::npos) {
+    framework::W_UZENET("Szóközt nem tartalmazhat a kód"_852);
+    ok = false;
+  }
+  if (trimmed != framework::LECSEREL(trimmed)) {
+    framework::W_UZENET("A kód speciális karaktereket, ékezetes betűket nem tartalmazhat."_852);
+    ok = false;
+  }
+  return ok;
+}
+
+bool IRSZELL(std::string_view old_postcode, std::string& town, std::string& irsz, std::string_view country) {
+  const std::string code = alltrim(irsz);
+  if (code.empty()) return true;
+  if (upper_trim(country) == "HU" && code.size() != 4) {
+    framework::W_UZENET("Irányítószám hossza hiba."_852);
+    return false;
+  }
+  if (code.size() != 4) return true;
+  if (alltrim(town).empty() || rt::core::rtrim(irsz) != rt::core::rtrim(old_postcode)) {
+    const std::string name = code_name("IRSZ", code);
+    if (!name.empty()) town = rt::core::padr(name, 30);
+  }
+  irsz = rt::core::padr(code, 8);
+  return true;
+}
+
+bool FORDULONAP(int mode, std::string_view new_day) {
+  if (mode == 1) return true;
+  rt::dbf::WorkArea& partner = partner_area();
+  if (alltrim(field_text(partner, "FOKONYV")).empty()) return true;
+  if (rt::core::rtrim(field_text(partner, "FORDNAP")) == rt::core::rtrim(new_day)) return true;
+  if (!has_closed_year(field_text(partner, "KOD"))) return true;
+  framework::W_UZENET("Lezárt üzleti év miatt a fordulónap mező tartalma nem módosítható."_852);
+  return false;
+}
+
+// ---- The books ----------------------------------------------------------------------------------
+
+void RENDSZERTOROL() {
+  framework::TraceFrame frame("RENDSZERTOROL");
+  framework::KeepSelection selection;
+  rt::dbf::WorkArea& partner = partner_area();
+  const std::string code = field_text(partner, "KOD");
+  write_fields(partner, {{"FOKONYV", std::string()}});
+  if (alltrim(code).empty()) return;
+  if (auto folder = deletable_folder(company_folder(code), code)) {
+    if (!delete_folder_files(*folder)) return;
+  } else {
+    return;
+  }
+  if (auto rtf = deletable_folder(company_rtf_folder(code), code)) delete_folder_files(*rtf);
+}
+
+void LETREHOZ() {
+  framework::TraceFrame frame("LETREHOZ");
+  constexpr const char* owner = "PARTNER.LETREHOZ";
+  rt::dbf::WorkArea& partner = partner_area();
+  if (!alltrim(field_text(partner, "FOKONYV")).empty()) {
+    framework::W_UZENET(
+        "A partnerre már ki lett alakítva egy könyvtár.;Ha nem tudja elindítani a főkönyvi rendszert, hívja a fejlesztőt."_852);
+    return;
+  }
+  auto& ws = rt::dbf::workspace();
+  const int previous_area = ws.current_number();
+  framework::DBTAROL(owner, "partner");
+  auto& data = framework::data_state();
+  data.search_path = PATH0();
+  const std::uint32_t row = partner.recno();
+  const std::string code = field_text(partner, "KOD");
+  const fs::Path folder = company_folder(code);
+  data.PATH1 = folder;
+
+  const auto finish = [&] {
+    framework::DBVISSZA(owner, "partner");
+    ws.select(previous_area);
+  };
+  for (const fs::Path& dir : {folder, company_rtf_folder(code)})
+    if (!fs::make_dir(fs::resolve(dir))) {
+      report_failure("A könyvtár nem hozható létre:"_852, dir);
+      finish();
+      return;
+    }
+  const fs::Path etalon = fs::resolve(etalon_folder());
+  for (const fs::DirEntry& entry : fs::list(etalon)) {
+    if (entry.is_dir || shared_table_file(entry.name)) continue;
+    if (!fs::copy_file(etalon / entry.name, folder / entry.name)) {
+      report_failure("A file nem másolható:"_852, folder / entry.name);
+      finish();
+      return;
+    }
+  }
+  ws.select("PARTNER");
+  write_fields(partner, {{"FOKONYV", rt::core::dtos(rt::core::today())}});
+  INDEXEK();
+
+  if (framework::W_KERDES(22, "Átveszi valamelyik cég könyvelési paramétereit az új cégre?"_852, "IN") ==
+      MenuKey("I")) {
+    const std::optional<std::string> source = CEGVALASZT(code);
+    if (source && !alltrim(*source).empty()) {
+      partner_area().go_to(row);
+      take_over_settings(*source, folder);
+    }
+  }
+  finish();
+}
+
+// ---- The company form ---------------------------------------------------------------------------
+
+namespace {
+
+//! The working values of the company form.
+struct Company {
+  std::string kod, nev, orszag, irsz, varos, utca, uz_nev, tel1, tel2, bank1, bank2, adoig, cs_adoig, adoazjel,
+      fordnap, pforg;
+};
+
+constexpr std::array<const char*, 16> kFormLabels = {
+    "Cég kódja          :", "Név               :", "Ország            :", "Irányítószám      :",
+    "Város             :",  "Utca              : ", "Kapcsolattartó    :", "Telefon - 1       :",
+    "Telefon - 2       :",  "Bank              :", "Bankszámla        :", "Adóigazgatási szám:",
+    "Csoportazonosító  :",  "Adóazonosító jel  :", "Fordulónap (hh.nn):",
+    "Pénzforgalmi szemléletű ÁFA elszámolás:"};
+
+//! The balance-sheet day's field: month 01-12 and day 01-31, the month's length unchecked.
+bool balance_day_ok(std::string_view day) {
+  const std::string d = rt::core::padr(day, 4);
+  const std::string month = d.substr(0, 2);
+  const std::string dd = d.substr(2, 2);
+  return month >= "01" && month <= "12" && dd >= "01" && dd <= "31";
+}
+
+Company blank_company(rt::dbf::WorkArea& p, int mode) {
+  Company c;
+  const auto take = [&](std::string_view name) {
+    return mode == 2 ? field_text(p, name) : std::string(p.structure().field(static_cast<std::size_t>(p.structure().position(name))).width, ' ');
+  };
+  c.kod = take("KOD");
+  c.nev = take("NEV");
+  c.orszag = take("ORSZAG");
+  c.irsz = take("IRSZ");
+  c.varos = take("VAROS");
+  c.utca = take("UTCA");
+  c.uz_nev = take("UZ_NEV");
+  c.tel1 = take("TEL1");
+  c.tel2 = take("TEL2");
+  c.bank1 = take("BANK1");
+  c.bank2 = take("BANK2");
+  c.adoig = take("ADOIG");
+  c.cs_adoig = take("CS_ADOIG");
+  c.adoazjel = take("ADOAZJEL");
+  c.fordnap = mode == 2 ? field_text(p, "FORDNAP") : "1231";
+  c.pforg = mode == 2 ? field_text(p, "PFORG") : "N";
+  return c;
+}
+
+}  // namespace
+
+bool PARTMOD(int mode) {
+  framework::TraceFrame frame("PARTMOD");
+  auto& s = rt::term::screen();
+  rt::dbf::WorkArea& partner = partner_area();
+  Company c = blank_company(partner, mode);
+  const std::string start_irsz = c.irsz;
+  const std::vector<CodeRow> pforg_rows = code_table("IN");
+
+  framework::WindowSpec spec;
+  spec.top = 10;
+  spec.left = 5;
+  spec.height = 22;
+  spec.width = 80;
+  const std::string previous_colour = framework::SZIN(1);
+  framework::ScopedWindow window(spec);
+  for (std::size_t i = 0; i < kFormLabels.size(); ++i)
+    s.say(1 + static_cast<int>(i), 2, rt::core::utf8_to_cp852(kFormLabels[i]));
+  framework::Menu bar{{.text = "[Listából(F3)]"_852, .key = keys::K_F3},
+                      {.text = "[ (OK) ]", .key = keys::K_ENTER},
+                      {.text = "[Nyugtázás(F10)]"_852, .key = keys::K_F10},
+                      {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC}};
+  framework::MENUSOR(bar);
+
+  bool saved = false;
+  for (;;) {
+    framework::Form form;
+    if (mode == 1)
+      form.field(1, 22, "", c, &Company::kod).picture("@!").valid([](rt::widgets::Get& g) {
+        return PKODELL(g.buffer_value().as_text());
+      });
+    else
+      s.say(1, 22, c.kod);
+    form.field(2, 22, "", c, &Company::nev).valid([](rt::widgets::Get& g) {
+      return !alltrim(g.buffer_value().as_text()).empty();
+    });
+    form.field(3, 22, "", c, &Company::orszag);
+    const std::size_t town_field = mode == 1 ? 4 : 3;
+    form.field(4, 22, "", c, &Company::irsz).name("_IRSZ").valid([&](rt::widgets::Get& g) {
+      std::string irsz = g.buffer_value().as_text();
+      if (alltrim(irsz).empty()) return false;
+      const std::string town_before = c.varos;
+      if (!IRSZELL(start_irsz, c.varos, irsz)) return false;
+      if (c.varos != town_before) form.gets()[town_field].display(s);
+      return true;
+    });
+    form.field(5, 22, "", c, &Company::varos);
+    form.field(6, 22, "", c, &Company::utca);
+    form.field(7, 22, "", c, &Company::uz_nev);
+    form.field(8, 22, "", c, &Company::tel1);
+    form.field(9, 22, "", c, &Company::tel2);
+    form.field(10, 22, "", c, &Company::bank1);
+    form.field(11, 22, "", c, &Company::bank2).picture("@R xxxxxxxx-xxxxxxxx-xxxxxxxx");
+    form.field(12, 22, "", c, &Company::adoig);
+    form.field(13, 22, "", c, &Company::cs_adoig);
+    form.field(14, 22, "", c, &Company::adoazjel);
+    form.field(15, 22, "", c, &Company::fordnap).picture("@R 99.99").valid([](rt::widgets::Get& g) {
+      return balance_day_ok(g.buffer_value().as_text());
+    });
+    std::vector<framework::ListBoxItem> items;
+    int selected = 1;
+    for (std::size_t i = 0; i < pforg_rows.size(); ++i) {
+      items.emplace_back(pforg_rows[i].name, pforg_rows[i].code);
+      if (pforg_rows[i].code == alltrim(c.pforg)) selected = static_cast<int>(i) + 1;
+    }
+    Value pforg_index = Value::number(selected, 0);
+    const int width = items.empty() ? 10 : static_cast<int>(items.front().text.size());
+    const int bottom = std::min(16 + 2 + static_cast<int>(items.size()), s.max_row());
+    auto box = framework::_LISTBOX_(16, 42, bottom, 42 + width, selected, items, "", "", framework::MSZIN(16), {},
+                                    {}, true, false);
+    // The list opens on Space or Alt-Down rather than on entry: an open list would take the Esc
+    // by which F10 ends the form from the field before it.
+    box->autoDropDown = false;
+    form.field(16, 42, "", pforg_index).listbox(box);
+
+    framework::NYUGTAZ_READ(form.gets(), &bar, saved);
+    const int index = static_cast<int>(pforg_index.as_number());
+    if (index >= 1 && index <= static_cast<int>(pforg_rows.size())) c.pforg = pforg_rows[index - 1].code;
+    if (saved || rt::term::input().last_key() == keys::K_ESC) break;
+  }
+
+  if (saved) {
+    if (!FORDULONAP(mode, c.fordnap)) c.fordnap = field_text(partner_area(), "FORDNAP");
+    rt::dbf::WorkArea& p = partner_area();
+    if (mode == 1) {
+      framework::ADD_REC();
+      write_fields(p, {{"KOD", c.kod}});
+    }
+    if (alltrim(c.adoig).empty() && alltrim(c.cs_adoig).empty() && alltrim(c.adoazjel).empty())
+      framework::W_UZENET(
+          "ÁFA bevallás miatt adószámot vagy csoportazonosítót vagy adóazonosító jelet meg kell majd adni."_852);
+    write_fields(p, {{"KOD", c.kod},
+                     {"NEV", c.nev},
+                     {"ORSZAG", c.orszag},
+                     {"IRSZ", rt::core::padr(alltrim(c.irsz), 8)},
+                     {"VAROS", c.varos},
+                     {"UTCA", c.utca},
+                     {"UZ_NEV", c.uz_nev},
+                     {"TEL1", c.tel1},
+                     {"TEL2", c.tel2},
+                     {"BANK1", c.bank1},
+                     {"BANK2", c.bank2},
+                     {"ADOIG", c.adoig},
+                     {"FORDNAP", c.fordnap},
+                     {"PFORG", c.pforg},
+                     {"ADOAZJEL", c.adoazjel},
+                     {"CS_ADOIG", c.cs_adoig}});
+  }
+  framework::SZIN(std::string_view(previous_colour));
+  return saved;
+}
+
+// ---- The register screen ------------------------------------------------------------------------
+
+void CEGEK() {
+  framework::TraceFrame frame("CEGEK");
+  framework::data_state().search_path = PATH0();
+  framework::OwnerScope tables("PARTNER.CEGEK");
+  rt::dbf::WorkArea& partner = tables.open("partner", PATH0());
+  rt::dbf::AreaIndex& index = framework::area_index(partner);
+  index.set_order("p_kod");
+  partner.go_top();
+
+  framework::WindowSpec whole;
+  whole.title = "Partner nyilvántartás"_852;
+  framework::ScopedWindow window(whole);
+  auto& s = rt::term::screen();
+  const int last_row = s.max_row();
+  const int last_col = s.max_col();
+  const std::string double_frame = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
+  s.box(1, 1, 25, last_col - 1, double_frame, s.colour_pair(1));
+  s.box(26, 1, last_row - 2, last_col - 1, double_frame, s.colour_pair(1));
+  for (std::size_t i = 0; i < kPanelLabels.size(); ++i)
+    s.say(27 + static_cast<int>(i), 3, rt::core::utf8_to_cp852(kPanelLabels[i]));
+
+  rt::widgets::Browse browse(2, 2, 24, 61);
+  const auto count = [&] { return static_cast<long long>(index.key_count()); };
+  browse.cargo = framework::BrowseCargo::for_table(1, count());
+  framework::attach_table(browse, partner);
+  browse.set_heading_separator("\xC4");
+  browse.set_column_separator("\xB3");
+  browse.add_column({.heading = "Kód"_852, .value = [&partner] { return partner.get("KOD"); }, .width = 8});
+  browse.add_column({.heading = "Név"_852, .value = [&partner] { return partner.get("NEV"); }, .width = 50});
+
+  framework::Menu bar{{.text = "[Új cég felvétele(Ins)]"_852, .key = keys::K_INS, .level = -1},
+                      {.text = "[Módosítás(Enter)]"_852, .key = keys::K_ENTER, .level = -1},
+                      {.text = "[Törlés(Del)]"_852, .key = keys::K_DEL, .level = -1},
+                      {.text = "[Notesz(Alt-N)]", .key = keys::K_ALT_N, .level = -1},
+                      {.text = "[Könyvelési rendszer indítása(F2)]"_852, .key = keys::K_F2, .level = 0},
+                      {.text = "[Könyvelési rendszer törlése(F4)]"_852, .key = keys::K_F4, .level = 0},
+                      {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .level = 0}};
+  framework::MENUSOR(bar);
+
+  KeySearch search(browse, partner, 25, 2, 8);
+  bool by_name = false;
+  const auto refresh = [&] {
+    if (auto* cargo = framework::browse_cargo(browse)) {
+      const framework::TablePosition at = framework::table_position(partner);
+      cargo->count = at.count;
+      cargo->position = std::min(at.position, at.count);
+    }
+    return KeyOutcome::redraw;
+  };
+  const auto has_row = [&] { return !partner.eof(); };
+
+  framework::run_browse(
+      {.browse = &browse,
+       .bar = &bar,
+       .before_wait =
+           [&] {
+             KIIR();
+             search.draw("\xCD");
+           },
+       .after_wait =
+           [&] {
+             if (browse.hit_top() || browse.hit_bottom()) s.tone(100, 2);
+           },
+       .on_key = [&](const MenuKey& got) {
+         if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
+         const int key = got.code();
+         switch (key) {
+           case keys::K_INS:
+             if (PARTMOD(1)) return refresh();
+             return KeyOutcome::handled;
+           case keys::K_ENTER:
+             if (has_row() && PARTMOD(2)) return refresh();
+             return KeyOutcome::handled;
+           case keys::K_DEL:
+             if (!has_row()) return KeyOutcome::handled;
+             if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != MenuKey("I")) return KeyOutcome::handled;
+             if (!alltrim(field_text(partner, "FOKONYV")).empty()) {
+               framework::W_UZENET(
+                   "A cégre főkönyvi rendszert lett indítva.;Csak akkor törölhető, ha először a rendszer törlését kéri(F4)"_852);
+               return KeyOutcome::handled;
+             }
+             framework::REC_LOCK();
+             framework::RECTORL("partner");
+             partner.unlock();
+             browse.go_top();
+             return refresh();
+           case keys::K_ALT_N: {
+             if (!has_row()) return KeyOutcome::handled;
+             std::string text = partner.get("SZOV").as_text();
+             const std::string before = text;
+             framework::MemoSpec memo;
+             memo.area = framework::MemoArea{27, 5, 40, 94};
+             memo.mode = framework::MemoMode::edit;
+             if (framework::MEMO(text, memo) == 1 && text != before) write_fields(partner, {{"SZOV", text}});
+             return KeyOutcome::redraw;
+           }
+           case keys::K_F4:
+             if (!has_row() || alltrim(field_text(partner, "FOKONYV")).empty()) return KeyOutcome::handled;
+             if (!BELEPETT_JOG(4)) {
+               framework::W_UZENET("Nincs jogosultsága a könyvelési rendszer törléséhez."_852);
+               return KeyOutcome::handled;
+             }
+             if (framework::W_KERDES(
+                     22,
+                     "Ha megerősíti a főkönyvi rendszer törlését, akkor a partnerhez tartozó;összes könyvelési adat végleg törlésre kerül.;Kéri a törlést?"_852,
+                     "IN") == MenuKey("I"))
+               RENDSZERTOROL();
+             return KeyOutcome::redraw;
+           case keys::K_F2:
+             if (has_row()) LETREHOZ();
+             return KeyOutcome::redraw;
+           case keys::K_TAB:
+           case keys::K_LEFT:
+           case keys::K_RIGHT:
+             by_name = !by_name;
+             index.set_order(by_name ? "p_nev" : "p_kod");
+             search.set_column(by_name ? 11 : 2, by_name ? 50 : 8);
+             browse.go_top();
+             return refresh();
+           case keys::K_BS:
+             search.drop_last();
+             return KeyOutcome::handled;
+           case framework::K_BROWSE_CLICK:
+             search.clear();
+             return KeyOutcome::ignored;
+           case keys::K_ESC:
+             return KeyOutcome::close;
+           default:
+             return search.extend(key) ? KeyOutcome::handled : KeyOutcome::ignored;
+         }
+       }});
+}
+
+}  // namespace masterdata

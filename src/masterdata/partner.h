@@ -1,0 +1,97 @@
+// The register of client companies (`partner` in the program folder) and their books: the
+// register screen, the company form, the company-code and postcode checks, and the making
+// and deleting of a company's folder of tables.
+//
+//   Rule 1: a company has books exactly when FOKONYV is filled; FOKONYV is set only after
+//           every file of the books was copied, so a half-made folder never counts as books.
+//   Rule 2: deleting books touches only the company's own folder (and its RTF folder) under
+//           the program folder: never the program folder itself nor one of the program's own
+//           folders, whatever an old register row holds.
+//   Rule 3: a file or folder that cannot be made, copied or deleted is named in a message;
+//           the register row stays as it was before the step that failed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/entry_points.h"
+#include "runtime/core/files.h"
+
+namespace rt::widgets {
+class Browse;
+}
+namespace rt::dbf {
+class WorkArea;
+}
+
+namespace masterdata {
+
+// ---- Calls up into the shell (it installs them) ----------------------------------------------
+
+//! The company choice with a company left out: its KOD, "" on Esc, none when nothing to choose.
+extern framework::EntryPoint<std::optional<std::string>(std::string_view excepted)> CEGVALASZT;
+//! The re-index of the company in PATH1 (the shell's INDEXEK without a mode).
+extern framework::EntryPoint<void()> INDEXEK;
+//! Logs in when nobody is logged in, then tells whether the user holds right n; false when
+//! the login was left or the right is missing.
+extern framework::EntryPoint<bool(int)> BELEPETT_JOG;
+
+// ---- The register ------------------------------------------------------------------------------
+
+//! The register screen; the register itself stays open for the shell when it ends.
+void CEGEK();
+//! The company form: mode 1 a new company, 2 the current row. True when stored (F10); after
+//! mode 1 the new row is the current one.
+bool PARTMOD(int mode);
+//! True when `code` may be the code of a new company; each reason for a refusal is shown.
+//! The selected area and the state of `partner` are as before.
+bool PKODELL(std::string_view code);
+//! Makes the books of the company at the current `partner` row.
+void LETREHOZ();
+//! Deletes the books of the company at the current `partner` row; the row stays.
+void RENDSZERTOROL();
+//! Whether a changed balance-sheet day may be stored (mode 1 new, 2 modify).
+bool FORDULONAP(int mode, std::string_view new_day);
+//! The postcode check: `irsz` is the field's value (padded to 8 when it is 4 long); `town` may
+//! be filled from the shared postcode table. True unless a Hungarian postcode is not 4 long.
+bool IRSZELL(std::string_view old_postcode, std::string& town, std::string& irsz, std::string_view country = {});
+
+// ---- The incremental search of the company lists ----------------------------------------------
+
+//! The typed search text of a table browse's active order, drawn under its key column. The
+//! register and the company choice share it.
+//!
+//!   Rule 1: a key that finds nothing leaves the text and the record as they were.
+//!   Rule 2: the text never grows beyond the key column's width.
+class KeySearch {
+ public:
+  //! The search field stands on `row` from the browse's `col`, `width` wide.
+  KeySearch(rt::widgets::Browse& browse, rt::dbf::WorkArea& area, int row, int col, int width)
+      : browse_(browse), area_(area), row_(row), col_(col), width_(width) {}
+
+  //! Another key column (the order switched): the text is cleared.
+  void set_column(int col, int width);
+  void clear() { text_.clear(); }
+  void drop_last();
+  const std::string& text() const { return text_; }
+  //! Extends the text by a printable key and moves to the first match; true when the key was one.
+  bool extend(int key);
+  //! Draws the field: a line as wide as the column plus one, the text on it ("||" when empty).
+  void draw(std::string_view line_char = "\xC4") const;
+
+ private:
+  rt::widgets::Browse& browse_;
+  rt::dbf::WorkArea& area_;
+  int row_;
+  int col_;
+  int width_;
+  std::string text_;
+};
+
+//! The folder of a company under the program folder (trimmed code, Windows-1250 spelling).
+rt::core::fs::Path company_folder(std::string_view code);
+//! The company's RTF folder under the program folder.
+rt::core::fs::Path company_rtf_folder(std::string_view code);
+
+}  // namespace masterdata
