@@ -20,12 +20,10 @@ namespace {
 const std::map<std::string, std::string> kNotYetBuilt = {
     {"BEJELENTK", "login, users and rights"},
     {"FELHASZN", "login, users and rights"},
-    {"MJOGKI", "login, users and rights"},
     {"CEGVALASZT", "company selection"},
     {"CEGMENU", "company menu"},
     {"RENDSZERTOROL", "client companies"},
     {"CEGEK", "client companies"},
-    {"ARCHIVLEKERD", "rights and data checks"},
     {"MEGLET", "company database check"},
     {"FKONYV", "list languages, help texts and the user manual"},
     {"NYELVEZET", "list languages, help texts and the user manual"},
