@@ -2,10 +2,16 @@
 // that lower layers call it through.
 #include "shell/entry_points.h"
 
+#include "shell/dolgozo.h"
 #include "shell/index.h"
+#include "shell/rodaro.h"
 
 namespace shell {
 
-void install_entry_points() { install_index_entry_points(); }
+void install_entry_points() {
+  install_index_entry_points();
+  BEJELENTK.install(&dolgozo::BEJELENTK);
+  FELHASZN.install(&dolgozo::FELHASZN);
+}
 
 }  // namespace shell

@@ -23,6 +23,7 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "services/ujfokpr_jog.h"
+#include "shell/dolgozo.h"
 #include "shell/index.h"
 #include "shell/menu.h"
 
@@ -267,6 +268,7 @@ void MAIN() {
   std::optional<framework::WindowHandle> base;
   protected_block([&] {
     PARTNER_VERZ();
+    dolgozo::DOLGOZO_VERZ();
     VERZIOKEZELES();
     state.installed_version = framework::INIBOLKIVESZ("verzio");
     bind_console_keys();

@@ -18,8 +18,6 @@ namespace {
 //! Entry points whose owner has not landed yet, with the owner. A subsystem that lands
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
-    {"BEJELENTK", "login, users and rights"},
-    {"FELHASZN", "login, users and rights"},
     {"CEGVALASZT", "company selection"},
     {"CEGMENU", "company menu"},
     {"RENDSZERTOROL", "client companies"},
