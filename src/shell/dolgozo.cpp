@@ -135,9 +135,12 @@ bool table_is_empty(rt::dbf::WorkArea& area) {
 
 std::string password_hash(std::string_view password) {
   sodium_ready();
+  // About a tenth of a second on one core: slow for a guesser, unnoticed at a login. The
+  // cost is written into the hash, so a later change still reads the older hashes.
+  constexpr unsigned long long kPasses = 3;
+  constexpr std::size_t kMemory = std::size_t{16} << 20;
   char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+  if (crypto_pwhash_str(out, password.data(), password.size(), kPasses, kMemory) != 0) {
     rt::core::Error e;
     e.description = "Out of memory while hashing a password";
     throw rt::core::RuntimeError(e);

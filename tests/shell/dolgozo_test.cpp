@@ -2,6 +2,7 @@
 // the real start-up in a program folder laid out from the shipped tables.
 #include "shell/dolgozo.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -251,6 +252,27 @@ TEST_F(DolgozoTest, UserAdministrationRefusals) {
   const std::vector<User> after = users();
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].code, "AB");
+}
+
+//! Keeps the tones of a run for the test after the run's terminal is gone.
+class ToneKeepingBackend : public WaitRecordingBackend {
+ public:
+  explicit ToneKeepingBackend(std::vector<ToneRecord>& out) : WaitRecordingBackend({45, 100}), out_(out) {}
+  ~ToneKeepingBackend() override { out_ = tones(); }
+
+ private:
+  std::vector<ToneRecord>& out_;
+};
+
+TEST_F(DolgozoTest, TheUserListTonesAtItsEdges) {
+  std::vector<ToneRecord> tones;
+  adopt(new ToneKeepingBackend(tones));
+  set_users({{"AB", "Anna", "", kAdmin}, {"CD", "Cili", "", kAdmin}});
+  log_in("AB", "");
+  keys({K_UP, K_DOWN, K_DOWN, K_ESC});
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(std::count(tones.begin(), tones.end(), ToneRecord{100, 2}), 2) << "above the first and below the last";
 }
 
 TEST_F(DolgozoTest, QueryOnlyAdministrationIsRefusedEveryChange) {
