@@ -191,22 +191,26 @@ void DOLGOZO_VERZ() {
   if (passw == fields.end() || passw->width >= static_cast<std::uint32_t>(kPasswordWidth)) return;
   passw->width = kPasswordWidth;
 
-  // The old table is kept aside until every row has reached the new one, so a stop half way
-  // loses nothing: "regi" holds the users then.
+  // The wide table is filled under a name of its own and then renamed over the old one, so
+  // a stop at any point leaves either the old users or all of them, never half. The old
+  // index goes first: the catalogue makes it again at the next open, for whichever table.
   const fs::Path dbf = fs::resolve(PATH0() / "dolgozo.dbf");
-  const fs::Path aside = PATH0() / "dolgregi.dbf";
-  fs::copy_file(dbf, aside);
-  fs::remove_file(dbf);
-  fs::remove_file(PATH0() / "dolgozo.cdx");
-  rt::dbf::Table::create(PATH0() / "dolgozo.dbf", rt::dbf::Structure(fields));
+  const fs::Path wide = PATH0() / "dolguj.dbf";
+  fs::remove_file(wide);
+  rt::dbf::Table::create(wide, rt::dbf::Structure(fields));
   {
     framework::OwnerScope tables(owner);
-    rt::dbf::Table& old = tables.open("dolgregi", PATH0(), {}, true, false).table();
-    rt::dbf::WorkArea& fresh = tables.open("dolgozo", PATH0(), {}, true, false);
+    rt::dbf::Table& old = tables.open("dolgozo", PATH0(), {}, true, false).table();
+    rt::dbf::WorkArea& fresh = tables.open("dolguj", PATH0(), {}, true, false);
     rt::dbf::append_from(fresh, old);
     fresh.unlock();
   }
-  fs::remove_file(aside);
+  fs::remove_file(PATH0() / "dolgozo.cdx");
+  if (!fs::rename(wide, dbf)) {
+    rt::core::Error e;
+    e.description = "The user table could not be widened: " + wide.string() + " could not replace " + dbf.string();
+    throw rt::core::RuntimeError(e);
+  }
 }
 
 bool BEJELENTK() {

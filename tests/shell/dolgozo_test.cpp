@@ -203,6 +203,11 @@ TEST_F(DolgozoTest, ALegacyCipherRowIsWidenedAndUpgradedAtItsLogin) {
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].name, "Anna");
   EXPECT_EQ(check_password(after[0].passw, "TITK", std::nullopt), PasswordCheck::match) << after[0].passw;
+  rt::dbf::Workspace ws;
+  const rt::dbf::Structure widened = ws.open(dir() / "dolgozo.dbf").structure();
+  EXPECT_EQ(widened.fields().at(static_cast<std::size_t>(widened.position("PASSW"))).width,
+            static_cast<std::uint32_t>(dolgozo::kPasswordWidth));
+  EXPECT_FALSE(exists("dolguj.dbf"));
 }
 
 TEST_F(DolgozoTest, TheFirstUserIsMadeFromTheEmptyLogin) {
