@@ -259,6 +259,26 @@ TEST_F(DolgozoTest, UserAdministrationRefusals) {
   EXPECT_EQ(after[0].code, "AB");
 }
 
+TEST_F(DolgozoTest, TheUserFormChangesARowInPlaceAndKeepsCodesUnique) {
+  set_users({{"AB", "Anna", "", kAdmin}, {"CD", "Cili", "", "0"}});
+  log_in("AB", "");
+  keys({K_DOWN, K_F3, K_ENTER});  // CD keeps its own code
+  keys({K_CTRL_Y});
+  type("Cecília");
+  keys({K_ENTER});
+  keys({K_F3});                   // another user's code is refused on the field
+  type("ab");
+  keys({K_ENTER, K_ESC});
+  keys({K_ESC});
+  leave();
+  EXPECT_EQ(run(), 0);
+  const std::vector<User> after = users();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].code, "AB");
+  EXPECT_EQ(after[1].code, "CD");
+  EXPECT_EQ(after[1].name, rt::core::utf8_to_cp852("Cecília"));
+}
+
 //! Keeps the tones of a run for the test after the run's terminal is gone.
 class ToneKeepingBackend : public WaitRecordingBackend {
  public:
