@@ -299,9 +299,13 @@ bool user_form(rt::widgets::Browse& browse, rt::dbf::WorkArea& dolgozo, int mode
   if (input().last_key() == rt::term::K_ESC) return false;
   // The check ran when the code was left; a form ended from the name still needs it.
   if (!code_ok(dolgozo, code.as_text(), mode) || alltrim(name.as_text()).empty()) return false;
+  // A user who renames their own code stays the logged-in user under the new one.
+  std::optional<std::string>& own = services::login_state().DKOD;
+  const bool renames_self = mode == 2 && own && alltrim(dolgozo.get("KOD").as_text()) == *own;
   if (mode == 1) framework::ADD_REC();
   framework::REC_LOCK();
   dolgozo.put("KOD", Value(rt::core::upper(alltrim(code.as_text()))));
+  if (renames_self) own = rt::core::upper(alltrim(code.as_text()));
   dolgozo.put("NEV", name);
   dolgozo.unlock();
   return mode == 1;

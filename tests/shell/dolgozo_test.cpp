@@ -3,6 +3,7 @@
 #include "shell/dolgozo.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -269,14 +270,17 @@ TEST_F(DolgozoTest, TheUserFormChangesARowInPlaceAndKeepsCodesUnique) {
   keys({K_F3});                   // another user's code is refused on the field
   type("ab");
   keys({K_ENTER, K_ESC});
+  keys({K_UP, K_F3});             // the logged-in user renames their own code
+  type("xy");
+  keys({K_ENTER, K_ENTER});
+  keys({K_DEL, K_ENTER});         // and is still the logged-in user under it
   keys({K_ESC});
   leave();
   EXPECT_EQ(run(), 0);
-  const std::vector<User> after = users();
-  ASSERT_EQ(after.size(), 2u);
-  EXPECT_EQ(after[0].code, "AB");
-  EXPECT_EQ(after[1].code, "CD");
-  EXPECT_EQ(after[1].name, rt::core::utf8_to_cp852("Cecília"));
+  EXPECT_TRUE(ever_showed("A bejelentkező felhasználó kódot nem lehet törölni."));
+  std::map<std::string, std::string> names;
+  for (const User& u : users()) names[u.code] = u.name;
+  EXPECT_EQ(names, (std::map<std::string, std::string>{{"XY", "Anna"}, {"CD", rt::core::utf8_to_cp852("Cecília")}}));
 }
 
 //! Keeps the tones of a run for the test after the run's terminal is gone.
