@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev
+  libsodium-dev
   libpcre2-dev libzip-dev libxml2-dev libfmt-dev libsqlite3-dev
   clang libclang-rt-14-dev
   python3 python3-dbf python3-dbfread

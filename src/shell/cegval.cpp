@@ -18,6 +18,7 @@
 #include "runtime/term/colour.h"
 #include "runtime/widgets/browse.h"
 #include "masterdata/partner.h"
+#include "services/ujfokpr_jog.h"
 #include "shell/index.h"
 #include "shell/rodaro.h"
 
@@ -162,8 +163,8 @@ void install_company_choice_entry_points() {
   masterdata::CEGVALASZT.install(&company_choice::CEGVALASZT);
   masterdata::INDEXEK.install([] { INDEXEK(); });
   masterdata::BELEPETT_JOG.install([](int right) {
-    if (!program_state().DKOD && !BEJELENTK()) return false;
-    return MJOGKI(right);
+    if (!services::login_state().DKOD && !BEJELENTK()) return false;
+    return services::MJOGKI(right);
   });
 }
 

@@ -3,13 +3,17 @@
 #include "shell/entry_points.h"
 
 #include "shell/cegval.h"
+#include "shell/dolgozo.h"
 #include "shell/index.h"
+#include "shell/rodaro.h"
 
 namespace shell {
 
 void install_entry_points() {
   install_index_entry_points();
   install_company_choice_entry_points();
+  BEJELENTK.install(&dolgozo::BEJELENTK);
+  FELHASZN.install(&dolgozo::FELHASZN);
 }
 
 }  // namespace shell

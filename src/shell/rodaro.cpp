@@ -22,6 +22,8 @@
 #include "runtime/dbf/workarea.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
+#include "services/ujfokpr_jog.h"
+#include "shell/dolgozo.h"
 #include "shell/index.h"
 #include "shell/menu.h"
 
@@ -35,7 +37,6 @@ using rt::core::operator""_852;
 
 framework::EntryPoint<bool()> BEJELENTK("BEJELENTK");
 framework::EntryPoint<void()> FELHASZN("FELHASZN");
-framework::EntryPoint<bool(int)> MJOGKI("MJOGKI");
 framework::EntryPoint<std::optional<std::string>()> CEGVALASZT("CEGVALASZT");
 framework::EntryPoint<void()> MEGLET("MEGLET");
 framework::EntryPoint<void()> CEGMENU("CEGMENU");
@@ -43,7 +44,6 @@ framework::EntryPoint<void()> CEGEK("CEGEK");
 framework::EntryPoint<void()> FKONYV("FKONYV");
 framework::EntryPoint<void()> NYELVEZET("NYELVEZET");
 framework::EntryPoint<void()> RENDSZERTOROL("RENDSZERTOROL");
-framework::EntryPoint<void(bool)> ARCHIVLEKERD("ARCHIVLEKERD");
 framework::EntryPoint<void()> AFASOROK_FELTOLT("AFASOROK_FELTOLT");
 
 namespace {
@@ -162,9 +162,8 @@ void reindex_request() {
 
 //! "fok": login when nobody is logged in, company choice, its check, the company menu.
 void bookkeeping() {
-  auto& st = program_state();
-  // Until the login lands, the choice runs without one.
-  if (!st.DKOD && BEJELENTK.installed() && !BEJELENTK()) return;
+  auto& st = services::login_state();
+  if (!st.DKOD && !BEJELENTK()) return;
   const std::optional<std::string> chosen = CEGVALASZT();
   if (!chosen || chosen->empty()) return;
   if (!st.ARCHIV_LEKERD.empty() && alltrim(st.ARCHIV_LEKERD) != alltrim(*chosen)) LEKERDCEG_TOROL(2);
@@ -194,11 +193,11 @@ void main_loop() {
     const std::string code = st.menu_code;
     if (code == "kilep") {
       if (framework::W_KERDES(30, "Kilép a programból?"_852, "IN") == framework::MenuKey("I")) {
-        if (!st.ARCHIV_LEKERD.empty()) LEKERDCEG_TOROL(1);
+        if (!services::login_state().ARCHIV_LEKERD.empty()) LEKERDCEG_TOROL(1);
         return;
       }
     } else if (code == "dolg") {
-      if (BEJELENTK() && MJOGKI(2)) FELHASZN();
+      if (BEJELENTK() && services::MJOGKI(2)) FELHASZN();
     } else if (code == "fok") {
       bookkeeping();
     } else if (code == "nevjegy") {
@@ -237,6 +236,8 @@ void MAIN() {
   framework::DataStateScope data_scope(data);
   posting::PostingState posting;
   posting::PostingStateScope posting_scope(posting);
+  services::LoginState login;
+  services::LoginStateScope login_scope(login);
 
   fix_settings();
 
@@ -267,6 +268,7 @@ void MAIN() {
   std::optional<framework::WindowHandle> base;
   protected_block([&] {
     PARTNER_VERZ();
+    dolgozo::DOLGOZO_VERZ();
     VERZIOKEZELES();
     state.installed_version = framework::INIBOLKIVESZ("verzio");
     bind_console_keys();
@@ -368,7 +370,7 @@ void ALSOSOROK() {
 void LEKERDCEG_TOROL(int reason) {
   framework::TraceFrame frame("LEKERDCEG_TOROL");
   constexpr const char* owner = "RODARO.LEKERDCEG_TOROL";
-  auto& st = program_state();
+  auto& st = services::login_state();
   auto& ws = rt::dbf::workspace();
   const int previous_area = ws.current_number();
   framework::DBTAROL(owner, "partner");
@@ -389,10 +391,7 @@ void LEKERDCEG_TOROL(int reason) {
     set_table_path(framework::data_state().PATH1);
     RENDSZERTOROL();
     framework::RECTORL("partner");
-    if (ARCHIVLEKERD.installed())
-      ARCHIVLEKERD(false);
-    else
-      st.ARCHIV_LEKERD.clear();
+    services::ARCHIVLEKERD(false);
   }
   framework::DBVISSZA(owner, "partner");
   ws.select(previous_area);

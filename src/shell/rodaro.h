@@ -20,12 +20,11 @@ inline constexpr const char* kProgramVersion = "2024-1.0";
 //! PATH0 is framework::program_folder(); PATH1, DBFEK and DBFPARAM are in
 //! framework::data_state(); MSZIN and CEG in framework::ui_state(); _CR is the
 //! framework's cipher key (read from "rodaro.key"); INDEXLISTA is the catalogue's own;
+//! DKOD, DJOG and ARCHIV_LEKERD are the services' (services::login_state(), below the
+//! screens that test rights);
 //! KONTIR is posting's (posting::posting_state(), put in force by MAIN).
 struct ProgramState {
   rt::core::fs::Path PATHE;           //!< PATH0 + "/etalon": shipped templates and shared tables
-  std::optional<std::string> DKOD;    //!< the logged-in user; none until the first login
-  std::optional<std::string> DJOG;    //!< that user's rights digits
-  std::string ARCHIV_LEKERD;          //!< the company restored for queries, "" when none
   bool TESZTELES = false;             //!< test mode ("teszt.ini" in the program folder)
   int LNYELV = 0;                     //!< list captions: 0 Hungarian, 1 and 2 the alternatives
   std::vector<rt::core::Value> AFASOROK;  //!< VAT-return rows of the newest form
@@ -53,8 +52,6 @@ using ProgramStateScope = rt::core::CurrentScope<ProgramState, &program_state_sl
 extern framework::EntryPoint<bool()> BEJELENTK;
 //! User administration.
 extern framework::EntryPoint<void()> FELHASZN;
-//! Right n of the logged-in user is granted.
-extern framework::EntryPoint<bool(int)> MJOGKI;
 //! Company choice: the chosen KOD (untrimmed, `partner` positioned on it), "" on Esc,
 //! none when no company can be chosen.
 extern framework::EntryPoint<std::optional<std::string>()> CEGVALASZT;
@@ -68,8 +65,6 @@ extern framework::EntryPoint<void()> FKONYV;
 extern framework::EntryPoint<void()> NYELVEZET;
 //! Deletes the books of the company at the current `partner` row.
 extern framework::EntryPoint<void()> RENDSZERTOROL;
-//! Query mode on (true) or off (false): rights and ARCHIV_LEKERD.
-extern framework::EntryPoint<void(bool)> ARCHIVLEKERD;
 //! Loads AFASOROK with the rows of the newest VAT-return form.
 extern framework::EntryPoint<void()> AFASOROK_FELTOLT;
 

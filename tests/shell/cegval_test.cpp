@@ -1,6 +1,7 @@
 // The company choice, run headless inside the program: the system menu's "1" opens it, and
 // the company menu's entry point (still to come) stands in to look at what the choice left.
 #include "shell/cegval.h"
+#include "services/ujfokpr_jog.h"
 
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -48,6 +49,7 @@ struct Arrival {
 class CompanyChoiceTest : public ShellTest {
  protected:
   CompanyChoiceTest() {
+    log_in_without_window();
     add_companies(dir(), {{"GAMMA", "Alfa Kft.", "20240101"},
                           {"ALFA", "Gamma Bt.", "20240101"},
                           {"BETA", "Béta Zrt.", "20240102"},
@@ -139,12 +141,13 @@ TEST_F(CompanyChoiceTest, EscChoosesNothingAndOpensNoCompany) {
 
 // A company restored for queries goes, books and row, when another company is chosen.
 TEST_F(ShellTest, ChoosingAnotherCompanyRemovesTheQueryRestore) {
+  log_in_without_window();
   add_companies(dir(), {{"ALFA", "Alfa Kft.", "20240101"}, {"LEKERD01", "Alfa lekérdezés", "20240101"}});
   std::filesystem::create_directories(dir() / "LEKERD01");
   std::ofstream(dir() / "LEKERD01" / "szamla.dbf") << "x";
   int opened = 0;
   CEGMENU.install([&] {
-    if (++opened == 1) program_state().ARCHIV_LEKERD = "LEKERD01";
+    if (++opened == 1) services::login_state().ARCHIV_LEKERD = "LEKERD01";
   });
   type("1");
   keys({K_ENTER, K_ENTER});  // ALFA; the restore is marked as the one in use

@@ -6,6 +6,7 @@
 
 #include "framework/procedfok.h"
 #include "runtime/term/colour.h"
+#include "services/ujfokpr_jog.h"
 #include "shell/rodaro.h"
 #include "shell_fixture.h"
 
@@ -27,15 +28,17 @@ class MenuTest : public ShellTest {
     FELHASZN.install([this] { calls_.push_back("felhaszn"); });
     BEJELENTK.install([this] {
       calls_.push_back("bejelentk");
-      if (login_) program_state().DKOD = "ADMIN";
+      if (login_) {
+        // A user who holds user administration (right 2) only.
+        services::login_state().DKOD = "ADMIN";
+        services::login_state().DJOG = "01";
+      }
       return login_;
     });
-    MJOGKI.install([](int right) { return right == 2; });
   }
   ~MenuTest() override {
     for (auto* e : {&CEGEK, &FKONYV, &NYELVEZET, &FELHASZN}) e->uninstall();
     BEJELENTK.uninstall();
-    MJOGKI.uninstall();
     CEGVALASZT.uninstall();
     MEGLET.uninstall();
     CEGMENU.uninstall();

@@ -19,6 +19,7 @@ namespace fsys = std::filesystem;
 class ParametersTest : public ShellTest {
  protected:
   ParametersTest() {
+    log_in_without_window();
     auto& ws = rt::dbf::workspace();
     ws.select(0);
     rt::dbf::WorkArea& area =

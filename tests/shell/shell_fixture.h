@@ -25,6 +25,7 @@
 #include "runtime/term/headless.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
+#include "services/ujfokpr_jog.h"
 #include "shell/rodaro.h"
 #include "shell/wiring.h"
 
@@ -69,6 +70,17 @@ class WaitRecordingBackend : public rt::term::HeadlessBackend {
 
 class ShellTest : public ::testing::Test {
  protected:
+  //! Stands in for the login where a test is about what follows it: every login asked for
+  //! succeeds at once as a user holding every right, without the login window.
+  static void log_in_without_window() {
+    BEJELENTK.install([] {
+      auto& st = services::login_state();
+      st.DKOD = "01";
+      st.DJOG = std::string(30, '1');
+      st.kind = services::LoginKind::user;
+      return true;
+    });
+  }
   ShellTest() {
     static int counter = 0;
     dir_ = std::filesystem::temp_directory_path() /

@@ -18,11 +18,7 @@ namespace {
 //! Entry points whose owner has not landed yet, with the owner. A subsystem that lands
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
-    {"BEJELENTK", "login, users and rights"},
-    {"FELHASZN", "login, users and rights"},
-    {"MJOGKI", "login, users and rights"},
     {"CEGMENU", "company menu"},
-    {"ARCHIVLEKERD", "rights and data checks"},
     {"MEGLET", "company database check"},
     {"FKONYV", "list languages, help texts and the user manual"},
     {"NYELVEZET", "list languages, help texts and the user manual"},
