@@ -335,6 +335,15 @@ KeyOutcome key_search_key(rt::widgets::Browse& b, rt::dbf::WorkArea& area, std::
   return KeyOutcome::handled;
 }
 
+void move_key_search(rt::widgets::Browse& b, int key_column, std::string& text, const KeySearchLook& look) {
+  BrowseCargo* cargo = browse_cargo(b);
+  if (!cargo) return;
+  KULCSKIIR(b, "|", look);
+  cargo->key_column = key_column;
+  text.clear();
+  KULCSKIIR(b, text, look);
+}
+
 void MAKESTABLE(rt::widgets::Browse& b, long long from, long long to, rt::dbf::WorkArea* area) {
   auto& s = rt::term::screen();
   rt::term::DispBatch batch(s);

@@ -140,6 +140,10 @@ void KULCSKERES(rt::widgets::Browse& b, std::string& text, std::optional<int> ke
 KeyOutcome key_search_key(rt::widgets::Browse& b, rt::dbf::WorkArea& area, std::string& text, int key,
                           std::string_view seek_prefix = {}, const KeySearchLook& look = {});
 
+//! Puts the search field under another key column (1-based), as a switch of the order
+//! does: the old field becomes bare line and the text is cleared.
+void move_key_search(rt::widgets::Browse& b, int key_column, std::string& text, const KeySearchLook& look = {});
+
 //! Repositions a browse. Table (over `area`): from record `from` to record `to`, which comes
 //! to the top row when it can, and the cargo's position and count follow. Array (`area`
 //! null): moves row by row until the cargo's position is `to`.

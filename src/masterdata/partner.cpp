@@ -561,10 +561,7 @@ void CEGEK() {
              KIIR();
              framework::KULCSKIIR(browse, search, look);
            },
-       .after_wait =
-           [&] {
-             if (browse.hit_top() || browse.hit_bottom()) s.tone(100, 2);
-           },
+       .edge_tone = true,
        .on_key = [&](const MenuKey& got) {
          if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
          const int key = got.code();
@@ -618,8 +615,7 @@ void CEGEK() {
            case keys::K_RIGHT:
              by_name = !by_name;
              index.set_order(by_name ? "p_nev" : "p_kod");
-             framework::browse_cargo(browse)->key_column = by_name ? 2 : 1;
-             search.clear();
+             framework::move_key_search(browse, by_name ? 2 : 1, search, look);
              browse.go_top();
              return refresh();
            case keys::K_ESC:

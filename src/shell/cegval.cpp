@@ -110,10 +110,7 @@ std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted)
         {.browse = &browse,
          .bar = &bar,
          .before_wait = [&] { framework::KULCSKIIR(browse, search); },
-         .after_wait =
-             [&] {
-               if (browse.hit_top() || browse.hit_bottom()) s.tone(100, 2);
-             },
+         .edge_tone = true,
          .on_key = [&](const MenuKey& got) {
            if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
            const int key = got.code();
@@ -129,9 +126,11 @@ std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted)
              case keys::K_RIGHT:
                by_name = !by_name;
                apply_order(by_name ? "p_nev" : "p_kod");
-               browse.cargo = framework::BrowseCargo::for_table(1, count_rows(partner));
-               framework::browse_cargo(browse)->key_column = by_name ? 2 : 1;
-               search.clear();
+               if (auto* cargo = framework::browse_cargo(browse)) {
+                 cargo->position = 1;
+                 cargo->count = count_rows(partner);
+               }
+               framework::move_key_search(browse, by_name ? 2 : 1, search);
                browse.go_top();
                return KeyOutcome::redraw;
              default:
