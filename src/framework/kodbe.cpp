@@ -318,6 +318,32 @@ void KULCSKERES(rt::widgets::Browse& b, std::string& text, std::optional<int> ke
   KULCSKIIR(b, text, look);
 }
 
+KeyOutcome key_search_key(rt::widgets::Browse& b, rt::dbf::WorkArea& area, std::string& text, int key,
+                          std::string_view seek_prefix, const KeySearchLook& look) {
+  if (key == K_BROWSE_CLICK) {
+    text.clear();
+    return KeyOutcome::ignored;
+  }
+  if (key == rt::term::K_BS) {
+    // Only the text shortens: the record stays where the user may have moved since.
+    if (!text.empty()) text.pop_back();
+    KULCSKIIR(b, text, look);
+    return KeyOutcome::handled;
+  }
+  if (key < 32 || key > 255) return KeyOutcome::ignored;
+  KULCSKERES(b, area, text, key, seek_prefix, look);
+  return KeyOutcome::handled;
+}
+
+void move_key_search(rt::widgets::Browse& b, int key_column, std::string& text, const KeySearchLook& look) {
+  BrowseCargo* cargo = browse_cargo(b);
+  if (!cargo) return;
+  KULCSKIIR(b, "|", look);
+  cargo->key_column = key_column;
+  text.clear();
+  KULCSKIIR(b, text, look);
+}
+
 void MAKESTABLE(rt::widgets::Browse& b, long long from, long long to, rt::dbf::WorkArea* area) {
   auto& s = rt::term::screen();
   rt::term::DispBatch batch(s);

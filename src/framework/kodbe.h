@@ -33,6 +33,8 @@ class Get;
 
 namespace framework {
 
+enum class KeyOutcome : unsigned char;
+
 // ---- The pickers (filled by their subsystems) --------------------------------------------
 
 //! What a picker gives: the chosen code, none when the user left with Esc.
@@ -130,6 +132,17 @@ void KULCSKERES(rt::widgets::Browse& b, rt::dbf::WorkArea& area, std::string& te
 //! row that starts with the text (or, failing that, does so upper-cased) becomes current.
 void KULCSKERES(rt::widgets::Browse& b, std::string& text, std::optional<int> key,
                 const std::vector<std::string>& column, const KeySearchLook& look = {});
+
+//! The search keys of a table browse's loop (run_browse), for its key handler: Backspace
+//! drops the last character of `text` (the record stays), a character key (32..255)
+//! extends it (KULCSKERES); both are handled and redraw the field. A click on another row clears the text and stays
+//! ignored, so that the loop moves there; every other key is ignored.
+KeyOutcome key_search_key(rt::widgets::Browse& b, rt::dbf::WorkArea& area, std::string& text, int key,
+                          std::string_view seek_prefix = {}, const KeySearchLook& look = {});
+
+//! Puts the search field under another key column (1-based), as a switch of the order
+//! does: the old field becomes bare line and the text is cleared.
+void move_key_search(rt::widgets::Browse& b, int key_column, std::string& text, const KeySearchLook& look = {});
 
 //! Repositions a browse. Table (over `area`): from record `from` to record `to`, which comes
 //! to the top row when it can, and the cargo's position and count follow. Array (`area`

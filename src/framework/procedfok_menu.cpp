@@ -679,6 +679,7 @@ void run_browse(const BrowseScreen& screen) {
     b.stabilize();
     SHOWBAR(b);
     const MenuKey got = ESEMENYKEZEL(*screen.bar, &b, screen.click_areas);
+    if (screen.edge_tone && (b.hit_top() || b.hit_bottom())) rt::term::screen().tone(100, 2);
     if (screen.after_wait) screen.after_wait();
     KeyOutcome outcome = offer(got);
     if (outcome == KeyOutcome::ignored && got.is_code() && browse_navigate(b, got.code()) &&

@@ -193,6 +193,9 @@ struct BrowseScreen {
   std::function<void()> before_wait;
   //! Runs when the wait has returned, before the key is handled.
   std::function<void()> after_wait;
+  //! A short tone (100 Hz, 2 ticks) after each wait that finds the browse at its top or
+  //! bottom edge, before `after_wait`.
+  bool edge_tone = false;
   //! The screen's own keys: every key is offered here first.
   std::function<KeyOutcome(const MenuKey&)> on_key;
 };

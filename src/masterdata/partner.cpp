@@ -13,11 +13,13 @@
 #include "framework/errorsys.h"
 #include "framework/getsys.h"
 #include "framework/inifile.h"
+#include "framework/kodbe.h"
 #include "framework/listbox.h"
 #include "framework/memokez.h"
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/kodtabla.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/literal.h"
@@ -79,35 +81,6 @@ void write_fields(rt::dbf::WorkArea& area, const std::vector<std::pair<std::stri
   for (const auto& [name, value] : values) area.put(name, Value(value));
   area.commit();
   area.unlock();
-}
-
-// ---- Shared code tables ---------------------------------------------------------------------
-
-//! One row of a shipped code table.
-struct CodeRow {
-  std::string code;
-  std::string name;
-};
-
-//! The rows of code table `list` in their shipped order, withdrawn rows included.
-std::vector<CodeRow> code_table(std::string_view list) {
-  framework::OwnerScope tables("PARTNER.KODTABLA");
-  rt::dbf::WorkArea& kodtabla = tables.open("kodtabla", etalon_folder());
-  framework::area_index(kodtabla).set_order("sorrend");
-  const std::string key = rt::core::padr(rt::core::upper(list), 8);
-  std::vector<CodeRow> rows;
-  if (!framework::area_index(kodtabla).seek(key)) return rows;
-  for (; !kodtabla.eof() && rt::core::upper(field_text(kodtabla, "TABLA")) == key; kodtabla.skip())
-    rows.push_back({alltrim(field_text(kodtabla, "OA")), alltrim(field_text(kodtabla, "OB"))});
-  return rows;
-}
-
-//! The name of a code in a shipped code table, "" when it has none.
-std::string code_name(std::string_view list, std::string_view code) {
-  if (alltrim(code).empty()) return {};
-  for (const CodeRow& row : code_table(list))
-    if (rt::core::upper(row.code) == upper_trim(code)) return row.name;
-  return {};
 }
 
 // ---- The company's files ------------------------------------------------------------------------
@@ -222,45 +195,10 @@ void KIIR() {
       field_text(p, "ADOIG"),  field_text(p, "CS_ADOIG"), field_text(p, "ADOAZJEL"),
       balance_day_shown(field_text(p, "FORDNAP"))};
   for (std::size_t i = 0; i < values.size(); ++i) s.say(27 + static_cast<int>(i), 23, values[i]);
-  s.say(41, 44, code_name("IN", field_text(p, "PFORG")));
+  s.say(41, 44, KODNEV("IN", p.get("PFORG")).value_or(""));
 }
 
 }  // namespace
-
-// ---- The incremental search ----------------------------------------------------------------------
-
-void KeySearch::set_column(int col, int width) {
-  col_ = col;
-  width_ = width;
-  text_.clear();
-}
-
-void KeySearch::drop_last() {
-  if (!text_.empty()) text_.pop_back();
-}
-
-bool KeySearch::extend(int key) {
-  if (key < 32 || key > 255) return false;
-  if (static_cast<int>(text_.size()) >= width_) return true;
-  const std::string candidate = text_ + rt::core::upper(std::string(1, static_cast<char>(key)));
-  const std::uint32_t before = area_.recno();
-  if (!framework::area_index(area_).seek(candidate)) {
-    area_.go_to(before);
-    return true;
-  }
-  text_ = candidate;
-  if (auto* cargo = framework::browse_cargo(browse_)) cargo->position = framework::table_position(area_).position;
-  browse_.refresh_all();
-  return true;
-}
-
-void KeySearch::draw(std::string_view line_char) const {
-  auto& s = rt::term::screen();
-  std::string line;
-  for (int i = 0; i <= width_; ++i) line += line_char;
-  s.say(row_, col_, line, rt::term::attr_of("W/B"));
-  s.say(row_, col_, text_.empty() ? std::string("||") : text_, rt::term::attr_of("W+/R"));
-}
 
 fs::Path company_folder(std::string_view code) { return PATH0() / rt::core::cp852_to_1250(alltrim(code)); }
 fs::Path company_rtf_folder(std::string_view code) {
@@ -313,7 +251,7 @@ bool IRSZELL(std::string_view old_postcode, std::string& town, std::string& irsz
   }
   if (code.size() != 4) return true;
   if (alltrim(town).empty() || rt::core::rtrim(irsz) != rt::core::rtrim(old_postcode)) {
-    const std::string name = code_name("IRSZ", code);
+    const std::string name = KODNEV("IRSZ", Value(code)).value_or("");
     if (!name.empty()) town = rt::core::padr(name, 30);
   }
   irsz = rt::core::padr(code, 8);
@@ -457,7 +395,9 @@ bool PARTMOD(int mode) {
   rt::dbf::WorkArea& partner = partner_area();
   Company c = blank_company(partner, mode);
   const std::string start_irsz = c.irsz;
-  const std::vector<CodeRow> pforg_rows = code_table("IN");
+  // The cash-accounting list: read once, kept across the passes of the form.
+  std::vector<std::string> pforg_names;
+  std::vector<framework::CodePair> pforg_pairs;
 
   framework::WindowSpec spec;
   spec.top = 10;
@@ -509,25 +449,21 @@ bool PARTMOD(int mode) {
     form.field(15, 22, "", c, &Company::fordnap).picture("@R 99.99").valid([](rt::widgets::Get& g) {
       return balance_day_ok(g.buffer_value().as_text());
     });
+    int selected = 1, bottom = 0, right = 0;
+    framework::LB_FELT("IN", pforg_names, pforg_pairs, c.pforg, selected, 16, 42, bottom, right);
     std::vector<framework::ListBoxItem> items;
-    int selected = 1;
-    for (std::size_t i = 0; i < pforg_rows.size(); ++i) {
-      items.emplace_back(pforg_rows[i].name, pforg_rows[i].code);
-      if (pforg_rows[i].code == alltrim(c.pforg)) selected = static_cast<int>(i) + 1;
-    }
+    for (const auto& [code, name] : pforg_pairs) items.emplace_back(name, code);
     Value pforg_index = Value::number(selected, 0);
-    const int width = items.empty() ? 10 : static_cast<int>(items.front().text.size());
-    const int bottom = std::min(16 + 2 + static_cast<int>(items.size()), s.max_row());
-    auto box = framework::_LISTBOX_(16, 42, bottom, 42 + width, selected, items, "", "", framework::MSZIN(16), {},
-                                    {}, true, false);
+    auto box = framework::_LISTBOX_(16, 42, bottom, right, selected, items, "", "", framework::MSZIN(16), {}, {},
+                                    true, false);
     // The list opens on Space or Alt-Down rather than on entry: an open list would take the Esc
     // by which F10 ends the form from the field before it.
     box->autoDropDown = false;
     form.field(16, 42, "", pforg_index).listbox(box);
 
     framework::NYUGTAZ_READ(form.gets(), &bar, saved);
-    const int index = static_cast<int>(pforg_index.as_number());
-    if (index >= 1 && index <= static_cast<int>(pforg_rows.size())) c.pforg = pforg_rows[index - 1].code;
+    bool changed = false;
+    framework::LB_KOD(static_cast<int>(pforg_index.as_number()), c.pforg, pforg_pairs, changed);
     if (saved || rt::term::input().last_key() == keys::K_ESC) break;
   }
 
@@ -603,7 +539,9 @@ void CEGEK() {
                       {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .level = 0}};
   framework::MENUSOR(bar);
 
-  KeySearch search(browse, partner, 25, 2, 8);
+  // The search field stands on the frame under the key column, drawn in its double line.
+  std::string search;
+  const framework::KeySearchLook look{.line_char = 0xCD};
   bool by_name = false;
   const auto refresh = [&] {
     if (auto* cargo = framework::browse_cargo(browse)) {
@@ -621,12 +559,9 @@ void CEGEK() {
        .before_wait =
            [&] {
              KIIR();
-             search.draw("\xCD");
+             framework::KULCSKIIR(browse, search, look);
            },
-       .after_wait =
-           [&] {
-             if (browse.hit_top() || browse.hit_bottom()) s.tone(100, 2);
-           },
+       .edge_tone = true,
        .on_key = [&](const MenuKey& got) {
          if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
          const int key = got.code();
@@ -680,19 +615,13 @@ void CEGEK() {
            case keys::K_RIGHT:
              by_name = !by_name;
              index.set_order(by_name ? "p_nev" : "p_kod");
-             search.set_column(by_name ? 11 : 2, by_name ? 50 : 8);
+             framework::move_key_search(browse, by_name ? 2 : 1, search, look);
              browse.go_top();
              return refresh();
-           case keys::K_BS:
-             search.drop_last();
-             return KeyOutcome::handled;
-           case framework::K_BROWSE_CLICK:
-             search.clear();
-             return KeyOutcome::ignored;
            case keys::K_ESC:
              return KeyOutcome::close;
            default:
-             return search.extend(key) ? KeyOutcome::handled : KeyOutcome::ignored;
+             return framework::key_search_key(browse, partner, search, key, {}, look);
          }
        }});
 }

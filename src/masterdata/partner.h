@@ -18,13 +18,6 @@
 #include "framework/entry_points.h"
 #include "runtime/core/files.h"
 
-namespace rt::widgets {
-class Browse;
-}
-namespace rt::dbf {
-class WorkArea;
-}
-
 namespace masterdata {
 
 // ---- Calls up into the shell (it installs them) ----------------------------------------------
@@ -56,38 +49,6 @@ bool FORDULONAP(int mode, std::string_view new_day);
 //! The postcode check: `irsz` is the field's value (padded to 8 when it is 4 long); `town` may
 //! be filled from the shared postcode table. True unless a Hungarian postcode is not 4 long.
 bool IRSZELL(std::string_view old_postcode, std::string& town, std::string& irsz, std::string_view country = {});
-
-// ---- The incremental search of the company lists ----------------------------------------------
-
-//! The typed search text of a table browse's active order, drawn under its key column. The
-//! register and the company choice share it.
-//!
-//!   Rule 1: a key that finds nothing leaves the text and the record as they were.
-//!   Rule 2: the text never grows beyond the key column's width.
-class KeySearch {
- public:
-  //! The search field stands on `row` from the browse's `col`, `width` wide.
-  KeySearch(rt::widgets::Browse& browse, rt::dbf::WorkArea& area, int row, int col, int width)
-      : browse_(browse), area_(area), row_(row), col_(col), width_(width) {}
-
-  //! Another key column (the order switched): the text is cleared.
-  void set_column(int col, int width);
-  void clear() { text_.clear(); }
-  void drop_last();
-  const std::string& text() const { return text_; }
-  //! Extends the text by a printable key and moves to the first match; true when the key was one.
-  bool extend(int key);
-  //! Draws the field: a line as wide as the column plus one, the text on it ("||" when empty).
-  void draw(std::string_view line_char = "\xC4") const;
-
- private:
-  rt::widgets::Browse& browse_;
-  rt::dbf::WorkArea& area_;
-  int row_;
-  int col_;
-  int width_;
-  std::string text_;
-};
 
 //! The folder of a company under the program folder (trimmed code, Windows-1250 spelling).
 rt::core::fs::Path company_folder(std::string_view code);

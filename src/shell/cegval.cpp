@@ -6,6 +6,7 @@
 
 #include "framework/browse_helpers.h"
 #include "framework/errorsys.h"
+#include "framework/kodbe.h"
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
@@ -102,18 +103,15 @@ std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted)
     browse.add_column({.heading = framework::KOZEP("Név"_852, 50),
                        .value = [&partner] { return partner.get("NEV"); },
                        .width = 50});
-    masterdata::KeySearch search(browse, partner, last_row - 1, 2, 8);
+    std::string search;
     bool by_name = false;
 
     framework::MENUSOR(bar);
     framework::run_browse(
         {.browse = &browse,
          .bar = &bar,
-         .before_wait = [&] { search.draw(); },
-         .after_wait =
-             [&] {
-               if (browse.hit_top() || browse.hit_bottom()) s.tone(100, 2);
-             },
+         .before_wait = [&] { framework::KULCSKIIR(browse, search); },
+         .edge_tone = true,
          .on_key = [&](const MenuKey& got) {
            if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
            const int key = got.code();
@@ -129,19 +127,15 @@ std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted)
              case keys::K_RIGHT:
                by_name = !by_name;
                apply_order(by_name ? "p_nev" : "p_kod");
-               search.set_column(by_name ? 11 : 2, by_name ? 50 : 8);
-               browse.cargo = framework::BrowseCargo::for_table(1, count_rows(partner));
-               search.clear();
+               if (auto* cargo = framework::browse_cargo(browse)) {
+                 cargo->position = 1;
+                 cargo->count = count_rows(partner);
+               }
+               framework::move_key_search(browse, by_name ? 2 : 1, search);
                browse.go_top();
                return KeyOutcome::redraw;
-             case keys::K_BS:
-               search.drop_last();
-               return KeyOutcome::handled;
-             case framework::K_BROWSE_CLICK:
-               search.clear();
-               return KeyOutcome::ignored;
              default:
-               return search.extend(key) ? KeyOutcome::handled : KeyOutcome::ignored;
+               return framework::key_search_key(browse, partner, search, key);
            }
          }});
   }

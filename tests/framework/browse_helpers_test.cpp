@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -286,7 +287,7 @@ class TableBrowseTest : public LookingTest {
 
   //! A list screen over the table, run by the one browse loop: the current NEV on Enter
   //! (or a click on the current row), "" on Esc.
-  std::string run() {
+  std::string run(bool edge_tone = false) {
     Menu bar{MenuItem{"[Kiválaszt(Enter)]"_852, K_ENTER, true, false, 0}};
     MENUSOR(bar);
     std::string chosen;
@@ -296,7 +297,7 @@ class TableBrowseTest : public LookingTest {
       chosen = current();
       return KeyOutcome::close;
     };
-    run_browse({.browse = &*browse_, .bar = &bar, .on_key = on_key});
+    run_browse({.browse = &*browse_, .bar = &bar, .edge_tone = edge_tone, .on_key = on_key});
     return chosen;
   }
 
@@ -306,6 +307,19 @@ class TableBrowseTest : public LookingTest {
   AreaIndex* index_ = nullptr;
   std::optional<Browse> browse_;
 };
+
+TEST_F(TableBrowseTest, TheEdgeToneSoundsOnlyWhenAKeyHitsTheTopOrBottom) {
+  open(true);
+  start();
+  const rt::term::ToneRecord edge{100, 2};
+  const auto edge_tones = [&] { return std::ranges::count(backend().tones(), edge); };
+  backend().keys({K_UP, K_DOWN, K_CTRL_PGDN, K_DOWN, K_ENTER});
+  EXPECT_EQ(run(true), "nev36");
+  EXPECT_EQ(edge_tones(), 2) << "Up on the first row and Down on the last";
+  backend().keys({K_UP, K_CTRL_PGUP, K_UP, K_ENTER});
+  EXPECT_EQ(run(), "nev01");
+  EXPECT_EQ(edge_tones(), 2) << "a browse without the edge tone stays silent";
+}
 
 TEST_F(TableBrowseTest, SkippingTenFromTheLastButOneRecordStopsOnTheLast) {
   open(true);

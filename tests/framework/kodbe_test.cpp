@@ -10,6 +10,7 @@
 #include "framework/getsys.h"
 #include "framework/inifile.h"
 #include "framework/listbox.h"
+#include "framework/procedfok_menu.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/names.h"
 #include "runtime/core/numfmt.h"
@@ -383,6 +384,38 @@ TEST_F(KeySearchTest, AnEmptyTextShowsBarsAndAPipeOnlyTheLine) {
   EXPECT_EQ(cells_utf8(12, 2, 13), "||───────────");
   KULCSKIIR(*browse_, "|", KeySearchLook{.row = 14});
   EXPECT_EQ(cells_utf8(14, 2, 13), "─────────────");
+}
+
+// The search keys of a browse loop: what each does to the text, the record and the loop.
+TEST_F(KeySearchTest, TheLoopsSearchKeysShortenClearAndExtendTheText) {
+  std::string text;
+  const KeySearchLook double_line{.line_char = 0xCD};
+  EXPECT_EQ(key_search_key(*browse_, *area_, text, 's', {}, double_line), KeyOutcome::handled);
+  EXPECT_EQ(key_search_key(*browse_, *area_, text, 'z', {}, double_line), KeyOutcome::handled);
+  EXPECT_EQ(key_search_key(*browse_, *area_, text, 0x8B, {}, double_line), KeyOutcome::handled);
+  EXPECT_EQ(text, "SZŐ"_852);
+  EXPECT_EQ(current(), "szőlő");
+  EXPECT_EQ(cells_utf8(12, 2, 13), "SZŐ══════════");
+
+  browse_->up();  // the user moves away from the found record
+  browse_->stabilize();
+  EXPECT_EQ(key_search_key(*browse_, *area_, text, rt::term::K_BS, {}, double_line), KeyOutcome::handled);
+  EXPECT_EQ(text, "SZ");
+  EXPECT_EQ(current(), "szilva") << "Backspace only shortens: the record stays";
+  EXPECT_EQ(cells_utf8(12, 2, 13), "SZ═══════════");
+  for (int i = 0; i < 3; ++i) key_search_key(*browse_, *area_, text, rt::term::K_BS);
+  EXPECT_EQ(text, "") << "Backspace on an empty text leaves it empty";
+  EXPECT_EQ(cells_utf8(12, 2, 13), "||───────────");
+
+  text = "SZ";
+  EXPECT_EQ(key_search_key(*browse_, *area_, text, K_BROWSE_CLICK), KeyOutcome::ignored)
+      << "the loop still moves to the clicked row";
+  EXPECT_EQ(text, "");
+  for (int key : {rt::term::K_F3, rt::term::K_DOWN, 256, 31}) {
+    text = "B";
+    EXPECT_EQ(key_search_key(*browse_, *area_, text, key), KeyOutcome::ignored) << key;
+    EXPECT_EQ(text, "B") << key;
+  }
 }
 
 TEST_F(KeySearchTest, AnArrayBrowseFindsTheFirstRowThatStartsWithTheText) {

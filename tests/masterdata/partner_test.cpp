@@ -230,6 +230,36 @@ TEST_F(RegisterTest, NothingIsTakenOverFromACompanyOfTheOldStructure) {
 
 // ---- Deleting books -------------------------------------------------------------------------------
 
+// The search stands on the frame under the key column; Tab moves it to the name column.
+TEST_F(RegisterTest, TheSearchFollowsTheOrderAndBackspaceShortensIt) {
+  add_companies(dir(), {{"ALFA", "Gamma Kft.", "20240101"}, {"BETA", "Béta Zrt.", ""}, {"GAMMA", "Alfa Bt.", ""}});
+  open_register();
+  type("G");
+  keys({K_BS});
+  keys({K_TAB});
+  type("GX");  // by name "Gamma Kft." (ALFA); "X" finds nothing
+  keys({K_BS});
+  type("B");  // "Béta Zrt."
+  keys({K_DEL});
+  type("I");
+  close_all();
+  EXPECT_EQ(run(), 0);
+  // The search field at each wait, {column, text}: the text stands on the double line
+  // under the browse, and the other column's field is bare line.
+  std::vector<std::pair<int, std::string>> fields;
+  for (std::size_t n = 0; n < wait_count(); ++n)
+    for (int col : {2, 11})
+      for (const char* text : {"||", "G", "B"})
+        if (at(n, 25, col, std::string(text) + "═")) fields.emplace_back(col, text);
+  const std::vector<std::pair<int, std::string>> want{
+      {2, "||"}, {2, "G"}, {2, "||"}, {11, "||"}, {11, "G"}, {11, "G"}, {11, "||"}, {11, "B"},
+      {11, "B"}, {11, "B"}};  // the last two: Del's question and the register after the deletion
+  EXPECT_EQ(fields, want);
+  EXPECT_FALSE(company(dir(), "ALFA").empty());
+  EXPECT_FALSE(company(dir(), "GAMMA").empty());
+  EXPECT_TRUE(company(dir(), "BETA").empty()) << "the name search stood on BETA";
+}
+
 TEST_F(RegisterTest, F4DeletesTheBooksWithRightFourAndKeepsTheRow) {
   add_companies(dir(), {{"TOROL", "Töröl Kft.", "20240101"}});
   make_books(dir(), "TOROL");

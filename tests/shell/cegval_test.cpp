@@ -113,6 +113,14 @@ TEST_F(CompanyChoiceTest, TheNameOrderChoosesByNameAndThePositionSurvivesTheOrde
   EXPECT_EQ(run(), 0);
   ASSERT_EQ(arrivals.size(), 1u);
   EXPECT_EQ(rt::core::alltrim(arrivals[0].kod), "GAMMA") << "\"Alfa Kft.\" is first by name";
+  bool moved = false, stale = false;
+  for (std::size_t n = 0; n < wait_count(); ++n) {
+    if (!shows(n, "Cégválasztás")) continue;
+    moved = moved || shows(n, "─────────||──");
+    stale = stale || shows(n, "||───────||");
+  }
+  EXPECT_TRUE(moved) << "the search field stands under the name column";
+  EXPECT_FALSE(stale) << "the code column's field is bare line once the order is by name";
 }
 
 TEST_F(CompanyChoiceTest, TheSearchMovesToTheFirstMatchAndAMissKeepsTheText) {
