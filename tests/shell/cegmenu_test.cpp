@@ -1,6 +1,7 @@
 // The company menu, driven by keys and the mouse from the real system menu: a company is
 // chosen ("1", Enter on the only company) and the menu's rows reach the functions installed
 // into their entry points here.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,25 @@ TEST_F(CompanyMenuTest, TheParametersRowOpensTheCompanyParameters) {
   EXPECT_TRUE(ever_showed("Rendszerparaméterek"));
   const std::size_t form = first_showing("- Rendszerparaméterek");
   EXPECT_TRUE(shows(form + 1, kTitle)) << "the company menu again after the form";
+}
+
+TEST_F(CompanyMenuTest, TheIndexingRowReindexesTheOpenCompany) {
+  // The company's books: every table of the master copy, without its indexes.
+  for (const auto& entry : std::filesystem::directory_iterator(dir() / "etalon")) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".dbf" || ext == ".fpt")
+      std::filesystem::copy_file(entry.path(), dir() / "PARAM" / entry.path().filename(),
+                                 std::filesystem::copy_options::skip_existing);
+  }
+  std::filesystem::remove(dir() / "PARAM" / "tetel.cdx");
+  type("9");
+  keys({K_ENTER, K_ENTER});  // Szerviz feladatok: Adatállomány indexelése
+  keys({K_ESC});             // out of the reopened sub-menu
+  leave_all();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(ever_showed("Adatbázis újraindexelés"));
+  EXPECT_TRUE(ever_showed("44/44"));
+  EXPECT_TRUE(exists("PARAM/tetel.cdx"));
 }
 
 TEST(CompanyMenuTable, EveryRowCarriesItsRightAndEverySubMenuItsExit) {
