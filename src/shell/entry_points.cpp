@@ -5,6 +5,7 @@
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
+#include "shell/menu.h"
 #include "shell/rodaro.h"
 
 namespace shell {
@@ -14,6 +15,7 @@ void install_entry_points() {
   install_company_choice_entry_points();
   BEJELENTK.install(&dolgozo::BEJELENTK);
   FELHASZN.install(&dolgozo::FELHASZN);
+  CEGMENU.install(&cegmenu::CEGMENU);
 }
 
 }  // namespace shell

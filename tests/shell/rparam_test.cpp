@@ -1,5 +1,6 @@
 // The company's parameter form, run headless inside the program: a company is chosen from the
-// system menu and the company menu's entry point (still to come) opens the form.
+// system menu and a stand-in in the company menu's entry point opens the form, then reads
+// back what it stored.
 #include "shell/rparam.h"
 
 #include <map>
@@ -14,26 +15,12 @@ namespace shell::testing {
 namespace {
 
 using namespace rt::term;
-namespace fsys = std::filesystem;
 
 class ParametersTest : public ShellTest {
  protected:
   ParametersTest() {
     log_in_without_window();
-    auto& ws = rt::dbf::workspace();
-    ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(dir() / "partner.dbf", "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-    area.append_blank();
-    area.put("KOD", rt::core::Value(std::string("PARAM")));
-    area.put("NEV", rt::core::Value(std::string("Param Kft.")));
-    area.put("FOKONYV", rt::core::Value(std::string("20240101")));
-    area.unlock();
-    ws.close(ws.current_number());
-    fsys::remove(dir() / "partner.cdx");
-    fsys::create_directories(dir() / "PARAM");
-    for (const char* name : {"razon.dbf", "ceginfo.dbf"})
-      fsys::copy_file(dir() / "etalon" / name, dir() / "PARAM" / name);
+    add_company("PARAM", "Param Kft.");
     CEGMENU.install([this] {
       PARAMETEREK();
       for (const char* key : {"elotag_vevo", "elotag_szallito", "elotag_vegyes"})

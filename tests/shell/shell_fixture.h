@@ -22,6 +22,7 @@
 #include "framework/errorsys.h"
 #include "framework/inifile.h"
 #include "runtime/core/codepage.h"
+#include "runtime/dbf/workarea.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
@@ -71,12 +72,12 @@ class WaitRecordingBackend : public rt::term::HeadlessBackend {
 class ShellTest : public ::testing::Test {
  protected:
   //! Stands in for the login where a test is about what follows it: every login asked for
-  //! succeeds at once as a user holding every right, without the login window.
-  static void log_in_without_window() {
-    BEJELENTK.install([] {
+  //! succeeds at once as a user holding the given rights (every right), without the login window.
+  static void log_in_without_window(std::string rights = std::string(30, '1')) {
+    BEJELENTK.install([rights] {
       auto& st = services::login_state();
       st.DKOD = "01";
-      st.DJOG = std::string(30, '1');
+      st.DJOG = rights;
       st.kind = services::LoginKind::user;
       return true;
     });
@@ -116,6 +117,25 @@ class ShellTest : public ::testing::Test {
     for (const std::string& left : unread_) ADD_FAILURE() << "script steps never read: " << left;
     if (backend_ && backend_->remaining() > 0)
       ADD_FAILURE() << "a script was never run: " << backend_->unread();
+  }
+
+  //! Adds a company with books to the register, its folder holding the parameter tables of
+  //! the master copy: the only company the company choice offers.
+  void add_company(const std::string& code, const std::string& utf8_name) const {
+    auto& ws = rt::dbf::workspace();
+    ws.select(0);
+    rt::dbf::WorkArea& area =
+        ws.open(dir_ / "partner.dbf", "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    area.append_blank();
+    area.put("KOD", rt::core::Value(code));
+    area.put("NEV", rt::core::Value(rt::core::utf8_to_cp852(utf8_name)));
+    area.put("FOKONYV", rt::core::Value(std::string("20240101")));
+    area.unlock();
+    ws.close(ws.current_number());
+    std::filesystem::remove(dir_ / "partner.cdx");
+    std::filesystem::create_directories(dir_ / code);
+    for (const char* name : {"razon.dbf", "ceginfo.dbf"})
+      std::filesystem::copy_file(dir_ / "etalon" / name, dir_ / code / name);
   }
 
   const std::filesystem::path& dir() const { return dir_; }

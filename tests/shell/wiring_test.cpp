@@ -18,7 +18,6 @@ namespace {
 //! Entry points whose owner has not landed yet, with the owner. A subsystem that lands
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
-    {"CEGMENU", "company menu"},
     {"MEGLET", "company database check"},
     {"FKONYV", "list languages, help texts and the user manual"},
     {"NYELVEZET", "list languages, help texts and the user manual"},
@@ -33,6 +32,51 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"KODKIV_DNEM", "currencies"},
     {"KODKIV_ESEM", "posting templates"},
     {"HIVATKOZASOK", "references"},
+    // What the company menu reaches.
+    {"KONYVELES", "posting"},
+    {"NYITZAR", "year opening and closing"},
+    {"FOKONYVIKARTON", "ledger card"},
+    {"FKARTON_DEV", "ledger card"},
+    {"FKIV", "trial balance"},
+    {"SPECFKIV", "trial balance"},
+    {"FKIV_DEV", "trial balance"},
+    {"FOK_NAPLO", "journal and filter queries"},
+    {"SZUROLIST", "journal and filter queries"},
+    {"VSZLISTA", "customer and supplier invoice lists"},
+    {"TABLANY", "table design and printing"},
+    {"TABLATERV", "table design and printing"},
+    {"HIDOL", "overdue receivables and debts"},
+    {"EGYENLEGKOZLO", "balance confirmation letter"},
+    {"HPJELENTES", "periodic cash report"},
+    {"HIVATELL", "reference and partner checks"},
+    {"UTKOZTET", "reference and partner checks"},
+    {"DUPLATETEL", "posting checks"},
+    {"SZLA_NELK", "posting checks"},
+    {"NAVLISTA", "tax authority ledger export"},
+    {"AFA_NYILV", "VAT summary"},
+    {"AFALST", "VAT analytics"},
+    {"AFA_PAR", "VAT parameters and keys"},
+    {"AFA_KAT", "VAT parameters and keys"},
+    {"AFAKULCSOK", "VAT parameters and keys"},
+    {"SZAMLAKONYV", "invoice book"},
+    {"SZLAKERET", "chart of accounts"},
+    {"VSZPARTNER", "partners"},
+    {"ESEMENYEK", "posting templates"},
+    {"NAPLO", "journals"},
+    {"SZURO", "journals"},
+    {"TEMATORZS", "project numbers and payment methods"},
+    {"FIZMOD", "project numbers and payment methods"},
+    {"ARFKULONBOZET", "exchange differences"},
+    {"DNEMTABLA", "currencies"},
+    {"ARF_ALK", "currencies"},
+    {"DEVNY", "currency opening stock"},
+    {"DEVLISTA", "currency opening stock"},
+    {"TEMAKIGY1", "project number lists"},
+    {"TEMAKIGY2", "project number lists"},
+    {"TEMAFOK", "project number lists"},
+    {"MENTVISSZA", "backup and restore"},
+    {"RENDBERAK", "database check and repair"},
+    {"INDULOMERLEG", "opening balance sheet"},
 };
 
 bool waits_for_its_subsystem(const framework::EntryPointBase& e) { return kNotYetBuilt.contains(e.name()); }
@@ -62,6 +106,7 @@ TEST_F(WiringTest, TheStartUpInstallsTheIndexCheckOfTheCatalogue) {
 TEST_F(WiringTest, EveryEntryPointAMenuRowReachesIsInstalledOrStillToCome) {
   std::vector<const framework::EntryPointBase*> reached;
   reached_by(system_menu(), reached);
+  reached_by(company_menu(), reached);
   ASSERT_FALSE(reached.empty());
   for (const auto* e : reached) {
     EXPECT_EQ(framework::find_entry_point(e->name()), e) << e->name() << " is registered under its name";
