@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "framework/getsys.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "runtime/core/error.h"
@@ -11,6 +12,8 @@
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
 
 namespace services {
 
@@ -107,6 +110,66 @@ void BESZIDO(std::string_view date, std::string& from, std::string& to) {
   const int next = number_of(year) + 1;
   from = year + UZLEVELSONAP(year);
   to = four(next) + balance_day(next);
+}
+
+bool IDOINT(std::string& from, std::string& to, int row, int column, int year_check, int first_day_check) {
+  rt::term::Screen& screen = rt::term::screen();
+  const std::string colour = screen.colour();
+  framework::KeepSelection keep;
+  const int last_row = screen.max_row();
+  const rt::term::SavedRegion bottom = screen.save_region(last_row - 3, 1, last_row, screen.max_col());
+  auto leave = [&](bool accepted) {
+    screen.restore_region(bottom);
+    framework::SZIN(colour);
+    return accepted;
+  };
+
+  // The proposal is always the business year running today, cut at today; the business year's
+  // own first day is taken, which in a leap year may differ from that of the calendar year.
+  const rt::core::DayNumber today = rt::core::today();
+  std::string year_from, year_to;
+  BESZIDO(rt::core::dtos(today), year_from, year_to);
+  rt::core::Value from_day = rt::core::Value::date(rt::core::stod(year_from));
+  rt::core::Value to_day = rt::core::Value::date(std::min(rt::core::stod(year_to), today));
+
+  screen.say(row, column, "           - tól            -ig"_852);
+  for (;;) {
+    framework::Menu bar;
+    framework::GETMENUSOR(bar);
+    framework::SZIN(5);
+    framework::Form form;
+    form.field(row, column, "", from_day);
+    form.field(row, column + 17, "", to_day).valid([&](rt::widgets::Get& g) {
+      const rt::core::DayNumber to_value = g.buffer_value().as_date();
+      return to_value <= rt::core::today() && from_day.as_date() <= to_value;
+    });
+    framework::GENERAL_READ(form.gets(), &bar);
+    rt::term::input().set_key(rt::term::K_F1, {});
+    if (rt::term::input().last_key() == rt::term::K_ESC) return leave(false);
+
+    const std::string f = rt::core::dtos(from_day.as_date());
+    const std::string t = rt::core::dtos(to_day.as_date());
+    if (first_day_check == 1 && f.substr(4) != UZLEVELSONAP(UZLETIEV(f))) {
+      framework::W_UZENET("Az időintervallum rodaroe csak az üzleti év első napja lehet."_852);
+      continue;
+    }
+    if (to_day.as_date() > rt::core::today()) {
+      framework::W_UZENET("Az időintervallum felső határa nem lehet nagyobb mint a napi dátum."_852);
+      continue;
+    }
+    if (year_check != 0) {
+      const YearRow year = year_row(f.substr(0, 4));
+      std::string bound_from, bound_to;
+      BESZIDO(f, bound_from, bound_to);
+      if (!(year.found && !year.closed) && t > bound_to) {
+        framework::W_UZENET("A vizsgált időszakban nem lehet üzleti év váltás."_852);
+        continue;
+      }
+    }
+    from = f;
+    to = t;
+    return leave(true);
+  }
 }
 
 bool NYITOTT_EV(std::string_view date) {

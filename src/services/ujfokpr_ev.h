@@ -40,6 +40,12 @@ std::string UZLETIEV(std::string_view date);
 std::string UZLEVELSONAP(std::optional<std::string_view> year = std::nullopt);
 //! Sets from and to (yyyymmdd) to the bounds of the business year of `date`.
 void BESZIDO(std::string_view date, std::string& from, std::string& to);
+//! The period dialog of the lists at (row, column): proposes the current business year up to
+//! today whatever from and to held, and returns true with from and to (yyyymmdd) once the
+//! period passes; false on Esc. `year_check` 1 keeps the period inside one business year
+//! unless the year of from is open; `first_day_check` 1 wants from on a business year's first
+//! day. The bottom four screen rows and the colour are as before on return.
+bool IDOINT(std::string& from, std::string& to, int row, int column, int year_check, int first_day_check);
 //! The business year of the date is open; before the first year of `evek` it is not.
 bool NYITOTT_EV(std::string_view date);
 //! "I" when the date ends a closed business year and the user wants its closing postings

@@ -16,7 +16,9 @@
 #include "runtime/core/error.h"
 #include "runtime/core/strfn.h"
 #include "runtime/core/value.h"
+#include "runtime/core/codepage.h"
 #include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
 #include "services/ujfokpr_jog.h"
 
 namespace services::testing {
@@ -244,6 +246,104 @@ TEST_F(YearsTest, WorkstationsTakingIdsAtOnceNeverShareOne) {
   EXPECT_EQ(*ids.begin(), "000001");
   EXPECT_EQ(*ids.rbegin(), "008000");
   EXPECT_EQ(stored("TAZON"), "008000");
+}
+
+// The period dialog on the real form: its proposal, its field conditions and its checks.
+class PeriodTest : public YearsTest {
+ protected:
+  const rt::core::DayNumber today = rt::core::today();
+  const std::string today_text = rt::core::dtos(today);
+  const int this_year = rt::core::year_of(today);
+  std::string from = "19990101", to = "19990202";
+
+  //! Leaves the proposal in both fields.
+  void accept() { backend().keys({rt::term::K_ENTER, rt::term::K_ENTER}); }
+  //! Types a from date, keeps the proposed to.
+  void type_from(const std::string& yyyymmdd) {
+    backend().type(yyyymmdd);
+    backend().keys({rt::term::K_ENTER, rt::term::K_ENTER});
+  }
+  std::string shown(int row, int col, int count) {
+    std::string all = backend().line(row);
+    return rt::core::cp852_to_utf8(rt::core::utf8_to_cp852(all).substr(static_cast<std::size_t>(col), count));
+  }
+};
+
+TEST_F(PeriodTest, ProposesTheBusinessYearUpToTodayWhateverTheCallerPassed) {
+  struct Case {
+    std::string fordnap;
+    std::string from;
+  };
+  std::string year_from, year_to;
+  company("0630");
+  BESZIDO(today_text, year_from, year_to);
+  const std::vector<Case> cases = {{"1231", std::to_string(this_year) + "0101"}, {"0630", year_from}};
+  rt::term::screen().say(44, 2, "ALSO SOR");
+  const std::string colour = rt::term::screen().colour();
+  for (const Case& c : cases) {
+    company(c.fordnap);
+    years({});
+    from = "19990101";
+    to = "19990202";
+    accept();
+    EXPECT_TRUE(IDOINT(from, to, 4, 13, 0, 0)) << c.fordnap;
+    EXPECT_EQ(from, c.from) << c.fordnap;
+    EXPECT_EQ(to, today_text) << c.fordnap << ": the proposal ends today";
+    EXPECT_TRUE(backend().ever_showed("- tól            -ig"));
+    EXPECT_EQ(shown(44, 2, 8), "ALSO SOR") << "the bottom rows are restored";
+    EXPECT_EQ(rt::term::screen().colour(), colour);
+    std::filesystem::remove(dir() / "evek.dbf");
+    std::filesystem::remove(dir() / "evek.cdx");
+  }
+  // Esc leaves the caller's dates alone.
+  years({});
+  from = "x";
+  to = "y";
+  backend().keys({rt::term::K_ESC});
+  EXPECT_FALSE(IDOINT(from, to, 4, 13, 1, 0));
+  EXPECT_EQ(from + to, "xy");
+  EXPECT_EQ(shown(44, 2, 8), "ALSO SOR");
+  framework::DBCLOSE("TEST");
+}
+
+TEST_F(PeriodTest, TheFieldsAndTheChecksRefuseInTheirOrder) {
+  company("1231");
+  years({});
+  const std::string last_year = std::to_string(this_year - 1);
+  // A to date after today is refused by the field itself: the cursor stays until Esc.
+  backend().keys({rt::term::K_ENTER});
+  backend().type(rt::core::dtos(today + 1));
+  backend().keys({rt::term::K_ENTER, rt::term::K_ESC});
+  EXPECT_FALSE(IDOINT(from, to, 4, 13, 0, 0));
+
+  // From after to is refused the same way.
+  backend().type(rt::core::dtos(today + 1));
+  backend().keys({rt::term::K_ENTER, rt::term::K_ENTER, rt::term::K_ESC});
+  EXPECT_FALSE(IDOINT(from, to, 4, 13, 0, 0));
+
+  // Not the first day of a business year, when that is asked for.
+  type_from(last_year + "0102");
+  backend().keys({rt::term::K_ENTER, rt::term::K_ESC});
+  EXPECT_FALSE(IDOINT(from, to, 4, 13, 0, 1));
+  EXPECT_TRUE(backend().ever_showed("Az időintervallum rodaroe csak az üzleti év első napja lehet."));
+
+  // Across two business years: refused with the year check, taken without it.
+  type_from(last_year + "0101");
+  backend().keys({rt::term::K_ENTER, rt::term::K_ESC});
+  EXPECT_FALSE(IDOINT(from, to, 4, 13, 1, 0));
+  EXPECT_TRUE(backend().ever_showed("A vizsgált időszakban nem lehet üzleti év váltás."));
+  type_from(last_year + "0101");
+  EXPECT_TRUE(IDOINT(from, to, 4, 13, 0, 0));
+  EXPECT_EQ(from + "-" + to, last_year + "0101-" + today_text);
+
+  // An open year of from lets the period run on.
+  std::filesystem::remove(dir() / "evek.dbf");
+  std::filesystem::remove(dir() / "evek.cdx");
+  years({{last_year, ""}});
+  type_from(last_year + "0101");
+  EXPECT_TRUE(IDOINT(from, to, 4, 13, 1, 0));
+  EXPECT_EQ(from, last_year + "0101");
+  framework::DBCLOSE("TEST");
 }
 
 // Entries of three business years (balance day 30 June) in two journals, with the sequence
