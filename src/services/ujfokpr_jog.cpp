@@ -1,6 +1,8 @@
 // The rights of the logged-in user and the small data checks that many screens share.
 #include "services/ujfokpr_jog.h"
 
+#include "services/ujfokpr_ev.h"
+
 #include <cctype>
 
 #include "framework/inifile.h"
@@ -178,6 +180,39 @@ bool AFABANSZEREPEL(int mode) {
     framework::W_UZENET(
         "A könyvelési tétel ÁFA bevallásban szerepel, csak olyan adat módosítható;ami a bevallást nem érinti!"_852);
   return found;
+}
+
+int KONTELL(bool show) {
+  rt::dbf::WorkArea& tetel = open_area("tetel");
+  const std::string kind = tetel.get("KONYVTIPUS").as_text();
+  const int result = kind == "N"                                       ? 1
+                     : kind == "Z"                                     ? 2
+                     : !NYITOTT_EV(tetel.get("KONYVELES").as_text()) ? 3
+                                                                       : 0;
+  if (!show || result == 0) return result;
+  static const std::string kMessages[] = {
+      "A bizonylat nyitó mérleg bizonylat, nem módosítható."_852,
+      "A bizonylat záró mérleg bizonylat, nem módosítható."_852,
+      "Lezárt év könyvelési bizonylata nem módosítható; illetve nem vehető fel lezárt évre könyvelési tétel."_852};
+  framework::W_UZENET(kMessages[result - 1]);
+  return result;
+}
+
+bool ELL2(rt::core::DayNumber date) {
+  if (date > rt::core::today()) {
+    framework::W_UZENET("A megadott dátum nagyobb, mint a napi dátum."_852);
+    return false;
+  }
+  const YearRow row = year_row(UZLETIEV(rt::core::dtos(date)));
+  if (row.found && row.closed) {
+    framework::W_UZENET("Lezárt üzleti év, nem adható."_852);
+    return false;
+  }
+  if (!row.found && row.before_first) {
+    framework::W_UZENET("Ez a dátum nem fogadható el, kisebb mint a rendszerben kezelt legkorábbi év."_852);
+    return false;
+  }
+  return true;
 }
 
 bool ALABONT(std::string_view code) {

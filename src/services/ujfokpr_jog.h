@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "runtime/core/current.h"
+#include "runtime/core/date.h"
 
 namespace services {
 
@@ -65,6 +66,12 @@ bool AFASZAMLA_ELL(std::string_view journal, std::string_view account);
 bool STELL(bool show);
 //! The current `tetel` entry is in a VAT return; mode 1 or 2 chooses the message, 0 none.
 bool AFABANSZEREPEL(int mode = 0);
+//! Whether the current `tetel` entry may be changed: 0 yes, 1 opening entry, 2 closing
+//! entry, 3 closed year; with `show` the reason is shown.
+int KONTELL(bool show);
+//! Whether a posting date may be used: not after today, not in a closed business year, not
+//! before the first business year.
+bool ELL2(rt::core::DayNumber date);
 //! The account has sub-accounts in the chart (`szamla`).
 bool ALABONT(std::string_view code);
 //! False, with a message, for a subdivided account: only leaf accounts can be posted.
