@@ -340,6 +340,46 @@ TEST_F(ShippedTables, CompanyTemplatesCarryTheBuiltInRows) {
   std::set<std::string> methods;
   for (const auto& row : rows_of(*sources_, "fmkod")) methods.insert(row.at("KOD"));
   EXPECT_EQ(methods, (std::set<std::string>{"A", "K"}));
+  for (const auto& row : rows_of(*sources_, "fmkod")) {
+    EXPECT_NE(row.at("NEV"), "") << row.at("KOD");
+    EXPECT_EQ(row.at("IMPKOD"), row.at("KOD") == "A" ? "ÁTUTALÁS" : "KÉSZPÉNZ");
+  }
+
+  // One parameter record whose counters start at zero, so the first id issued is "000001".
+  const auto razon = rows_of(*sources_, "razon");
+  ASSERT_EQ(razon.size(), 1u);
+  const std::map<std::string, std::string> parameters = {
+      {"TAZON", "000000"}, {"SZAZON", "000000"}, {"NY_FEJAZON", "000000"}, {"SORSZAM", "1"},
+      {"NYELV", "F"},      {"TAKAREKOS", "F"},   {"BEVALLAS", "2"},        {"EHATAR", "250000"},
+      {"MEGSZUN", "N"},    {"ARFALKALM", "N"},   {"AJANLAS", "1"}};
+  for (const auto& [field, value] : parameters) EXPECT_EQ(razon[0].at(field), value) << field;
+
+  const auto currencies = rows_of(*sources_, "devtabla");
+  ASSERT_EQ(currencies.size(), 1u);
+  EXPECT_EQ(currencies[0], (std::map<std::string, std::string>{{"KOD", "HUF"}, {"NEV", "magyar forint"}, {"EGYSEG", "1"}}));
+
+  // The default letter: every text a letter prints is there, and the blocks that name the day
+  // carry its placeholder (the editor warns when none does).
+  const auto letters = rows_of(*sources_, "flevel");
+  ASSERT_EQ(letters.size(), 1u);
+  EXPECT_EQ(letters[0].at("KOD"), "*");
+  EXPECT_NE(letters[0].at("NYELV"), "");
+  for (const char* field : {"M3", "M4", "M5", "M6", "M7", "M8", "M9", "M10", "M11", "M13", "M14", "M16", "M17", "M18", "M19"})
+    EXPECT_NE(letters[0].at(field), "") << field;
+  for (const char* field : {"M5", "M9", "M10"})
+    EXPECT_NE(letters[0].at(field).find("<fordulonap>"), std::string::npos) << field;
+
+  // A new company starts with these rows only: every other company template is empty.
+  const std::set<std::string> with_rows = {
+      // shared tables and report templates, which stay in the etalon folder
+      "kodtfej", "kodtabla", "forditas", "bevsorok", "rtf_form", "demo", "anyk", "dbverzio", "afahatar",
+      "tablafej", "tabfej", "tabla", "cellak",
+      // company templates with starting data
+      "razon", "naplo", "biztip", "fmkod", "devtabla", "flevel", "szamla"};
+  for (const auto& t : *sources_) {
+    if (folder_of(t) != "etalon" || with_rows.contains(t.name)) continue;
+    EXPECT_TRUE(t.rows.empty()) << t.name;
+  }
 }
 
 TEST_F(ShippedTables, DbfreadReadsEveryTableAlike) {
