@@ -399,13 +399,9 @@ bool PARTMOD(int mode) {
   std::vector<std::string> pforg_names;
   std::vector<framework::CodePair> pforg_pairs;
 
-  framework::WindowSpec spec;
-  spec.top = 10;
-  spec.left = 5;
-  spec.height = 22;
-  spec.width = 80;
+  const framework::WindowSpec place{.top = 10, .left = 5, .height = 22, .width = 80};
   const std::string previous_colour = framework::SZIN(1);
-  framework::ScopedWindow window(spec);
+  framework::ScopedWindow window(place);
   for (std::size_t i = 0; i < kFormLabels.size(); ++i)
     s.say(1 + static_cast<int>(i), 2, rt::core::utf8_to_cp852(kFormLabels[i]));
   framework::Menu bar{{.text = "[Listából(F3)]"_852, .key = keys::K_F3},

@@ -79,15 +79,10 @@ std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted)
   }
 
   framework::SZIN(1);
-  framework::WindowSpec spec;
-  spec.top = 5;
-  spec.left = 5;
-  spec.height = 30;
-  spec.width = 90;
-  spec.title = "Cégválasztás"_852;
+  const framework::WindowSpec place{.top = 5, .left = 5, .height = 30, .width = 90, .title = "Cégválasztás"_852};
   std::optional<std::uint32_t> chosen;
   {
-    framework::ScopedWindow window(spec);
+    framework::ScopedWindow window(place);
     auto& s = rt::term::screen();
     const int last_row = s.max_row();
     const int last_col = s.max_col();

@@ -61,17 +61,6 @@ bool is_hash(std::string_view stored) { return stored.starts_with("$argon2"); }
 
 const fs::Path& PATH0() { return framework::program_folder(); }
 
-//! A framed window of the given place, size and title.
-framework::WindowSpec window_at(int top, int left, int height, int width, std::string title) {
-  framework::WindowSpec spec;
-  spec.top = top;
-  spec.left = left;
-  spec.height = height;
-  spec.width = width;
-  spec.title = std::move(title);
-  return spec;
-}
-
 //! The user given by the service settings: code and hash, both needed.
 bool service_login(std::string_view code, std::string_view typed) {
   const std::string service_code = alltrim(framework::INIBOLKIVESZ("szerviz_kod"));
@@ -215,7 +204,7 @@ void DOLGOZO_VERZ() {
 
 bool BEJELENTK() {
   framework::TraceFrame frame("BEJELENTK");
-  framework::ScopedWindow window(window_at(25, 25, 5, 45, "Bejelentkezés"_852));
+  framework::ScopedWindow window({.top = 25, .left = 25, .height = 5, .width = 45, .title = "Bejelentkezés"_852});
   framework::OwnerScope tables("DOLGOZO.BEJELENTK");
   rt::dbf::WorkArea& dolgozo = tables.open("dolgozo", PATH0());
   framework::area_index(dolgozo).set_order("dolg1");
@@ -313,7 +302,7 @@ bool user_form(rt::widgets::Browse& browse, rt::dbf::WorkArea& dolgozo, int mode
 
 //! The password dialog for the current `dolgozo` row.
 void password_dialog(rt::dbf::WorkArea& dolgozo) {
-  framework::ScopedWindow window(window_at(30, 10, 6, 40, "Jelszó csere"_852));
+  framework::ScopedWindow window({.top = 30, .left = 10, .height = 6, .width = 40, .title = "Jelszó csere"_852});
   std::string password;
   for (;;) {
     draw_prompts({"Jelszó     :"_852, "Ellenőrzés :"_852}, {2, 3}, 15);
@@ -379,11 +368,14 @@ void JOGOSULTSAG(const rt::widgets::Browse& users) {
     }
   }
   const int browse_row = users.data_top() + users.row_pos();
-  const framework::WindowSpec spec = window_at(browse_row + 2, 15, std::min(screen().max_row() - browse_row - 4, 25),
-                                               50, "Jogosultságok kezelése"_852);
+  const framework::WindowSpec place{.top = browse_row + 2,
+                                    .left = 15,
+                                    .height = std::min(screen().max_row() - browse_row - 4, 25),
+                                    .width = 50,
+                                    .title = "Jogosultságok kezelése"_852};
   {
-    framework::ScopedWindow window(spec);
-    rt::widgets::Browse browse(1, 1, spec.height - 2, spec.width - 2);
+    framework::ScopedWindow window(place);
+    rt::widgets::Browse browse(1, 1, place.height - 2, place.width - 2);
     rt::widgets::BrowseColumn caption;
     caption.width = 30;
     caption.value = [&] { return Value(rows[static_cast<std::size_t>(framework::browse_cargo(browse)->position - 1)].caption); };

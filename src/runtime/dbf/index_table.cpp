@@ -213,9 +213,9 @@ void TableIndex::rebuild(const std::vector<TagSpec>& tags) {
 std::vector<TagInfo> TableIndex::reindex() {
   if (!table_.exclusive()) fail(ErrorCode::shared, "Exclusive use required", table_.filename(), 0, "reindex");
   if (file_) fail(ErrorCode::internal, "Reindex of an index already open", path_.string());
-  std::vector<TagSpec> specs;
-  for (const TagInfo& tag : CdxFile::definitions(path_)) specs.push_back(tag);
-  rebuild(specs);
+  std::vector<TagSpec> definitions;
+  for (const TagInfo& tag : CdxFile::definitions(path_)) definitions.push_back(tag);
+  rebuild(definitions);
   return tags();
 }
 

@@ -81,15 +81,15 @@ TEST_F(DbfTool, SeveralLoadsAtOnceOnOneTable) {
 // one-column table keeps every row through a round trip; empty lines are still passed over.
 TEST_F(DbfTool, DumpAndLoadKeepTheBlankRowsOfAOneColumnTable) {
   const std::string copy = (dir / "copy.dbf").string();
-  for (const char* spec : {"K:C:5", "N:N:5:1"}) {
-    SCOPED_TRACE(spec);
-    ASSERT_EQ(dbftool("create " + t() + " " + spec).status, 0);
-    ASSERT_EQ(dbftool("create " + copy + " " + spec).status, 0);
+  for (const char* columns : {"K:C:5", "N:N:5:1"}) {
+    SCOPED_TRACE(columns);
+    ASSERT_EQ(dbftool("create " + t() + " " + columns).status, 0);
+    ASSERT_EQ(dbftool("create " + copy + " " + columns).status, 0);
     {
       WorkArea a(1, "T", Table::open(t(), {OpenMode::exclusive}));
       for (const char* v : {"", "1", "", "", "2", ""}) {
         a.append_blank();
-        if (*v) a.put(0, spec[2] == 'C' ? rt::core::Value(v) : rt::core::Value::number(std::stod(v), 1));
+        if (*v) a.put(0, columns[2] == 'C' ? rt::core::Value(v) : rt::core::Value::number(std::stod(v), 1));
       }
       a.commit();
     }
@@ -99,7 +99,7 @@ TEST_F(DbfTool, DumpAndLoadKeepTheBlankRowsOfAOneColumnTable) {
     testing::spit(dir / "rows.csv", dump.out + "\r\n\n");  // trailing empty lines add nothing
     ASSERT_EQ(dbftool("load " + copy + " " + (dir / "rows.csv").string()).status, 0);
     EXPECT_EQ(Table::open(copy)->record_count(), 6u);
-    if (spec[2] == 'C') {
+    if (columns[2] == 'C') {
       EXPECT_EQ(dbftool("dump " + copy).out, dump.out);
     }
   }
