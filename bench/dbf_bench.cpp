@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_dir.h"
 #include "runtime/core/date.h"
 #include "runtime/dbf/workarea.h"
 
@@ -17,16 +18,7 @@ using namespace rt::dbf;
 
 constexpr int kRecords = 1'000'000;
 
-// The folder of the benchmark's files, removed at exit.
-struct BenchDir {
-  BenchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dbfbench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~BenchDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-} g_dir;
+bench::BenchDir g_dir("dbfbench");
 
 const std::filesystem::path& bench_dir() { return g_dir.path; }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_dir.h"
 #include "runtime/dbf/cdx_file.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
@@ -21,15 +22,7 @@ using namespace rt::dbf;
 constexpr std::uint32_t kKeys = 1'000'000;
 constexpr int kSeeks = 100'000;
 
-struct BenchDir {
-  BenchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cdxbench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~BenchDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-} g_dir;
+bench::BenchDir g_dir("cdxbench");
 
 // Ledger-like keys: an account code and a document number, 12 bytes, many repeats of the code.
 std::string key_of(std::uint32_t i) {

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_dir.h"
 #include "runtime/core/date.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/index_table.h"
@@ -40,15 +41,7 @@ namespace {
 using rt::core::Value;
 using namespace rt::dbf;
 
-struct BenchDir {
-  BenchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ratiobench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~BenchDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-} g_dir;
+bench::BenchDir g_dir("ratiobench");
 
 std::uint32_t rows() {
   static const std::uint32_t n = [] {

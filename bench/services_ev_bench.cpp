@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_dir.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "runtime/core/date.h"
@@ -35,9 +36,6 @@ struct Company {
         ui_scope(ui),
         data_scope(data) {
     framework::SZINEK();
-    std::string pattern = (std::filesystem::temp_directory_path() / "evbench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
     data.PATH1 = dir;
     data.search_path = dir;
     rt::dbf::set_deleted_hidden(true);
@@ -68,10 +66,7 @@ struct Company {
            {"nkonyveles", "naplo + konyveles + konyvtipus + kelte"}});
     framework::DBOPEN("BENCH", "partner", dir);
   }
-  ~Company() {
-    framework::DBCLOSE();
-    std::filesystem::remove_all(dir);
-  }
+  ~Company() { framework::DBCLOSE(); }
 
   template <class Fill>
   void table(const std::string& name, const std::vector<std::string>& fields, int rows, Fill fill,
@@ -109,7 +104,8 @@ struct Company {
   framework::UiStateScope ui_scope;
   framework::DataState data;
   framework::DataStateScope data_scope;
-  std::filesystem::path dir;
+  bench::BenchDir scratch{"evbench"};
+  const std::filesystem::path dir = scratch.path;
 };
 
 Company& company() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_dir.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/terminal.h"
@@ -21,15 +22,7 @@ using namespace rt::dbf;
 
 constexpr std::uint32_t kRows = 1'000'000;
 
-struct BenchDir {
-  BenchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "browsebench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~BenchDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-} g_dir;
+bench::BenchDir g_dir("browsebench");
 
 // Partner codes in an order unlike the record order, so the index order jumps about the file.
 const std::filesystem::path& table_path() {
