@@ -2,10 +2,12 @@
 // that lower layers call it through.
 #include "vat/entry_points.h"
 
+#include "services/ujfokpr_megnez.h"
+#include "vat/afakigy.h"
+
 namespace vat {
 
-// Nothing yet: the VAT date rule and the VAT-return rows are called by name from the
-// services and the shell, whose entry points for them come with those callers.
-void install_entry_points() {}
+// The entry views of the services show the VAT-return lines in the form of the entry's VAT date.
+void install_entry_points() { services::AFADATUM.install([] { return AFADATUM(); }); }
 
 }  // namespace vat

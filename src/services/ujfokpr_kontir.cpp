@@ -1,0 +1,17 @@
+// The line array of the entry in hand (KONTIR) and the program-wide posting state that holds it.
+#include "services/ujfokpr_kontir.h"
+
+namespace services {
+
+namespace {
+
+PostingState g_default_state;
+PostingState* g_state = &g_default_state;
+
+}  // namespace
+
+PostingState& posting_state() { return *g_state; }
+
+PostingState*& posting_state_slot() { return g_state; }
+
+}  // namespace services
