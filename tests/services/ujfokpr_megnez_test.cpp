@@ -329,6 +329,34 @@ TEST_F(LineViewTest, TheCursorStepsOverTheMiddleColumnAndNamesTheCurrentSidesAcc
   framework::DBCLOSE("TEST");
 }
 
+TEST_F(LineViewTest, AClickOnTheMiddleColumnLandsOnASide) {
+  stand_on("000001");
+  // The data row is 24 (the heading rule stands on 23); the middle column spans 34 to 38.
+  backend().mouse(rt::term::K_LBUTTONUP, 24, 36);
+  look_then([this] { EXPECT_NE(at(22, 40, 28).find("Belföldi"), std::string::npos); });
+  backend().mouse(rt::term::K_LBUTTONUP, 24, 8);
+  look_then([this] { EXPECT_EQ(at(22, 5, 7), "Pénztár"); });
+  backend().keys({rt::term::K_ESC});
+  EXPECT_EQ(KONTIRMEGNEZ(1, false), "KILEP");
+  framework::DBCLOSE("TEST");
+}
+
+TEST_F(LineViewTest, TheBalanceAndTheNoteOfTheEntryInTheView) {
+  add("kov", {{{"TAZON", "000001"}, {"SZAMLA", "911"}, {"ERTEK", "1000"}}});
+  add("tetel", {{{"TAZON", "000009"}, {"NAPLO", "V00"}, {"KONYVELES", "20240310"}, {"NOTESZ", "Havi zárás"}}});
+  stand_on("000009");
+  backend().keys({rt::term::K_RIGHT, rt::term::K_RIGHT, rt::term::K_F9});
+  look_then([this] {
+    EXPECT_TRUE(shows("911 aktuális egyenlege")) << "the credit side's account";
+    EXPECT_TRUE(shows("2024.03.10")) << "up to the entry's posting date";
+  });
+  backend().keys({rt::term::K_ESC, rt::term::K_F11});
+  look_then([this] { EXPECT_TRUE(shows("Havi zárás")); });
+  backend().keys({rt::term::K_ESC, rt::term::K_ESC});
+  EXPECT_EQ(KONTIRMEGNEZ(1, false), "KILEP");
+  framework::DBCLOSE("TEST");
+}
+
 TEST_F(LineViewTest, TheLinesComeFromTheEntryWhenTheLineLoaderIsThere) {
   int loads = 0;
   FELTOLT.install([&] {
