@@ -252,6 +252,12 @@ class LineViewTest : public EntryViewTest {
     });
     FOOSSZEGKIIR.install([this](rt::widgets::Browse&, std::string currency) { totals_.push_back(currency); });
   }
+  //! Whether the browse cursor (the selected colour of the line view) stands on the cell
+  //! that begins at screen column `col` of the first data row.
+  bool current_cell_at(int col) {
+    rt::term::screen().refresh();
+    return backend().attr(24, col) == rt::term::attr_of("B/W");
+  }
   std::vector<std::string> totals_;
 };
 
@@ -319,6 +325,7 @@ TEST_F(LineViewTest, TheCursorStepsOverTheMiddleColumnAndNamesTheCurrentSidesAcc
   });
   backend().keys({rt::term::K_RIGHT, rt::term::K_RIGHT});
   look_then([this] {
+    EXPECT_TRUE(current_cell_at(40)) << "two steps right pass the middle column";
     EXPECT_EQ(at(22, 40, 28), "Belföldi értékesítés árbevét") << "the first 28 characters";
     EXPECT_TRUE(blank(22, 5, 28));
   });
@@ -333,7 +340,11 @@ TEST_F(LineViewTest, AClickOnTheMiddleColumnLandsOnASide) {
   stand_on("000001");
   // The data row is 24 (the heading rule stands on 23); the middle column spans 34 to 38.
   backend().mouse(rt::term::K_LBUTTONUP, 24, 36);
-  look_then([this] { EXPECT_NE(at(22, 40, 28).find("Belföldi"), std::string::npos); });
+  look_then([this] {
+    EXPECT_NE(at(22, 40, 28).find("Belföldi"), std::string::npos);
+    EXPECT_TRUE(current_cell_at(40)) << "the cursor went on to the credit account";
+    EXPECT_FALSE(current_cell_at(34));
+  });
   backend().mouse(rt::term::K_LBUTTONUP, 24, 8);
   look_then([this] { EXPECT_EQ(at(22, 5, 7), "Pénztár"); });
   backend().keys({rt::term::K_ESC});
@@ -438,6 +449,10 @@ TEST_F(EntryViewTest, TheBalanceOfAnAccountUpToADate) {
       // The excepted entry's lines are left out; an amount is added to its side.
       {"381", "20241231", "000002", {}, "T", "51,000.00", "0.00", "T51,000.00"},
       {"381", "20240229", "", 2000.0, "K", "1,000.00", "2,300.00", "K1,300.00"},
+      // Nothing posted yet: a credit-natured account shows a zero balance as "K", the others as "T".
+      {"911", "20231231", "", {}, "T", "0.00", "0.00", "K0.00"},
+      {"454", "20231231", "", {}, "T", "0.00", "0.00", "K0.00"},
+      {"381", "20231231", "", {}, "T", "0.00", "0.00", "T0.00"},
       // A liability with more debit than credit shows "T".
       {"454", "20241231", "", {}, "T", "800.00", "200.00", "T600.00"},
       {"454", "20241231", "", 100.0, "T", "900.00", "200.00", "T700.00"},
@@ -447,7 +462,7 @@ TEST_F(EntryViewTest, TheBalanceOfAnAccountUpToADate) {
       // The window's rows and columns lie 10 and 10 further on the screen.
       EXPECT_NE(at(10, 12, 40).find(rt::core::alltrim(c.account) + " aktuális egyenlege"), std::string::npos)
           << c.account;
-      EXPECT_EQ(at(12, 33, 10), "2024." + c.date.substr(4, 2) + "." + c.date.substr(6, 2)) << c.account;
+      EXPECT_EQ(at(12, 33, 10), c.date.substr(0, 4) + "." + c.date.substr(4, 2) + "." + c.date.substr(6, 2)) << c.account;
       EXPECT_EQ(rt::core::alltrim(at(14, 25, 19)), c.debit) << c.account << " " << c.date;
       EXPECT_EQ(rt::core::alltrim(at(15, 25, 19)), c.credit) << c.account << " " << c.date;
       EXPECT_EQ(at(17, 24, 19), c.balance.substr(0, 1) + rt::core::padl(c.balance.substr(1), 18)) << c.account << " " << c.date;
