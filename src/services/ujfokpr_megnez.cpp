@@ -134,29 +134,6 @@ void step_over_middle(rt::widgets::Browse& b, int& last_col) {
   last_col = b.col_pos();
 }
 
-//! The bar of the line view: paging with more than one entry, then the entry's own keys.
-framework::Menu KONTIRUZ(int count, bool currency_entry, bool currency_view) {
-  framework::Menu bar;
-  const auto item = [](std::string text, MenuKey key, int level, bool active = true) {
-    return MenuItem{std::move(text), key, active, false, level};
-  };
-  if (count > 1) {
-    bar.push_back(item("[Lapoz: Előre(E)]"_852, "E", -1));
-    bar.push_back(item("[Lapoz: Hátra(H)]"_852, "H", -1));
-  }
-  if (!currency_entry) {
-    bar.push_back(item("[Számla aktuális egyenleg(F9)]"_852, rt::term::K_F9, 0));
-    bar.push_back(item("[Megjegyzés(F11)]"_852, rt::term::K_F11, 0));
-    bar.push_back(item("[Kilépés(Esc)]"_852, rt::term::K_ESC, 0));
-    return bar;
-  }
-  bar.push_back(item("[Deviza adatok(D)]", "D", 0, !currency_view));
-  bar.push_back(item("[Számla akt. egyenleg(F9)]"_852, rt::term::K_F9, 0));
-  bar.push_back(item("[Megjegyzés(F11)]"_852, rt::term::K_F11, 0));
-  bar.push_back(item(currency_view ? "[Visszalép HUF-hoz(Esc)]"_852 : "[Kilépés(Esc)]"_852, rt::term::K_ESC, 0));
-  return bar;
-}
-
 //! The letter a key stands for ("D", "E", "H" ...), upper case; 0 for other keys.
 int letter_of(const MenuKey& key) {
   const int code = key.code();
@@ -267,6 +244,28 @@ void FEJRESZKIIR(std::optional<std::string> naplo) {
 
 // ---- The line view ---------------------------------------------------------------------------------
 
+framework::Menu KONTIRUZ(int count, bool currency_entry, bool currency_view) {
+  framework::Menu bar;
+  const auto item = [](std::string text, MenuKey key, int level, bool active = true) {
+    return MenuItem{std::move(text), key, active, false, level};
+  };
+  if (count > 1) {
+    bar.push_back(item("[Lapoz: Előre(E)]"_852, "E", -1));
+    bar.push_back(item("[Lapoz: Hátra(H)]"_852, "H", -1));
+  }
+  if (!currency_entry) {
+    bar.push_back(item("[Számla aktuális egyenleg(F9)]"_852, rt::term::K_F9, 0));
+    bar.push_back(item("[Megjegyzés(F11)]"_852, rt::term::K_F11, 0));
+    bar.push_back(item("[Kilépés(Esc)]"_852, rt::term::K_ESC, 0));
+    return bar;
+  }
+  bar.push_back(item("[Deviza adatok(D)]", "D", 0, !currency_view));
+  bar.push_back(item("[Számla akt. egyenleg(F9)]"_852, rt::term::K_F9, 0));
+  bar.push_back(item("[Megjegyzés(F11)]"_852, rt::term::K_F11, 0));
+  bar.push_back(item(currency_view ? "[Visszalép HUF-hoz(Esc)]"_852 : "[Kilépés(Esc)]"_852, rt::term::K_ESC, 0));
+  return bar;
+}
+
 std::string KONTIRMEGNEZ(int count, bool currency_view) {
   rt::dbf::WorkArea& tetel = tetel_area();
   const std::string dnem = field(tetel, "DNEM");
@@ -358,7 +357,6 @@ void KONYVMOD(const std::vector<std::string>& ids, bool currency_view) {
   framework::area_index(tetel).set_order("tazon");
   for (const char* lines : {"tart", "kov"}) framework::area_index(tables.open(lines)).set_order("tazon");
   tables.open("szamla");
-  framework::KeepSelection keep;
   rt::dbf::workspace().select(tetel.number());
 
   const std::size_t last = ids.size() - 1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/entry_points.h"
+#include "framework/procedfok_menu.h"
 
 namespace rt::widgets {
 class Browse;
@@ -61,6 +62,10 @@ void FEJRESZ(std::optional<std::string> naplo = std::nullopt);
 void FEJRESZKIIR(std::optional<std::string> naplo = std::nullopt);
 
 // ---- The line view ---------------------------------------------------------------------------------
+
+//! The bar of the line view: "E" and "H" paging with more than one entry, then the balance,
+//! the note and the way out; a currency entry also offers "D", inactive while its currency is shown.
+framework::Menu KONTIRUZ(int count, bool currency_entry, bool currency_view);
 
 //! The lines of the current entry under its header, until the user leaves or pages: "KILEP",
 //! or with `count` > 1 "ELORE" (E) and "HATRA" (H). A currency entry may be shown in its

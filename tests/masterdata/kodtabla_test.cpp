@@ -9,8 +9,10 @@
 #include "../framework/data_fixture.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
+#include "masterdata/entry_points.h"
 #include "runtime/core/literal.h"
 #include "runtime/dbf/index_area.h"
+#include "services/ujfokpr_megnez.h"
 
 namespace masterdata {
 namespace {
@@ -76,6 +78,13 @@ TEST_F(KodnevTest, LeavesTheSelectedAreaAndAnOpenCodeTableAsItFoundThem) {
   EXPECT_EQ(rt::dbf::workspace().current_number(), masik.number());
   EXPECT_EQ(kodtabla.recno(), 5u);
   EXPECT_EQ(framework::area_index(kodtabla).order_name(), "SORREND");
+}
+
+TEST_F(KodnevTest, TheEntryHeaderReachesTheCodeTablesByName) {
+  install_entry_points();
+  EXPECT_EQ(services::KODNEV("inn", "I"), "Pénzforgalmi áfa"_852) << "the cash-accounting mark of an entry";
+  EXPECT_EQ(services::KODNEV("inn", "X"), "");
+  services::KODNEV.uninstall();
 }
 
 }  // namespace

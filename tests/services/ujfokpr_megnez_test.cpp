@@ -261,6 +261,37 @@ class LineViewTest : public EntryViewTest {
   std::vector<std::string> totals_;
 };
 
+TEST(LineViewBar, ItemsByPagingAndCurrency) {
+  struct Case {
+    int count;
+    bool currency_entry, currency_view;
+    std::vector<std::string> items;  //!< text, then " (off)" when inactive, then the row level
+  };
+  const std::vector<Case> cases = {
+      {1, false, false, {"[Számla aktuális egyenleg(F9)] 0", "[Megjegyzés(F11)] 0", "[Kilépés(Esc)] 0"}},
+      {2,
+       false,
+       false,
+       {"[Lapoz: Előre(E)] -1", "[Lapoz: Hátra(H)] -1", "[Számla aktuális egyenleg(F9)] 0", "[Megjegyzés(F11)] 0",
+        "[Kilépés(Esc)] 0"}},
+      {1,
+       true,
+       false,
+       {"[Deviza adatok(D)] 0", "[Számla akt. egyenleg(F9)] 0", "[Megjegyzés(F11)] 0", "[Kilépés(Esc)] 0"}},
+      {3,
+       true,
+       true,
+       {"[Lapoz: Előre(E)] -1", "[Lapoz: Hátra(H)] -1", "[Deviza adatok(D)] (off) 0", "[Számla akt. egyenleg(F9)] 0",
+        "[Megjegyzés(F11)] 0", "[Visszalép HUF-hoz(Esc)] 0"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> items;
+    for (const auto& m : KONTIRUZ(c.count, c.currency_entry, c.currency_view))
+      items.push_back(rt::core::cp852_to_utf8(m.text) + (m.active ? "" : " (off)") + " " + std::to_string(m.level));
+    EXPECT_EQ(items, c.items) << c.count << " " << c.currency_entry << " " << c.currency_view;
+  }
+}
+
 TEST_F(LineViewTest, ACurrencyEntryGoesToItsCurrencyAndBackBeforeLeaving) {
   stand_on("000002");
   look_then([this] {
