@@ -4,6 +4,7 @@
 #include "services/ujfokpr_megnez.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "framework/browse_helpers.h"

@@ -150,7 +150,7 @@ TEST_F(EntryViewTest, TheHeaderScreenOfEachJournalKind) {
       {3, 68, "Igen"},        {4, 68, "2024.03.06"}, {5, 68, "2024.03.07"},
       {8, 68, "BF"},          {8, 85, "27"},         {9, 85, "18"},
       {10, 64, "20240307/02/18" + std::string(21, ' ')},
-      {10, 15, "Kovács és Társa Kereskedelmi "},
+      {10, 15, "Kovács és Társa Kereskedelmi K"},
       {6, 15, "Irodaszer vásárlás a tavaszi l"}};
   struct Case {
     std::string naplo;
@@ -193,6 +193,7 @@ TEST_F(EntryViewTest, TheHeaderScreenOfEachJournalKind) {
     }
     if (c.naplo[0] != 'B') {
       EXPECT_TRUE(blank(6, 45, 5)) << c.naplo << ": the text is cut to 30";
+      EXPECT_TRUE(blank(10, 45, 5)) << c.naplo << ": the partner's name is cut to 30";
     }
     for (const Cell& e : c.empty) EXPECT_TRUE(blank(e.row, e.col, 2)) << c.naplo << " at " << e.row << "," << e.col;
     // A bank entry has its VAT block greyed; a forint entry its currency row.
