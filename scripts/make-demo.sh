@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # make-demo.sh DIR: lays out a ready program folder for trying the program by hand: the
-# shipped tables the build made in build/etalon-out, and the four programs of the build
-# installed beside them. Data files already in DIR are never overwritten (they may hold what
-# was typed in the demo): remove DIR to start afresh. The programs are always refreshed.
+# shipped tables the build made in build/etalon-out, the demo company of demo-company/, and
+# the four programs of the build installed beside them. Data files already in DIR are never
+# overwritten (they may hold what was typed in the demo): remove DIR to start afresh. The
+# programs are always refreshed.
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: make-demo.sh DIR" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +16,7 @@ for folder in program etalon konyv; do
     exit 1
   fi
 done
-for program in rodaro zeqrun zeqwun-wrp dodovir; do
+for program in rodaro zeqrun zeqwun-wrp dodovir etalonbuild; do
   if [ ! -x "$build/bin/$program" ]; then
     echo "make-demo: $build/bin/$program is missing; run ./scripts/build.sh release first" >&2
     exit 1
@@ -50,6 +51,10 @@ copy_missing() {
 copy_missing "$source/program" "$target"
 copy_missing "$source/etalon" "$target/etalon"
 copy_missing "$source/konyv" "$target/KONYV"
+
+# The demo company, made as the company register makes new books; a folder whose register has
+# it already (or whose company folder holds tables) is left as it is.
+"$build/bin/etalonbuild" --company "$root/demo-company" "$root/etalon" "$target"
 
 # The installation's cipher key of protected settings; the owner key "tul" is kept enciphered
 # under it, so it is not written here (an installer's hand-over sets it at the next start).

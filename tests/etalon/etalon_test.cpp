@@ -1,11 +1,13 @@
 // The shipped tables: every .tbl becomes a table with its structure, rows and catalogue tags,
 // read back alike by our engine and by an independent reader (python3-dbfread), and a slip in a
-// .tbl or the catalogue stops the build with its file and line.
+// .tbl or the catalogue stops the build with its file and line. The demo company is built the way
+// make-demo.sh adds it and checked against the templates, the catalogue and the code tables.
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 
 #include "etalon.h"
 #include "runtime/core/codepage.h"
+#include "runtime/core/files.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_table.h"
 #include "runtime/dbf/workarea.h"
@@ -308,6 +311,40 @@ TEST_F(ShippedTables, EveryCodeTableHasItsHeaderAndNamedCodes) {
   EXPECT_EQ(widths.size(), tested.size()) << "a header without a table the program reads";
 }
 
+// The postcode and country pickers fill the town and the country name from these rows.
+TEST_F(ShippedTables, PostcodesAndCountriesCoverTheCommonAddresses) {
+  std::map<std::string, std::map<std::string, std::string>> names;  // table -> code -> name
+  for (const auto& row : rows_of(*sources_, "kodtabla")) names[row.at("TABLA")][row.at("OA")] = row.at("OB");
+  const auto& towns = names["IRSZ"];
+  for (const auto& [code, town] : towns) {
+    EXPECT_TRUE(code.size() == 4 && std::all_of(code.begin(), code.end(), ::isdigit)) << code;
+    EXPECT_TRUE(code[0] != '1' || town == "Budapest") << code;
+  }
+  // Every district of Budapest from its first code on (district XXIII's codes start at 1237).
+  for (int district = 1; district <= 23; ++district) {
+    const std::string first = district == 23 ? "1237" : fmt::format("1{:02}1", district);
+    EXPECT_TRUE(towns.contains(first)) << first;
+  }
+  const std::map<std::string, std::string> county_seats = {
+      {"6000", "Kecskemét"},  {"7621", "Pécs"},           {"5600", "Békéscsaba"}, {"3525", "Miskolc"},
+      {"6720", "Szeged"},     {"8000", "Székesfehérvár"}, {"9021", "Győr"},       {"4024", "Debrecen"},
+      {"3300", "Eger"},       {"5000", "Szolnok"},        {"2800", "Tatabánya"},  {"3100", "Salgótarján"},
+      {"7400", "Kaposvár"},   {"4400", "Nyíregyháza"},    {"7100", "Szekszárd"},  {"9700", "Szombathely"},
+      {"8200", "Veszprém"},   {"8900", "Zalaegerszeg"}};
+  for (const auto& [code, town] : county_seats) EXPECT_EQ(towns.count(code) ? towns.at(code) : "", town) << code;
+
+  // Every ISO 3166 country, and among them the member states whose tax numbers the VAT lists treat
+  // as community ones.
+  const auto& countries = names["ORSZAGK"];
+  EXPECT_GE(countries.size(), 249u);
+  for (const auto& [code, name] : countries)
+    EXPECT_TRUE(code.size() == 2 && std::all_of(code.begin(), code.end(), ::isupper)) << code;
+  for (const char* member : {"AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "ES", "FI", "FR", "GR", "HR", "HU",
+                             "IE", "IT", "LT", "LU", "LV", "MT", "NL", "PL", "PT", "RO", "SE", "SI", "SK"})
+    EXPECT_TRUE(countries.contains(member)) << member;
+  EXPECT_EQ(countries.at("HU"), "Magyarország");
+}
+
 // New books are a copy of the templates, so these rows are every company's built-in data.
 TEST_F(ShippedTables, CompanyTemplatesCarryTheBuiltInRows) {
   std::set<std::string> journals;
@@ -407,6 +444,202 @@ TEST_F(ShippedTables, DbfreadReadsEveryTableAlike) {
   }
   EXPECT_EQ(dumps.size(), sources_->size());
   for (const auto& t : *sources_) EXPECT_EQ(dumps[table_key(t)], "encoding cp852\n" + expected_dump(t)) << t.file;
+}
+
+// ---- The demo company ----------------------------------------------------------------------
+
+//! The sources with "@YEAR@" replaced, as the build of the company reads them.
+TableSource with_year(TableSource t, const std::string& year) {
+  for (auto& row : t.rows)
+    for (std::string& cell : row.cells)
+      for (std::size_t at; (at = cell.find("@YEAR@")) != std::string::npos;) cell.replace(at, 6, year);
+  return t;
+}
+
+//! The Hungarian tax number's check digit (weights 9 7 3 1 9 7 3 over the first seven digits),
+//! its VAT-status digit and its county code, as the partner forms check them.
+bool hungarian_tax_number(const std::string& number) {
+  if (number.size() != 13 || number[8] != '-' || number[10] != '-') return false;
+  static constexpr int kWeights[] = {9, 7, 3, 1, 9, 7, 3};
+  int sum = 0;
+  for (int i = 0; i < 7; ++i) sum += kWeights[i] * (number[i] - '0');
+  const int county = std::stoi(number.substr(11));
+  return (10 - sum % 10) % 10 == number[7] - '0' && std::string("1245").find(number[9]) != std::string::npos &&
+         ((county >= 2 && county <= 44 && county != 21) || county == 51);
+}
+
+//! The field lines of a table's header and its memo flag, as the database check compares them.
+std::string structure_of(const fs::path& dbf) {
+  rt::dbf::WorkArea area(1, "T", rt::dbf::Table::open(dbf, {rt::dbf::OpenMode::shared, true}));
+  return field_lines(area.structure().fields()) + (fs::exists(fs::path(dbf).replace_extension(".fpt")) ? "memo\n" : "");
+}
+
+class DemoCompany : public ShippedTables {
+ protected:
+  static constexpr const char* kYear = "2031";
+  //! A program folder laid out from the build as make-demo.sh does it, the company added.
+  void SetUp() override {
+    for (const char* folder : {"program", "etalon"}) {
+      const fs::path to = folder == std::string("program") ? program() : program() / "etalon";
+      fs::create_directories(to);
+      for (const auto& e : fs::directory_iterator(out_dir() / folder)) fs::copy_file(e.path(), to / e.path().filename());
+    }
+    ASSERT_EQ(add_company(demo_source(), source_dir(), program(), kYear), CompanyOutcome::added);
+  }
+  static fs::path demo_source() { return fs::path(VORN_SOURCE_DIR) / "demo-company"; }
+  fs::path program() const { return tmp_.path() / "p"; }
+  fs::path books() const { return program() / "DEMO"; }
+  //! The rows the company's own file gives for a table, year in place.
+  TableSource book(const std::string& name) const {
+    const auto layout = std::find_if(sources_->begin(), sources_->end(), [&](const TableSource& t) {
+      return t.name == name && folder_of(t) == kTemplateFolder;
+    });
+    return with_year(read_rows_only(demo_source() / "books" / (name + ".tbl"), *layout), kYear);
+  }
+  TempDir tmp_;
+};
+
+TEST_F(DemoCompany, BooksAreTheTemplatesWithTheCompanysRows) {
+  const std::set<std::string> shared = {"forditas", "rtf_form", "demo",   "bevsorok", "kodtfej",  "kodtabla", "tablafej",
+                                        "tabfej",   "cellak",   "tabla",  "afapar",   "anyk",     "dbverzio"};
+  std::set<std::string> own;
+  for (const auto& e : fs::directory_iterator(demo_source() / "books")) own.insert(e.path().stem().string());
+  std::size_t templates = 0;
+  for (const auto& t : *sources_) {
+    if (folder_of(t) != kTemplateFolder) continue;
+    const fs::path dbf = books() / (t.name + ".dbf");
+    if (shared.contains(t.name)) {
+      EXPECT_FALSE(fs::exists(dbf)) << "a shared table stays in the etalon folder: " << t.name;
+      continue;
+    }
+    ++templates;
+    // The structure is the template's to the byte of its header fields, so the database check
+    // finds nothing to rebuild; the rows are the company's own or the template's.
+    EXPECT_EQ(structure_of(dbf), structure_of(output_path(t, out_dir()))) << t.name;
+    EXPECT_EQ(engine_dump(dbf), expected_dump(own.contains(t.name) ? book(t.name) : t)) << t.name;
+  }
+  EXPECT_GT(templates, 30u);
+  EXPECT_TRUE(fs::is_directory(program() / "RTF" / "DEMO")) << "the register makes the company's RTF folder too";
+}
+
+TEST_F(DemoCompany, EveryTagEqualsAFreshBuild) {
+  std::map<std::string, std::vector<const CatalogueTag*>> catalogued;
+  const auto catalogue = read_catalogue(source_dir() / "catalogue.txt");
+  for (const CatalogueTag& tag : catalogue)
+    if (tag.folder == kCompanyFolder) catalogued[tag.table].push_back(&tag);
+  ASSERT_GT(catalogued.size(), 30u);
+  for (const auto& [table, tags] : catalogued) {
+    const auto t = rt::dbf::Table::open(books() / (table + ".dbf"), {rt::dbf::OpenMode::shared, true});
+    rt::dbf::TableIndex index(*t);
+    ASSERT_TRUE(index.opened()) << table << " would be re-indexed when opened";
+    const auto stored = index.tags();
+    ASSERT_EQ(stored.size(), tags.size()) << table;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      EXPECT_EQ(stored[i].name, rt::core::upper(tags[i]->tag.substr(0, 10))) << table;
+      EXPECT_EQ(stored[i].key_expr, tags[i]->key) << table;
+      EXPECT_EQ(stored[i].for_expr, tags[i]->for_expr) << table;
+    }
+    EXPECT_EQ(index.check(), "") << table;
+  }
+}
+
+TEST_F(DemoCompany, TheRegisterFindsTheCompanyWithItsBooks) {
+  {
+    rt::dbf::WorkArea area(1, "PARTNER", rt::dbf::Table::open(program() / "partner.dbf", {rt::dbf::OpenMode::shared, true}));
+    rt::dbf::TableIndex index(area.table());
+    EXPECT_EQ(index.check(), "") << "the append kept the register's tags";
+    EXPECT_TRUE(index.order("p_kod")->seek("DEMO", true).found);
+    EXPECT_EQ(index.order("fokonyv")->key_count(), 1u) << "a company with books";
+    ASSERT_EQ(area.record_count(), 1u);
+    area.go_to(1);
+    EXPECT_EQ(rt::core::alltrim(area.get("FOKONYV").as_text()), std::string(kYear) + "0101");
+    EXPECT_TRUE(hungarian_tax_number(rt::core::alltrim(area.get("ADOIG").as_text())));
+  }
+
+  // Again: the register has it, so nothing is written; a folder with tables but no register row
+  // (say, copied in by hand) is never overwritten either.
+  const std::string before = rt::core::fs::read_file(program() / "partner.dbf").value();
+  EXPECT_EQ(add_company(demo_source(), source_dir(), program(), "2032"), CompanyOutcome::registered);
+  EXPECT_EQ(rt::core::fs::read_file(program() / "partner.dbf").value(), before);
+  fs::copy_file(out_dir() / "program/partner.dbf", program() / "partner.dbf", fs::copy_options::overwrite_existing);
+  fs::copy_file(out_dir() / "program/partner.cdx", program() / "partner.cdx", fs::copy_options::overwrite_existing);
+  const std::string years = rt::core::fs::read_file(books() / "evek.dbf").value();
+  EXPECT_EQ(add_company(demo_source(), source_dir(), program(), "2032"), CompanyOutcome::folder_in_use);
+  EXPECT_EQ(rt::core::fs::read_file(books() / "evek.dbf").value(), years);
+  EXPECT_EQ(rt::core::fs::read_file(program() / "partner.dbf").value(),
+            rt::core::fs::read_file(out_dir() / "program/partner.dbf").value());
+}
+
+// What a new user needs to try the screens: every kind of account the reminders ask for, the
+// currencies and rates of the currency accounts, partners whose codes the checks accept.
+TEST_F(DemoCompany, DataHoldsTogether) {
+  std::map<std::string, std::set<std::string>> codes;  // shipped code table -> codes
+  for (const auto& row : rows_of(*sources_, "kodtabla")) codes[row.at("TABLA")].insert(row.at("OA"));
+
+  const auto accounts = rows_of({book("szamla")}, "szamla");
+  std::map<std::string, std::map<std::string, std::string>> by_code;
+  for (const auto& a : accounts) by_code[a.at("KOD")] = a;
+  for (const auto& template_row : rows_of(*sources_, "szamla"))
+    for (const char* field : {"NEV", "TIPUS", "EREDETI", "TORLES"})
+      EXPECT_EQ(by_code[template_row.at("KOD")][field], template_row.at(field)) << template_row.at("KOD") << " " << field;
+  std::set<std::string> currencies;
+  for (const auto& c : rows_of({book("devtabla")}, "devtabla")) currencies.insert(c.at("KOD"));
+  std::set<std::string> kinds;
+  for (auto it = by_code.begin(); it != by_code.end(); ++it) {
+    const auto& [code, a] = *it;
+    const auto next = std::next(it);
+    const bool subdivided = next != by_code.end() && next->first.rfind(code, 0) == 0;
+    EXPECT_TRUE(std::string("123456789").find(code[0]) != std::string::npos) << code;
+    EXPECT_TRUE(a.at("TIPUS").empty() || codes["SZLATIP"].contains(a.at("TIPUS"))) << code;
+    if (subdivided) continue;
+    kinds.insert(a.at("TIPUS"));
+    const bool money = a.at("TIPUS") == "B" || a.at("TIPUS") == "P";
+    EXPECT_EQ(money, !a.at("DNEM").empty()) << code << ": bank and cash accounts name their currency";
+    EXPECT_TRUE(!money || currencies.contains(a.at("DNEM"))) << code;
+    const bool foreign = money && a.at("DNEM") != "HUF";
+    EXPECT_EQ(foreign, !a.at("ERTMOD").empty()) << code << ": a currency account has a valuation mode";
+    EXPECT_TRUE(!foreign || codes["ERTMOD"].contains(a.at("ERTMOD"))) << code;
+  }
+  for (const char* kind : {"P", "B", "V", "S"}) EXPECT_TRUE(kinds.contains(kind)) << "no account of kind " << kind;
+  for (const char* leaf : {"3841", "3842"}) EXPECT_EQ(by_code[leaf].at("KOD").substr(0, 3), "384");
+  EXPECT_NE(by_code["3841"].at("DNEM"), by_code["3842"].at("DNEM"));
+
+  std::size_t foreign_partners = 0;
+  for (const auto& p : rows_of({book("vsz")}, "vsz")) {
+    EXPECT_EQ(p.at("KOD"), rt::core::upper(p.at("KOD")));
+    EXPECT_TRUE(codes["ORSZAGK"].contains(p.at("ORSZAGKOD"))) << p.at("KOD");
+    if (p.at("ORSZAGKOD") != "HU") {
+      ++foreign_partners;
+      continue;
+    }
+    EXPECT_TRUE(codes["IRSZ"].contains(p.at("IRSZ"))) << p.at("KOD") << " " << p.at("IRSZ");
+    EXPECT_TRUE(hungarian_tax_number(p.at("ADOIG"))) << p.at("KOD") << " " << p.at("ADOIG");
+  }
+  EXPECT_GT(foreign_partners, 0u);
+
+  for (const auto& p : rows_of({book("temaszam")}, "temaszam"))
+    EXPECT_NE(std::toupper(static_cast<unsigned char>(p.at("KOD")[0])), 'Y') << "a project number never begins with Y";
+  for (const auto& r : rows_of({book("arfolyam")}, "arfolyam")) {
+    EXPECT_TRUE(currencies.contains(r.at("DNEM"))) << r.at("DNEM");
+    EXPECT_EQ(r.at("DATUM").substr(0, 4), kYear);
+  }
+  const auto years = rows_of({book("evek")}, "evek");
+  ASSERT_EQ(years.size(), 1u);
+  EXPECT_EQ(years[0].at("EV"), kYear);
+  const auto closed = years[0].find("ZARAS");
+  EXPECT_TRUE(closed == years[0].end() || closed->second.empty()) << "the year is open";
+}
+
+TEST_F(DemoCompany, DbfreadReadsTheHungarianText) {
+  write(tmp_.path() / "dump.py", kDbfreadDump);
+  const Outcome r = run("/usr/bin/python3 " + (tmp_.path() / "dump.py").string() + " " + books().string() +
+                        " szamla vsz naplo temaszam devtabla");
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* name : {"szamla", "vsz", "naplo", "temaszam", "devtabla"}) {
+    const std::string part = "== " + std::string(name) + " cp852\n" + expected_dump(book(name));
+    EXPECT_NE(r.output.find(part), std::string::npos) << name;
+  }
+  EXPECT_NE(r.output.find("Mönckebergstraße"), std::string::npos);
 }
 
 // ---- The build itself, on small folders --------------------------------------------------
@@ -576,6 +809,65 @@ TEST(EtalonBuild, ToolRefusesABadSourceAndWritesNothing) {
 
   EXPECT_EQ(run(tool + " " + (tmp.path() / "missing").string() + " " + out.string()).status, 1);
   EXPECT_EQ(run(tool).status, 2);
+}
+
+// A sample company's files are read whole before the program folder is touched, so a slip in one
+// leaves neither a register row nor a folder behind.
+TEST(EtalonBuild, CompanyFilesAreCheckedBeforeAnythingIsWritten) {
+  TempDir tmp;
+  const fs::path src = tmp.path() / "src", program = tmp.path() / "p", company = tmp.path() / "c";
+  write(src / "program/partner.tbl", "[fields]\nKOD C 8 0\nFOKONYV C 8 0\n");
+  write(src / "etalon/szamla.tbl", "[fields]\nKOD C 10 0\nNEV C 20 0\n[rows]\nKOD,NEV\n\"381\",\"Pénztár\"\n");
+  write(src / "etalon/kodtabla.tbl", "[fields]\nTABLA C 8 0\n");
+  write(src / "catalogue.txt", "partner program p_kod | upper(kod) |\nszamla company sz1 | kod |\n");
+  build(src, tmp.path() / "out");
+  fs::copy(tmp.path() / "out/program", program);
+  const std::string good_partner = "# the register row\n[rows]\nKOD,FOKONYV\n\"MINTA\",\"@YEAR@0101\"\n";
+  const std::string good_books = "[rows]\nKOD,NEV\n\"381\",\"Pénztár\"\n\"3841\",\"Bank @YEAR@\"\n";
+  struct Case {
+    std::string file, text, fault;
+  };
+  const Case cases[] = {
+      {"books/nincs.tbl", "[rows]\nKOD\n", "no company table nincs"},
+      {"books/kodtabla.tbl", "[rows]\nTABLA\n\"IN\"\n", "no company table kodtabla"},  // shared: never a company's
+      {"books/szamla.tbl", "[fields]\nKOD C 10 0\n[rows]\n", "no [fields] here"},
+      {"books/szamla.tbl", "KOD,NEV\n", "text before [rows]"},
+      {"books/szamla.tbl", "# only a comment\n", "no [rows] section"},
+      {"books/szamla.tbl", "[rows]\nKOD,NEV\n\"12345678901\",\"x\"\n", "longer than the field's 10"},
+      {"partner.tbl", "[rows]\nKOD,XYZ\n\"MINTA\",\"1\"\n", "which is no field"},
+      {"partner.tbl", "[rows]\nKOD\n\"de mo\"\n", "KOD must be upper-case letters and digits"},
+      {"partner.tbl", "[rows]\nKOD\n\"A\"\n\"B\"\n", "is one row"},
+  };
+  const std::string register_before = rt::core::fs::read_file(program / "partner.dbf").value();
+  for (const Case& c : cases) {
+    fs::remove_all(company);
+    write(company / "partner.tbl", good_partner);
+    write(company / "books/szamla.tbl", good_books);
+    write(company / c.file, c.text);
+    try {
+      add_company(company, src, program, "2030");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const TblError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(program / "MINTA")) << c.text;
+    EXPECT_EQ(rt::core::fs::read_file(program / "partner.dbf").value(), register_before) << c.text;
+  }
+
+  // The tool: the company added once, quietly; the year in place in every cell that names it.
+  fs::remove_all(company);
+  write(company / "partner.tbl", good_partner);
+  write(company / "books/szamla.tbl", good_books);
+  const std::string tool = std::string(VORN_BIN_DIR) + "/etalonbuild --company " + company.string() + " " +
+                           src.string() + " " + program.string();
+  for (int run_number = 0; run_number < 2; ++run_number) {
+    const Outcome r = run(tool);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "") << "run " << run_number;
+  }
+  EXPECT_NE(engine_dump(program / "MINTA/szamla.dbf").find("Bank 20"), std::string::npos);
+  EXPECT_TRUE(fs::exists(program / "MINTA/szamla.cdx"));
+  EXPECT_EQ(run(std::string(VORN_BIN_DIR) + "/etalonbuild --company a b").status, 2);
 }
 
 // The program's catalogue is this tool's output: keys keep their quotes and inner blanks, a byte

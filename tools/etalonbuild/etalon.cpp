@@ -1,6 +1,7 @@
 #include "etalon.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "runtime/core/codepage.h"
 #include "runtime/core/files.h"
 #include "runtime/core/error.h"
+#include "runtime/core/strfn.h"
 #include "runtime/dbf/index_table.h"
 #include "runtime/dbf/workarea.h"
 
@@ -68,7 +70,9 @@ void write_table(const TableSource& t, const Rows& rows, const Tags& tags, const
       rt::dbf::TableIndex index(area.table());
       for (const CatalogueTag* tag : tags) {
         try {
-          index.create_tag(tag->tag, tag->key, tag->for_expr);
+          // An index file keeps 10 characters of a tag's name, and the program's re-index
+          // makes its tags under those 10, so a longer name is cut here as there.
+          index.create_tag(tag->tag.substr(0, 10), tag->key, tag->for_expr);
         } catch (const rt::core::RuntimeError& e) {
           throw TblError(catalogue, tag->line, "tag " + tag->tag + ": " + e.what());
         }
@@ -143,6 +147,130 @@ void build(const fs::path& source_dir, const fs::path& out_dir) {
     tables_of_folder[folder_of(t)].insert(t.name);
   }
   for (const auto& [folder, tables] : tables_of_folder) remove_stale(out_dir / folder, tables);
+}
+
+// ---- A sample company ---------------------------------------------------------------------------
+
+namespace {
+
+//! The tables that stay in the etalon folder for all companies: the company register leaves
+//! exactly these out when it copies the templates into new books.
+constexpr std::array<std::string_view, 13> kSharedTables = {"forditas", "rtf_form", "demo",   "bevsorok", "kodtfej",
+                                                            "kodtabla", "tablafej", "tabfej", "cellak",   "tabla",
+                                                            "afapar",   "anyk",     "dbverzio"};
+
+bool shared_table(const std::string& name) {
+  return std::find(kSharedTables.begin(), kSharedTables.end(), name) != kSharedTables.end();
+}
+
+const TableSource* find_source(const std::vector<TableSource>& sources, std::string_view folder, std::string_view name) {
+  for (const TableSource& t : sources)
+    if (t.name == name && folder_of(t) == folder) return &t;
+  return nullptr;
+}
+
+void put_year(TableSource& t, std::string_view year) {
+  static constexpr std::string_view kYear = "@YEAR@";
+  for (auto& row : t.rows)
+    for (std::string& cell : row.cells)
+      for (std::size_t at = cell.find(kYear); at != std::string::npos; at = cell.find(kYear, at + year.size()))
+        cell.replace(at, kYear.size(), year);
+}
+
+//! The register's code of the company: plain letters and digits, since it names a folder.
+std::string company_code(const TableSource& partner, const std::vector<Value>& row) {
+  std::string code;
+  for (std::size_t c = 0; c < partner.columns.size(); ++c)
+    if (partner.fields[partner.columns[c]].name == "KOD" && !row[c].is_nil()) code = rt::core::alltrim(row[c].as_text());
+  const bool plain = !code.empty() && std::all_of(code.begin(), code.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+  if (!plain) throw TblError(partner.file, partner.rows[0].line, "KOD must be upper-case letters and digits, not \"" + code + "\"");
+  return code;
+}
+
+//! Whether the register of the open partner area has the code already.
+bool registered(rt::dbf::WorkArea& partner, const std::string& code) {
+  const int kod = partner.field_pos("KOD");
+  for (std::uint32_t r = 1; r <= partner.record_count(); ++r) {
+    partner.go_to(r);
+    if (!partner.deleted() && rt::core::upper(rt::core::alltrim(partner.get(kod).as_text())) == code) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CompanyOutcome add_company(const fs::path& company_dir, const fs::path& source_dir, const fs::path& program_dir,
+                           std::string_view year) {
+  // Rule 3: every file read and converted first.
+  const std::vector<TableSource> sources = read_sources(source_dir);
+  const fs::path catalogue_file = source_dir / "catalogue.txt";
+  const std::vector<CatalogueTag> catalogue = read_catalogue(catalogue_file);
+
+  const TableSource* partner_layout = find_source(sources, "program", "partner");
+  if (!partner_layout) throw std::runtime_error("no program/partner.tbl in " + source_dir.string());
+  TableSource partner = read_rows_only(company_dir / "partner.tbl", *partner_layout);
+  if (partner.rows.size() != 1) throw TblError(partner.file, 0, "the register row of one company is one row");
+  put_year(partner, year);
+  const Rows partner_rows = convert(partner);
+  const std::string code = company_code(partner, partner_rows[0]);
+
+  std::map<std::string, TableSource> books;
+  if (fs::is_directory(company_dir / "books"))
+    for (const fs::path& file : sorted_entries(company_dir / "books", false)) {
+      const std::string name = rt::core::lower(file.stem().string());
+      const TableSource* layout = find_source(sources, kTemplateFolder, name);
+      if (!layout || shared_table(name)) throw TblError(file, 0, "no company table " + name + " among the templates");
+      TableSource rows = read_rows_only(file, *layout);
+      put_year(rows, year);
+      books.emplace(name, std::move(rows));
+    }
+  std::vector<std::pair<const TableSource*, Rows>> tables;
+  for (const TableSource& t : sources) {
+    if (folder_of(t) != kTemplateFolder || shared_table(t.name)) continue;
+    const auto own = books.find(t.name);
+    const TableSource& chosen = own == books.end() ? t : own->second;
+    tables.emplace_back(&chosen, convert(chosen));
+  }
+  std::map<std::string, Tags> tags;
+  for (const CatalogueTag& tag : catalogue)
+    if (tag.folder == kCompanyFolder) tags[tag.table].push_back(&tag);
+
+  // Rule 2: the register and the folder as they stand decide whether anything is written.
+  const auto partner_file = rt::core::fs::find_existing(program_dir / "partner.dbf");
+  if (!partner_file) throw std::runtime_error("no partner.dbf in " + program_dir.string() + ": lay out the program folder first");
+  auto& ws = rt::dbf::workspace();
+  ws.select(0);
+  rt::dbf::WorkArea& area = ws.open(*partner_file, "PARTNER", {rt::dbf::OpenMode::shared, false});
+  const int area_number = ws.current_number();
+  struct Closer {
+    rt::dbf::Workspace& ws;
+    int number;
+    ~Closer() { ws.close(number); }
+  } closer{ws, area_number};
+  if (registered(area, code)) return CompanyOutcome::registered;
+  const fs::path folder = rt::core::fs::resolve(program_dir / code);
+  if (!rt::core::fs::list(folder, "*.dbf").empty()) return CompanyOutcome::folder_in_use;
+
+  // Rule 1: the books first, so a register row never points at a half-made folder.
+  for (const fs::path& dir : {folder, rt::core::fs::resolve(program_dir / "RTF" / code)})
+    if (!rt::core::fs::make_dir(dir)) throw std::runtime_error("cannot create " + dir.string());
+  try {
+    for (const auto& [t, rows] : tables) write_table(*t, rows, tags[t->name], catalogue_file, folder / (t->name + ".dbf"));
+  } catch (...) {
+    // Half a company would stand in the way of the next run (rule 2): take back what was written.
+    for (const auto& entry : tables) remove_table_files(folder / (entry.first->name + ".dbf"));
+    throw;
+  }
+
+  area.append_blank();
+  for (std::size_t c = 0; c < partner_rows[0].size(); ++c)
+    if (!partner_rows[0][c].is_nil()) area.put(static_cast<int>(partner.columns[c]), partner_rows[0][c]);
+  area.commit();
+  area.unlock();
+  area.table().flush();
+  return CompanyOutcome::added;
 }
 
 }  // namespace etalon

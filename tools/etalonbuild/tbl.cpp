@@ -184,6 +184,31 @@ TableSource parse_tbl(std::string_view text, const std::filesystem::path& file) 
 
 TableSource read_tbl(const std::filesystem::path& file) { return parse_tbl(read_text(file), file); }
 
+TableSource parse_rows_only(std::string_view text, const std::filesystem::path& file, const TableSource& layout) {
+  TableSource t;
+  t.file = file;
+  t.name = rt::core::lower(file.stem().string());
+  t.fields = layout.fields;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  LineReader lines(text);
+  std::string_view content;
+  while (lines.next(content)) {
+    const std::size_t line = lines.line();
+    if (content.empty() || content.front() == '#') continue;
+    if (content == "[rows]") {
+      parse_rows(lines.rest(), line + 1, t);
+      return t;
+    }
+    if (content == "[fields]") throw TblError(file, line, "the fields are those of " + layout.file.string() + ": no [fields] here");
+    throw TblError(file, line, "text before [rows]");
+  }
+  throw TblError(file, lines.line(), "no [rows] section");
+}
+
+TableSource read_rows_only(const std::filesystem::path& file, const TableSource& layout) {
+  return parse_rows_only(read_text(file), file, layout);
+}
+
 namespace {
 
 bool lower_name(std::string_view s) {

@@ -38,6 +38,12 @@ TableSource parse_tbl(std::string_view text, const std::filesystem::path& file);
 //! Reads a .tbl file from disk. Throws TblError (an unreadable file is line 0).
 TableSource read_tbl(const std::filesystem::path& file);
 
+//! Reads a rows-only file: comments, then "[rows]" and the CSV as in a .tbl, with the fields of
+//! `layout` (a shipped table), so that rows kept elsewhere can never drift from that layout. A
+//! "[fields]" section of its own is refused. Throws TblError.
+TableSource parse_rows_only(std::string_view text, const std::filesystem::path& file, const TableSource& layout);
+TableSource read_rows_only(const std::filesystem::path& file, const TableSource& layout);
+
 //! The value a cell stores into its field: C and M text converted to code page 852, N a number
 //! with the field's decimals, L a logical; nil for an empty cell (the field stays blank).
 //! A text too long for a C field, a character 852 lacks, a number that does not fit the width
