@@ -24,6 +24,7 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "runtime/widgets/browse.h"
+#include "services/ujfokpr_arf.h"
 #include "services/ujfokpr_kontir.h"
 
 namespace services {
@@ -34,7 +35,6 @@ framework::EntryPoint<std::string(std::size_t, int, std::string)> KONTIR_SHOWBLO
 framework::EntryPoint<void(rt::widgets::Browse&, std::string)> FOOSSZEGKIIR("FOOSSZEGKIIR");
 framework::EntryPoint<double(std::string, std::string, int, std::string)> MIAZARF("MIAZARF");
 framework::EntryPoint<double(std::string, std::string, std::string)> MNBARF("MNBARF");
-framework::EntryPoint<std::string()> ARF_FORMA("ARF_FORMA");
 framework::EntryPoint<std::string(std::string, std::string, std::string)> AFASORKI("AFASORKI");
 framework::EntryPoint<std::string(std::string)> BIZTIPNEV("BIZTIPNEV");
 framework::EntryPoint<std::string(std::string, std::string)> KODNEV("KODNEV");

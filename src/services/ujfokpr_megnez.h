@@ -41,8 +41,6 @@ extern framework::EntryPoint<void(rt::widgets::Browse& browse, std::string curre
 extern framework::EntryPoint<double(std::string currency, std::string date, int mode, std::string id)> MIAZARF;
 //! The central-bank rate of a stored entry: currency, date, entry id.
 extern framework::EntryPoint<double(std::string currency, std::string date, std::string id)> MNBARF;
-//! The company's rate mode; "I" when central-bank rates are kept beside the booking rates.
-extern framework::EntryPoint<std::string()> ARF_FORMA;
 //! The text of a VAT-return line in the form valid at a date: date, line code, rate code.
 extern framework::EntryPoint<std::string(std::string date, std::string line, std::string rate)> AFASORKI;
 //! The name of a document type.

@@ -59,7 +59,6 @@ class EntryViewTest : public framework::testing::DataTest {
     FOOSSZEGKIIR.uninstall();
     MIAZARF.uninstall();
     MNBARF.uninstall();
-    ARF_FORMA.uninstall();
     AFASORKI.uninstall();
     BIZTIPNEV.uninstall();
     KODNEV.uninstall();
@@ -67,6 +66,11 @@ class EntryViewTest : public framework::testing::DataTest {
     framework::DBCLOSE();
   }
 
+  //! A `razon` whose one record keeps the rate mode `mode` (ARFALKALM).
+  void parameters_rate_mode(const std::string& mode) {
+    std::filesystem::remove(dir() / "razon.dbf");
+    make_table(dir(), "razon", {"TAZON:C:6:0", "ARFALKALM:C:1:0"}, {{Value(std::string("000000")), Value(mode)}});
+  }
   //! Appends rows (field name to UTF-8 text, or a number for N fields) to a table of the folder.
   void add(const std::string& table, const std::vector<Row>& rows) {
     framework::KeepSelection keep;
@@ -221,7 +225,7 @@ TEST_F(EntryViewTest, TheCurrencyRowOfACurrencyEntry) {
   });
   MNBARF.install([](std::string, std::string, std::string) { return 391.25; });
   for (const char* forma : {"N", "I"}) {
-    ARF_FORMA.install([forma] { return std::string(forma); });
+    parameters_rate_mode(forma);
     rt::term::screen().clear();
     FEJRESZ();
     FEJRESZKIIR();

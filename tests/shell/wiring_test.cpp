@@ -24,7 +24,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"AFASOROK_FELTOLT", "currency and VAT-row helpers"},
     {"MIAZARF", "currency and VAT-row helpers"},
     {"MNBARF", "currency and VAT-row helpers"},
-    {"ARF_FORMA", "currency and VAT-row helpers"},
     {"AFASORKI", "currency and VAT-row helpers"},
     {"FELTOLT", "entry model and line writer"},
     {"URESKONTIR", "entry model and line writer"},
