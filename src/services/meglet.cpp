@@ -945,28 +945,47 @@ void account_type_reminders(const Run& run) {
   }
 }
 
-//! Updates the live records of a company table in place, with its index kept right.
-template <class Fn>
-void update_rows(const Folders& f, std::string_view table, Fn&& fn) {
-  if (!f.has(table)) return;
+//! Changes the live records of a company table that need it, in place with its index kept
+//! right. The table is read first and opened for writing only when a record needs the change,
+//! so a company that is up to date is only read, whoever else has it open.
+//! True when some record was changed.
+template <class Needs, class Change>
+bool update_rows(const Folders& f, std::string_view table, Needs&& needs, Change&& change) {
+  if (!f.has(table)) return false;
+  bool any = false;
+  {
+    Open t(f.dbf(table), false, false);
+    each_record(*t, [&] { any = any || needs(*t); });
+  }
+  if (!any) return false;
   Open t(f.dbf(table), true);
-  each_record(*t, [&] { fn(*t); });
+  each_record(*t, [&] {
+    if (needs(*t)) change(*t);
+  });
+  return true;
+}
+
+//! A field of the current record is blank (false when the table has no such field).
+bool blank_field(WorkArea& t, std::string_view field) {
+  const int pos = t.field_pos(field);
+  return pos >= 0 && rt::core::rtrim_view(t.raw(pos)).empty();
+}
+
+bool any_line_is(WorkArea& t, std::string_view line) {
+  for (const char* field : {"AFASOR1", "AFASOR2", "AFASOR3"})
+    if (text_of(t, field) == line) return true;
+  return false;
+}
+void replace_line(WorkArea& t, std::string_view from, std::string_view to) {
+  for (const char* field : {"AFASOR1", "AFASOR2", "AFASOR3"})
+    if (text_of(t, field) == from) t.put(field, Value(std::string(to)));
 }
 
 //! Step 32: VAT line "E" at rate "AM" split at the end of September 2017.
 void split_line_e(const Folders& f) {
-  if (!f.has("afabev")) return;
-  bool found = false;
-  {
-    Open afabev(f.dbf("afabev"), false, false);
-    if (afabev->field_pos("AFASOR") < 0) return;
-    each_record(*afabev, [&] {
-      found = found || (text_of(*afabev, "AFASOR") == "E" && afabev->get("AFAKULCS").as_text() == "AM");
-    });
-  }
-  if (!found) return;
-  update_rows(f, "afabev", [](WorkArea& t) {
-    if (text_of(t, "AFASOR") != "E" || t.get("AFAKULCS").as_text() != "AM") return;
+  const bool split = update_rows(
+      f, "afabev", [](WorkArea& t) { return text_of(t, "AFASOR") == "E" && t.get("AFAKULCS").as_text() == "AM"; },
+      [](WorkArea& t) {
     const std::string period = upper(text_of(t, "AFAHONAP"));
     const char last = period.empty() ? ' ' : period.back();
     std::string line = "ES";
@@ -975,12 +994,10 @@ void split_line_e(const Folders& f) {
     t.put("AFASOR", Value(line));
     t.put("AFAKULCS", Value(""));
   });
-  update_rows(f, "tetel", [](WorkArea& t) {
-    if (t.get("AFAKULCS").as_text() != "AM") return;
-    const std::string line = t.get("TELJDAT").as_text().substr(0, 6) <= "201709" ? "ES" : "EF";
-    for (const char* field : {"AFASOR1", "AFASOR2", "AFASOR3"})
-      if (text_of(t, field) == "E") t.put(field, Value(line));
-  });
+  if (!split) return;
+  update_rows(
+      f, "tetel", [](WorkArea& t) { return t.get("AFAKULCS").as_text() == "AM" && any_line_is(t, "E"); },
+      [](WorkArea& t) { replace_line(t, "E", t.get("TELJDAT").as_text().substr(0, 6) <= "201709" ? "ES" : "EF"); });
 }
 
 //! Step 39: the company settings of the old settings file.
@@ -1070,9 +1087,10 @@ std::vector<Step> first_phase() {
   steps.push_back(rebuild_when_missing("afaan", {"PF_TAZON"}));
   steps.push_back({always,
                    [](Run& run) {
-                     update_rows(run.f, "szamla", [](WorkArea& t) {
-                       if (text_of(t, "KOD") == "59" && text_of(t, "EREDETI").empty()) t.put("EREDETI", Value("59"));
-                     });
+                     update_rows(
+                         run.f, "szamla",
+                         [](WorkArea& t) { return text_of(t, "KOD") == "59" && text_of(t, "EREDETI").empty(); },
+                         [](WorkArea& t) { t.put("EREDETI", Value("59")); });
                    },
                    false});
   steps.push_back(copy_missing("biztip", false));
@@ -1083,11 +1101,14 @@ std::vector<Step> first_phase() {
   steps.push_back({always,
                    [](Run& run) {
                      if (!run.f.has("devtabla")) return;
-                     Open dev(run.f.dbf("devtabla"), true);
                      bool huf = false;
-                     each_record(*dev, [&] { huf = huf || upper(text_of(*dev, "KOD")) == "HUF"; });
-                     if (!huf)
-                       dev->append_record({{dev->field_pos("KOD"), Value("HUF")},
+                     {
+                       Open dev(run.f.dbf("devtabla"), false, false);
+                       each_record(*dev, [&] { huf = huf || upper(text_of(*dev, "KOD")) == "HUF"; });
+                     }
+                     if (huf) return;
+                     Open dev(run.f.dbf("devtabla"), true);
+                     dev->append_record({{dev->field_pos("KOD"), Value("HUF")},
                                            {dev->field_pos("NEV"), Value("magyar forint")},
                                            {dev->field_pos("EGYSEG"), Value::number(1)}});
                    },
@@ -1125,9 +1146,9 @@ std::vector<Step> first_phase() {
                    true});
   steps.push_back({always,
                    [](Run& run) {
-                     update_rows(run.f, "arfolyam", [](WorkArea& t) {
-                       if (text_of(t, "FORMA").empty()) t.put("FORMA", Value("1"));
-                     });
+                     update_rows(
+                         run.f, "arfolyam", [](WorkArea& t) { return text_of(t, "FORMA").empty(); },
+                         [](WorkArea& t) { t.put("FORMA", Value("1")); });
                    },
                    false});
   steps.push_back(rebuild_when_width("tabltet", "SORSZ", 3));
@@ -1144,28 +1165,18 @@ std::vector<Step> second_phase() {
   steps.push_back({always, [](Run& run) { split_line_e(run.f); }, false});
   steps.push_back({always,
                    [](Run& run) {
-                     update_rows(run.f, "anal_tet", [](WorkArea& t) {
-                       if (t.get("AFAKULCS").as_text() != "AM") return;
-                       for (const char* field : {"AFASOR1", "AFASOR2", "AFASOR3"})
-                         if (text_of(t, field) == "E") t.put(field, Value("ES"));
-                     });
+                     update_rows(
+                         run.f, "anal_tet",
+                         [](WorkArea& t) { return t.get("AFAKULCS").as_text() == "AM" && any_line_is(t, "E"); },
+                         [](WorkArea& t) { replace_line(t, "E", "ES"); });
                    },
                    false});
   steps.push_back({always,
                    [](Run& run) {
-                     if (!run.f.has("tetel")) return;
-                     bool any = false;
-                     {
-                       Open tetel(run.f.dbf("tetel"), false, false);
-                       const int pos = tetel->field_pos("KONYVTIPUS");
-                       if (pos < 0) return;
-                       each_record(*tetel, [&] { any = any || tetel->raw(pos) == " "; });
-                     }
-                     if (!any) return;
-                     run.changed = true;
-                     update_rows(run.f, "tetel", [](WorkArea& t) {
-                       if (text_of(t, "KONYVTIPUS").empty()) t.put("KONYVTIPUS", Value("S"));
-                     });
+                     if (update_rows(
+                             run.f, "tetel", [](WorkArea& t) { return blank_field(t, "KONYVTIPUS"); },
+                             [](WorkArea& t) { t.put("KONYVTIPUS", Value("S")); }))
+                       run.changed = true;
                    },
                    false});
   steps.push_back(rebuild_when_missing("vsz", {"ORSZAGKOD", "CS_ADOIG"}, domestic_country));
@@ -1184,10 +1195,13 @@ std::vector<Step> second_phase() {
   steps.push_back({always,
                    [](Run& run) {
                      if (!alltrim(framework::CEGINFOKEZEL("0kulcs")).empty()) return;
-                     update_rows(run.f, "tetel", [](WorkArea& t) {
-                       for (const char* field : {"AFAKULCS", "T_AFAKULCS"})
-                         if (t.field_pos(field) >= 0 && text_of(t, field) == "00") t.put(field, Value("0"));
-                     });
+                     update_rows(
+                         run.f, "tetel",
+                         [](WorkArea& t) { return text_of(t, "AFAKULCS") == "00" || text_of(t, "T_AFAKULCS") == "00"; },
+                         [](WorkArea& t) {
+                           for (const char* field : {"AFAKULCS", "T_AFAKULCS"})
+                             if (text_of(t, field) == "00") t.put(field, Value("0"));
+                         });
                      framework::CEGINFOKEZEL("0kulcs", "y");
                    },
                    false});
@@ -1216,6 +1230,8 @@ void MEGLET(const MegletContext& context, bool show) {
           .f = {framework::data_state().PATH1, framework::program_folder() / "etalon", framework::program_folder()},
           .show = show};
   run.f.etalon = fs::resolve(run.f.etalon);
+  // A register row whose books were never made has nothing to check; its screens say so.
+  if (!fs::dir_exists(run.f.company)) return;
   recover(run.f);
   check_headers(run.f);
 

@@ -19,7 +19,9 @@ void install_entry_points() {
   FELHASZN.install(&dolgozo::FELHASZN);
   CEGMENU.install(&cegmenu::CEGMENU);
   MEGLET.install([] {
-    services::MEGLET({.rows = program_state().AFASOROK, .reindex = [] { INDEXEK(); }, .check_database = {}});
+    services::MEGLET({.rows = program_state().AFASOROK,
+                      .reindex = [] { INDEXEK(); },
+                      .check_database = [] { RENDBERAK(false); }});
   });
   AFASOROK_FELTOLT.install([] { program_state().AFASOROK = services::AFASOROK_FELTOLT(); });
 }

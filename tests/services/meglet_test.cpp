@@ -18,6 +18,7 @@
 
 #include "../framework/data_fixture.h"
 #include "framework/inifile.h"
+#include "framework/kvtables.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
 #include "runtime/core/numfmt.h"
@@ -250,6 +251,35 @@ TEST_F(MegletTest, OldLayoutsAreRebuiltKeepingEveryRecord) {
   meglet();
   EXPECT_EQ(reindexes_, 0);
   EXPECT_EQ(snapshot(), after);
+}
+
+TEST_F(MegletTest, SettingsAndTablesOfOlderVersionsMoveToTheirNewPlaces) {
+  make_table(company_, "temp", {"X:C:1:0"}, {});
+  make_table(company_, "kodtfej", {"KOD:C:3:0"}, {});
+  make_table(company_, "gazdv01", {"KOD:C:3:0", "NEV:C:50:0", "AFAMOD:C:2:0"},
+             {{text("01"), text("Vásárlás"), text("BK")}, {text("02"), text("Eladás"), text("EE")}});
+  make_table(company_, "fizmod", {"KOD:C:1:0", "NEV:C:30:0"},
+             {{text("A"), text("Átutalás")}, {text("K"), text("Készpénz")}, {text("C"), text("Csekk")}});
+  make_table(dir(), "rparam", {"NYELV1:C:10:0", "NYELV2:C:10:0"}, {{text("angol"), text("német")}});
+  std::ofstream(company_ / "cegparam.ini", std::ios::binary)
+      << "szla_path=/szamlak\r\nelotag_vevo=V-\r\n[egyeb]\r\nelotag_vegyes=VE\r\nmas=1\r\n";
+  std::ofstream(dir() / "etalon" / "cegparam.ini") << "";
+  meglet();
+  for (const char* gone : {"temp.dbf", "kodtfej.dbf", "gazdv01.dbf", "fizmod.dbf", "cegparam.ini"})
+    EXPECT_FALSE(company_has(gone)) << gone;
+  EXPECT_FALSE(fs::exists(dir() / "rparam.dbf"));
+  EXPECT_FALSE(fs::exists(dir() / "etalon" / "cegparam.ini"));
+  EXPECT_EQ(rows("gazdesem", {"NAPLO", "KOD", "NEV", "AFAMOD"}),
+            R({{"V01", "01", "Vásárlás", "BK"}, {"V01", "02", "Eladás", "EE"}}));
+  const auto methods = rows("fmkod", {"KOD", "NEV"});
+  EXPECT_EQ(methods.back(), (std::vector<std::string>{"C", "Csekk"}));
+  EXPECT_EQ(methods.size(), 3u);
+  EXPECT_EQ(framework::INIBOLKIVESZ("nyelv1"), "angol");
+  EXPECT_EQ(rt::core::cp852_to_utf8(framework::INIBOLKIVESZ("nyelv2")), "német");
+  EXPECT_EQ(framework::CEGINFOKEZEL("szla_path"), "/szamlak");
+  EXPECT_EQ(framework::CEGINFOKEZEL("elotag_vevo"), "V-");
+  EXPECT_EQ(framework::CEGINFOKEZEL("elotag_vegyes"), "VE");
+  EXPECT_EQ(framework::CEGINFOKEZEL("mas"), "");
 }
 
 TEST_F(MegletTest, OldVatReturnBecomesOneRowPerLine) {

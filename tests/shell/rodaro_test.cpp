@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "framework/inifile.h"
 #include "posting/konyvel.h"
@@ -332,6 +333,26 @@ TEST_F(ShellTest, ADamagedTableEndsTheRunWithOneAndIsLoggedWithTheScreen) {
   EXPECT_EQ(log.find("Video Screen Dump not available"), std::string::npos);
   EXPECT_EQ(log.substr(log.size() - 23), "-- an earlier entry --\n");
   EXPECT_FALSE(ever_showed("[Főmenü]"));
+}
+
+TEST_F(ShellTest, ADamagedCompanyTableStopsTheOpeningBeforeTheCheckWritesAnything) {
+  log_in_without_window();
+  add_company("ROSSZ", "Rossz Kft.");
+  // An old layout the check would rebuild, and a table whose header is no table's.
+  std::filesystem::remove(dir() / "ROSSZ" / "k_szla.dbf");
+  write("ROSSZ/naplo.dbf", std::string(40, '\x42'));
+  auto files = [this] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(dir() / "ROSSZ"))
+      all[e.path().filename().string()] = read("ROSSZ/" + e.path().filename().string());
+    return all;
+  };
+  const auto before = files();
+  type("1");
+  keys({rt::term::K_ENTER, rt::term::K_ENTER});
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(read("hiba.log").find("naplo.dbf"), std::string::npos);
+  EXPECT_EQ(files(), before);
 }
 
 // ---- The cipher key of the installation ------------------------------------------------------------
