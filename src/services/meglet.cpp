@@ -453,6 +453,7 @@ bool AFAPAR_FELTOLT(Run& run) {
         "Saját felvételű ÁFA kategóriák vannak, de nincs ÁFA bevallás sor,;amelyhez hozzárendelhetők: az átalakítás elmarad."_852);
     return false;
   }
+  framework::ScopedWindow whole(framework::WindowSpec{});
   framework::W_UZENET("Saját felvételű ÁFA kategóriákkal dolgozik,;ezeket ÁFA bevallás sorhoz kell rendelnie!"_852);
   for (const auto& [code, name] : own) {
     const std::size_t chosen = choose_line(run, code, name);

@@ -456,7 +456,10 @@ TEST_F(MegletTest, OwnVatCategoryIsAssignedToTheOneMarkedReturnRow) {
                   K_ENTER, K_ENTER, K_ENTER});  // the account-type reminders
   meglet(true, list);
   EXPECT_TRUE(backend().ever_showed("Saját felvételű ÁFA kategóriákkal dolgozik,"));
+  EXPECT_TRUE(backend().ever_showed("*65 bevallás sorok"));
   EXPECT_TRUE(backend().ever_showed("ÁFA kategória: XY Saját kategória"));
+  EXPECT_TRUE(backend().ever_showed("Beszerzés 27%"));
+  EXPECT_TRUE(backend().ever_showed("[ÁFA bevallás sorhoz hozzárendel/levesz(Enter)]"));
   EXPECT_TRUE(backend().ever_showed("Nem választható, nem tételsor."));
   EXPECT_TRUE(backend().ever_showed("Min. egy bevallás sort ki kell jelölni."));
   EXPECT_TRUE(backend().ever_showed("Itt csak egy bevallás sor választható."));

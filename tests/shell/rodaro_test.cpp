@@ -335,6 +335,37 @@ TEST_F(ShellTest, ADamagedTableEndsTheRunWithOneAndIsLoggedWithTheScreen) {
   EXPECT_FALSE(ever_showed("[Főmenü]"));
 }
 
+TEST_F(ShellTest, OpeningACompanyBringsAnOldTableUpToDateAndReindexesBeforeTheCompanyMenu) {
+  log_in_without_window();
+  add_company("REGI", "Régi Kft.");
+  {
+    std::filesystem::remove(dir() / "REGI" / "evek.dbf");
+    rt::dbf::Table::create(dir() / "REGI" / "evek.dbf",
+                           rt::dbf::Structure({rt::dbf::parse_field_spec("EV:C:4:0"), rt::dbf::parse_field_spec("NYITAS:C:8:0"),
+                                               rt::dbf::parse_field_spec("ZARAS:C:8:0")}));
+    auto& ws = rt::dbf::workspace();
+    ws.select(0);
+    rt::dbf::WorkArea& evek = ws.open(dir() / "REGI" / "evek.dbf", "OLD", {}, rt::dbf::IndexOptions{false});
+    evek.append_record({{0, rt::core::Value("2023")}, {1, rt::core::Value("20230101")}});
+    evek.unlock();
+    ws.close(evek.number());
+  }
+  type("1");
+  keys({rt::term::K_ENTER, rt::term::K_ENTER, rt::term::K_ESC});
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(ever_showed("[Régi Kft."));
+  auto evek = rt::dbf::Table::open(dir() / "REGI" / "evek.dbf", {rt::dbf::OpenMode::shared, true});
+  EXPECT_TRUE(evek->structure().has("ZARMOD"));
+  ASSERT_EQ(evek->record_count(), 1u);
+  std::string record;
+  evek->read_record(1, record);
+  EXPECT_EQ(record.substr(1, 12), "202320230101");
+  // The re-index made the indexes of the company's tables.
+  EXPECT_TRUE(std::filesystem::exists(dir() / "REGI" / "evek.cdx"));
+  EXPECT_TRUE(std::filesystem::exists(dir() / "REGI" / "tetel.cdx"));
+}
+
 TEST_F(ShellTest, ADamagedCompanyTableStopsTheOpeningBeforeTheCheckWritesAnything) {
   log_in_without_window();
   add_company("ROSSZ", "Rossz Kft.");
