@@ -111,7 +111,8 @@ class Open {
     auto& ws = rt::dbf::workspace();
     ws.select(0);
     const std::string alias = "MEGLET" + std::to_string(++counter % 10000);
-    area_ = &ws.open(file, alias, {exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared, false},
+    // Shared opens only read: every write of the run wants the table to itself.
+    area_ = &ws.open(file, alias, {exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared, !exclusive},
                      rt::dbf::IndexOptions{with_index, with_index});
     number_ = area_->number();
   }

@@ -367,8 +367,12 @@ t.append(('2', 'V01', '20231232', '20231231', 'abc', 'EUR', '', 'EB', 'AM', '', 
 t.append(('3', 'P01', '20230315', '20230315', 'abc', '', 'SZ-1', '', '', '', '', '', '', ''))
 t.append(('4', 'V01', '20230320', '20230320', '', '', '', 'BK', '27', '', '', '', '12', ''))
 t.append(('', '', '', '', '', '', '', '', '', '', '', '', '', ''))
+t.append(('5', 'B01', '20230401', '20230401', '', '', 'sz-2', '', '', '', '', '', '', ''))
+t.append(('6', 'S01', '20230401', '20230401', '', '', 'SZ-2', 'BB', '27', '', '', '', '', ''))
+t.append(('7', 'P01', '20230401', '20230401', '', '', '', 'EE', '27', '', '', '', '', ''))
 t.close()
-for name, rows in (('tart', [('3', '311'), ('4', '4671')]), ('kov', [('3', '381'), ('4', '311')])):
+for name, rows in (('tart', [('3', '311'), ('4', '4671'), ('5', '381'), ('7', '381')]),
+                   ('kov', [('3', '381'), ('4', '311'), ('5', '454'), ('7', '454')])):
     t = dbf.Table(os.path.join(d, name), 'TAZON C(5); SZAMLA C(6); ERTEK N(15,2)', dbf_type='db3', codepage='cp852')
     t.open(dbf.READ_WRITE)
     for r in rows:
@@ -400,8 +404,14 @@ TEST_F(MegletTest, DbtEraTablesAreConvertedWithTheirMemos) {
             R({{"000001", "20230101", "N", "ABC", "HUF", "SZ-1", "EE", "EKK", "EAP", "", "", "", "első jegyzet"},
                {"000002", "20231231", "Z", "ABC", "EUR", "", "EB", "ES", "", "000001", "", "J", ""},
                {"000003", "20230315", "S", "ABC", "HUF", "SZ-1", "", "", "", "", "", "-", ""},
-               {"000004", "20230320", "S", "", "HUF", "", "BB", "B", "", "", "000012", "-", ""}}));
-  EXPECT_EQ(rows("tart", {"TAZON", "SZAMLA"}), R({{"000003", "311"}, {"000004", "4671"}}));
+               {"000004", "20230320", "S", "", "HUF", "", "BB", "B", "", "", "000012", "-", ""},
+               // a bank entry paying the purchase of its reference into the cash account
+               {"000005", "20230401", "S", "", "HUF", "SZ-2", "", "", "", "", "", "-", ""},
+               {"000006", "20230401", "S", "", "HUF", "SZ-2", "BB", "B", "", "", "", "", ""},
+               // a sale's money on the debit side of the cash account is the normal way round
+               {"000007", "20230401", "S", "", "HUF", "", "EE", "EKK", "", "", "", "", ""}}));
+  EXPECT_EQ(rows("tart", {"TAZON", "SZAMLA"}),
+            R({{"000003", "311"}, {"000004", "4671"}, {"000005", "381"}, {"000007", "381"}}));
   // The letters start again from the template.
   EXPECT_EQ(rows("flevel", {"KOD"}), R({{"*"}}));
   EXPECT_EQ(company_layout("flevel"), template_layout("flevel"));
