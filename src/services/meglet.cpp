@@ -301,14 +301,13 @@ void rebuild(const Folders& f, const Rebuild& plan) {
   finish_swap(f, table);
 }
 
-//! Copies a missing template into the company, whole or not at all.
-bool copy_template(const Folders& f, std::string_view table) {
-  if (!fs::file_exists(f.templ(table))) return false;
+//! Puts the empty template in the place of a table, or of a missing one, by the same swap as
+//! a rebuild: whole or not at all.
+void copy_template(const Folders& f, const std::string& table) {
+  if (!fs::file_exists(f.templ(table))) return;
   copy_template_to_new(f, table);
-  move_over(f.file(kNew, ".fpt"), f.company / (std::string(table) + ".fpt"));
-  move_over(f.file(kNew, ".dbf"), f.company / (std::string(table) + ".dbf"));
-  f.remove(table, ".cdx");
-  return true;
+  write_marker(f, table, "swap");
+  finish_swap(f, table);
 }
 
 // ---- The VAT category maps -----------------------------------------------------------------
@@ -583,7 +582,7 @@ void convert_dbt_tables(Run& run) {
   run.changed = true;
   for (const std::string& x : tables) {
     if (x == "flevel") {
-      // The letters start again from the template; the old memo file goes once nothing points into it.
+      // The letters start again from the template; the old memo file goes with the old table.
       copy_template(f, "flevel");
       f.remove("flevel", ".dbt");
       continue;
@@ -988,14 +987,17 @@ void split_line_e(const Folders& f) {
   const bool split = update_rows(
       f, "afabev", [](WorkArea& t) { return text_of(t, "AFASOR") == "E" && t.get("AFAKULCS").as_text() == "AM"; },
       [](WorkArea& t) {
-    const std::string period = upper(text_of(t, "AFAHONAP"));
-    const char last = period.empty() ? ' ' : period.back();
-    std::string line = "ES";
-    if (last == 'N') line = period <= "20173N" ? "ES" : "EF";
-    else if (last >= '0' && last <= '9') line = period <= "201709" ? "ES" : "EF";
-    t.put("AFASOR", Value(line));
-    t.put("AFAKULCS", Value(""));
-  });
+        // Quarterly periods end in "N", monthly ones in the month's digits.
+        const std::string period = upper(text_of(t, "AFAHONAP"));
+        const char last = period.empty() ? ' ' : period.back();
+        std::string line = "ES";
+        if (last == 'N')
+          line = period <= "20173N" ? "ES" : "EF";
+        else if (last >= '0' && last <= '9')
+          line = period <= "201709" ? "ES" : "EF";
+        t.put("AFASOR", Value(line));
+        t.put("AFAKULCS", Value(""));
+      });
   if (!split) return;
   update_rows(
       f, "tetel", [](WorkArea& t) { return t.get("AFAKULCS").as_text() == "AM" && any_line_is(t, "E"); },
