@@ -4,12 +4,14 @@
 #include "services/meglet.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "framework/errorsys.h"
@@ -70,6 +72,22 @@ std::string zero_padded(std::string_view number) {
   return rt::core::strzero(rt::core::parse_field_number(alltrim(number)), 6);
 }
 
+//! Runs `open` until no other workstation holds the file in a conflicting mode, with the
+//! program's note while it waits; every other error goes on.
+template <class Fn>
+auto opening(const fs::Path& file, Fn&& open) {
+  for (bool noted = false;;) {
+    try {
+      return open();
+    } catch (const rt::core::RuntimeError& e) {
+      if (e.error().code != rt::core::ErrorCode::shared) throw;
+      if (!noted) framework::SZOVEGABLAK("A program file nyitásra várakozik. "_852 + file.string());
+      noted = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+}
+
 //! The folders of the run and the tests on their files.
 struct Folders {
   fs::Path company, etalon, program;
@@ -88,8 +106,8 @@ struct Folders {
   //! throws the engine's corruption error.
   std::optional<Structure> layout(std::string_view name) const {
     if (!has(name)) return std::nullopt;
-    auto t = rt::dbf::Table::open(dbf(name), {rt::dbf::OpenMode::shared, true});
-    return t->structure();
+    const fs::Path file = dbf(name);
+    return opening(file, [&] { return rt::dbf::Table::open(file, {rt::dbf::OpenMode::shared, true}); })->structure();
   }
   //! The table exists and lacks `field`.
   bool lacks(std::string_view name, std::string_view field) const {
@@ -112,8 +130,10 @@ class Open {
     ws.select(0);
     const std::string alias = "MEGLET" + std::to_string(++counter % 10000);
     // Shared opens only read: every write of the run wants the table to itself.
-    area_ = &ws.open(file, alias, {exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared, !exclusive},
-                     rt::dbf::IndexOptions{with_index, with_index});
+    area_ = opening(file, [&] {
+      return &ws.open(file, alias, {exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared, !exclusive},
+                      rt::dbf::IndexOptions{with_index, with_index});
+    });
     number_ = area_->number();
   }
   ~Open() noexcept(false) {
@@ -1028,7 +1048,10 @@ void convert_company_settings(const Run& run) {
 
 //! Rule 3: every company table is read before the first write.
 void check_headers(const Folders& f) {
-  for (const auto& e : fs::list(f.company, "*.dbf")) rt::dbf::Table::open(f.company / e.name, {rt::dbf::OpenMode::shared, true});
+  for (const auto& e : fs::list(f.company, "*.dbf")) {
+    const fs::Path file = f.company / e.name;
+    opening(file, [&] { return rt::dbf::Table::open(file, {rt::dbf::OpenMode::shared, true}); });
+  }
 }
 
 //! The steps of one shape: a test on the company's files and structures, what it does, and

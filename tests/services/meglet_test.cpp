@@ -501,6 +501,30 @@ TEST_F(MegletTest, DamagedTableStopsTheRunBeforeAnythingIsWritten) {
   EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(MegletTest, ATableAnotherWorkstationHoldsIsWaitedFor) {
+  old_table("evek", {"EV:C:4:0", "NYITAS:C:8:0", "ZARAS:C:8:0"}, {{text("2023"), text("20230101"), text("")}});
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    auto held = rt::dbf::Table::open(company_ / "evek.dbf", {rt::dbf::OpenMode::exclusive});
+    (void)!::write(ready[1], "x", 1);
+    ::usleep(1'500'000);  // long enough that the check surely finds it held
+    ::_exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  meglet();
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  EXPECT_TRUE(backend().ever_showed("A program file nyitásra várakozik."));
+  EXPECT_EQ(company_layout("evek"), template_layout("evek"));
+  EXPECT_EQ(rows("evek", {"EV", "NYITAS"}), R({{"2023", "20230101"}}));
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
 //! A rebuild killed at each of its stages: the next run finishes it or undoes it, and the
 //! table ends in the current layout with every record and memo.
 TEST_F(MegletTest, RebuildKilledAtAnyStageIsFinishedOrUndoneByTheNextRun) {
