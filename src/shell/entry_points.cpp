@@ -2,6 +2,8 @@
 // that lower layers call it through.
 #include "shell/entry_points.h"
 
+#include "services/meglet.h"
+#include "services/ujfokpr_afasor.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
@@ -16,6 +18,12 @@ void install_entry_points() {
   BEJELENTK.install(&dolgozo::BEJELENTK);
   FELHASZN.install(&dolgozo::FELHASZN);
   CEGMENU.install(&cegmenu::CEGMENU);
+  MEGLET.install([] {
+    services::MEGLET({.rows = program_state().AFASOROK,
+                      .reindex = [] { INDEXEK(); },
+                      .check_database = [] { RENDBERAK(false); }});
+  });
+  AFASOROK_FELTOLT.install([] { program_state().AFASOROK = services::AFASOROK_FELTOLT(); });
 }
 
 }  // namespace shell

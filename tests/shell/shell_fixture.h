@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,8 +120,9 @@ class ShellTest : public ::testing::Test {
       ADD_FAILURE() << "a script was never run: " << backend_->unread();
   }
 
-  //! Adds a company with books to the register, its folder holding the parameter tables of
-  //! the master copy: the only company the company choice offers.
+  //! Adds a company with books to the register, its folder holding every company table of
+  //! the master copy, as creating the books makes it, and a chart with an account of each kind
+  //! that the database check asks for: the only company the company choice offers.
   void add_company(const std::string& code, const std::string& utf8_name) const {
     auto& ws = rt::dbf::workspace();
     ws.select(0);
@@ -134,8 +136,19 @@ class ShellTest : public ::testing::Test {
     ws.close(ws.current_number());
     std::filesystem::remove(dir_ / "partner.cdx");
     std::filesystem::create_directories(dir_ / code);
-    for (const char* name : {"razon.dbf", "ceginfo.dbf"})
-      std::filesystem::copy_file(dir_ / "etalon" / name, dir_ / code / name);
+    const std::set<std::string> shared = {"forditas", "rtf_form", "demo", "bevsorok", "kodtfej",  "kodtabla", "tablafej",
+                                          "tabfej",   "cellak",   "tabla", "afapar",   "anyk",    "dbverzio", "afahatar"};
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / "etalon"))
+      if (!shared.count(e.path().stem().string())) std::filesystem::copy_file(e.path(), dir_ / code / e.path().filename());
+    rt::dbf::WorkArea& szamla =
+        ws.open(dir_ / code / "szamla.dbf", "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    for (const auto& [account, kind] : {std::pair{"384", "B"}, std::pair{"311", "V"}, std::pair{"454", "S"}}) {
+      szamla.append_blank();
+      szamla.put("KOD", rt::core::Value(account));
+      szamla.put("TIPUS", rt::core::Value(kind));
+    }
+    szamla.unlock();
+    ws.close(ws.current_number());
   }
 
   const std::filesystem::path& dir() const { return dir_; }

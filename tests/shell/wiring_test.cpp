@@ -18,10 +18,8 @@ namespace {
 //! Entry points whose owner has not landed yet, with the owner. A subsystem that lands
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
-    {"MEGLET", "company database check"},
     {"FKONYV", "list languages, help texts and the user manual"},
     {"NYELVEZET", "list languages, help texts and the user manual"},
-    {"AFASOROK_FELTOLT", "currency and VAT-row helpers"},
     {"MIAZARF", "currency and VAT-row helpers"},
     {"MNBARF", "currency and VAT-row helpers"},
     {"AFASORKI", "currency and VAT-row helpers"},
