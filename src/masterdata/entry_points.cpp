@@ -2,10 +2,17 @@
 // points that lower layers call it through.
 #include "masterdata/entry_points.h"
 
+#include "framework/kodbe.h"
+#include "masterdata/szlaker.h"
+
 namespace masterdata {
 
-// Nothing yet: the code-table picker and the other pickers of master data come with their
-// screens; the lookups built so far are called directly by the layers above.
-void install_entry_points() {}
+// The pickers of master data reach the F3 dispatcher here; the screens are installed by the
+// shell, whose menu names them.
+void install_entry_points() {
+  framework::KODKIV_SZAMLA.install([](int top, int bottom, const std::string& alignment, const std::string& preset) {
+    return KODKIV_SZAMLA(top, bottom, alignment, preset);
+  });
+}
 
 }  // namespace masterdata

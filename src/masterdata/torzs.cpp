@@ -222,6 +222,37 @@ void run_master_screen(const MasterScreenSpec& spec) {
                          }});
 }
 
+std::vector<ScreenAction> edit_actions(const EditKeys& edit) {
+  std::vector<ScreenAction> out;
+  out.push_back({.text = edit.add_text.empty() ? "[Új felvétel(Ins)]"_852 : edit.add_text,
+                 .key = keys::K_INS,
+                 .level = -1,
+                 .right = edit.right});
+  if (edit.add) out.back().run = [add = edit.add](MasterScreen& m) { return add() ? m.show_current() : KeyOutcome::redraw; };
+  out.push_back({.text = "[Módosítás(Enter)]"_852, .key = keys::K_ENTER, .level = -1, .right = edit.right, .needs_row = true});
+  if (edit.modify) out.back().run = [modify = edit.modify](MasterScreen& m) {
+    modify();
+    return m.refresh();
+  };
+  out.push_back({.text = "[Törlés(Del)]"_852, .key = keys::K_DEL, .level = -1, .right = edit.right, .needs_row = true});
+  if (edit.remove) out.back().run = [remove = edit.remove](MasterScreen& m) {
+    switch (remove()) {
+      case 1: return m.refresh();
+      case 2: return m.go_top();
+      default: return KeyOutcome::handled;
+    }
+  };
+  return out;
+}
+
+ScreenAction order_switch_action() {
+  return {.text = "[Indexváltás(«»Tab)]"_852, .key = keys::K_TAB, .run = [](MasterScreen& m) { return m.switch_order(); }};
+}
+
+ScreenAction exit_action() {
+  return {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .run = [](MasterScreen&) { return KeyOutcome::close; }};
+}
+
 // ---- The picker ---------------------------------------------------------------------------------
 
 const PickerWindow& PickerModes::of(int mode) const {

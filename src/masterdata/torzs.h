@@ -115,6 +115,23 @@ class MasterScreen {
 //! Runs the screen until an action answers close (Esc closes when no action takes it).
 void run_master_screen(const MasterScreenSpec& spec);
 
+//! The three edit keys of a master-data screen, on the second-last row.
+struct EditKeys {
+  //! Ins: true when a row was stored, which is then the current one (the search is emptied).
+  std::function<bool()> add;
+  //! Enter on a row: true when stored.
+  std::function<bool()> modify;
+  //! Del on a row: 0 nothing changed, 1 the row changed, 2 it was deleted (to the top).
+  std::function<int()> remove;
+  int right = 4;
+  std::string add_text;  //!< "" "[Új felvétel(Ins)]"
+};
+//! Ins, Enter and Del as the table of a screen's bar (an empty function: the item shows only).
+std::vector<ScreenAction> edit_actions(const EditKeys& keys);
+//! "[Indexváltás(«»Tab)]" and "[Kilépés(Esc)]" on the last row.
+ScreenAction order_switch_action();
+ScreenAction exit_action();
+
 // ---- The picker ------------------------------------------------------------------------------
 
 //! Placed by alignment: the browse from row `top` to `bottom` (0: row 34, shrunk to the rows
