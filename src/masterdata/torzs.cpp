@@ -265,7 +265,7 @@ namespace {
 
 framework::Menu picker_bar(const PickerSpec& spec) {
   framework::Menu bar;
-  if (spec.orders.size() > 1) bar.push_back({.text = "[Indexváltás(«»Tab)]"_852, .key = keys::K_TAB, .level = -1});
+  if (spec.order_item && spec.orders.size() > 1) bar.push_back({.text = "[Indexváltás(«»Tab)]"_852, .key = keys::K_TAB, .level = -1});
   if (spec.on_insert)
     bar.push_back({.text = spec.insert_text.empty() ? "[Bővítés(Ins)]"_852 : spec.insert_text, .key = keys::K_INS});
   bar.push_back(
@@ -306,7 +306,8 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
 
   auto& s = rt::term::screen();
   const int width = picker_list_width(spec);
-  framework::WindowSpec window{.frame = std::nullopt, .colour = spec.window_colour};
+  framework::WindowSpec window;
+  if (!spec.window_colour.empty()) window.colour = spec.window_colour;
   int b_top = 1, b_left = 2, b_bottom = 0, b_right = 0;
   bool search_under = false;
   if (const auto* aligned = std::get_if<PickerAligned>(&spec.place)) {
@@ -356,10 +357,14 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
     framework::browse_cargo(browse)->key_column = spec.orders.empty() ? 1 : spec.orders.front().key_column;
 
     framework::KeySearchLook look;
-    if (!search_under) look.row = s.max_row() - 2;
-    look.text_colour = spec.search_colour;
-    look.line_colour = spec.window_colour;
-    look.line_char = ' ';
+    if (spec.look) {
+      look = *spec.look;
+    } else {
+      if (!search_under) look.row = s.max_row() - 2;
+      look.text_colour = spec.search_colour;
+      look.line_colour = spec.window_colour;
+      look.line_char = ' ';
+    }
     ListState state(area, browse, spec.orders, filtered, look, {});
     if (!spec.orders.empty()) state.set_order(0);
     if (start) {
@@ -377,6 +382,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
          .bar = &bar,
          .before_wait = [&] { state.draw_search(); },
          .after_wait = [] { rt::term::input().clear(); },
+         .edge_tone = spec.edge_tone,
          .on_key = [&](const MenuKey& got) {
            if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
            const int key = got.code();
@@ -385,6 +391,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
              case keys::K_ENTER:
                if (area.eof() || (spec.can_choose && !spec.can_choose(area))) return KeyOutcome::handled;
                answer = area.get(spec.code_field).as_text();
+               if (spec.on_chosen) spec.on_chosen(area);
                return KeyOutcome::close;
              case keys::K_ESC:
                return KeyOutcome::close;

@@ -201,7 +201,7 @@ struct PickerSpec {
   std::function<bool(rt::dbf::WorkArea&)> can_choose;
   //! Further bar items (their keys are handled like the screen's).
   std::vector<ScreenAction> actions;
-  std::string window_colour = "W/N*";
+  std::string window_colour = "W/N*";  //!< "" the colour in force
   std::string colour_spec = "W/N* , N+/W";
   std::string column_separator = " \xB3 ";
   std::string heading_separator = "\xC4";
@@ -210,6 +210,14 @@ struct PickerSpec {
   std::function<void()> decorate;
   //! A message shown instead of an empty list; "" shows the empty list.
   std::string nothing_to_pick;
+  //! The bar offers "[Indexváltás(«»Tab)]" when there are two orders.
+  bool order_item = true;
+  //! The search field's look; none: the search text on the third-last row in `search_colour`.
+  std::optional<framework::KeySearchLook> look;
+  //! The tone at the top and bottom edges of the list.
+  bool edge_tone = false;
+  //! Runs on Enter while the table stands on the chosen row (before its state is restored).
+  std::function<void(rt::dbf::WorkArea&)> on_chosen;
 };
 
 //! What a picker answers: the code, an empty text or the preset on Esc as the spec says,
