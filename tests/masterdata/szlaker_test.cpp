@@ -256,6 +256,37 @@ TEST_F(ChartTest, SubdividingMovesTheTotalsAndLinesOfTheLongestPrefixWithTurnove
   for (const char* table : {"szamla", "tart", "kov", "g_tart", "g_kov", "tema"}) expect_tags_fresh(table);
 }
 
+TEST_F(ChartTest, ACurrencyBankAccountKeepsItsCurrencyAndModeAndOtherKindsLoseThem) {
+  set_rows("szamla", {acc("381", "Pénztár")});
+  open_chart();
+  keys({K_INS});
+  type("3841");
+  keys({K_ENTER});
+  type("Deviza árfolyam különbözet");
+  keys({K_ENTER});
+  type("b");  // the kind list: "bank"
+  keys({K_ENTER});
+  type("EUR");
+  keys({K_ENTER});
+  type("F");  // the valuation list: "FIFO"
+  keys({K_ENTER});
+  keys({K_ENTER});  // the warning on an exchange-difference account
+  // The same account as a customer account: currency and mode go.
+  keys({K_ENTER});  // modify
+  keys({K_ENTER});  // the number as it is
+  keys({K_ENTER});  // the name
+  type("v");
+  keys({K_ENTER});
+  leave_chart();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(showed("Amennyiben az adott számla árfolyam különbözet számla, annak devizaneme csak HUF lehet."));
+  EXPECT_TRUE(showed("│B    │EUR │FIFO")) << "the row as first stored";
+  const Row r = account("3841");
+  EXPECT_EQ(r.at("TIPUS"), "V");
+  EXPECT_EQ(r.at("DNEM"), "");
+  EXPECT_EQ(r.at("ERTMOD"), "0.00");
+}
+
 // ---- Renumbering -------------------------------------------------------------------------------
 
 TEST_F(ChartTest, TheProfitAccountKeepsItsClassAndTakesItsLinesToItsNewNumber) {
@@ -373,6 +404,22 @@ TEST_F(AccountFieldTest, F3OnTheFieldNameReachesThePickerWhichOffersNoInactiveAc
   leave_posting();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(value.as_text(), "466       ");
+}
+
+TEST_F(AccountFieldTest, AClickMovesToAnAccountAndASecondClickChoosesIt) {
+  rt::core::Value value(std::string("381       "));
+  work = [&] { framework::KODBE("SZLA_T", &value); };
+  open_posting();
+  // The list from row 3, column 3: 381, 384, 466 (455 is inactive).
+  auto& b = screen();
+  for (int i = 0; i < 2; ++i) {
+    b.mouse(K_LBUTTONDOWN, 5, 5, true);
+    b.mouse(K_LBUTTONUP, 5, 5);
+  }
+  leave_posting();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(value.as_text(), "466       ");
+  EXPECT_TRUE(ever_showed("[Bővítés(Ins)]"));
 }
 
 TEST_F(AccountFieldTest, TheCheckOpensThePickerForAnInactiveAccountAndKeepsTheStarWhenAllowed) {
