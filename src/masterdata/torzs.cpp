@@ -51,12 +51,14 @@ void add_columns(rt::widgets::Browse& b, rt::dbf::WorkArea& area, const std::vec
                   .width = c.width});
 }
 
-// The rows a filtered list offers: key counts do not see the filter, so they are counted.
-long long visible_rows(rt::dbf::WorkArea& area, bool filtered) {
+// The rows a list offers, counted no further than `limit`: key counts do not see a filter,
+// and every step of a shared table rereads its index header, so a long filtered list is
+// never walked whole.
+long long visible_rows(rt::dbf::WorkArea& area, bool filtered, long long limit) {
   if (!filtered) return static_cast<long long>(framework::area_index(area).key_count());
   const auto at = area.recno();
   long long n = 0;
-  for (area.go_top(); !area.eof(); area.skip()) ++n;
+  for (area.go_top(); !area.eof() && n < limit; area.skip()) ++n;
   area.go_to(at);
   return n;
 }
@@ -119,26 +121,30 @@ class ListState : public MasterScreen {
   void draw_search() { framework::KULCSKIIR(browse_, search_, look_); }
   //! The record before the key being handled: where show_current climbs from.
   void note_record() { before_ = area_.recno(); }
+  //! The cargo's count and position: exact while a filtered list fits the browse, otherwise
+  //! the order's (which counts filtered-out keys too, as the scroll bar can bear).
   void recount() {
-    if (auto* cargo = framework::browse_cargo(browse_)) {
-      cargo->count = visible_rows(area_, filtered_);
-      const framework::TablePosition at = framework::table_position(area_);
-      if (filtered_) {
-        // Positions among the offered rows: count them from the top.
-        long long pos = 0;
-        const auto here = area_.recno();
-        if (!area_.eof()) {
-          for (area_.go_top(); !area_.eof(); area_.skip()) {
-            ++pos;
-            if (area_.recno() == here) break;
-          }
-          area_.go_to(here);
+    auto* cargo = framework::browse_cargo(browse_);
+    if (!cargo) return;
+    const long long rows = browse_.bottom() - browse_.top() + 1;
+    const long long offered = visible_rows(area_, filtered_, rows + 1);
+    if (filtered_ && offered <= rows) {
+      long long pos = 0;
+      const auto here = area_.recno();
+      if (!area_.eof()) {
+        for (area_.go_top(); !area_.eof(); area_.skip()) {
+          ++pos;
+          if (area_.recno() == here) break;
         }
-        cargo->position = std::max(1LL, pos);
-      } else {
-        cargo->position = std::max(1LL, std::min(at.position, at.count));
+        area_.go_to(here);
       }
+      cargo->count = offered;
+      cargo->position = std::max(1LL, pos);
+      return;
     }
+    const framework::TablePosition at = framework::table_position(area_);
+    cargo->count = at.count;
+    cargo->position = std::max(1LL, std::min(at.position, at.count));
   }
 
  private:
@@ -292,7 +298,8 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
   rt::dbf::AreaIndex& index = framework::area_index(area);
   area.go_top();
   const bool filtered = static_cast<bool>(spec.filter);
-  const long long count = visible_rows(area, filtered);
+  // Enough to know whether the rows fit the tallest list a picker can have.
+  const long long count = visible_rows(area, filtered, rt::term::screen().max_row() + 2);
   if (count == 0 && !spec.nothing_to_pick.empty()) {
     framework::W_UZENET(spec.nothing_to_pick);
     return std::nullopt;
