@@ -18,6 +18,7 @@
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
+#include "runtime/core/numfmt.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
@@ -381,7 +382,7 @@ bool SZKMOD(int mode) {
                    {"NEV2", Value(a.nev2)},
                    {"TIPUS", Value(kind)},
                    {"DNEM", Value(a.dnem)},
-                   {"ERTMOD", Value::number(a.ertmod.empty() ? 0 : std::stoi(a.ertmod), 0)}});
+                   {"ERTMOD", Value::number(rt::core::val(a.ertmod).value, 0)}});
       new_row = area.recno();
       if (mode == 1 && !parent.empty()) subdivide(parent, a.kod);
       const std::string upper_name = rt::core::upper(a.nev);
@@ -460,7 +461,8 @@ void EGYENLEG() {
   if (szamla.eof()) return;
   const double debit = szamla.get("T_FT").as_number();
   const double credit = szamla.get("K_FT").as_number();
-  const char account_class = alltrim(text(szamla, "KOD")).front();
+  const std::string number = alltrim(text(szamla, "KOD"));
+  const char account_class = number.empty() ? ' ' : number.front();
   const bool credit_side = account_class == '4' || account_class == '9';
   const double balance = credit_side ? credit - debit : debit - credit;
   const char* side = (balance >= 0) == credit_side ? "K" : "T";
