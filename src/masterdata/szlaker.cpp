@@ -467,7 +467,7 @@ void EGYENLEG() {
   const double balance = credit_side ? credit - debit : debit - credit;
   const char* side = (balance >= 0) == credit_side ? "K" : "T";
   auto& s = rt::term::screen();
-  const framework::WindowSpec place{.top = s.max_row() - 10, .left = s.max_col() - 50, .height = 6, .width = 40};
+  const framework::WindowSpec place{.top = s.max_row() - 9, .left = s.max_col() - 50, .height = 6, .width = 40};
   framework::ScopedWindow window(place);
   constexpr const char* picture = "@R 9999,999,999,999.99";
   s.say(1, 2, "T. forg.:");
@@ -551,7 +551,8 @@ void SZLAKERET() {
   framework::ScopedWindow inner(inner_place);
   auto& s = rt::term::screen();
   const int last = s.max_row();
-  s.say(last - 5, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
+  // The rule on the fifth-last row; the search text stands on it under the key column.
+  s.say(last - 4, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
 
   const auto for_bank_or_cash = [](rt::dbf::WorkArea& a, Value v) {
     return bank_or_cash(alltrim(text(a, "TIPUS"))) ? v : Value(std::string());
@@ -560,7 +561,7 @@ void SZLAKERET() {
   spec.area = &szamla;
   spec.top = 1;
   spec.left = 1;
-  spec.bottom = last - 6;
+  spec.bottom = last - 5;
   spec.right = -4;
   spec.columns = {MAKESHOWBLOCK(1),
                   MAKESHOWBLOCK(2),
@@ -588,7 +589,7 @@ void SZLAKERET() {
   spec.actions.push_back(order_switch_action());
   spec.actions.push_back(exit_action());
   spec.before_wait = [&] {
-    const int first = last - 4;
+    const int first = last - 3;
     const std::size_t width = static_cast<std::size_t>(s.max_col() - 15);
     if (!languages.first.empty()) {
       s.say(first, 1, languages.first + ":");

@@ -160,15 +160,38 @@ TEST_F(ChartTest, TheScreenListsTheAccountsWithTheLanguageNamesAndTheBalanceOfAC
   EXPECT_TRUE(shows(n, "[Indexváltás(«»Tab)]"));
   EXPECT_TRUE(shows(n, "Törlés"));
   // The language labels under the rule, the current account's names beside them.
-  EXPECT_TRUE(at(n, 3 + 38 + 1 - 4, 3, "Angol:"));
-  EXPECT_TRUE(at(n, 3 + 38 + 1 - 3, 3, "Német:"));
+  // The inner window's last row is its bottom frame, 3 + 39 on the screen.
+  EXPECT_TRUE(at(n, 42 - 4, 3, "||──")) << "the rule on the fifth-last row, the search field on it";
+  EXPECT_TRUE(at(n, 42 - 3, 3, "Angol:"));
+  EXPECT_TRUE(at(n, 42 - 2, 3, "Német:"));
   bool foreign_name = false;
-  for (std::size_t w = n; w < wait_count(); ++w) foreign_name = foreign_name || at(w, 38, 17, "Foreign bank");
+  for (std::size_t w = n; w < wait_count(); ++w) foreign_name = foreign_name || at(w, 42 - 3, 17, "Foreign bank");
   EXPECT_TRUE(foreign_name);
   EXPECT_TRUE(showed("Bank") || showed("EUR"));
   // The balance of 911: credit 100 less debit 30, on the credit side.
   EXPECT_TRUE(showed("70.00"));
   EXPECT_TRUE(showed("Egy.  K :"));
+}
+
+TEST_F(ChartTest, TheCompanysOwnLanguageSettingHidesTheLanguageNames) {
+  write("PARAM.INI", "[global]\r\nverzio=2024-1.0\r\ntelepites=\r\nnyelv1=Angol\r\n");
+  {
+    auto& ws = rt::dbf::workspace();
+    ws.select(0);
+    rt::dbf::WorkArea& razon = ws.open(folder() / "razon.dbf", "RAZON_", {rt::dbf::OpenMode::exclusive},
+                                       rt::dbf::IndexOptions{false});
+    razon.go_top();
+    razon.put("NYELV", rt::core::Value(true));
+    ws.close(ws.current_number());
+  }
+  set_rows("szamla", {acc("381", "Pénztár")});
+  open_chart();
+  keys({K_INS});  // the form shows no language row either
+  keys({K_ESC});
+  leave_chart();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(showed("Számlaszám:"));
+  EXPECT_FALSE(showed("Angol:"));
 }
 
 TEST_F(ChartTest, WithoutRightFourTheEditKeysDoNothing) {
