@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <map>
 
+#include "framework/getsys.h"
 #include "framework/kodbe.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_table.h"
 #include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
+#include "services/ujfokpr_uz.h"
 #include "shell/menu.h"
 #include "shell_fixture.h"
 
@@ -293,7 +295,7 @@ TEST_F(ChartTest, ACurrencyBankAccountKeepsItsCurrencyAndModeAndOtherKindsLoseTh
   type("b");  // the kind list: "bank"
   keys({K_ENTER});
   type("EUR");
-  keys({K_ENTER});
+  keys({K_F3, K_ENTER});  // no currency picker yet: F3 leaves the field as typed
   type("F");  // the valuation list: "FIFO"
   keys({K_ENTER});
   keys({K_ENTER});  // the warning on an exchange-difference account
@@ -435,6 +437,25 @@ TEST_F(AccountFieldTest, F3OnTheFieldNameReachesThePickerWhichOffersNoInactiveAc
   leave_posting();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(value.as_text(), "466       ");
+}
+
+TEST_F(AccountFieldTest, F3InAFormFieldNamedMunSzlaPicksIntoTheField) {
+  rt::core::Value field(std::string("38        "));
+  work = [&] {
+    framework::Form form;
+    form.field(20, 10, "", field).name("MUN_SZLA");
+    framework::Menu bar;
+    services::UZ(0, bar);
+    framework::GENERAL_READ(form.gets(), &bar);
+  };
+  open_posting();
+  keys({K_F3});
+  type("46");  // the picker's search
+  keys({K_ENTER});
+  keys({K_ENTER});  // leaves the form
+  leave_posting();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(field.as_text(), "466       ");
 }
 
 TEST_F(AccountFieldTest, AClickMovesToAnAccountAndASecondClickChoosesIt) {
