@@ -426,6 +426,16 @@ class AccountFieldTest : public ChartTest {
     keys({K_ESC});
     leave();
   }
+  //! A form of one account field named as the posting forms name it, with their bar.
+  static std::function<void()> read_account_field(rt::core::Value& field) {
+    return [&field] {
+      framework::Form form;
+      form.field(20, 10, "", field).name("MUN_SZLA");
+      framework::Menu bar;
+      services::UZ(0, bar);
+      framework::GENERAL_READ(form.gets(), &bar);
+    };
+  }
   std::function<void()> work;
 };
 
@@ -441,13 +451,7 @@ TEST_F(AccountFieldTest, F3OnTheFieldNameReachesThePickerWhichOffersNoInactiveAc
 
 TEST_F(AccountFieldTest, F3InAFormFieldNamedMunSzlaPicksIntoTheField) {
   rt::core::Value field(std::string("38        "));
-  work = [&] {
-    framework::Form form;
-    form.field(20, 10, "", field).name("MUN_SZLA");
-    framework::Menu bar;
-    services::UZ(0, bar);
-    framework::GENERAL_READ(form.gets(), &bar);
-  };
+  work = read_account_field(field);
   open_posting();
   keys({K_F3});
   type("46");  // the picker's search
@@ -456,6 +460,24 @@ TEST_F(AccountFieldTest, F3InAFormFieldNamedMunSzlaPicksIntoTheField) {
   leave_posting();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(field.as_text(), "466       ");
+}
+
+TEST_F(AccountFieldTest, InsInThePickerAddsAnAccountThatTheFieldThenTakes) {
+  rt::core::Value field(std::string("          "));
+  work = read_account_field(field);
+  open_posting();
+  keys({K_F3, K_INS});
+  type("3842");
+  keys({K_ENTER});
+  type("Új bank");
+  keys({K_ENTER, K_ENTER});  // the name, the kind: back in the picker, on the new account
+  keys({K_ENTER});           // chosen
+  keys({K_ENTER});           // leaves the form
+  leave_posting();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(field.as_text(), "3842      ");
+  EXPECT_EQ(account("3842")["NEV"], "Új bank");
+  expect_tags_fresh("szamla");
 }
 
 TEST_F(AccountFieldTest, AClickMovesToAnAccountAndASecondClickChoosesIt) {
