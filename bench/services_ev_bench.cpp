@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "bench_dir.h"
 #include "bench_program.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -30,10 +29,9 @@ constexpr int kEntries = 100'000;
 const char* const kJournals[] = {"E00", "S00", "B00", "P00", "V00"};
 
 //! A company folder with `partner`, `razon`, `naplo` and a `tetel` of one business year.
-struct Company : bench::HeadlessProgram {
-  Company() {
-    data.PATH1 = dir;
-    data.search_path = dir;
+struct Company : bench::BenchProgram {
+  Company() : BenchProgram("evbench") {
+    rt::dbf::set_deleted_hidden(true);
     table("partner", {"KOD:C:8:0", "FORDNAP:C:4:0"}, 1, [](rt::dbf::WorkArea& a, int) {
       a.put("KOD", Value("CEG1"));
       a.put("FORDNAP", Value("1231"));
@@ -93,8 +91,6 @@ struct Company : bench::HeadlessProgram {
     framework::close_area(tetel.number());
   }
 
-  bench::BenchDir scratch{"evbench"};
-  const std::filesystem::path dir = scratch.path;
 };
 
 Company& company() {

@@ -9,7 +9,6 @@
 #include <set>
 #include <string>
 
-#include "bench_dir.h"
 #include "bench_program.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
@@ -27,8 +26,9 @@ using rt::core::Value;
 
 constexpr int kEntries = 100'000;
 
-struct Company : bench::HeadlessProgram {
-  Company() {
+struct Company : bench::BenchProgram {
+  Company() : BenchProgram("megletbench") {
+    rt::dbf::set_deleted_hidden(true);
     fs::copy(fs::path(VORN_ETALON_OUT) / "etalon", dir / "etalon", fs::copy_options::recursive);
     const std::set<std::string> shared = {"forditas", "rtf_form", "demo",   "bevsorok", "kodtfej", "kodtabla", "tablafej",
                                           "tabfej",   "cellak",   "tabla",  "afapar",   "anyk",    "dbverzio", "afahatar"};
@@ -71,8 +71,6 @@ struct Company : bench::HeadlessProgram {
     framework::close_area(area.number());
   }
 
-  bench::BenchDir scratch{"megletbench"};
-  const fs::path dir = scratch.path;
   const fs::path company = dir / "CEG";
 };
 

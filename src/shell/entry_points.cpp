@@ -2,6 +2,7 @@
 // that lower layers call it through.
 #include "shell/entry_points.h"
 
+#include "masterdata/szlaker.h"
 #include "services/meglet.h"
 #include "services/ujfokpr_afasor.h"
 #include "shell/cegval.h"
@@ -24,6 +25,7 @@ void install_entry_points() {
                       .check_database = [] { RENDBERAK(false); }});
   });
   AFASOROK_FELTOLT.install([] { program_state().AFASOROK = services::AFASOROK_FELTOLT(); });
+  SZLAKERET.install(&masterdata::SZLAKERET);
 }
 
 }  // namespace shell

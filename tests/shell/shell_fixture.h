@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +175,33 @@ class ShellTest : public ::testing::Test {
   }
   void keys(const std::vector<int>& codes) { screen().keys(codes); }
   void type(const std::string& utf8) { screen().type(utf8); }
+  //! Keys from the system menu into the company menu of the one registered company `code`:
+  //! "1", Enter on the row, Enter on the company, then a key for every account-kind reminder
+  //! the database check shows on the way. Call it after the company's chart is as the test wants.
+  void open_company(const std::string& code) {
+    type("1");
+    keys({rt::term::K_ENTER, rt::term::K_ENTER});
+    for (int i = account_kind_reminders(code); i > 0; --i) keys({rt::term::K_ENTER});
+  }
+  //! The reminders opening `code` shows: one per account kind "P", "B", "V", "S" that no live
+  //! account of its chart carries.
+  int account_kind_reminders(const std::string& code) const {
+    auto& ws = rt::dbf::workspace();
+    const int previous = ws.current_number();
+    ws.select(0);
+    rt::dbf::WorkArea& szamla =
+        ws.open(dir_ / code / "szamla.dbf", "KINDS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    std::set<char> kinds;
+    for (szamla.go_top(); !szamla.eof(); szamla.skip()) {
+      const std::string t = szamla.deleted() ? std::string() : szamla.get("TIPUS").as_text();
+      if (!t.empty()) kinds.insert(static_cast<char>(std::toupper(static_cast<unsigned char>(t[0]))));
+    }
+    ws.close(ws.current_number());
+    ws.select(previous);
+    int missing = 0;
+    for (char kind : {'P', 'B', 'V', 'S'}) missing += kinds.count(kind) ? 0 : 1;
+    return missing;
+  }
   //! Leaves the program from the system menu: Esc, then "I" to the question.
   void leave() {
     keys({rt::term::K_ESC});
