@@ -1,0 +1,298 @@
+// The company's journals (`naplo`): the journal screen and form, the subdivision of a main
+// journal into sub-journals with the move of its postings and templates, and the journal picker
+// with the arguments each of its callers gives it.
+#include "masterdata/naplok.h"
+
+#include <array>
+#include <vector>
+
+#include "framework/errorsys.h"
+#include "framework/getsys.h"
+#include "framework/procedfok.h"
+#include "framework/procedfok_menu.h"
+#include "framework/window.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/input.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
+#include "services/ujfokpr_jog.h"
+
+namespace masterdata {
+
+using rt::core::alltrim;
+using rt::core::operator""_852;
+using rt::core::Value;
+
+namespace {
+
+constexpr const char* kNaploOwner = "NAPLOK";
+
+const rt::core::fs::Path& company_folder() { return framework::data_state().PATH1; }
+
+std::string upper_code(std::string_view code) { return rt::core::upper(alltrim(code)); }
+std::string kind_of(std::string_view code) { return upper_code(code).substr(0, 1); }
+
+//! Opens a company table in its owner's scope with `tag` as its order.
+rt::dbf::WorkArea& open_ordered(framework::OwnerScope& tables, std::string_view table, std::string_view tag) {
+  rt::dbf::WorkArea& area = tables.open(table, company_folder());
+  framework::area_index(area).set_order(tag);
+  return area;
+}
+
+//! Whether the table has a row under `key` in the order `tag`.
+bool has_key(std::string_view table, std::string_view tag, std::string_view key) {
+  framework::OwnerScope tables(std::string(kNaploOwner) + ".KERES");
+  rt::dbf::WorkArea& area = open_ordered(tables, table, tag);
+  return framework::area_index(area).seek(key);
+}
+
+//! Writes fields of the current record of `area` under one record lock.
+void write_fields(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, Value>>& values) {
+  rt::dbf::workspace().select(area.number());
+  framework::REC_LOCK();
+  for (const auto& [name, value] : values) area.put(name, value);
+  area.commit();
+  area.unlock();
+}
+
+//! Moves every row of `table` filed under `from` in the order `tag` to `to` (field NAPLO),
+//! one record lock at a time; true when there was one.
+bool move_rows(std::string_view table, std::string_view tag, std::string_view from, std::string_view to) {
+  framework::OwnerScope tables(std::string(kNaploOwner) + ".ATHELYEZ");
+  rt::dbf::WorkArea& area = open_ordered(tables, table, tag);
+  rt::dbf::AreaIndex& index = framework::area_index(area);
+  bool moved = false;
+  // The row leaves the key as it is written, so the next seek finds the next one.
+  while (index.seek(from)) {
+    write_fields(area, {{"NAPLO", Value(std::string(to))}});
+    moved = true;
+  }
+  return moved;
+}
+
+//! Rewrites the journal part of the template-split keys (journal code + event code) of
+//! `table` from `from` to `to`, in physical order.
+void move_split_keys(std::string_view table, std::string_view from, std::string_view to) {
+  framework::OwnerScope tables(std::string(kNaploOwner) + ".ATHELYEZ");
+  rt::dbf::WorkArea& area = tables.open(table, company_folder());
+  framework::area_index(area).set_order(0u);
+  for (area.go_top(); !area.eof(); area.skip()) {
+    const std::string key = area.get("KOD").as_text();
+    if (!key.starts_with(from)) continue;
+    write_fields(area, {{"KOD", Value(std::string(to) + key.substr(std::min(key.size(), from.size())))}});
+  }
+}
+
+}  // namespace
+
+// ---- Journal codes --------------------------------------------------------------------------
+
+bool main_journal(std::string_view code) { return upper_code(code).substr(1) == "00"; }
+
+bool kind_subdivided(std::string_view code) {
+  const std::string kind = kind_of(code);
+  if (kind.empty()) return false;
+  framework::OwnerScope tables(std::string(kNaploOwner) + ".ALABONTOTT");
+  rt::dbf::WorkArea& naplo = open_ordered(tables, "naplo", "n1");
+  int journals = 0;
+  for (framework::area_index(naplo).seek(kind); !naplo.eof() && kind_of(naplo.get("KOD").as_text()) == kind;
+       naplo.skip())
+    if (++journals > 1) return true;
+  return false;
+}
+
+// ---- The data side of the screens ------------------------------------------------------------
+
+bool ELL5(std::string_view letter) {
+  const std::string kind = upper_code(letter);
+  return !kind.empty() && !has_key("naplo", "n1", kind + "00");
+}
+
+std::optional<std::string> subdivision_refusal(std::string_view code) {
+  if (!main_journal(code)) return "Csak fő szinten álló naplót lehet alábontani."_852;
+  if (kind_of(code) == "X") return "Technikai naplót nem lehet tovább bontani."_852;
+  if (services::JOGKI(services::JOGOSZLOP(upper_code(code))) != 1)
+    return "Nincs könyvelési jogosultsága a kiválasztott naplóra, nem lehet alábontani."_852;
+  return std::nullopt;
+}
+
+std::string subdivision_warning(std::string_view code) {
+  const std::string journal = upper_code(code);
+  std::vector<std::string> lines;
+  const bool postings = has_key("tetel", "ntazon", journal);
+  if (postings) {
+    lines.push_back("Figyelmeztetés!"_852);
+    lines.push_back("Olyan naplót akar alábontani, amely napló már forgalommal, könyvelési tétellel rendelkezik."_852);
+    lines.push_back(
+        "Amennyiben kéri az alábontást, az újonnan kialakított naplótípusra átkerülnek automatikusan a fő naplóban szereplő könyvelési tételek."_852);
+  }
+  if (has_key("gazdesem", "naplo", journal)) {
+    lines.push_back(postings ? std::string() : "Figyelmeztetés!"_852);
+    lines.push_back("Olyan naplót akar alábontani, amely naplóra már felvett gazdasági eseményt."_852);
+    lines.push_back(
+        "Amennyiben kéri az alábontást, az újonnan kialakított naplótípusra átkerülnek automatikusan a fő naplóban szereplő gazdasági események."_852);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+  return text;
+}
+
+std::optional<std::string> free_subjournal(std::string_view code) {
+  const std::string kind = kind_of(code);
+  framework::OwnerScope tables(std::string(kNaploOwner) + ".UJKOD");
+  rt::dbf::WorkArea& naplo = open_ordered(tables, "naplo", "n1");
+  for (int n = 1; n <= 99; ++n) {
+    const std::string candidate = kind + (n < 10 ? "0" : "") + std::to_string(n);
+    if (!framework::area_index(naplo).seek(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+void move_journal_content(std::string_view from, std::string_view to) {
+  const std::string old_code = upper_code(from);
+  const std::string new_code = upper_code(to);
+  move_rows("tetel", "ntazon", old_code, new_code);
+  if (!move_rows("gazdesem", "naplo", old_code, new_code)) return;
+  move_split_keys("g_tart", old_code, new_code);
+  move_split_keys("g_kov", old_code, new_code);
+}
+
+std::optional<std::string> deletion_refusal(std::string_view code) {
+  const std::string journal = upper_code(code);
+  {
+    framework::OwnerScope tables(std::string(kNaploOwner) + ".TORLES");
+    rt::dbf::WorkArea& naplo = open_ordered(tables, "naplo", "n1");
+    if (framework::area_index(naplo).seek(journal) && naplo.get("FIX").as_number() == 1)
+      return "Fix megjelölésű naplót nem lehet törölni."_852;
+  }
+  if (main_journal(journal) && kind_subdivided(journal)) return "A napló alábontott, nem lehet törölni."_852;
+  if (has_key("gazdesem", "naplo", journal)) return "A naplóhoz gazdasági esemény van rendelve - nem törölhető."_852;
+  if (has_key("tetel", "nkonyveles", journal)) return "A napló forgalommal rendelkezik - nem törölhető."_852;
+  return std::nullopt;
+}
+
+// ---- The journal form ------------------------------------------------------------------------
+
+std::string NAPMOD(int mode) {
+  framework::TraceFrame frame("NAPMOD");
+  constexpr const char* owner = "NAPLOK.NAPMOD";
+  framework::KeepSelection selection;
+  framework::DBTAROL(owner, "naplo");
+  rt::dbf::workspace().select("NAPLO");
+  rt::dbf::WorkArea& naplo = framework::current_area();
+  framework::area_index(naplo).set_order("n1");
+
+  auto& s = rt::term::screen();
+  framework::ScopedWindow window(framework::WindowSpec{.top = 15, .left = 10, .height = 6, .width = 50});
+  s.say(1, 2, "Napló kódja:"_852);
+  s.say(2, 2, "Neve       :");
+  std::string code = mode == 1 ? std::string() : naplo.get("KOD").as_text();
+  Value letter(std::string(" "));
+  Value name(mode == 1 ? std::string(20, ' ') : rt::core::padr(naplo.get("NEV").as_text(), 20));
+
+  framework::Form form;
+  if (mode == 1)
+    form.field(1, 16, "", letter).picture("@R! A").valid([](rt::widgets::Get& g) {
+      return ELL5(g.buffer_value().as_text());
+    });
+  else
+    s.say(1, 16, code);
+  form.field(2, 16, "", name);
+  framework::READMODAL(form.gets());
+  const bool escaped = rt::term::input().last_key() == rt::term::K_ESC;
+
+  if (!escaped) {
+    if (mode == 1) {
+      code = upper_code(letter.as_text()) + "00";
+      rt::dbf::workspace().select(naplo.number());
+      framework::ADD_REC();
+      write_fields(naplo, {{"KOD", Value(code)}, {"FIX", Value::number(0, 0)}});
+    }
+    write_fields(naplo, {{"NEV", Value(name)}});
+  }
+  framework::DBVISSZA(owner, "naplo");
+  if (mode == 1) return escaped ? std::string() : code.substr(0, 1);
+  if (mode == 3 && escaped) return {};
+  return code;
+}
+
+// ---- Subdivision -----------------------------------------------------------------------------
+
+bool ALABONTAS() {
+  framework::TraceFrame frame("ALABONTAS");
+  framework::KeepSelection selection;
+  rt::dbf::workspace().select("NAPLO");
+  rt::dbf::WorkArea& naplo = framework::current_area();
+  const std::uint32_t main_row = naplo.recno();
+  const std::string code = upper_code(naplo.get("KOD").as_text());
+
+  if (const auto refusal = subdivision_refusal(code)) {
+    framework::W_UZENET(*refusal);
+    return false;
+  }
+  // A kind with every sub-journal taken is refused before anything is shown or written.
+  const std::optional<std::string> new_code = free_subjournal(code);
+  if (!new_code) {
+    framework::W_UZENET(
+        "A naplófajtának már mind a 99 alnaplója (01-99) létezik,;a napló tovább nem bontható."_852);
+    return false;
+  }
+  if (const std::string warning = subdivision_warning(code); !warning.empty()) {
+    auto& s = rt::term::screen();
+    const rt::term::SavedRegion saved = s.save_screen();
+    framework::MEMOABLAK(warning, framework::MemoBoxSpec{.top = 10, .left = 10, .height = 15});
+    framework::wait_any_key();
+    s.restore_region(saved);
+  }
+  if (framework::W_KERDES(22, "Kéri az alábontást?"_852, "IN") != framework::MenuKey("I")) return false;
+
+  // The new row comes first, so every line moved below names a journal that exists.
+  rt::dbf::workspace().select(naplo.number());
+  framework::ADD_REC();
+  write_fields(naplo, {{"KOD", Value(*new_code)}, {"FIX", Value::number(0, 0)}});
+  if (NAPMOD(3).empty()) {
+    rt::dbf::workspace().select(naplo.number());
+    framework::REC_LOCK();
+    framework::RECTORL("naplo");
+    naplo.unlock();
+    naplo.go_to(main_row);
+    return false;
+  }
+  move_journal_content(code, *new_code);
+  return true;
+}
+
+// ---- The journal picker's callers ------------------------------------------------------------
+
+JournalPickerCall journal_picker_call(JournalPicking caller) {
+  switch (caller) {
+    case JournalPicking::posting_browse:
+    case JournalPicking::general_journal_list: return {"ESBPVX", 1, "A"};
+    case JournalPicking::posting_templates:
+    case JournalPicking::posting_search: return {"ESBPV", 1, "A"};
+    case JournalPicking::journal_move_target: return {"ESBPV", 2, "A"};
+    case JournalPicking::cash_settlement: return {"P", 1, "A"};
+    case JournalPicking::exchange_difference_bank_cash: return {"BP", 1, "A"};
+    case JournalPicking::exchange_difference_sales: return {"E", 2, "A"};
+    case JournalPicking::exchange_difference_purchase: return {"S", 2, "A"};
+    case JournalPicking::closing_and_opening: return {"V", 1, "A"};
+    case JournalPicking::journal_field: return {std::nullopt, 1, ""};
+  }
+  return {};
+}
+
+JournalChoice journal_choice(std::string_view code, const std::optional<std::string>& kinds,
+                             std::string_view select_mode) {
+  const std::string journal = upper_code(code);
+  if (kinds && kinds->find(kind_of(journal)) == std::string::npos)
+    return {false, "A napló itt nem választható."_852};
+  if (select_mode == "A" && main_journal(journal) && kind_subdivided(journal))
+    return {false, "A napló alábontott, nem választható."_852};
+  if (select_mode == "F" && !main_journal(journal)) return {false, {}};
+  return {true, {}};
+}
+
+}  // namespace masterdata
