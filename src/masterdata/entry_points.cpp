@@ -2,10 +2,16 @@
 // points that lower layers call it through.
 #include "masterdata/entry_points.h"
 
+#include "framework/kodbe.h"
+#include "masterdata/naplok.h"
+
 namespace masterdata {
 
-// Nothing yet: the code-table picker and the other pickers of master data come with their
-// screens; the lookups built so far are called directly by the layers above.
-void install_entry_points() {}
+void install_entry_points() {
+  // F3 on a journal field: the kinds its owner allows (none set: every journal), any journal.
+  framework::NAPLOVAL.install([](int mode, const std::string& kinds) -> framework::PickedCode {
+    return NAPLOVAL(kinds.empty() ? std::nullopt : std::optional<std::string>(kinds), mode);
+  });
+}
 
 }  // namespace masterdata

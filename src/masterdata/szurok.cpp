@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "framework/errorsys.h"
+#include "framework/browse_helpers.h"
 #include "framework/getsys.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -15,6 +16,8 @@
 #include "runtime/term/input.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
+#include "runtime/term/terminal.h"
+#include "runtime/widgets/browse.h"
 #include "services/ujfokpr_jog.h"
 
 namespace masterdata {
@@ -130,6 +133,121 @@ framework::Menu UZSZ(int mode) {
     case 2: return {add, MenuItem{.text = "[Kijelöl(Enter)]"_852, .key = keys::K_ENTER, .level = 0}, leave};
     default: return {choose, leave};
   }
+}
+
+// ---- The filter screen -----------------------------------------------------------------------
+
+std::vector<std::string> SZURO(int mode) {
+  framework::TraceFrame frame("SZURO");
+  using framework::KeyOutcome;
+  // The posting whose filters mode 2 marks: the current row of the caller's `tetel`.
+  std::string tazon;
+  if (mode == 2)
+    if (rt::dbf::WorkArea* tetel = rt::dbf::workspace().find("TETEL"); tetel && !tetel->eof())
+      tazon = tetel->get("TAZON").as_text();
+
+  const char* title = mode == 1   ? "Egyéni szűrők könyvelési tételekre"
+                      : mode == 2 ? "Egy vagy több szűrő választása"
+                                  : "Válasszon szűrőt";
+  framework::ScopedWindow window(framework::WindowSpec{
+      .top = 10, .left = 10, .height = 20, .width = 60, .title = rt::core::utf8_to_cp852(title)});
+  std::vector<FilterMark> marks = mode == 2 ? filter_marks(tazon) : std::vector<FilterMark>{};
+  framework::OwnerScope tables("SZUROK.SZURO");
+  rt::dbf::WorkArea& szurok = open_ordered(tables, "szurok", "nev");
+  rt::dbf::AreaIndex& index = framework::area_index(szurok);
+  szurok.go_top();
+  if (mode == 3 && szurok.eof()) {
+    framework::W_UZENET("Nincs egyéni szűrő."_852);
+    return {};
+  }
+
+  auto& s = rt::term::screen();
+  rt::widgets::Browse browse(2, 1, s.max_row() - 2, s.max_col() - 1);
+  browse.cargo = framework::BrowseCargo::for_table(1, static_cast<long long>(index.key_count()));
+  framework::browse_cargo(browse)->key_column = 0;  // no search on this screen
+  framework::attach_table(browse, szurok);
+  browse.set_heading_separator("\xC4");
+  const auto mark_of = [&marks](const std::string& code) -> FilterMark* {
+    for (FilterMark& m : marks)
+      if (m.code == code) return &m;
+    return nullptr;
+  };
+  if (mode == 2)
+    browse.add_column({.heading = "",
+                       .value =
+                           [&] {
+                             const FilterMark* m = mark_of(szurok.get("KOD").as_text());
+                             return Value(std::string(m && m->marked ? "*" : " "));
+                           },
+                       .width = 1});
+  browse.add_column({.heading = "Megnevezés"_852, .value = [&szurok] { return szurok.get("NEV"); }, .width = 50});
+
+  framework::Menu bar = UZSZ(mode);
+  framework::MENUSOR(bar);
+  const auto offered = [&bar](int key) {
+    for (const framework::MenuItem& item : bar)
+      if (item.key == framework::MenuKey(key)) return true;
+    return false;
+  };
+  const auto recount = [&] {
+    if (auto* cargo = framework::browse_cargo(browse)) {
+      const framework::TablePosition at = framework::table_position(szurok);
+      cargo->count = at.count;
+      cargo->position = std::min(at.position, at.count);
+    }
+    browse.refresh_all();
+    return KeyOutcome::redraw;
+  };
+
+  std::vector<std::string> result;
+  framework::run_browse(
+      {.browse = &browse,
+       .bar = &bar,
+       .edge_tone = true,
+       .on_key = [&](const framework::MenuKey& got) {
+         if (!got.is_code()) return KeyOutcome::handled;
+         const int key = got.code();
+         if (key == keys::K_ESC) {
+           if (mode == 2) result = marked_codes(marks);
+           return KeyOutcome::close;
+         }
+         if (key != keys::K_INS && key != keys::K_ENTER && key != keys::K_DEL) return KeyOutcome::ignored;
+         if (!offered(key)) return KeyOutcome::handled;
+         if (key == keys::K_INS) {
+           const std::string code = UJSZURO();
+           if (code.empty()) return KeyOutcome::handled;
+           if (mode == 2) marks.push_back({code, true});
+           // The new filter becomes the current row, in name order.
+           index.set_order("kod");
+           index.seek(code);
+           const std::uint32_t row = szurok.recno();
+           index.set_order("nev");
+           szurok.go_to(row);
+           return recount();
+         }
+         if (szurok.eof()) return KeyOutcome::handled;
+         const std::string code = szurok.get("KOD").as_text();
+         if (key == keys::K_DEL) {
+           if (framework::W_KERDES(22, "Kéri a törlést? "_852, "IN") != framework::MenuKey("I"))
+             return KeyOutcome::handled;
+           delete_filter(code);
+           browse.go_top();
+           return recount();
+         }
+         switch (mode) {
+           case 1:
+             if (SZUROMOD()) browse.go_top();
+             return recount();
+           case 2:
+             if (FilterMark* m = mark_of(code)) m->marked = !m->marked;
+             browse.refresh_current();
+             return KeyOutcome::redraw;
+           default:
+             result = {code};
+             return KeyOutcome::close;
+         }
+       }});
+  return result;
 }
 
 // ---- Forms -----------------------------------------------------------------------------------

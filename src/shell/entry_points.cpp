@@ -2,6 +2,8 @@
 // that lower layers call it through.
 #include "shell/entry_points.h"
 
+#include "masterdata/naplok.h"
+#include "masterdata/szurok.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
@@ -16,6 +18,9 @@ void install_entry_points() {
   BEJELENTK.install(&dolgozo::BEJELENTK);
   FELHASZN.install(&dolgozo::FELHASZN);
   CEGMENU.install(&cegmenu::CEGMENU);
+  // The master-data rows of the company menu.
+  NAPLO.install(&masterdata::NAPLO);
+  SZURO.install([](int mode) { masterdata::SZURO(mode); });
 }
 
 }  // namespace shell

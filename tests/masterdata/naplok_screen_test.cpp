@@ -1,0 +1,257 @@
+// The journal screen, the journal picker and the filter screen run headless inside the program
+// from the company menu ("4 - Törzsadatállományok"), driven by keys and the mouse over a company
+// whose postings, templates and filters the tests write.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/kodbe.h"
+#include "masterdata/naplok.h"
+#include "masterdata/szurok.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/index_table.h"
+#include "runtime/dbf/table.h"
+#include "shell/menu.h"
+#include "shell_fixture.h"
+
+namespace masterdata::testing {
+namespace {
+
+using namespace rt::term;
+using shell::testing::ShellTest;
+namespace fsys = std::filesystem;
+
+using Row = std::map<std::string, std::string>;
+
+class CompanyScreenTest : public ShellTest {
+ protected:
+  CompanyScreenTest() {
+    log_in_without_window();
+    add_company("PARAM", "Param Kft.");
+    for (const char* name : {"naplo.dbf", "tetel.dbf", "tetel.fpt", "gazdesem.dbf", "g_tart.dbf", "g_kov.dbf",
+                             "szurok.dbf", "tetszuro.dbf"})
+      fsys::copy_file(dir() / "etalon" / name, folder() / name);
+  }
+
+  fsys::path folder() const { return dir() / "PARAM"; }
+
+  //! Into the company menu and its master-data sub-menu, then the row `key`.
+  void open_master_data(const std::string& key) {
+    type("1");
+    keys({K_ENTER, K_ENTER});
+    type("4");
+    keys({K_ENTER});
+    type(key);
+    keys({K_ENTER});
+  }
+  //! Esc out of the sub-menu, the company menu and the program.
+  void leave_all() {
+    keys({K_ESC, K_ESC});
+    leave();
+  }
+
+  //! Appends rows to a table of the company (UTF-8 text; numbers as text). The index is built
+  //! when the program first opens the table.
+  void add_rows(const std::string& table, const std::vector<Row>& rows) const {
+    auto& ws = rt::dbf::workspace();
+    const int previous = ws.current_number();
+    ws.select(0);
+    rt::dbf::WorkArea& area =
+        ws.open(folder() / (table + ".dbf"), "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    for (const Row& row : rows) {
+      area.append_blank();
+      for (const auto& [field, value] : row) {
+        const rt::dbf::Field& f = area.structure().field(static_cast<std::size_t>(area.field_pos(field)));
+        area.put(field, f.type == 'N' ? rt::core::Value::number(std::stod(value), f.decimals)
+                                      : rt::core::Value(rt::core::utf8_to_cp852(value)));
+      }
+      area.unlock();
+    }
+    ws.close(ws.current_number());
+    ws.select(previous);
+    fsys::remove(folder() / (table + ".cdx"));
+  }
+  //! One field of every live row of a company table, trimmed (UTF-8), in physical order.
+  std::vector<std::string> column(const std::string& table, const std::string& field) const {
+    auto& ws = rt::dbf::workspace();
+    const int previous = ws.current_number();
+    ws.select(0);
+    rt::dbf::WorkArea& area =
+        ws.open(folder() / (table + ".dbf"), "READROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    std::vector<std::string> out;
+    for (area.go_top(); !area.eof(); area.skip())
+      if (!area.deleted()) {
+        const rt::core::Value v = area.get(field);
+        out.push_back(rt::core::cp852_to_utf8(rt::core::alltrim(v.is_text() ? v.as_text() : v.to_display())));
+      }
+    ws.close(ws.current_number());
+    ws.select(previous);
+    return out;
+  }
+  //! The difference between every tag of a company table and a fresh build ("" when equal).
+  std::string tag_faults(const std::string& table) const {
+    auto file = rt::dbf::Table::open(folder() / (table + ".dbf"));
+    rt::dbf::TableIndex index(*file);
+    if (!index.opened()) return table + " has no index";
+    return index.check();
+  }
+
+  //! The first wait from `from` on whose screen the text stands; fails when none.
+  std::size_t first_showing(const std::string& utf8, std::size_t from = 0) const {
+    for (std::size_t n = from; n < wait_count(); ++n)
+      if (shows(n, utf8)) return n;
+    ADD_FAILURE() << "never shown: " << utf8;
+    return wait_count() - 1;
+  }
+  //! The screen at a wait as UTF-8 text, for a failing test's message.
+  std::string dump(std::size_t n) const {
+    std::string out;
+    for (const auto& row : wait(n)) out += rt::core::cp852_to_utf8(row) + "\n";
+    return out;
+  }
+};
+
+// Screen places of the journal screen: its window from row 3, column 10 (frame included), the
+// list from the window's row 3 (screen row 6), the code column from screen column 11.
+constexpr int kFirstJournalRow = 6;
+constexpr int kCodeCol = 11;
+
+class JournalScreenTest : public CompanyScreenTest {
+ protected:
+  //! Two sales postings, a sales template with its splits and a purchase template.
+  void sales_books() const {
+    add_rows("tetel", {{{"TAZON", "000001"}, {"NAPLO", "E00"}, {"KONYVELES", "20240105"}},
+                       {{"TAZON", "000002"}, {"NAPLO", "E00"}, {"KONYVELES", "20240106"}}});
+    add_rows("gazdesem", {{{"NAPLO", "E00"}, {"KOD", "001"}, {"NEV", "Áruértékesítés"}},
+                          {{"NAPLO", "S00"}, {"KOD", "001"}, {"NEV", "Anyagbeszerzés"}}});
+    add_rows("g_tart", {{{"KOD", "E00001"}, {"SZAMLA", "311"}}, {{"KOD", "S00001"}, {"SZAMLA", "211"}}});
+    add_rows("g_kov", {{{"KOD", "E00001"}, {"SZAMLA", "911"}}, {{"KOD", "E00001"}, {"SZAMLA", "467"}}});
+  }
+  //! A left click (press and release) at a screen cell.
+  void click(int row, int col) {
+    screen().mouse(K_LBUTTONDOWN, row, col, true);
+    screen().mouse(K_LBUTTONUP, row, col);
+  }
+};
+
+TEST_F(JournalScreenTest, ListsTheJournalsWithTheEditBar) {
+  add_rows("naplo", {{{"KOD", "B01"}, {"NEV", "OTP"}, {"FIX", "0"}}});
+  open_master_data("4");
+  keys({K_ESC});
+  leave_all();
+  EXPECT_EQ(run(), 0);
+  const std::size_t n = first_showing("[Naplófajták]");
+  EXPECT_TRUE(at(n, 0, 1, "[Param Kft.-Naplófajták]")) << dump(n);
+  EXPECT_TRUE(at(n, 3, 10, "╔[Naplófajták]═")) << dump(n);
+  EXPECT_TRUE(at(n, 4, kCodeCol, "Kód      Megnevezés")) << dump(n);
+  const std::vector<std::string> rows = {"B00    │ Bank                 │ fix", "   B01 │ OTP                  │    ",
+                                         "E00    │ Vevő számlák         │ fix", "P00    │ Pénztár              │ fix"};
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_TRUE(at(n, kFirstJournalRow + static_cast<int>(i), kCodeCol, rows[i])) << rows[i] << "\n" << dump(n);
+  EXPECT_TRUE(at(n, 20, 20, "───")) << "the rule on the window's fifth-last row\n" << dump(n);
+  EXPECT_TRUE(shows(n, "[Bővítés(Ins)]    [Módosítás(Enter)]    [Napló alábontás(F2)]"));
+  EXPECT_TRUE(shows(n, "[Törlés(Del)]    [Segít(F1)]    [Kilépés(Esc)]"));
+}
+
+TEST_F(JournalScreenTest, SubdivideTwiceThenDeleteAndAddFromTheKeyboard) {
+  sales_books();
+  open_master_data("4");
+  type("E");                       // the search goes to E00
+  keys({K_F2, K_ENTER});           // subdivide; the warning goes on a key
+  type("I");
+  type("Belföld");
+  keys({K_ENTER});
+  keys({K_BS, K_DOWN, K_F2});      // E00 again: empty now, so no warning
+  type("I");
+  type("Export");
+  keys({K_ENTER});
+  keys({K_DOWN, K_DEL, K_ENTER});  // E00: fixed
+  keys({K_ENTER, K_ENTER});        // E00: fixed, so no renaming
+  keys({K_DOWN, K_DEL, K_ENTER});  // E01: its template
+  keys({K_DOWN, K_DEL});           // E02: empty
+  type("I");
+  keys({K_INS});                   // a new main journal
+  type("Q");
+  keys({K_ENTER});
+  type("Saját napló");
+  keys({K_ENTER, K_ESC});
+  leave_all();
+  EXPECT_EQ(run(), 0);
+
+  EXPECT_TRUE(ever_showed("Olyan naplót akar alábontani, amely napló már forgalommal"));
+  EXPECT_TRUE(ever_showed("Kéri az alábontást?"));
+  EXPECT_TRUE(ever_showed("Fix megjelölésű naplót nem lehet törölni."));
+  EXPECT_TRUE(ever_showed("Fix naplót nem lehet módopsítani."));
+  EXPECT_TRUE(ever_showed("A naplóhoz gazdasági esemény van rendelve - nem törölhető."));
+  const std::size_t asked = first_showing("Kéri a törlést?");
+  EXPECT_TRUE(shows(first_showing("Kéri a törlést?"), "   E02 │ Export")) << dump(asked);
+  EXPECT_EQ(column("naplo", "KOD"), (std::vector<std::string>{"E00", "S00", "B00", "P00", "V00", "X00", "E01", "Q00"}));
+  EXPECT_EQ(column("naplo", "NEV").back(), "Saját napló");
+  EXPECT_EQ(column("naplo", "NEV").at(6), "Belföld");
+  EXPECT_EQ(column("naplo", "FIX").back(), "0");
+  EXPECT_EQ(column("tetel", "NAPLO"), (std::vector<std::string>{"E01", "E01"}));
+  EXPECT_EQ(column("gazdesem", "NAPLO"), (std::vector<std::string>{"E01", "S00"}));
+  EXPECT_EQ(column("g_tart", "KOD"), (std::vector<std::string>{"E01001", "S00001"}));
+  EXPECT_EQ(column("g_kov", "KOD"), (std::vector<std::string>{"E01001", "E01001"}));
+  for (const char* table : {"naplo", "tetel", "gazdesem", "g_tart", "g_kov"}) EXPECT_EQ(tag_faults(table), "") << table;
+}
+
+TEST_F(JournalScreenTest, TheMouseMovesAndAClickOnTheCurrentRowRenames) {
+  add_rows("naplo", {{{"KOD", "B01"}, {"NEV", "OTP"}, {"FIX", "0"}}});
+  open_master_data("4");
+  click(kFirstJournalRow + 1, kCodeCol + 3);  // onto B01
+  click(kFirstJournalRow + 1, kCodeCol + 3);  // on the current row: Enter
+  type("K&H bank");
+  keys({K_ENTER, K_ESC});
+  leave_all();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(column("naplo", "NEV").back(), "K&H bank");
+  const std::size_t n = first_showing("Napló kódja:");
+  EXPECT_TRUE(ever_showed("Napló kódja:  B01")) << dump(n);
+}
+
+TEST_F(JournalScreenTest, WithoutTheMasterDataRightOnlyHelpAndEscAct) {
+  std::string rights(30, '1');
+  rights[3] = '2';
+  log_in_without_window(rights);
+  sales_books();
+  open_master_data("4");
+  type("E");
+  keys({K_F2, K_DEL, K_INS, K_ENTER, K_ESC});
+  leave_all();
+  EXPECT_EQ(run(), 0);
+  const std::size_t n = first_showing("[Naplófajták]");
+  EXPECT_FALSE(shows(n, "[Bővítés(Ins)]"));
+  EXPECT_FALSE(shows(n, "[Törlés(Del)]"));
+  EXPECT_TRUE(shows(n, "[Segít(F1)]    [Kilépés(Esc)]"));
+  EXPECT_FALSE(ever_showed("Kéri az alábontást?"));
+  EXPECT_FALSE(ever_showed("Fix naplót nem lehet módopsítani."));
+  EXPECT_EQ(column("naplo", "KOD").size(), 6u);
+  EXPECT_EQ(column("tetel", "NAPLO"), (std::vector<std::string>{"E00", "E00"}));
+}
+
+TEST_F(JournalScreenTest, F3OnAJournalFieldReachesThePicker) {
+  add_rows("naplo", {{{"KOD", "B01"}, {"NEV", "OTP"}, {"FIX", "0"}}});
+  framework::PickedCode picked;
+  // A journal field of some form: the dispatcher picks by the field's name.
+  shell::NAPLO.install([&] {
+    rt::core::Value code(std::string("   "));
+    framework::KODBE("_NAPLO", &code);
+    picked = code.as_text();
+  });
+  open_master_data("4");
+  type("B0");
+  keys({K_DOWN, K_ENTER});
+  leave_all();
+  EXPECT_EQ(run(), 0);
+  shell::NAPLO.install(&masterdata::NAPLO);
+  EXPECT_EQ(picked, "B01");
+  const std::size_t n = first_showing("[Napló választás]");
+  EXPECT_TRUE(at(n, 3, 5, "╔[Napló választás]")) << dump(n);
+  EXPECT_TRUE(at(n, 4, 6, "B00    │ Bank                 │ fix")) << "no headings\n" << dump(n);
+  EXPECT_TRUE(shows(n, "[Kiválaszt(Enter)]    [Kilépés(Esc)]"));
+}
+
+}  // namespace
+}  // namespace masterdata::testing
