@@ -3,16 +3,16 @@
 // with the arguments each of its callers gives it.
 #include "masterdata/naplok.h"
 
-#include <array>
+#include <utility>
 #include <vector>
 
 #include "framework/errorsys.h"
-#include "framework/browse_helpers.h"
 #include "framework/getsys.h"
 #include "framework/kodbe.h"
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
@@ -20,7 +20,6 @@
 #include "runtime/term/input.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
-#include "runtime/widgets/browse.h"
 #include "services/ujfokpr_jog.h"
 
 namespace masterdata {
@@ -89,7 +88,7 @@ void move_split_keys(std::string_view table, std::string_view from, std::string_
   }
 }
 
-// ---- The journal browse shared by the screen and the picker ----------------------------------
+// ---- The journal list shared by the screen and the picker -----------------------------------
 
 //! The code as the list shows it: a sub-journal indented under its main journal.
 std::string shown_code(std::string_view code) {
@@ -97,44 +96,24 @@ std::string shown_code(std::string_view code) {
   return main_journal(c) ? c + "   " : "   " + c;
 }
 
-//! The three columns of a journal list over `naplo`: code, name and the fixed mark.
-void add_journal_columns(rt::widgets::Browse& browse, rt::dbf::WorkArea& naplo, bool headings) {
-  browse.add_column({.heading = headings ? "Kód"_852 : "",
-                     .value = [&naplo] { return Value(shown_code(naplo.get("KOD").as_text())); },
-                     .width = 6});
-  browse.add_column({.heading = headings ? "Megnevezés"_852 : "",
-                     .value = [&naplo] { return naplo.get("NEV"); },
-                     .width = 20});
-  browse.add_column({.heading = "",
-                     .value = [&naplo] { return Value(std::string(naplo.get("FIX").as_number() == 1 ? "fix" : "   ")); },
-                     .width = 3});
+//! The three columns of a journal list: code, name and the fixed mark.
+std::vector<ScreenColumn> journal_columns() {
+  return {{.heading = "Kód"_852,
+           .value = [](rt::dbf::WorkArea& a) { return Value(shown_code(a.get("KOD").as_text())); },
+           .width = 6},
+          {.heading = "Megnevezés"_852, .value = [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, .width = 20},
+          {.heading = "",
+           .value = [](rt::dbf::WorkArea& a) { return Value(std::string(a.get("FIX").as_number() == 1 ? "fix" : "   ")); },
+           .width = 3}};
 }
+constexpr const char* kJournalColumnSeparator = " \xB3 ";
 
-//! The rule above a list window's bar, on the window's fifth-last row.
+//! The rule above a list window's bar, on the window's fifth-last row; the list ends above it.
 void draw_rule() {
   auto& s = rt::term::screen();
   s.say(s.max_row() - 4, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
 }
-
-//! Puts the cargo's position and count of a table browse right after the table changed.
-framework::KeyOutcome recount(rt::widgets::Browse& browse, rt::dbf::WorkArea& area) {
-  if (auto* cargo = framework::browse_cargo(browse)) {
-    const framework::TablePosition at = framework::table_position(area);
-    cargo->count = at.count;
-    cargo->position = std::min(at.position, at.count);
-  }
-  browse.refresh_all();
-  return framework::KeyOutcome::redraw;
-}
-
-//! The list's browse between the window's first row and the rule.
-void place_journal_browse(rt::widgets::Browse& browse, rt::dbf::WorkArea& naplo, bool headings) {
-  browse.cargo = framework::BrowseCargo::for_table(1, static_cast<long long>(framework::area_index(naplo).key_count()));
-  framework::attach_table(browse, naplo);
-  if (headings) browse.set_heading_separator("\xC4");
-  browse.set_column_separator(" \xB3 ");
-  add_journal_columns(browse, naplo, headings);
-}
+constexpr int kRowsBelowList = 5;
 
 }  // namespace
 
@@ -319,11 +298,10 @@ bool ALABONTAS() {
 
 void NAPLO() {
   framework::TraceFrame frame("NAPLO");
-  using framework::KeyOutcome;
   namespace keys = rt::term;
+  using framework::KeyOutcome;
   framework::OwnerScope tables(std::string(kNaploOwner) + ".NAPLO");
   rt::dbf::WorkArea& naplo = open_ordered(tables, "naplo", "n1");
-  naplo.go_top();
 
   framework::WindowSpec whole;
   whole.title = "Naplófajták"_852;
@@ -331,70 +309,53 @@ void NAPLO() {
   framework::ScopedWindow window(
       framework::WindowSpec{.top = 3, .left = 10, .height = 20, .width = 80, .title = "Naplófajták"_852});
   draw_rule();
-  auto& s = rt::term::screen();
-  rt::widgets::Browse browse(1, 1, s.max_row() - 5, s.max_col() - 1);
-  place_journal_browse(browse, naplo, true);
 
-  // Keeping the journals is master-data editing: without its right only help and Esc are left.
-  const bool editing = services::JOGKI(4) == 1;
-  framework::Menu bar;
-  if (editing)
-    bar = {{.text = "[Bővítés(Ins)]"_852, .key = keys::K_INS, .level = -1},
-           {.text = "[Módosítás(Enter)]"_852, .key = keys::K_ENTER, .level = -1},
-           {.text = "[Napló alábontás(F2)]"_852, .key = keys::K_F2, .level = -1},
-           {.text = "[Törlés(Del)]"_852, .key = keys::K_DEL, .level = 0}};
-  bar.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1, .level = 0});
-  bar.push_back({.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .level = 0});
-  framework::MENUSOR(bar);
+  const auto code = [](MasterScreen& m) { return m.area().get("KOD").as_text(); };
+  std::vector<ScreenAction> actions;
+  // Without the master-data right the edit items are not offered at all.
+  if (services::MJOGKI(4)) {
+    actions = {
+        {.text = "[Bővítés(Ins)]"_852, .key = keys::K_INS, .level = -1, .right = 4,
+         .run = [](MasterScreen& m) { return NAPMOD(1).empty() ? KeyOutcome::handled : m.go_top(); }},
+        {.text = "[Módosítás(Enter)]"_852, .key = keys::K_ENTER, .level = -1, .right = 4, .needs_row = true,
+         .run =
+             [](MasterScreen& m) {
+               if (m.area().get("FIX").as_number() == 1)
+                 framework::W_UZENET("Fix naplót nem lehet módopsítani."_852);
+               else
+                 NAPMOD(2);
+               return m.refresh();
+             }},
+        {.text = "[Napló alábontás(F2)]"_852, .key = keys::K_F2, .level = -1, .right = 4, .needs_row = true,
+         .run = [](MasterScreen& m) { return ALABONTAS() ? m.go_top() : m.refresh(); }},
+        {.text = "[Törlés(Del)]"_852, .key = keys::K_DEL, .level = 0, .right = 4, .needs_row = true,
+         .run =
+             [code](MasterScreen& m) {
+               if (const auto refusal = deletion_refusal(code(m))) {
+                 framework::W_UZENET(*refusal);
+                 return KeyOutcome::handled;
+               }
+               if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != framework::MenuKey("I"))
+                 return KeyOutcome::handled;
+               rt::dbf::workspace().select(m.area().number());
+               framework::REC_LOCK();
+               framework::RECTORL();
+               m.area().unlock();
+               return m.go_top();
+             }},
+    };
+  }
+  // The manual's chapter comes with the manual; the item shows meanwhile.
+  actions.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1, .level = 0});
+  actions.push_back({.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .level = 0,
+                     .run = [](MasterScreen&) { return KeyOutcome::close; }});
 
-  std::string search;
-  const auto to_top = [&] {
-    browse.go_top();
-    return recount(browse, naplo);
-  };
-  framework::run_browse(
-      {.browse = &browse,
-       .bar = &bar,
-       .before_wait = [&] { framework::KULCSKIIR(browse, search); },
-       .edge_tone = true,
-       .on_key = [&](const framework::MenuKey& got) {
-         if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
-         const int key = got.code();
-         const bool has_row = !naplo.eof();
-         switch (key) {
-           case keys::K_ESC: return KeyOutcome::close;
-           case keys::K_F1: return KeyOutcome::handled;
-           case keys::K_INS:
-             if (editing && !NAPMOD(1).empty()) return to_top();
-             return KeyOutcome::handled;
-           case keys::K_ENTER:
-             if (!editing || !has_row) return KeyOutcome::handled;
-             if (naplo.get("FIX").as_number() == 1)
-               framework::W_UZENET("Fix naplót nem lehet módopsítani."_852);
-             else
-               NAPMOD(2);
-             return recount(browse, naplo);
-           case keys::K_DEL: {
-             if (!editing || !has_row) return KeyOutcome::handled;
-             if (const auto refusal = deletion_refusal(naplo.get("KOD").as_text())) {
-               framework::W_UZENET(*refusal);
-               return KeyOutcome::handled;
-             }
-             if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != framework::MenuKey("I"))
-               return KeyOutcome::handled;
-             rt::dbf::workspace().select(naplo.number());
-             framework::REC_LOCK();
-             framework::RECTORL();
-             naplo.unlock();
-             return to_top();
-           }
-           case keys::K_F2:
-             if (!editing || !has_row) return KeyOutcome::handled;
-             if (ALABONTAS()) return to_top();
-             return recount(browse, naplo);
-           default: return framework::key_search_key(browse, naplo, search, key);
-         }
-       }});
+  run_master_screen({.area = &naplo,
+                     .bottom = -(kRowsBelowList + 1),
+                     .columns = journal_columns(),
+                     .orders = {{"n1", 1}},
+                     .actions = std::move(actions),
+                     .column_separator = kJournalColumnSeparator});
 }
 
 // ---- The journal picker ----------------------------------------------------------------------
@@ -402,55 +363,31 @@ void NAPLO() {
 std::string NAPLOVAL(const std::optional<std::string>& kinds, int window_mode, std::string_view select_mode,
                      std::string_view preset) {
   framework::TraceFrame frame("NAPLOVAL");
-  using framework::KeyOutcome;
-  namespace keys = rt::term;
-  framework::OwnerScope tables(std::string(kNaploOwner) + ".NAPLOVAL");
-  rt::dbf::WorkArea& naplo = open_ordered(tables, "naplo", "n1");
-  if (alltrim(preset).empty() || !framework::area_index(naplo).seek(upper_code(preset))) naplo.go_top();
-
-  framework::WindowSpec place{.left = 5, .height = 20, .width = 50};
-  if (window_mode == 1) {
-    place.top = 3;
-    place.title = "Napló választás"_852;
-  } else if (window_mode == 2) {
-    place = framework::WindowSpec{.top = 25, .left = 35, .height = 17, .width = 50, .title = "Cél napló választása"_852};
-  } else {
-    place.top = rt::term::screen().max_row() - 25;
-  }
-  framework::ScopedWindow window(place);
-  draw_rule();
-  auto& s = rt::term::screen();
-  rt::widgets::Browse browse(1, 1, s.max_row() - 5, s.max_col() - 1);
-  place_journal_browse(browse, naplo, false);
-  if (auto* cargo = framework::browse_cargo(browse))
-    cargo->position = static_cast<long long>(framework::area_index(naplo).key_position());
-
-  framework::Menu bar{{.text = "[Kiválaszt(Enter)]"_852, .key = keys::K_ENTER, .level = 0},
-                      {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .level = 0}};
-  framework::MENUSOR(bar);
-
-  std::string search;
-  std::string chosen;
-  framework::run_browse({.browse = &browse,
-                         .bar = &bar,
-                         .before_wait = [&] { framework::KULCSKIIR(browse, search); },
-                         .edge_tone = true,
-                         .on_key = [&](const framework::MenuKey& got) {
-                           if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
-                           const int key = got.code();
-                           if (key == keys::K_ESC) return KeyOutcome::close;
-                           if (key != keys::K_ENTER) return framework::key_search_key(browse, naplo, search, key);
-                           if (naplo.eof()) return KeyOutcome::handled;
-                           const std::string code = naplo.get("KOD").as_text();
-                           const JournalChoice choice = journal_choice(code, kinds, select_mode);
-                           if (choice.take) {
-                             chosen = code;
-                             return KeyOutcome::close;
-                           }
-                           if (!choice.message.empty()) framework::W_UZENET(choice.message);
-                           return KeyOutcome::handled;
-                         }});
-  return chosen;
+  const std::string mode(select_mode);
+  PickerModes windows{
+      .by_mode = {{1, {.top = 3, .left = 5, .height = 20, .width = 50, .title = "Napló választás"_852,
+                       .rows_below = kRowsBelowList}},
+                  {2, {.top = 25, .left = 35, .height = 17, .width = 50, .title = "Cél napló választása"_852,
+                       .rows_below = kRowsBelowList}}},
+      .other = {.top = 25, .from_bottom = true, .left = 5, .height = 20, .width = 50, .rows_below = kRowsBelowList}};
+  const framework::PickedCode code = run_picker(
+      {.owner = std::string(kNaploOwner) + ".NAPLOVAL",
+       .table = "naplo",
+       .folder = company_folder(),
+       .orders = {{"n1", 1}},
+       .columns = journal_columns(),
+       .place = windows.of(window_mode),
+       .preset = std::string(preset),
+       .on_esc = PickerEsc::empty,
+       .can_choose =
+           [&kinds, &mode](rt::dbf::WorkArea& naplo) {
+             const JournalChoice choice = journal_choice(naplo.get("KOD").as_text(), kinds, mode);
+             if (!choice.take && !choice.message.empty()) framework::W_UZENET(choice.message);
+             return choice.take;
+           },
+       .column_separator = kJournalColumnSeparator,
+       .decorate = draw_rule});
+  return code.value_or(std::string());
 }
 
 // ---- The journal picker's callers ------------------------------------------------------------

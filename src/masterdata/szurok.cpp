@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "framework/errorsys.h"
-#include "framework/browse_helpers.h"
 #include "framework/getsys.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -17,7 +16,6 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "runtime/term/terminal.h"
-#include "runtime/widgets/browse.h"
 #include "services/ujfokpr_jog.h"
 
 namespace masterdata {
@@ -119,19 +117,23 @@ std::vector<std::string> marked_codes(const std::vector<FilterMark>& marks) {
   return codes;
 }
 
-framework::Menu UZSZ(int mode) {
-  using framework::MenuItem;
-  const MenuItem add{.text = "[Új felvétel(Ins)]"_852, .key = keys::K_INS, .level = -1};
-  const MenuItem choose{.text = "[Kiválaszt(Enter)]"_852, .key = keys::K_ENTER, .level = 0};
-  const MenuItem leave{.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .level = 0};
+std::vector<ScreenAction> UZSZ(int mode) {
+  const ScreenAction add{.text = "[Új felvétel(Ins)]"_852, .key = keys::K_INS, .level = -1};
+  const ScreenAction leave{.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .level = 0};
   switch (mode) {
     case 1: {
-      // Keeping the filters is master-data editing: without its right only Esc is left.
-      if (services::JOGKI(4) != 1) return {leave};
-      return {add, MenuItem{.text = "[Törlés(Del)]"_852, .key = keys::K_DEL, .level = -1}, choose, leave};
+      // Keeping the filters is master-data editing, as on every master-data screen.
+      ScreenAction add_filter = add;
+      add_filter.right = 4;
+      return {add_filter,
+              {.text = "[Törlés(Del)]"_852, .key = keys::K_DEL, .level = -1, .right = 4, .needs_row = true},
+              {.text = "[Kiválaszt(Enter)]"_852, .key = keys::K_ENTER, .level = 0, .right = 4, .needs_row = true},
+              leave};
     }
-    case 2: return {add, MenuItem{.text = "[Kijelöl(Enter)]"_852, .key = keys::K_ENTER, .level = 0}, leave};
-    default: return {choose, leave};
+    case 2:
+      return {add, {.text = "[Kijelöl(Enter)]"_852, .key = keys::K_ENTER, .level = 0, .needs_row = true}, leave};
+    default:
+      return {{.text = "[Kiválaszt(Enter)]"_852, .key = keys::K_ENTER, .level = 0, .needs_row = true}, leave};
   }
 }
 
@@ -154,99 +156,80 @@ std::vector<std::string> SZURO(int mode) {
   std::vector<FilterMark> marks = mode == 2 ? filter_marks(tazon) : std::vector<FilterMark>{};
   framework::OwnerScope tables("SZUROK.SZURO");
   rt::dbf::WorkArea& szurok = open_ordered(tables, "szurok", "nev");
-  rt::dbf::AreaIndex& index = framework::area_index(szurok);
   szurok.go_top();
   if (mode == 3 && szurok.eof()) {
     framework::W_UZENET("Nincs egyéni szűrő."_852);
     return {};
   }
 
-  auto& s = rt::term::screen();
-  rt::widgets::Browse browse(2, 1, s.max_row() - 2, s.max_col() - 1);
-  browse.cargo = framework::BrowseCargo::for_table(1, static_cast<long long>(index.key_count()));
-  framework::browse_cargo(browse)->key_column = 0;  // no search on this screen
-  framework::attach_table(browse, szurok);
-  browse.set_heading_separator("\xC4");
   const auto mark_of = [&marks](const std::string& code) -> FilterMark* {
     for (FilterMark& m : marks)
       if (m.code == code) return &m;
     return nullptr;
   };
+  std::vector<ScreenColumn> columns;
   if (mode == 2)
-    browse.add_column({.heading = "",
-                       .value =
-                           [&] {
-                             const FilterMark* m = mark_of(szurok.get("KOD").as_text());
+    columns.push_back({.value =
+                           [&mark_of](rt::dbf::WorkArea& a) {
+                             const FilterMark* m = mark_of(a.get("KOD").as_text());
                              return Value(std::string(m && m->marked ? "*" : " "));
                            },
                        .width = 1});
-  browse.add_column({.heading = "Megnevezés"_852, .value = [&szurok] { return szurok.get("NEV"); }, .width = 50});
-
-  framework::Menu bar = UZSZ(mode);
-  framework::MENUSOR(bar);
-  const auto offered = [&bar](int key) {
-    for (const framework::MenuItem& item : bar)
-      if (item.key == framework::MenuKey(key)) return true;
-    return false;
-  };
-  const auto recount = [&] {
-    if (auto* cargo = framework::browse_cargo(browse)) {
-      const framework::TablePosition at = framework::table_position(szurok);
-      cargo->count = at.count;
-      cargo->position = std::min(at.position, at.count);
-    }
-    browse.refresh_all();
-    return KeyOutcome::redraw;
-  };
+  columns.push_back({.heading = "Megnevezés"_852, .value = [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, .width = 50});
 
   std::vector<std::string> result;
-  framework::run_browse(
-      {.browse = &browse,
-       .bar = &bar,
-       .edge_tone = true,
-       .on_key = [&](const framework::MenuKey& got) {
-         if (!got.is_code()) return KeyOutcome::handled;
-         const int key = got.code();
-         if (key == keys::K_ESC) {
-           if (mode == 2) result = marked_codes(marks);
-           return KeyOutcome::close;
-         }
-         if (key != keys::K_INS && key != keys::K_ENTER && key != keys::K_DEL) return KeyOutcome::ignored;
-         if (!offered(key)) return KeyOutcome::handled;
-         if (key == keys::K_INS) {
-           const std::string code = UJSZURO();
-           if (code.empty()) return KeyOutcome::handled;
-           if (mode == 2) marks.push_back({code, true});
-           // The new filter becomes the current row, in name order.
-           index.set_order("kod");
-           index.seek(code);
-           const std::uint32_t row = szurok.recno();
-           index.set_order("nev");
-           szurok.go_to(row);
-           return recount();
-         }
-         if (szurok.eof()) return KeyOutcome::handled;
-         const std::string code = szurok.get("KOD").as_text();
-         if (key == keys::K_DEL) {
-           if (framework::W_KERDES(22, "Kéri a törlést? "_852, "IN") != framework::MenuKey("I"))
-             return KeyOutcome::handled;
-           delete_filter(code);
-           browse.go_top();
-           return recount();
-         }
-         switch (mode) {
-           case 1:
-             if (SZUROMOD()) browse.go_top();
-             return recount();
-           case 2:
-             if (FilterMark* m = mark_of(code)) m->marked = !m->marked;
-             browse.refresh_current();
-             return KeyOutcome::redraw;
-           default:
-             result = {code};
-             return KeyOutcome::close;
-         }
-       }});
+  const auto code = [](MasterScreen& m) { return m.area().get("KOD").as_text(); };
+  std::vector<ScreenAction> actions = UZSZ(mode);
+  for (ScreenAction& a : actions) {
+    switch (a.key) {
+      case keys::K_INS:
+        a.run = [&, mode](MasterScreen& m) {
+          const std::string made = UJSZURO();
+          if (made.empty()) return KeyOutcome::handled;
+          if (mode == 2) marks.push_back({made, true});
+          // The new filter becomes the current row, in name order.
+          rt::dbf::AreaIndex& index = framework::area_index(szurok);
+          index.set_order("kod");
+          index.seek(made);
+          const std::uint32_t row = szurok.recno();
+          index.set_order("nev");
+          szurok.go_to(row);
+          return m.show_current();
+        };
+        break;
+      case keys::K_DEL:
+        a.run = [code](MasterScreen& m) {
+          if (framework::W_KERDES(22, "Kéri a törlést? "_852, "IN") != framework::MenuKey("I"))
+            return KeyOutcome::handled;
+          delete_filter(code(m));
+          return m.go_top();
+        };
+        break;
+      case keys::K_ENTER:
+        a.run = [&, mode, code](MasterScreen& m) {
+          switch (mode) {
+            case 1: return SZUROMOD() ? m.go_top() : m.refresh();
+            case 2:
+              if (FilterMark* mark = mark_of(code(m))) mark->marked = !mark->marked;
+              return m.refresh();
+            default:
+              result = {code(m)};
+              return KeyOutcome::close;
+          }
+        };
+        break;
+      case keys::K_ESC:
+        a.run = [&, mode](MasterScreen&) {
+          if (mode == 2) result = marked_codes(marks);
+          return KeyOutcome::close;
+        };
+        break;
+      default: break;
+    }
+  }
+  // Rows 2 to the third-last; a key column of 0: this screen has no search.
+  run_master_screen({.area = &szurok, .top = 2, .bottom = -3, .columns = std::move(columns),
+                     .orders = {{"nev", 0}}, .actions = std::move(actions)});
   return result;
 }
 

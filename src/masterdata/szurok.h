@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/procedfok_menu.h"
+#include "masterdata/torzs.h"
 
 namespace masterdata {
 
@@ -36,8 +36,9 @@ std::vector<FilterMark> filter_marks(std::string_view tazon);
 //! The codes of the marked filters, in the order of the marks.
 std::vector<std::string> marked_codes(const std::vector<FilterMark>& marks);
 
-//! The filter screen's bar in `mode`: its items and the keys it acts on.
-framework::Menu UZSZ(int mode);
+//! The filter screen's bar in `mode`: its items, the keys they stand for and the right each
+//! needs; what a key does is the screen's (SZURO fills it in).
+std::vector<ScreenAction> UZSZ(int mode);
 
 // ---- Screens ---------------------------------------------------------------------------------
 

@@ -5,23 +5,16 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "../framework/data_fixture.h"
 #include "framework/procedfok.h"
-#include "runtime/core/codepage.h"
-#include "runtime/core/strfn.h"
-#include "runtime/dbf/index_table.h"
-#include "runtime/dbf/table.h"
 #include "services/ujfokpr_jog.h"
 #include "shell/index.h"
+#include "table_rows.h"
 
 namespace masterdata::testing {
-
-//! A row as {field: value}; values are UTF-8 text, numbers written as text.
-using Row = std::map<std::string, std::string>;
 
 class CompanyTablesTest : public framework::testing::DataTest {
  protected:
@@ -49,11 +42,7 @@ class CompanyTablesTest : public framework::testing::DataTest {
     rt::dbf::WorkArea& area = tables.open(table, dir());
     for (const Row& row : rows) {
       area.append_blank();
-      for (const auto& [field, value] : row) {
-        const rt::dbf::Field& f = area.structure().field(static_cast<std::size_t>(area.field_pos(field)));
-        area.put(field, f.type == 'N' ? rt::core::Value::number(std::stod(value), f.decimals)
-                                      : rt::core::Value(rt::core::utf8_to_cp852(value)));
-      }
+      put_row(area, row);
       area.unlock();
     }
   }
@@ -66,10 +55,7 @@ class CompanyTablesTest : public framework::testing::DataTest {
     std::vector<Row> out;
     for (area.go_top(); !area.eof(); area.skip()) {
       Row row;
-      for (const std::string& f : fields) {
-        const rt::core::Value v = area.get(f);
-        row[f] = rt::core::cp852_to_utf8(rt::core::alltrim(v.is_text() ? v.as_text() : v.to_display()));
-      }
+      for (const std::string& f : fields) row[f] = shown(area, f);
       out.push_back(row);
     }
     return out;
@@ -82,12 +68,7 @@ class CompanyTablesTest : public framework::testing::DataTest {
   }
 
   //! The difference between every tag of the table's index and a fresh build ("" when equal).
-  std::string tag_faults(const std::string& table) {
-    auto file = rt::dbf::Table::open(dir() / (table + ".dbf"));
-    rt::dbf::TableIndex index(*file);
-    if (!index.opened()) return table + " has no index";
-    return index.check();
-  }
+  std::string tag_faults(const std::string& table) { return testing::tag_faults(dir() / (table + ".dbf")); }
 
  private:
   services::LoginState login_;

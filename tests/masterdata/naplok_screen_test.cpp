@@ -2,18 +2,15 @@
 // from the company menu ("4 - Törzsadatállományok"), driven by keys and the mouse over a company
 // whose postings, templates and filters the tests write.
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "framework/kodbe.h"
 #include "masterdata/naplok.h"
 #include "masterdata/szurok.h"
-#include "runtime/core/strfn.h"
-#include "runtime/dbf/index_table.h"
-#include "runtime/dbf/table.h"
 #include "shell/menu.h"
 #include "shell_fixture.h"
+#include "table_rows.h"
 
 namespace masterdata::testing {
 namespace {
@@ -21,8 +18,6 @@ namespace {
 using namespace rt::term;
 using shell::testing::ShellTest;
 namespace fsys = std::filesystem;
-
-using Row = std::map<std::string, std::string>;
 
 class CompanyScreenTest : public ShellTest {
  protected:
@@ -61,11 +56,7 @@ class CompanyScreenTest : public ShellTest {
         ws.open(folder() / (table + ".dbf"), "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
     for (const Row& row : rows) {
       area.append_blank();
-      for (const auto& [field, value] : row) {
-        const rt::dbf::Field& f = area.structure().field(static_cast<std::size_t>(area.field_pos(field)));
-        area.put(field, f.type == 'N' ? rt::core::Value::number(std::stod(value), f.decimals)
-                                      : rt::core::Value(rt::core::utf8_to_cp852(value)));
-      }
+      put_row(area, row);
       area.unlock();
     }
     ws.close(ws.current_number());
@@ -81,20 +72,14 @@ class CompanyScreenTest : public ShellTest {
         ws.open(folder() / (table + ".dbf"), "READROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
     std::vector<std::string> out;
     for (area.go_top(); !area.eof(); area.skip())
-      if (!area.deleted()) {
-        const rt::core::Value v = area.get(field);
-        out.push_back(rt::core::cp852_to_utf8(rt::core::alltrim(v.is_text() ? v.as_text() : v.to_display())));
-      }
+      if (!area.deleted()) out.push_back(shown(area, field));
     ws.close(ws.current_number());
     ws.select(previous);
     return out;
   }
   //! The difference between every tag of a company table and a fresh build ("" when equal).
   std::string tag_faults(const std::string& table) const {
-    auto file = rt::dbf::Table::open(folder() / (table + ".dbf"));
-    rt::dbf::TableIndex index(*file);
-    if (!index.opened()) return table + " has no index";
-    return index.check();
+    return testing::tag_faults(folder() / (table + ".dbf"));
   }
 
   //! The first wait from `from` on whose screen the text stands; fails when none.
@@ -213,7 +198,7 @@ TEST_F(JournalScreenTest, TheMouseMovesAndAClickOnTheCurrentRowRenames) {
 
 TEST_F(JournalScreenTest, WithoutTheMasterDataRightOnlyHelpAndEscAct) {
   std::string rights(30, '1');
-  rights[3] = '2';
+  rights[3] = '0';
   log_in_without_window(rights);
   sales_books();
   open_master_data("4");

@@ -117,24 +117,20 @@ TEST_F(FilterTest, TheMarksOfOnePosting) {
 }
 
 TEST_F(FilterTest, EachModeHasItsBar) {
+  // Text @ bar row = key, and the right the key needs when it needs one.
   const auto bar = [](int mode) {
     std::vector<std::string> items;
-    for (const auto& item : UZSZ(mode))
-      items.push_back(rt::core::cp852_to_utf8(item.text) + "@" + std::to_string(item.level) + "=" +
-                      std::to_string(item.key.code()));
+    for (const ScreenAction& a : UZSZ(mode))
+      items.push_back(rt::core::cp852_to_utf8(a.text) + "@" + std::to_string(a.level) + "=" + std::to_string(a.key) +
+                      (a.right ? " right " + std::to_string(a.right) : ""));
     return items;
   };
   using V = std::vector<std::string>;
-  EXPECT_EQ(bar(1), (V{"[Új felvétel(Ins)]@-1=22", "[Törlés(Del)]@-1=7", "[Kiválaszt(Enter)]@0=13",
-                       "[Kilépés(Esc)]@0=27"}));
+  // Keeping the filters is master-data editing; choosing them for a posting or a list is not.
+  EXPECT_EQ(bar(1), (V{"[Új felvétel(Ins)]@-1=22 right 4", "[Törlés(Del)]@-1=7 right 4",
+                       "[Kiválaszt(Enter)]@0=13 right 4", "[Kilépés(Esc)]@0=27"}));
   EXPECT_EQ(bar(2), (V{"[Új felvétel(Ins)]@-1=22", "[Kijelöl(Enter)]@0=13", "[Kilépés(Esc)]@0=27"}));
   EXPECT_EQ(bar(3), (V{"[Kiválaszt(Enter)]@0=13", "[Kilépés(Esc)]@0=27"}));
-  // Keeping the filters is master-data editing; choosing them for a posting or a list is not.
-  for (const std::string& rights : {std::string(30, '1').replace(3, 1, "0"), std::string(30, '1').replace(3, 1, "2")}) {
-    this->rights(rights);
-    EXPECT_EQ(bar(1), V{"[Kilépés(Esc)]@0=27"});
-    EXPECT_EQ(bar(2).size(), 3u);
-  }
 }
 
 }  // namespace
