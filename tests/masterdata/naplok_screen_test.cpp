@@ -40,6 +40,11 @@ class CompanyScreenTest : public ShellTest {
     type(key);
     keys({K_ENTER});
   }
+  //! A left click (press and release) at a screen cell.
+  void click(int row, int col) {
+    screen().mouse(K_LBUTTONDOWN, row, col, true);
+    screen().mouse(K_LBUTTONUP, row, col);
+  }
   //! Esc out of the sub-menu, the company menu and the program.
   void leave_all() {
     keys({K_ESC, K_ESC});
@@ -112,11 +117,6 @@ class JournalScreenTest : public CompanyScreenTest {
                           {{"NAPLO", "S00"}, {"KOD", "001"}, {"NEV", "Anyagbeszerzés"}}});
     add_rows("g_tart", {{{"KOD", "E00001"}, {"SZAMLA", "311"}}, {{"KOD", "S00001"}, {"SZAMLA", "211"}}});
     add_rows("g_kov", {{{"KOD", "E00001"}, {"SZAMLA", "911"}}, {{"KOD", "E00001"}, {"SZAMLA", "467"}}});
-  }
-  //! A left click (press and release) at a screen cell.
-  void click(int row, int col) {
-    screen().mouse(K_LBUTTONDOWN, row, col, true);
-    screen().mouse(K_LBUTTONUP, row, col);
   }
 };
 
@@ -236,6 +236,68 @@ TEST_F(JournalScreenTest, F3OnAJournalFieldReachesThePicker) {
   EXPECT_TRUE(at(n, 3, 5, "╔[Napló választás]")) << dump(n);
   EXPECT_TRUE(at(n, 4, 6, "B00    │ Bank                 │ fix")) << "no headings\n" << dump(n);
   EXPECT_TRUE(shows(n, "[Kiválaszt(Enter)]    [Kilépés(Esc)]"));
+}
+
+// Screen places of the filter screen: its window from row 10, column 10, the names from
+// screen row 14, column 11.
+constexpr int kFirstFilterRow = 14;
+constexpr int kNameCol = 11;
+
+class FilterScreenTest : public CompanyScreenTest {
+ protected:
+  FilterScreenTest() {
+    add_rows("szurok", {{{"KOD", "0001"}, {"NEV", "Autó"}}, {{"KOD", "0002"}, {"NEV", "Iroda"}}});
+    add_rows("tetszuro", {{{"TAZON", "000001"}, {"KOD", "0001"}},
+                          {{"TAZON", "000002"}, {"KOD", "0001"}},
+                          {{"TAZON", "000001"}, {"KOD", "0002"}}});
+  }
+};
+
+TEST_F(FilterScreenTest, AddRenameAndDeleteFromTheCompanyMenu) {
+  open_master_data("5");
+  keys({K_INS});
+  type("Bérleti díj");
+  keys({K_ENTER});                        // made and current, between the two by name
+  click(kFirstFilterRow + 2, kNameCol + 2);  // onto Iroda
+  click(kFirstFilterRow + 2, kNameCol + 2);  // on the current row: rename
+  type("Irodaszer");
+  keys({K_ENTER});
+  keys({K_DEL});                          // Autó, at the top again
+  type("I");
+  keys({K_ESC});
+  leave_all();
+  EXPECT_EQ(run(), 0);
+
+  const std::size_t n = first_showing("[Egyéni szűrők könyvelési tételekre]");
+  EXPECT_TRUE(at(n, 10, 10, "╔[Egyéni szűrők könyvelési tételekre]")) << dump(n);
+  EXPECT_TRUE(at(n, 12, kNameCol, "Megnevezés")) << dump(n);
+  EXPECT_TRUE(at(n, kFirstFilterRow, kNameCol, "Autó ")) << dump(n);
+  EXPECT_TRUE(shows(n, "[Új felvétel(Ins)]    [Törlés(Del)]")) << dump(n);
+  EXPECT_TRUE(shows(n, "[Kiválaszt(Enter)]    [Kilépés(Esc)]")) << dump(n);
+  bool listed = false;  // the new filter in the list, between the two by name
+  for (std::size_t k = n; k < wait_count() && !listed; ++k)
+    listed = at(k, kFirstFilterRow + 1, kNameCol, "Bérleti díj") && at(k, kFirstFilterRow + 2, kNameCol, "Iroda ");
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(ever_showed("Kéri a törlést? "));
+  EXPECT_EQ(column("szurok", "KOD"), (std::vector<std::string>{"0002", "0003"}));
+  EXPECT_EQ(column("szurok", "NEV"), (std::vector<std::string>{"Irodaszer", "Bérleti díj"}));
+  EXPECT_EQ(column("tetszuro", "KOD"), std::vector<std::string>{"0002"}) << "Autó's memberships went with it";
+  for (const char* table : {"szurok", "tetszuro"}) EXPECT_EQ(tag_faults(table), "") << table;
+}
+
+TEST_F(FilterScreenTest, WithoutTheMasterDataRightTheEditKeysDoNothing) {
+  std::string rights(30, '1');
+  rights[3] = '0';
+  log_in_without_window(rights);
+  open_master_data("5");
+  keys({K_INS, K_DEL, K_ENTER, K_ESC});
+  leave_all();
+  EXPECT_EQ(run(), 0);
+  EXPECT_FALSE(ever_showed("Új egyéni szűrő felvétele"));
+  EXPECT_FALSE(ever_showed("Kéri a törlést? "));
+  EXPECT_FALSE(ever_showed("Megnevezés módosítás"));
+  EXPECT_EQ(column("szurok", "NEV"), (std::vector<std::string>{"Autó", "Iroda"}));
+  EXPECT_EQ(column("tetszuro", "KOD").size(), 3u);
 }
 
 }  // namespace

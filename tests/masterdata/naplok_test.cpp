@@ -260,5 +260,62 @@ TEST_F(JournalTest, WhatEachCallerOfThePickerMayChoose) {
   EXPECT_EQ(sub.message, "");
 }
 
+TEST_F(JournalTest, ThePickerDrivenWithEachCallersArguments) {
+  add_rows("naplo", {{{"KOD", "P01"}, {"NEV", "Házipénztár"}}, {{"KOD", "B01"}, {"NEV", "OTP"}}});
+  // The list in code order: B00 B01 E00 P00 P01 S00 V00 X00.
+  const std::string not_here = "A napló itt nem választható.";
+  const std::string subdivided = "A napló alábontott, nem választható.";
+  struct Step {
+    std::string text;  // typed first (the incremental search)
+    std::vector<int> keys;
+  };
+  struct Case {
+    JournalPicking caller;
+    std::string preset;
+    std::vector<Step> script;
+    std::string chosen;
+    std::string title;    // the window's title, "" none
+    std::string refused;  // a message shown on the way, "" none
+  };
+  const std::string pick = "[Napló választás]", target = "[Cél napló választása]";
+  const std::vector<Case> cases = {
+      {JournalPicking::posting_browse, "", {{"X", {K_ENTER}}}, "X00", pick, ""},
+      {JournalPicking::general_journal_list, "", {{"B", {K_ENTER, K_ENTER, K_DOWN, K_ENTER}}}, "B01", pick, subdivided},
+      {JournalPicking::posting_templates, "", {{"X", {K_ENTER, K_ENTER, K_ESC}}}, "", pick, not_here},
+      {JournalPicking::posting_search, "", {{"E", {K_ENTER}}}, "E00", pick, ""},
+      {JournalPicking::journal_move_target, "", {{"S", {K_ENTER}}}, "S00", target, ""},
+      {JournalPicking::cash_settlement, "P01", {{"", {K_ENTER}}}, "P01", pick, ""},
+      {JournalPicking::cash_settlement, "", {{"", {K_ENTER, K_ENTER}}, {"P", {K_ENTER, K_ENTER, K_DOWN, K_ENTER}}},
+       "P01", pick, subdivided},
+      {JournalPicking::exchange_difference_bank_cash, "", {{"", {K_ENTER, K_ENTER, K_DOWN, K_ENTER}}}, "B01", pick,
+       subdivided},
+      {JournalPicking::exchange_difference_sales, "", {{"E", {K_ENTER}}}, "E00", target, ""},
+      {JournalPicking::exchange_difference_purchase, "", {{"", {K_ENTER, K_ENTER}}, {"S", {K_ENTER}}}, "S00", target,
+       not_here},
+      {JournalPicking::closing_and_opening, "", {{"V", {K_ENTER}}}, "V00", pick, ""},
+      // A preset that is no journal starts on the first; a field takes any journal.
+      {JournalPicking::journal_field, "Z05", {{"", {K_ENTER}}}, "B00", pick, ""},
+  };
+  for (const Case& c : cases) {
+    for (const Step& step : c.script) {
+      backend().type(step.text);
+      backend().keys(step.keys);
+    }
+    EXPECT_EQ(NAPLOVAL(c.caller, c.preset), c.chosen) << journal_picker_call(c.caller).kinds.value_or("-");
+    if (!c.title.empty()) {
+      EXPECT_TRUE(backend().ever_showed(c.title)) << c.chosen;
+    }
+    if (!c.refused.empty()) {
+      EXPECT_TRUE(backend().ever_showed(c.refused)) << c.chosen;
+    }
+  }
+  EXPECT_FALSE(backend().shows("B00    │ Bank                 │ fix")) << "the picker closed its window";
+
+  // "F" passes over a sub-journal silently and takes a main journal; the other window is untitled.
+  backend().keys({K_DOWN, K_ENTER, K_UP, K_ENTER});
+  EXPECT_EQ(NAPLOVAL(std::nullopt, 3, "F"), "B00");
+  EXPECT_EQ(rows("naplo", {"KOD"}).size(), 8u) << "choosing writes nothing";
+}
+
 }  // namespace
 }  // namespace masterdata::testing

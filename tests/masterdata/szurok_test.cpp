@@ -133,5 +133,46 @@ TEST_F(FilterTest, EachModeHasItsBar) {
   EXPECT_EQ(bar(3), (V{"[Kiválaszt(Enter)]@0=13", "[Kilépés(Esc)]@0=27"}));
 }
 
+TEST_F(FilterTest, MarkingTheFiltersOfAPosting) {
+  filters({{"0003", "Telefon"}, {"0001", "Autó"}, {"0002", "Iroda"}});
+  memberships({{"000001", "0003"}, {"000001", "0001"}, {"000002", "0002"}});
+  add_rows("tetel", {{{"TAZON", "000001"}, {"NAPLO", "E00"}}, {{"TAZON", "000005"}, {"NAPLO", "E00"}}});
+  framework::OwnerScope tables("TEST.TETEL");
+  rt::dbf::WorkArea& tetel = tables.open("tetel", dir());
+  framework::area_index(tetel).set_order("tazon");
+  framework::area_index(tetel).seek("000001");
+
+  // In name order: Autó (marked), Iroda, Telefon (marked).
+  backend().keys({K_DOWN, K_ENTER, K_UP, K_ENTER, K_INS});  // Iroda on, Autó off, a new filter
+  backend().type("Bérlet");
+  backend().keys({K_ENTER, K_ESC});
+  EXPECT_EQ(SZURO(2), (std::vector<std::string>{"0002", "0003", "0004"})) << "marks in code order, the new one last";
+  EXPECT_TRUE(backend().ever_showed("Egy vagy több szűrő választása"));
+  EXPECT_TRUE(backend().ever_showed("*│Telefon")) << "a mark before the name";
+  EXPECT_EQ(column("tetszuro", "KOD"), (std::vector<std::string>{"0003", "0001", "0002"})) << "the caller writes them";
+
+  // A posting of no filter starts unmarked, whatever the others belong to.
+  framework::area_index(tetel).seek("000005");
+  backend().keys({K_ESC});
+  EXPECT_EQ(SZURO(2), std::vector<std::string>{});
+  backend().keys({K_ENTER, K_ESC});
+  EXPECT_EQ(SZURO(2), std::vector<std::string>{"0001"});
+}
+
+TEST_F(FilterTest, ChoosingOneFilter) {
+  backend().keys({K_ENTER});  // the message
+  EXPECT_EQ(SZURO(3), std::vector<std::string>{});
+  EXPECT_TRUE(backend().ever_showed("Nincs egyéni szűrő."));
+  EXPECT_FALSE(backend().ever_showed("Megnevezés")) << "no list without filters";
+
+  filters({{"0002", "Iroda"}, {"0001", "Autó"}});
+  backend().keys({K_DOWN, K_ENTER});
+  EXPECT_EQ(SZURO(3), std::vector<std::string>{"0002"});
+  EXPECT_TRUE(backend().ever_showed("Válasszon szűrőt"));
+  backend().keys({K_INS, K_DEL, K_ESC});  // no such items here
+  EXPECT_EQ(SZURO(3), std::vector<std::string>{});
+  EXPECT_EQ(column("szurok", "KOD").size(), 2u);
+}
+
 }  // namespace
 }  // namespace masterdata::testing
