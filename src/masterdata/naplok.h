@@ -8,12 +8,11 @@
 //           sub-journal it makes.
 //   Rule 2: a subdivision takes the new sub-journal's row before it moves a line, so every
 //           posting and template always names an existing journal. The moves go one record
-//           lock at a time and are not undone when interrupted: what moved stays moved, and
-//           running the subdivision's move again finishes it.
+//           lock at a time and are not undone when interrupted: what moved stays moved.
 //   Rule 3: a kind whose sub-journals "01" to "99" are all taken is refused with a message
 //           before anything is written.
-//   Rule 4: every function here selects the work area again that was selected on entry, and
-//           gives `naplo` back the order and record its caller left it on.
+//   Rule 4: every function here selects the work area again that was selected on entry; the
+//           checks and the picker give `naplo` back the order and record its caller left it on.
 #pragma once
 
 #include <optional>

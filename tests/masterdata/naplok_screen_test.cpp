@@ -182,6 +182,23 @@ TEST_F(JournalScreenTest, SubdivideTwiceThenDeleteAndAddFromTheKeyboard) {
   for (const char* table : {"naplo", "tetel", "gazdesem", "g_tart", "g_kov"}) EXPECT_EQ(tag_faults(table), "") << table;
 }
 
+TEST_F(JournalScreenTest, ANewMainJournalNeedsAFreeKindLetter) {
+  open_master_data("4");
+  keys({K_INS});
+  type("e");
+  keys({K_ENTER, K_ESC});  // E00 exists: the letter is not accepted, and Esc leaves the form
+  keys({K_INS});
+  type("z");
+  keys({K_ENTER});
+  type("Zárás");
+  keys({K_ENTER, K_ESC});
+  leave_all();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(column("naplo", "KOD"), (std::vector<std::string>{"E00", "S00", "B00", "P00", "V00", "X00", "Z00"}));
+  EXPECT_EQ(column("naplo", "NEV").back(), "Zárás");
+  EXPECT_EQ(tag_faults("naplo"), "");
+}
+
 TEST_F(JournalScreenTest, TheMouseMovesAndAClickOnTheCurrentRowRenames) {
   add_rows("naplo", {{{"KOD", "B01"}, {"NEV", "OTP"}, {"FIX", "0"}}});
   open_master_data("4");
