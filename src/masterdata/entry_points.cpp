@@ -4,10 +4,16 @@
 
 #include "framework/kodbe.h"
 #include "masterdata/naplok.h"
+#include "masterdata/szlaker.h"
 
 namespace masterdata {
 
+// The pickers of master data reach the F3 dispatcher here; the screens are installed by the
+// shell, whose menu names them.
 void install_entry_points() {
+  framework::KODKIV_SZAMLA.install([](int top, int bottom, const std::string& alignment, const std::string& preset) {
+    return KODKIV_SZAMLA(top, bottom, alignment, preset);
+  });
   // F3 on a journal field: the kinds its owner allows (none set: every journal), any journal.
   framework::NAPLOVAL.install([](int mode, const std::string& kinds) -> framework::PickedCode {
     return NAPLOVAL(kinds.empty() ? std::nullopt : std::optional<std::string>(kinds), mode);

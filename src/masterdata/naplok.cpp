@@ -12,6 +12,7 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/company_tables.h"
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -32,22 +33,13 @@ namespace {
 
 constexpr const char* kNaploOwner = "NAPLOK";
 
-const rt::core::fs::Path& company_folder() { return framework::data_state().PATH1; }
-
 std::string upper_code(std::string_view code) { return rt::core::upper(alltrim(code)); }
 std::string kind_of(std::string_view code) { return upper_code(code).substr(0, 1); }
-
-//! Opens a company table in its owner's scope with `tag` as its order.
-rt::dbf::WorkArea& open_ordered(framework::OwnerScope& tables, std::string_view table, std::string_view tag) {
-  rt::dbf::WorkArea& area = tables.open(table, company_folder());
-  framework::area_index(area).set_order(tag);
-  return area;
-}
 
 //! Whether the table has a row under `key` in the order `tag`.
 bool has_key(std::string_view table, std::string_view tag, std::string_view key) {
   framework::OwnerScope tables(std::string(kNaploOwner) + ".KERES");
-  rt::dbf::WorkArea& area = open_ordered(tables, table, tag);
+  rt::dbf::WorkArea& area = open_company_table(tables, table, tag);
   return framework::area_index(area).seek(key);
 }
 
@@ -64,7 +56,7 @@ void write_fields(rt::dbf::WorkArea& area, const std::vector<std::pair<std::stri
 //! one record lock at a time; true when there was one.
 bool move_rows(std::string_view table, std::string_view tag, std::string_view from, std::string_view to) {
   framework::OwnerScope tables(std::string(kNaploOwner) + ".ATHELYEZ");
-  rt::dbf::WorkArea& area = open_ordered(tables, table, tag);
+  rt::dbf::WorkArea& area = open_company_table(tables, table, tag);
   rt::dbf::AreaIndex& index = framework::area_index(area);
   bool moved = false;
   // The row leaves the key as it is written, so the next seek finds the next one.
@@ -125,7 +117,7 @@ bool kind_subdivided(std::string_view code) {
   const std::string kind = kind_of(code);
   if (kind.empty()) return false;
   framework::OwnerScope tables(std::string(kNaploOwner) + ".ALABONTOTT");
-  rt::dbf::WorkArea& naplo = open_ordered(tables, "naplo", "n1");
+  rt::dbf::WorkArea& naplo = open_company_table(tables, "naplo", "n1");
   int journals = 0;
   for (framework::area_index(naplo).seek(kind); !naplo.eof() && kind_of(naplo.get("KOD").as_text()) == kind;
        naplo.skip())
@@ -172,7 +164,7 @@ std::string subdivision_warning(std::string_view code) {
 std::optional<std::string> free_subjournal(std::string_view code) {
   const std::string kind = kind_of(code);
   framework::OwnerScope tables(std::string(kNaploOwner) + ".UJKOD");
-  rt::dbf::WorkArea& naplo = open_ordered(tables, "naplo", "n1");
+  rt::dbf::WorkArea& naplo = open_company_table(tables, "naplo", "n1");
   for (int n = 1; n <= 99; ++n) {
     const std::string candidate = kind + (n < 10 ? "0" : "") + std::to_string(n);
     if (!framework::area_index(naplo).seek(candidate)) return candidate;
@@ -193,7 +185,7 @@ std::optional<std::string> deletion_refusal(std::string_view code) {
   const std::string journal = upper_code(code);
   {
     framework::OwnerScope tables(std::string(kNaploOwner) + ".TORLES");
-    rt::dbf::WorkArea& naplo = open_ordered(tables, "naplo", "n1");
+    rt::dbf::WorkArea& naplo = open_company_table(tables, "naplo", "n1");
     if (framework::area_index(naplo).seek(journal) && naplo.get("FIX").as_number() == 1)
       return "Fix megjelölésű naplót nem lehet törölni."_852;
   }
@@ -301,7 +293,7 @@ void NAPLO() {
   namespace keys = rt::term;
   using framework::KeyOutcome;
   framework::OwnerScope tables(std::string(kNaploOwner) + ".NAPLO");
-  rt::dbf::WorkArea& naplo = open_ordered(tables, "naplo", "n1");
+  rt::dbf::WorkArea& naplo = open_company_table(tables, "naplo", "n1");
 
   framework::WindowSpec whole;
   whole.title = "Naplófajták"_852;
@@ -310,45 +302,41 @@ void NAPLO() {
       framework::WindowSpec{.top = 3, .left = 10, .height = 20, .width = 80, .title = "Naplófajták"_852});
   draw_rule();
 
-  const auto code = [](MasterScreen& m) { return m.area().get("KOD").as_text(); };
   std::vector<ScreenAction> actions;
   // Without the master-data right the edit items are not offered at all.
   if (services::MJOGKI(4)) {
-    actions = {
-        {.text = "[Bővítés(Ins)]"_852, .key = keys::K_INS, .level = -1, .right = 4,
-         .run = [](MasterScreen& m) { return NAPMOD(1).empty() ? KeyOutcome::handled : m.go_top(); }},
-        {.text = "[Módosítás(Enter)]"_852, .key = keys::K_ENTER, .level = -1, .right = 4, .needs_row = true,
-         .run =
-             [](MasterScreen& m) {
-               if (m.area().get("FIX").as_number() == 1)
-                 framework::W_UZENET("Fix naplót nem lehet módopsítani."_852);
-               else
-                 NAPMOD(2);
-               return m.refresh();
-             }},
-        {.text = "[Napló alábontás(F2)]"_852, .key = keys::K_F2, .level = -1, .right = 4, .needs_row = true,
-         .run = [](MasterScreen& m) { return ALABONTAS() ? m.go_top() : m.refresh(); }},
-        {.text = "[Törlés(Del)]"_852, .key = keys::K_DEL, .level = 0, .right = 4, .needs_row = true,
-         .run =
-             [code](MasterScreen& m) {
-               if (const auto refusal = deletion_refusal(code(m))) {
-                 framework::W_UZENET(*refusal);
-                 return KeyOutcome::handled;
-               }
-               if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != framework::MenuKey("I"))
-                 return KeyOutcome::handled;
-               rt::dbf::workspace().select(m.area().number());
-               framework::REC_LOCK();
-               framework::RECTORL();
-               m.area().unlock();
-               return m.go_top();
-             }},
-    };
+    actions = edit_actions({.modify =
+                                [&naplo] {
+                                  if (naplo.get("FIX").as_number() != 1) return !NAPMOD(2).empty();
+                                  framework::W_UZENET("Fix naplót nem lehet módopsítani."_852);
+                                  return false;
+                                },
+                            .remove =
+                                [&naplo] {
+                                  if (const auto refusal = deletion_refusal(naplo.get("KOD").as_text())) {
+                                    framework::W_UZENET(*refusal);
+                                    return 0;
+                                  }
+                                  if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != framework::MenuKey("I"))
+                                    return 0;
+                                  rt::dbf::workspace().select(naplo.number());
+                                  framework::REC_LOCK();
+                                  framework::RECTORL();
+                                  naplo.unlock();
+                                  return 2;
+                                },
+                            .add_text = "[Bővítés(Ins)]"_852});
+    // A new main journal sends the list to the top, as a deletion and a subdivision do; the
+    // subdivision stands between Enter and Del, which has the last row to itself.
+    actions[0].run = [](MasterScreen& m) { return NAPMOD(1).empty() ? KeyOutcome::handled : m.go_top(); };
+    actions[2].level = 0;
+    actions.insert(actions.begin() + 2,
+                   {.text = "[Napló alábontás(F2)]"_852, .key = keys::K_F2, .level = -1, .right = 4, .needs_row = true,
+                    .run = [](MasterScreen& m) { return ALABONTAS() ? m.go_top() : m.refresh(); }});
   }
   // The manual's chapter comes with the manual; the item shows meanwhile.
   actions.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1, .level = 0});
-  actions.push_back({.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .level = 0,
-                     .run = [](MasterScreen&) { return KeyOutcome::close; }});
+  actions.push_back(exit_action());
 
   run_master_screen({.area = &naplo,
                      .bottom = -(kRowsBelowList + 1),

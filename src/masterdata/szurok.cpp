@@ -8,13 +8,13 @@
 #include "framework/getsys.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "masterdata/company_tables.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/workarea.h"
 #include "runtime/term/input.h"
 #include "runtime/term/keys.h"
-#include "runtime/term/terminal.h"
 #include "runtime/term/terminal.h"
 #include "services/ujfokpr_jog.h"
 
@@ -28,14 +28,6 @@ namespace keys = rt::term;
 namespace {
 
 constexpr int kFilterCodes = 9999;
-
-const rt::core::fs::Path& company_folder() { return framework::data_state().PATH1; }
-
-rt::dbf::WorkArea& open_ordered(framework::OwnerScope& tables, std::string_view table, std::string_view tag) {
-  rt::dbf::WorkArea& area = tables.open(table, company_folder());
-  framework::area_index(area).set_order(tag);
-  return area;
-}
 
 std::string filter_code(int n) {
   char text[8];
@@ -62,7 +54,7 @@ bool ask_name(std::string& name, int row, int col, int shown) {
 
 std::optional<std::string> free_filter_code() {
   framework::OwnerScope tables("SZUROK.UJKOD");
-  rt::dbf::WorkArea& szurok = open_ordered(tables, "szurok", "kod");
+  rt::dbf::WorkArea& szurok = open_company_table(tables, "szurok", "kod");
   // Codes are filed in order: walk them beside the counter and stop at the first gap.
   int expected = 1;
   for (szurok.go_top(); !szurok.eof() && expected <= kFilterCodes; szurok.skip()) {
@@ -78,14 +70,14 @@ std::optional<std::string> free_filter_code() {
 void delete_filter(std::string_view code) {
   const std::string key = rt::core::padr(alltrim(code), 4);
   framework::OwnerScope tables("SZUROK.TORLES");
-  rt::dbf::WorkArea& tetszuro = open_ordered(tables, "tetszuro", "kod");
+  rt::dbf::WorkArea& tetszuro = open_company_table(tables, "tetszuro", "kod");
   while (framework::area_index(tetszuro).seek(key)) {
     rt::dbf::workspace().select(tetszuro.number());
     framework::REC_LOCK();
     framework::RECTORL();
     tetszuro.unlock();
   }
-  rt::dbf::WorkArea& szurok = open_ordered(tables, "szurok", "kod");
+  rt::dbf::WorkArea& szurok = open_company_table(tables, "szurok", "kod");
   if (!framework::area_index(szurok).seek(key)) return;
   rt::dbf::workspace().select(szurok.number());
   framework::REC_LOCK();
@@ -96,11 +88,11 @@ void delete_filter(std::string_view code) {
 std::vector<FilterMark> filter_marks(std::string_view tazon) {
   framework::OwnerScope tables("SZUROK.JELOLES");
   std::vector<FilterMark> marks;
-  rt::dbf::WorkArea& szurok = open_ordered(tables, "szurok", "kod");
+  rt::dbf::WorkArea& szurok = open_company_table(tables, "szurok", "kod");
   for (szurok.go_top(); !szurok.eof(); szurok.skip()) marks.push_back({szurok.get("KOD").as_text(), false});
   const std::string posting = rt::core::padr(alltrim(tazon), 6);
   if (alltrim(posting).empty()) return marks;
-  rt::dbf::WorkArea& tetszuro = open_ordered(tables, "tetszuro", "tazon");
+  rt::dbf::WorkArea& tetszuro = open_company_table(tables, "tetszuro", "tazon");
   for (framework::area_index(tetszuro).seek(posting); !tetszuro.eof() && tetszuro.get("TAZON").as_text() == posting;
        tetszuro.skip()) {
     const std::string code = tetszuro.get("KOD").as_text();
@@ -119,7 +111,7 @@ std::vector<std::string> marked_codes(const std::vector<FilterMark>& marks) {
 
 std::vector<ScreenAction> UZSZ(int mode) {
   const ScreenAction add{.text = "[Új felvétel(Ins)]"_852, .key = keys::K_INS, .level = -1};
-  const ScreenAction leave{.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .level = 0};
+  const ScreenAction leave = exit_action();
   switch (mode) {
     case 1: {
       // Keeping the filters is master-data editing, as on every master-data screen.
@@ -155,7 +147,7 @@ std::vector<std::string> SZURO(int mode) {
       .top = 10, .left = 10, .height = 20, .width = 60, .title = rt::core::utf8_to_cp852(title)});
   std::vector<FilterMark> marks = mode == 2 ? filter_marks(tazon) : std::vector<FilterMark>{};
   framework::OwnerScope tables("SZUROK.SZURO");
-  rt::dbf::WorkArea& szurok = open_ordered(tables, "szurok", "nev");
+  rt::dbf::WorkArea& szurok = open_company_table(tables, "szurok", "nev");
   szurok.go_top();
   if (mode == 3 && szurok.eof()) {
     framework::W_UZENET("Nincs egyéni szűrő."_852);
@@ -250,7 +242,7 @@ std::string UJSZURO() {
     if (!ask_name(name, 2, 4, 50)) return {};
   }
   framework::OwnerScope tables("SZUROK.UJSZURO");
-  rt::dbf::WorkArea& szurok = open_ordered(tables, "szurok", "kod");
+  rt::dbf::WorkArea& szurok = open_company_table(tables, "szurok", "kod");
   rt::dbf::workspace().select(szurok.number());
   framework::ADD_REC();
   framework::REC_LOCK();

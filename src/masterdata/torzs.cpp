@@ -51,12 +51,14 @@ void add_columns(rt::widgets::Browse& b, rt::dbf::WorkArea& area, const std::vec
                   .width = c.width});
 }
 
-// The rows a filtered list offers: key counts do not see the filter, so they are counted.
-long long visible_rows(rt::dbf::WorkArea& area, bool filtered) {
+// The rows a list offers, counted no further than `limit`: key counts do not see a filter,
+// and every step of a shared table rereads its index header, so a long filtered list is
+// never walked whole.
+long long visible_rows(rt::dbf::WorkArea& area, bool filtered, long long limit) {
   if (!filtered) return static_cast<long long>(framework::area_index(area).key_count());
   const auto at = area.recno();
   long long n = 0;
-  for (area.go_top(); !area.eof(); area.skip()) ++n;
+  for (area.go_top(); !area.eof() && n < limit; area.skip()) ++n;
   area.go_to(at);
   return n;
 }
@@ -119,26 +121,30 @@ class ListState : public MasterScreen {
   void draw_search() { framework::KULCSKIIR(browse_, search_, look_); }
   //! The record before the key being handled: where show_current climbs from.
   void note_record() { before_ = area_.recno(); }
+  //! The cargo's count and position: exact while a filtered list fits the browse, otherwise
+  //! the order's (which counts filtered-out keys too, as the scroll bar can bear).
   void recount() {
-    if (auto* cargo = framework::browse_cargo(browse_)) {
-      cargo->count = visible_rows(area_, filtered_);
-      const framework::TablePosition at = framework::table_position(area_);
-      if (filtered_) {
-        // Positions among the offered rows: count them from the top.
-        long long pos = 0;
-        const auto here = area_.recno();
-        if (!area_.eof()) {
-          for (area_.go_top(); !area_.eof(); area_.skip()) {
-            ++pos;
-            if (area_.recno() == here) break;
-          }
-          area_.go_to(here);
+    auto* cargo = framework::browse_cargo(browse_);
+    if (!cargo) return;
+    const long long rows = browse_.bottom() - browse_.top() + 1;
+    const long long offered = visible_rows(area_, filtered_, rows + 1);
+    if (filtered_ && offered <= rows) {
+      long long pos = 0;
+      const auto here = area_.recno();
+      if (!area_.eof()) {
+        for (area_.go_top(); !area_.eof(); area_.skip()) {
+          ++pos;
+          if (area_.recno() == here) break;
         }
-        cargo->position = std::max(1LL, pos);
-      } else {
-        cargo->position = std::max(1LL, std::min(at.position, at.count));
+        area_.go_to(here);
       }
+      cargo->count = offered;
+      cargo->position = std::max(1LL, pos);
+      return;
     }
+    const framework::TablePosition at = framework::table_position(area_);
+    cargo->count = at.count;
+    cargo->position = std::max(1LL, std::min(at.position, at.count));
   }
 
  private:
@@ -222,6 +228,37 @@ void run_master_screen(const MasterScreenSpec& spec) {
                          }});
 }
 
+std::vector<ScreenAction> edit_actions(const EditKeys& edit) {
+  std::vector<ScreenAction> out;
+  out.push_back({.text = edit.add_text.empty() ? "[Új felvétel(Ins)]"_852 : edit.add_text,
+                 .key = keys::K_INS,
+                 .level = -1,
+                 .right = edit.right});
+  if (edit.add) out.back().run = [add = edit.add](MasterScreen& m) { return add() ? m.show_current() : KeyOutcome::redraw; };
+  out.push_back({.text = "[Módosítás(Enter)]"_852, .key = keys::K_ENTER, .level = -1, .right = edit.right, .needs_row = true});
+  if (edit.modify) out.back().run = [modify = edit.modify](MasterScreen& m) {
+    modify();
+    return m.refresh();
+  };
+  out.push_back({.text = "[Törlés(Del)]"_852, .key = keys::K_DEL, .level = -1, .right = edit.right, .needs_row = true});
+  if (edit.remove) out.back().run = [remove = edit.remove](MasterScreen& m) {
+    switch (remove()) {
+      case 1: return m.refresh();
+      case 2: return m.go_top();
+      default: return KeyOutcome::handled;
+    }
+  };
+  return out;
+}
+
+ScreenAction order_switch_action() {
+  return {.text = "[Indexváltás(«»Tab)]"_852, .key = keys::K_TAB, .run = [](MasterScreen& m) { return m.switch_order(); }};
+}
+
+ScreenAction exit_action() {
+  return {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .run = [](MasterScreen&) { return KeyOutcome::close; }};
+}
+
 // ---- The picker ---------------------------------------------------------------------------------
 
 const PickerWindow& PickerModes::of(int mode) const {
@@ -234,7 +271,7 @@ namespace {
 
 framework::Menu picker_bar(const PickerSpec& spec) {
   framework::Menu bar;
-  if (spec.orders.size() > 1) bar.push_back({.text = "[Indexváltás(«»Tab)]"_852, .key = keys::K_TAB, .level = -1});
+  if (spec.order_item && spec.orders.size() > 1) bar.push_back({.text = "[Indexváltás(«»Tab)]"_852, .key = keys::K_TAB, .level = -1});
   if (spec.on_insert)
     bar.push_back({.text = spec.insert_text.empty() ? "[Bővítés(Ins)]"_852 : spec.insert_text, .key = keys::K_INS});
   bar.push_back(
@@ -261,7 +298,8 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
   rt::dbf::AreaIndex& index = framework::area_index(area);
   area.go_top();
   const bool filtered = static_cast<bool>(spec.filter);
-  const long long count = visible_rows(area, filtered);
+  // Enough to know whether the rows fit the tallest list a picker can have.
+  const long long count = visible_rows(area, filtered, rt::term::screen().max_row() + 2);
   if (count == 0 && !spec.nothing_to_pick.empty()) {
     framework::W_UZENET(spec.nothing_to_pick);
     return std::nullopt;
@@ -275,7 +313,8 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
 
   auto& s = rt::term::screen();
   const int width = picker_list_width(spec);
-  framework::WindowSpec window{.frame = std::nullopt, .colour = spec.window_colour};
+  framework::WindowSpec window;
+  if (!spec.window_colour.empty()) window.colour = spec.window_colour;
   int b_top = 1, b_left = 2, b_bottom = 0, b_right = 0;
   bool search_under = false;
   if (const auto* aligned = std::get_if<PickerAligned>(&spec.place)) {
@@ -325,10 +364,14 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
     framework::browse_cargo(browse)->key_column = spec.orders.empty() ? 1 : spec.orders.front().key_column;
 
     framework::KeySearchLook look;
-    if (!search_under) look.row = s.max_row() - 2;
-    look.text_colour = spec.search_colour;
-    look.line_colour = spec.window_colour;
-    look.line_char = ' ';
+    if (spec.look) {
+      look = *spec.look;
+    } else {
+      if (!search_under) look.row = s.max_row() - 2;
+      look.text_colour = spec.search_colour;
+      look.line_colour = spec.window_colour;
+      look.line_char = ' ';
+    }
     ListState state(area, browse, spec.orders, filtered, look, {});
     if (!spec.orders.empty()) state.set_order(0);
     if (start) {
@@ -346,6 +389,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
          .bar = &bar,
          .before_wait = [&] { state.draw_search(); },
          .after_wait = [] { rt::term::input().clear(); },
+         .edge_tone = spec.edge_tone,
          .on_key = [&](const MenuKey& got) {
            if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
            const int key = got.code();
@@ -354,6 +398,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
              case keys::K_ENTER:
                if (area.eof() || (spec.can_choose && !spec.can_choose(area))) return KeyOutcome::handled;
                answer = area.get(spec.code_field).as_text();
+               if (spec.on_chosen) spec.on_chosen(area);
                return KeyOutcome::close;
              case keys::K_ESC:
                return KeyOutcome::close;

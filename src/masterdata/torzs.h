@@ -115,6 +115,23 @@ class MasterScreen {
 //! Runs the screen until an action answers close (Esc closes when no action takes it).
 void run_master_screen(const MasterScreenSpec& spec);
 
+//! The three edit keys of a master-data screen, on the second-last row.
+struct EditKeys {
+  //! Ins: true when a row was stored, which is then the current one (the search is emptied).
+  std::function<bool()> add;
+  //! Enter on a row: true when stored.
+  std::function<bool()> modify;
+  //! Del on a row: 0 nothing changed, 1 the row changed, 2 it was deleted (to the top).
+  std::function<int()> remove;
+  int right = 4;
+  std::string add_text;  //!< "" "[Új felvétel(Ins)]"
+};
+//! Ins, Enter and Del as the table of a screen's bar (an empty function: the item shows only).
+std::vector<ScreenAction> edit_actions(const EditKeys& keys);
+//! "[Indexváltás(«»Tab)]" and "[Kilépés(Esc)]" on the last row.
+ScreenAction order_switch_action();
+ScreenAction exit_action();
+
 // ---- The picker ------------------------------------------------------------------------------
 
 //! Placed by alignment: the browse from row `top` to `bottom` (0: row 34, shrunk to the rows
@@ -184,7 +201,7 @@ struct PickerSpec {
   std::function<bool(rt::dbf::WorkArea&)> can_choose;
   //! Further bar items (their keys are handled like the screen's).
   std::vector<ScreenAction> actions;
-  std::string window_colour = "W/N*";
+  std::string window_colour = "W/N*";  //!< "" the colour in force
   std::string colour_spec = "W/N* , N+/W";
   std::string column_separator = " \xB3 ";
   std::string heading_separator = "\xC4";
@@ -193,6 +210,14 @@ struct PickerSpec {
   std::function<void()> decorate;
   //! A message shown instead of an empty list; "" shows the empty list.
   std::string nothing_to_pick;
+  //! The bar offers "[Indexváltás(«»Tab)]" when there are two orders.
+  bool order_item = true;
+  //! The search field's look; none: the search text on the third-last row in `search_colour`.
+  std::optional<framework::KeySearchLook> look;
+  //! The tone at the top and bottom edges of the list.
+  bool edge_tone = false;
+  //! Runs on Enter while the table stands on the chosen row (before its state is restored).
+  std::function<void(rt::dbf::WorkArea&)> on_chosen;
 };
 
 //! What a picker answers: the code, an empty text or the preset on Esc as the spec says,

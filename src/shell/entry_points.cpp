@@ -3,6 +3,7 @@
 #include "shell/entry_points.h"
 
 #include "masterdata/naplok.h"
+#include "masterdata/szlaker.h"
 #include "masterdata/szurok.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
@@ -19,6 +20,7 @@ void install_entry_points() {
   FELHASZN.install(&dolgozo::FELHASZN);
   CEGMENU.install(&cegmenu::CEGMENU);
   // The master-data rows of the company menu.
+  SZLAKERET.install(&masterdata::SZLAKERET);
   NAPLO.install(&masterdata::NAPLO);
   SZURO.install([](int mode) { masterdata::SZURO(mode); });
 }
