@@ -111,7 +111,10 @@ constexpr int kRowsBelowList = 5;
 
 // ---- Journal codes --------------------------------------------------------------------------
 
-bool main_journal(std::string_view code) { return upper_code(code).substr(1) == "00"; }
+bool main_journal(std::string_view code) {
+  const std::string c = upper_code(code);
+  return c.size() == 3 && c.ends_with("00");
+}
 
 bool kind_subdivided(std::string_view code) {
   const std::string kind = kind_of(code);

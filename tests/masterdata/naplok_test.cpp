@@ -58,6 +58,19 @@ TEST_F(JournalTest, ANewKindLetterMustBeFreeAndGiven) {
   for (const auto& [letter, accepted] : cases) EXPECT_EQ(ELL5(letter), accepted) << "'" << letter << "'";
 }
 
+TEST_F(JournalTest, MainJournalsAndSubdividedKinds) {
+  add_rows("naplo", {{{"KOD", "B01"}, {"NEV", "OTP"}}});
+  const std::vector<std::tuple<std::string, bool, bool>> cases = {
+      // code, a main journal, its kind subdivided
+      {"B00", true, true}, {"b00", true, true}, {"B01", false, true}, {"E00", true, false},
+      {"E01", false, false}, {"", false, false}, {"E", false, false}, {"Q00", true, false},
+  };
+  for (const auto& [code, main, subdivided] : cases) {
+    EXPECT_EQ(main_journal(code), main) << "'" << code << "'";
+    EXPECT_EQ(kind_subdivided(code), subdivided) << "'" << code << "'";
+  }
+}
+
 TEST_F(JournalTest, WhatMayBeSubdivided) {
   add_rows("naplo", {{{"KOD", "E01"}, {"NEV", "Belföld"}, {"FIX", "0"}}, {{"KOD", "Q00"}, {"NEV", "Saját"}}});
   struct Case {
