@@ -228,14 +228,13 @@ std::string NAPMOD(int mode) {
   framework::READMODAL(form.gets());
   const bool escaped = rt::term::input().last_key() == rt::term::K_ESC;
 
-  if (!escaped) {
-    if (mode == 1) {
-      code = upper_code(letter.as_text()) + "00";
-      rt::dbf::workspace().select(naplo.number());
-      framework::ADD_REC();
-      write_fields(naplo, {{"KOD", Value(code)}, {"FIX", Value::number(0, 0)}});
-    }
-    write_fields(naplo, {{"NEV", Value(name)}});
+  if (!escaped && mode == 1) {
+    code = upper_code(letter.as_text()) + "00";
+    rt::dbf::workspace().select(naplo.number());
+    framework::ADD_REC();
+    write_fields(naplo, {{"KOD", Value(code)}, {"NEV", name}, {"FIX", Value::number(0, 0)}});
+  } else if (!escaped) {
+    write_fields(naplo, {{"NEV", name}});
   }
   framework::DBVISSZA(owner, "naplo");
   if (mode == 1) return escaped ? std::string() : code.substr(0, 1);
