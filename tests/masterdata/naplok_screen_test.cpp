@@ -255,6 +255,30 @@ TEST_F(JournalScreenTest, F3OnAJournalFieldReachesThePicker) {
   EXPECT_TRUE(shows(n, "[Kiválaszt(Enter)]    [Kilépés(Esc)]"));
 }
 
+TEST_F(JournalScreenTest, ThePickersWindowStandsWhereItsModePutsIt) {
+  std::vector<std::string> picked;
+  shell::NAPLO.install([&] {
+    picked.push_back(NAPLOVAL(JournalPicking::journal_move_target));
+    picked.push_back(NAPLOVAL(std::nullopt, 3));
+  });
+  open_master_data("4");
+  type("V");
+  keys({K_ENTER});
+  keys({K_ESC});
+  leave_all();
+  EXPECT_EQ(run(), 0);
+  shell::NAPLO.install(&masterdata::NAPLO);
+  EXPECT_EQ(picked, (std::vector<std::string>{"V00", ""})) << "Esc answers an empty text";
+  const std::size_t target = first_showing("[Cél napló választása]");
+  EXPECT_TRUE(at(target, 25, 35, "╔[Cél napló választása]")) << dump(target);
+  EXPECT_TRUE(at(target, 26, 36, "B00    │ Bank                 │ fix")) << dump(target);
+  // The other mode: untitled, 25 rows above the bottom, at column 5.
+  std::size_t other = target + 1;
+  while (other < wait_count() && !at(other, 20, 6, "B00    │ Bank")) ++other;
+  ASSERT_LT(other, wait_count()) << "the untitled picker never showed";
+  EXPECT_TRUE(at(other, 19, 5, "╔══════")) << dump(other);
+}
+
 // Screen places of the filter screen: its window from row 10, column 10, the names from
 // screen row 14, column 11.
 constexpr int kFirstFilterRow = 14;
