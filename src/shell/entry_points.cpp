@@ -2,9 +2,11 @@
 // that lower layers call it through.
 #include "shell/entry_points.h"
 
+#include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
 #include "services/meglet.h"
 #include "services/ujfokpr_afasor.h"
+#include "masterdata/szurok.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
@@ -25,7 +27,10 @@ void install_entry_points() {
                       .check_database = [] { RENDBERAK(false); }});
   });
   AFASOROK_FELTOLT.install([] { program_state().AFASOROK = services::AFASOROK_FELTOLT(); });
+  // The master-data rows of the company menu.
   SZLAKERET.install(&masterdata::SZLAKERET);
+  NAPLO.install(&masterdata::NAPLO);
+  SZURO.install([](int mode) { masterdata::SZURO(mode); });
 }
 
 }  // namespace shell
