@@ -73,6 +73,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, OpenOption
                                  std::to_string(size) + " bytes)");
   }
   t->header_ = decode_header(bytes, io::file_size(t->fd_, t->filename_), t->filename_);
+  if (!exclusive) t->map_.cover(t->fd_);
   if (t->header_.memo != MemoKind::none && t->header_.structure.has_memo())
     t->memo_ = std::make_unique<MemoFile>(memo_path(t->path_, t->header_.memo), t->header_.memo,
                                           !options.read_only);
@@ -123,14 +124,26 @@ void Table::check_writable(const char* operation) {
   if (options_.read_only) fail(ErrorCode::write, "Table opened read only", filename_, 0, operation);
 }
 
+bool Table::read_mapped(char* out, std::size_t n, std::uint64_t offset) {
+  if (!map_.mapped()) return false;
+  // Records others appended since the map last looked: one fstat, and a new map when the
+  // file outgrew the room reserved.
+  if (offset + n > map_.length() && (!map_.cover(fd_) || offset + n > map_.length())) return false;
+  if (!map_.read(out, n, offset)) damage(static_cast<long long>(offset), "file shrank while open");
+  return true;
+}
+
 std::uint32_t Table::refresh_count() {
   if (exclusive()) return header_.count;
   char buf[4];
-  if (!io::pread_all(fd_, buf, 4, f::kOffCount)) damage(f::kOffCount, "header cannot be read");
+  if (!read_mapped(buf, 4, f::kOffCount) && !io::pread_all(fd_, buf, 4, f::kOffCount))
+    damage(f::kOffCount, "header cannot be read");
   const std::uint32_t count = f::get_u32le(buf);
   if (count != header_.count) {
     const std::uint64_t end = std::uint64_t(header_.header_length) + std::uint64_t(count) * header_.record_length;
-    if (end > io::file_size(fd_, filename_))
+    // An append writes its record before the count, so the file already holds it; the map
+    // may not have looked since.
+    if (end > map_.length() && (!map_.cover(fd_) || end > map_.length()) && end > io::file_size(fd_, filename_))
       damage(f::kOffCount, "record count " + std::to_string(count) + " beyond the end of the file");
     header_.count = count;
   }
@@ -145,8 +158,17 @@ void Table::read_record(std::uint32_t recno, std::string& image) {
   const std::size_t length = header_.record_length;
   if (!exclusive()) {
     image.resize(length);
-    if (!io::pread_all(fd_, image.data(), length, record_offset(recno)))
-      damage(static_cast<long long>(record_offset(recno)), "record " + std::to_string(recno) + " cut short");
+    const std::uint64_t offset = record_offset(recno);
+    bool cut = false;
+    if (read_mapped(image.data(), length, offset)) {
+      // Past the end of a file cut under the map its last page reads as zeros: a flag that is
+      // neither live nor deleted is worth one fstat.
+      if (image[0] != f::kLiveFlag && image[0] != f::kDeletedFlag)
+        cut = map_.lost() || offset + length > io::file_size(fd_, filename_);
+    } else {
+      cut = !io::pread_all(fd_, image.data(), length, offset);
+    }
+    if (cut) damage(static_cast<long long>(offset), "record " + std::to_string(recno) + " cut short");
     return;
   }
   if (in_tail(recno)) {

@@ -19,6 +19,9 @@
 //          records and gathers appended records at the tail, writing them in batches of whole
 //          records before the header count that makes them part of the table (Rule 3); a crash
 //          can lose the batch, never leave a counted half record.
+//  Rule 6: a shared open reads records and the count through a map of the file (file_map.h):
+//          the page cache every process writes into, so a read is current without a system
+//          call and there is no copy of ours that could go stale.
 //  Rule 4: the change hook hears of every record write before it (phase before, then writing
 //          once the locks are taken and the first byte is next), so the index can mark itself
 //          changing while the record and its keys disagree, and after the record is on disk
@@ -36,6 +39,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/dbf/file_map.h"
 #include "runtime/dbf/structure.h"
 
 namespace rt::dbf {
@@ -167,6 +171,9 @@ class Table {
     return tail_.data() + std::size_t(recno - tail_first_) * header_.record_length;
   }
   std::uint64_t record_offset(std::uint32_t recno) const;
+  //! Rule 6: copies bytes of a shared open through the map; false when they must be read
+  //! with pread (no map, or beyond the file's end: pread then reports the cut).
+  bool read_mapped(char* out, std::size_t n, std::uint64_t offset);
 
   std::filesystem::path path_;
   std::string filename_;
@@ -182,6 +189,7 @@ class Table {
   ChangeHook hook_;
   bool unsettled_ = false;    //!< the hook was told of records still in the tail (rule 4)
   std::string old_image_;     //!< scratch for the change hook
+  FileMap map_;               //!< shared opens (rule 6)
   // Exclusive opens only (Rule 5): a read window and the appended records not yet written.
   std::string window_;
   std::uint32_t window_first_ = 0, window_records_ = 0;
