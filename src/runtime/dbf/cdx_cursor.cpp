@@ -110,54 +110,87 @@ bool CdxCursor::settle(const Place& p) {
   return true;
 }
 
+// Each public call is one read operation in a light scope (cdx_file.cpp, note 10); its
+// state changes come after its last page is read, so running it again is safe.
 bool CdxCursor::go_top() {
-  CdxFile::Lock lock(file_, false);
-  bof_ = false;
-  const KeyOrder order = file_.tag_tree(tag_).order;
-  Place p = lower_bound([&](std::string_view k, std::uint32_t) { return top_ && order.compare_prefix(k, *top_) < 0; });
-  return settle(p);
+  return file_.retrying([&] {
+    CdxFile::Lock lock(file_, false, true);
+    bof_ = false;
+    const KeyOrder order = file_.tag_tree(tag_).order;
+    Place p = lower_bound([&](std::string_view k, std::uint32_t) { return top_ && order.compare_prefix(k, *top_) < 0; });
+    return settle(p);
+  });
 }
 
 bool CdxCursor::go_bottom() {
-  CdxFile::Lock lock(file_, false);
-  bof_ = false;
-  const KeyOrder order = file_.tag_tree(tag_).order;
-  Place p = lower_bound([&](std::string_view k, std::uint32_t) { return !bottom_ || order.compare_prefix(k, *bottom_) <= 0; });
-  if (!prev(p)) {
-    set_eof();
-    return false;
-  }
-  return settle(p);
+  return file_.retrying([&] {
+    CdxFile::Lock lock(file_, false, true);
+    bof_ = false;
+    const KeyOrder order = file_.tag_tree(tag_).order;
+    Place p = lower_bound([&](std::string_view k, std::uint32_t) { return !bottom_ || order.compare_prefix(k, *bottom_) <= 0; });
+    if (!prev(p)) {
+      set_eof();
+      return false;
+    }
+    return settle(p);
+  });
 }
 
 bool CdxCursor::seek(std::string_view key, bool exact) {
-  CdxFile::Lock lock(file_, false);
-  bof_ = false;
-  const CdxFile::Tree tree = file_.tag_tree(tag_);
-  const std::string sought = exact ? file_.normal_key(tree, key) : std::string(key.substr(0, tree.key_length));
-  Place p = lower_bound([&](std::string_view k, std::uint32_t) {
-    return tree.order.compare_prefix(k, sought) < 0 || (top_ && tree.order.compare_prefix(k, *top_) < 0);
+  return file_.retrying([&] {
+    CdxFile::Lock lock(file_, false, true);
+    bof_ = false;
+    const CdxFile::Tree tree = file_.tag_tree(tag_);
+    const std::string sought = exact ? file_.normal_key(tree, key) : std::string(key.substr(0, tree.key_length));
+    Place p = lower_bound([&](std::string_view k, std::uint32_t) {
+      return tree.order.compare_prefix(k, sought) < 0 || (top_ && tree.order.compare_prefix(k, *top_) < 0);
+    });
+    if (!settle(p)) return false;
+    return tree.order.compare_prefix(key_, sought) == 0;
   });
-  if (!settle(p)) return false;
-  return tree.order.compare_prefix(key_, sought) == 0;
 }
 
 bool CdxCursor::locate(std::string_view key, std::uint32_t recno) {
-  CdxFile::Lock lock(file_, false);
-  bof_ = false;
-  const CdxFile::Tree tree = file_.tag_tree(tag_);
-  const std::string k = file_.normal_key(tree, key);
-  Place p = lower_bound([&](std::string_view ek, std::uint32_t er) { return tree.compare(ek, er, k, recno) < 0; });
-  if (p.at_end()) {
-    set_eof();
-    return false;
-  }
-  set_entry(p.leaf, p.index);
-  return recno_ == recno && key_ == k;
+  return file_.retrying([&] {
+    CdxFile::Lock lock(file_, false, true);
+    bof_ = false;
+    const CdxFile::Tree tree = file_.tag_tree(tag_);
+    const std::string k = file_.normal_key(tree, key);
+    Place p = lower_bound([&](std::string_view ek, std::uint32_t er) { return tree.compare(ek, er, k, recno) < 0; });
+    if (p.at_end()) {
+      set_eof();
+      return false;
+    }
+    set_entry(p.leaf, p.index);
+    return recno_ == recno && key_ == k;
+  });
 }
 
+// A skip changes the position step by step, so a second run starts from the position
+// the first one started from.
 long CdxCursor::skip(long n) {
-  CdxFile::Lock lock(file_, false);
+  const Saved start{key_, recno_, eof_, bof_, leaf_, index_, seen_, exact_};
+  bool again = false;
+  return file_.retrying([&] {
+    if (again) restore(start);
+    again = true;
+    return skip_entries(n);
+  });
+}
+
+void CdxCursor::restore(const Saved& s) {
+  key_ = s.key;
+  recno_ = s.recno;
+  eof_ = s.eof;
+  bof_ = s.bof;
+  leaf_ = s.leaf;
+  index_ = s.index;
+  seen_ = s.seen;
+  exact_ = s.exact;
+}
+
+long CdxCursor::skip_entries(long n) {
+  CdxFile::Lock lock(file_, false, true);
   sync();
   if (n == 0) return 0;
   long moved = 0;  // entries moved, counted positive
@@ -191,24 +224,28 @@ std::uint64_t CdxCursor::rank_of_top() {
 }
 
 std::uint64_t CdxCursor::key_count() {
-  CdxFile::Lock lock(file_, false);
-  const CdxFile::Tree tree = file_.tag_tree(tag_);
-  const std::uint64_t below_bottom =
-      bottom_ ? file_.rank(tree, [&](std::string_view k, std::uint32_t) { return tree.order.compare_prefix(k, *bottom_) <= 0; })
-              : file_.subtree_count(tree, tree.root, 0);
-  const std::uint64_t before_top = rank_of_top();
-  return below_bottom > before_top ? below_bottom - before_top : 0;
+  return file_.retrying([&] {
+    CdxFile::Lock lock(file_, false, true);
+    const CdxFile::Tree tree = file_.tag_tree(tag_);
+    const std::uint64_t below_bottom =
+        bottom_ ? file_.rank(tree, [&](std::string_view k, std::uint32_t) { return tree.order.compare_prefix(k, *bottom_) <= 0; })
+                : file_.subtree_count(tree, tree.root, 0);
+    const std::uint64_t before_top = rank_of_top();
+    return below_bottom > before_top ? below_bottom - before_top : 0;
+  });
 }
 
 std::uint64_t CdxCursor::position() {
-  CdxFile::Lock lock(file_, false);
-  sync();
-  if (eof_) return 0;
-  const CdxFile::Tree tree = file_.tag_tree(tag_);
-  const std::uint64_t before =
-      file_.rank(tree, [&](std::string_view k, std::uint32_t r) { return tree.compare(k, r, key_, recno_) < 0; });
-  const std::uint64_t before_top = rank_of_top();
-  return before >= before_top ? before - before_top + 1 : 0;
+  return file_.retrying([&]() -> std::uint64_t {
+    CdxFile::Lock lock(file_, false, true);
+    sync();
+    if (eof_) return 0;
+    const CdxFile::Tree tree = file_.tag_tree(tag_);
+    const std::uint64_t before =
+        file_.rank(tree, [&](std::string_view k, std::uint32_t r) { return tree.compare(k, r, key_, recno_) < 0; });
+    const std::uint64_t before_top = rank_of_top();
+    return before >= before_top ? before - before_top + 1 : 0;
+  });
 }
 
 }  // namespace rt::dbf

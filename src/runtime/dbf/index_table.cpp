@@ -54,21 +54,22 @@ TagOrder::~TagOrder() noexcept {
 
 // One index lock for the whole step instead of one per cursor call.
 std::uint32_t TagOrder::next(std::uint32_t recno) {
-  CdxFile::Lock lock(index_.file(), false);
+  CdxFile::Lock lock(index_.file(), false, true);
   if (place(recno)) cursor_.skip(1);
   return cursor_.eof() ? 0 : cursor_.recno();
 }
 
 std::uint32_t TagOrder::previous(std::uint32_t recno) {
-  CdxFile::Lock lock(index_.file(), false);
+  CdxFile::Lock lock(index_.file(), false, true);
   place(recno);
   return cursor_.skip(-1) == -1 ? cursor_.recno() : 0;
 }
 
 // A shared reader keeps the lock only inside one call (WorkArea's navigation), never across
-// calls that return to the program, so no writer waits on user input.
+// calls that return to the program, so no writer waits on user input. The scope is light:
+// while nobody wrote, it costs no system call (cdx_file.cpp, note 10).
 void TagOrder::hold(bool on) {
-  if (on) held_.emplace(index_.file(), false);
+  if (on) held_.emplace(index_.file(), false, true);
   else held_.reset();
 }
 
@@ -82,7 +83,7 @@ void TagOrder::set_scope(std::optional<std::string> top, std::optional<std::stri
 }
 
 std::uint64_t TagOrder::position(std::uint32_t recno) {
-  CdxFile::Lock lock(index_.file(), false);
+  CdxFile::Lock lock(index_.file(), false, true);
   if (!place(recno)) return 0;
   return cursor_.position();
 }
