@@ -266,6 +266,7 @@ std::uint32_t Table::append(std::string_view image) {
       if (tail_records_ == 0) tail_first_ = recno;
       tail_.append(image);
       ++tail_records_;
+      header_.count = recno;  // a shared batch written now carries this count
       count_dirty_ = true;
       if (tail_.size() >= kTailBytes) flush_tail();
     } else {
