@@ -282,17 +282,14 @@ void TableIndex::on_change(const RecordChange& change) {
 
 // The lock comes before any table lock the write takes (the header lock of an append), the
 // mark only once the write is sure to start (phase writing): a write refused by a lock leaves
-// the index as it was.
+// the index as it was. A write that moves no key takes no lock at all: which keys move is
+// decided from the tags as the file has them now (read without a lock while nobody writes,
+// cdx_file.cpp note 10), and a tag made after that is built from the table under its own
+// write lock, as it would be had the lock been taken and let go here.
 void TableIndex::hold(const RecordChange& change) {
-  const bool was_held = held_;
-  if (!held_) file_->hold_write();
+  if (held_ || !keys_change(change)) return;
+  file_->hold_write();
   held_ = true;
-  try {
-    if (!keys_change(change) && !was_held) end_hold(false);
-  } catch (...) {
-    end_hold(true);
-    throw;
-  }
 }
 
 void TableIndex::end_hold(bool failed) {
