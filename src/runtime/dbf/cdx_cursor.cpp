@@ -63,7 +63,7 @@ bool CdxCursor::next(Place& p) {
     return false;
   }
   const CdxFile::Tree tree = file_.tag_tree(tag_);
-  CdxFile::NodePtr right = file_.load(tree, p.leaf->right);
+  CdxFile::NodePtr right = file_.load(tree, p.leaf->right, false);
   if (!right->leaf || right->root || right->size() == 0 || right->left != p.leaf->offset ||
       tree.compare(p.leaf->key(p.index), p.leaf->recnos[p.index], right->key(0), right->recnos[0]) >= 0)
     rt::core::throw_corruption("CDX", file_.filename(), p.leaf->right, "leaf sibling link or order");
@@ -78,7 +78,7 @@ bool CdxCursor::prev(Place& p) {
   }
   if (p.leaf->left == cdx::kNone) return false;
   const CdxFile::Tree tree = file_.tag_tree(tag_);
-  CdxFile::NodePtr left = file_.load(tree, p.leaf->left);
+  CdxFile::NodePtr left = file_.load(tree, p.leaf->left, false);
   if (!left->leaf || left->root || left->size() == 0 || left->right != p.leaf->offset ||
       (p.leaf->size() > 0 &&
        tree.compare(left->key(left->size() - 1), left->recnos.back(), p.leaf->key(0), p.leaf->recnos[0]) >= 0))

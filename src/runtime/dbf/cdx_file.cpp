@@ -50,7 +50,8 @@
 //     naming the repair (dbftool reindex); so does a heal that fails, which also breaks the
 //     object (note 5). Damage of any other kind (note 4) is never healed, only reported.
 // 10. A light read scope (the cursor's calls and an order's navigation) reads the counter
-//     through a map of the file, without a system call. When it equals the counter seen
+//     through a map of the file (file_map.h), without a system call, and pages through it
+//     where the map reaches them. When it equals the counter seen
 //     under the lock last time, every cached page is still the file's (note 3: a writer makes
 //     it odd before its first page write), so the scope takes no lock at all. A page the scope
 //     must read from the file is read without the lock and checked against the counter
@@ -285,6 +286,7 @@ void CdxFile::read_header() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail(ErrorCode::read, "Index file size unknown", filename_, errno);
     file_size_ = static_cast<std::uint64_t>(st.st_size);
+    if (map_.mapped() && file_size_ > map_.length()) map_.cover(fd_);  // the file grew (note 10)
     if (file_size_ % cdx::kPageSize != 0 || file_size_ < cdx::kHeaderSize + cdx::kPageSize ||
         file_size_ > 0xFFFFFE00u)
       bad(filename_, static_cast<long long>(file_size_), "file size is no whole number of pages");
@@ -458,7 +460,11 @@ std::string CdxFile::read_page(std::uint32_t offset, std::uint32_t size) {
   if (offset % cdx::kPageSize != 0 || offset + std::uint64_t(size) > file_size_)
     bad(filename_, offset, "page pointer outside the file");
   std::string page(size, '\0');
-  const bool whole = ::pread(fd_, page.data(), size, offset) == static_cast<ssize_t>(size);
+  if (!map_tried_ && !exclusive_) mapped_counter();
+  // Through the map when it reaches the page (note 10): a copy, no system call.
+  const bool mapped = map_.mapped() && offset + std::uint64_t(size) <= map_.length();
+  const bool whole = mapped ? map_.read(page.data(), size, offset)
+                            : ::pread(fd_, page.data(), size, offset) == static_cast<ssize_t>(size);
   if (light_ && mapped_counter() != counter_) promote();  // note 10: read past a writer
   if (!whole) bad(filename_, offset, "page could not be read whole");
   return page;
@@ -472,7 +478,7 @@ void CdxFile::write_at(std::uint32_t offset, const void* data, std::size_t size)
   file_size_ = std::max<std::uint64_t>(file_size_, offset + std::uint64_t(size));
 }
 
-CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset) {
+CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep) {
   if (auto it = nodes_.find(offset); it != nodes_.end()) {
     if (it->second->key_length != tree.key_length) bad(filename_, offset, "page shared by two trees");
     return it->second;
@@ -484,6 +490,7 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset) {
   for (std::size_t i = 1; i < node->size(); ++i)
     if (tree.compare(node->key(i - 1), node->recnos[i - 1], node->key(i), node->recnos[i]) >= 0)
       bad(filename_, offset, "keys out of order inside a node");
+  if (!keep) return node;
   if (nodes_.size() >= kCacheLimit) nodes_.clear();
   nodes_.emplace(offset, node);
   return node;

@@ -181,7 +181,10 @@ class CdxFile {
   std::vector<TagInfo> read_tags();
   TagInfo read_tag_header(std::uint32_t header, std::string name);
 
-  NodePtr load(const Tree& tree, std::uint32_t offset);
+  //! A page decoded, from the cache or the file; `keep` false leaves a page read from the
+  //! file out of the cache: a scan walking along the leaves holds the one it stands on, and
+  //! a leaf it left is seldom wanted again (its memory serves the next one).
+  NodePtr load(const Tree& tree, std::uint32_t offset, bool keep = true);
   void store(const Tree& tree, cdx::Node node);
   std::string read_page(std::uint32_t offset, std::uint32_t size = 512);
   void write_at(std::uint32_t offset, const void* data, std::size_t size);
