@@ -17,6 +17,10 @@ struct CdxCursor::Place {
 
 CdxCursor::CdxCursor(CdxFile& file, std::string tag) : file_(file), tag_(std::move(tag)) {}
 
+std::uint32_t CdxCursor::recno_ahead(std::size_t ahead) const {
+  return leaf_ && !eof_ && index_ + ahead < leaf_->size() ? leaf_->recnos[index_ + ahead] : 0;
+}
+
 void CdxCursor::set_scope(std::optional<std::string> top, std::optional<std::string> bottom) {
   top_ = std::move(top);
   bottom_ = std::move(bottom);
@@ -167,10 +171,19 @@ bool CdxCursor::locate(std::string_view key, std::uint32_t recno) {
 }
 
 // A skip changes the position step by step, so a second run starts from the position
-// the first one started from.
+// the first one started from. One step from an entry changes nothing but bof before its
+// last page is read, so only that is kept.
 long CdxCursor::skip(long n) {
-  const Saved start{key_, recno_, eof_, bof_, leaf_, index_, seen_, exact_};
   bool again = false;
+  if ((n == 1 || n == -1) && !eof_) {
+    const bool bof = bof_;
+    return file_.retrying([&] {
+      if (again) bof_ = bof;
+      again = true;
+      return skip_entries(n);
+    });
+  }
+  const Saved start{key_, recno_, eof_, bof_, leaf_, index_, seen_, exact_};
   return file_.retrying([&] {
     if (again) restore(start);
     again = true;

@@ -232,11 +232,13 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool r
 
 // ---- Lock and change counter (notes 1, 2, 3, 5) --------------------------------------------
 
-CdxFile::Lock::Lock(CdxFile& file, bool write, bool light) : file_(file), uncaught_(std::uncaught_exceptions()) {
+// A read scope has no change to fail, so it does not ask about exceptions in flight.
+CdxFile::Lock::Lock(CdxFile& file, bool write, bool light)
+    : file_(file), write_(write), uncaught_(write ? std::uncaught_exceptions() : 0) {
   file_.acquire(write, light);
 }
 
-CdxFile::Lock::~Lock() noexcept(false) { file_.release(std::uncaught_exceptions() > uncaught_); }
+CdxFile::Lock::~Lock() noexcept(false) { file_.release(write_ && std::uncaught_exceptions() > uncaught_); }
 
 void CdxFile::acquire(bool write, bool light) {
   if (broken_)

@@ -118,7 +118,8 @@ class CdxFile {
     Lock& operator=(const Lock&) = delete;
    private:
     CdxFile& file_;
-    int uncaught_;
+    bool write_;
+    int uncaught_;  //!< write scopes: whether their end comes with an exception (note 5)
   };
   //! The write lock of a Lock(true) scope, held across calls where no scope fits (note 9):
   //! end_hold(false) ends it as the scope's end does; end_hold(true) as a scope left by an
@@ -271,6 +272,9 @@ class CdxCursor {
   //! The current key and record number (empty and 0 at eof).
   const std::string& key() const { return key_; }
   std::uint32_t recno() const { return recno_; }
+  //! The record `ahead` entries further in the leaf the cursor stands in, 0 beyond it: what a
+  //! forward scan will read soon (a read-ahead hint, never a position).
+  std::uint32_t recno_ahead(std::size_t ahead) const;
   //! True when the cursor stands on `recno` and the file has not changed since it got there,
   //! so the entry is still where the cursor holds it. Ask under the file's Lock.
   bool stands_on(std::uint32_t recno) const {

@@ -39,6 +39,12 @@ class FileMap {
     std::memcpy(out, base_ + offset, n);
     return !lost();
   }
+  //! Asks the processor to fetch bytes the caller will read soon (a hint: no fault, no error).
+  void prefetch(std::uint64_t offset, std::size_t n) const {
+    if (offset + n > length_) return;
+    __builtin_prefetch(base_ + offset);
+    __builtin_prefetch(base_ + offset + n - 1);
+  }
   //! A 4-byte little-endian number at offset, read once from the shared page.
   std::uint32_t u32le(std::uint64_t offset) const;
   bool lost() const;

@@ -31,7 +31,15 @@ std::string tag_name(std::string_view name) { return rt::core::upper(name); }
 
 TagOrder::TagOrder(TableIndex& index, std::string tag) : index_(index), cursor_(index.file(), std::move(tag)) {}
 
-std::uint32_t TagOrder::first() { return cursor_.go_top() ? cursor_.recno() : 0; }
+namespace {
+constexpr std::size_t kReadAhead = 6;  // entries ahead whose records a forward step fetches
+}
+
+std::uint32_t TagOrder::first() {
+  if (!cursor_.go_top()) return 0;
+  for (std::size_t ahead = 1; ahead < kReadAhead; ++ahead) index_.table().prefetch(cursor_.recno_ahead(ahead));
+  return cursor_.recno();
+}
 
 std::uint32_t TagOrder::last() { return cursor_.go_bottom() ? cursor_.recno() : 0; }
 
@@ -56,7 +64,11 @@ TagOrder::~TagOrder() noexcept {
 std::uint32_t TagOrder::next(std::uint32_t recno) {
   CdxFile::Lock lock(index_.file(), false, true);
   if (place(recno)) cursor_.skip(1);
-  return cursor_.eof() ? 0 : cursor_.recno();
+  if (cursor_.eof()) return 0;
+  // Index order jumps about the table: the records a few steps ahead are fetched while the
+  // caller reads this one.
+  index_.table().prefetch(cursor_.recno_ahead(kReadAhead));
+  return cursor_.recno();
 }
 
 std::uint32_t TagOrder::previous(std::uint32_t recno) {

@@ -117,6 +117,11 @@ class Table {
 
   //! The image of record `recno` (1-based, <= record_count()): delete flag then the fields.
   void read_record(std::uint32_t recno, std::string& image);
+  //! A hint that record `recno` will be read soon (an ordered scan knows its next records):
+  //! its bytes are fetched from memory meanwhile. Nothing happens for 0 or unknown records.
+  void prefetch(std::uint32_t recno) const {
+    if (recno >= 1 && recno <= header_.count) map_.prefetch(record_offset(recno), header_.record_length);
+  }
   //! Writes a whole record (rule 1, rule 2) and tells the change hook. `old_image`, when
   //! given, is the record as on disk (the caller read it under a lock it still holds), so the
   //! hook's old image is not read again.
