@@ -41,6 +41,28 @@ namespace {
 using rt::core::Value;
 using namespace rt::dbf;
 
+// The second user (SecondUser below) is this program started again with VORN_SECOND_USER
+// set to "<table>,<ready fd>,<done fd>": a process of its own, as another workstation is. A
+// plain fork would share the benchmark's heap copy-on-write and bill the engine for every
+// first write to a page it reuses. It runs before anything else of the program and ends there.
+const bool g_second_user = [] {
+  const char* spec = std::getenv("VORN_SECOND_USER");
+  if (!spec) return false;
+  const std::string text(spec);
+  const auto a = text.find(','), b = text.find(',', a + 1);
+  const std::filesystem::path table = text.substr(0, a);
+  const int ready = std::atoi(text.c_str() + a + 1), done = std::atoi(text.c_str() + b + 1);
+  {
+    auto t = Table::open(table, {OpenMode::shared});
+    TableIndex index(*t);
+    char c = 'r';
+    if (::write(ready, &c, 1) != 1) ::_exit(1);
+    while (::read(done, &c, 1) > 0) {
+    }
+  }
+  ::_exit(0);
+}();
+
 bench::BenchDir g_dir("ratiobench");
 
 std::uint32_t rows() {
@@ -155,22 +177,24 @@ const std::filesystem::path& sqlite_db() {
 
 // ---- Engine ---------------------------------------------------------------------------------
 
-// Appends every line through a work area, one record lock per line as a program (and
-// dbftool load) does; in a shared open each append takes the header lock.
-void engine_load(const std::filesystem::path& path, OpenMode mode, bool indexed) {
+// Appends every line as `dbftool load` does: one file lock for the whole load, each line
+// converted first and appended whole (the records go out in batches with their count).
+void engine_load(const std::filesystem::path& path, OpenMode mode) {
   Table::create(path, ledger());
-  if (indexed) {
-    auto t = Table::open(path, {OpenMode::exclusive});
-    TableIndex(*t).create_tag("SZD", kKeyExpr);
-  }
   Workspace ws;
   WorkArea& a = ws.open(path, "T", {mode});
+  while (!a.lock_file()) ::usleep(10'000);
+  const int account = a.field_pos("SZAMLA"), date = a.field_pos("DATUM"), docno = a.field_pos("BIZONYLAT"),
+            text = a.field_pos("SZOVEG"), amount = a.field_pos("OSSZEG");
   for (std::uint32_t i = 1; i <= rows(); ++i) {
-    a.append_blank();
-    put_line(a, line_of(i));
-    a.unlock();
+    const Line l = line_of(i);
+    a.append_record({{account, Value(l.account)},
+                     {date, Value::date(l.day)},
+                     {docno, Value(l.docno)},
+                     {text, Value(l.text)},
+                     {amount, Value::number(l.amount, 2)}});
   }
-  a.commit();
+  a.unlock();
 }
 
 // The reference table with its (account, date) tag, written the fast way (exclusive).
@@ -194,26 +218,22 @@ const std::filesystem::path& engine_table() {
   return p;
 }
 
-// A second process holding the table (and its index) open shared until the benchmark ends.
+// A second process holding the table (and its index) open shared until the benchmark ends
+// (g_second_user).
 class SecondUser {
  public:
   explicit SecondUser(const std::filesystem::path& table) {
     int ready[2], done[2];
     if (::pipe(ready) != 0 || ::pipe(done) != 0) std::abort();
+    const std::string spec = table.string() + "," + std::to_string(ready[1]) + "," + std::to_string(done[0]);
     pid_ = ::fork();
     if (pid_ < 0) std::abort();
     if (pid_ == 0) {
       ::close(ready[0]);
       ::close(done[1]);
-      {
-        auto t = Table::open(table, {OpenMode::shared});
-        TableIndex index(*t);
-        char c = 'r';
-        if (::write(ready[1], &c, 1) != 1) ::_exit(1);
-        while (::read(done[0], &c, 1) > 0) {
-        }
-      }
-      ::_exit(0);
+      ::setenv("VORN_SECOND_USER", spec.c_str(), 1);
+      ::execl("/proc/self/exe", "bench_dbf_ratio", static_cast<char*>(nullptr));
+      ::_exit(1);
     }
     ::close(ready[1]);
     ::close(done[0]);
@@ -263,7 +283,7 @@ void BM_BulkLoadShared(benchmark::State& state) {
     double engine = 0;
     {
       SecondUser other(path);
-      engine = seconds_of([&] { engine_load(path, OpenMode::shared, false); });
+      engine = seconds_of([&] { engine_load(path, OpenMode::shared); });
     }
     const double sqlite = seconds_of([] { sqlite_load(g_dir.path / "load.db", false); });
     report(state, engine, sqlite);

@@ -1,4 +1,6 @@
 // The table commands of dbftool: create, load, dump (in natural or tag order), struct, pack, zap.
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -116,21 +118,30 @@ int load(Args args) {
     if (pos < 0) throw std::runtime_error("no field " + name + " in " + args[0]);
     positions.push_back(pos);
   }
+  // One file lock for the whole load: the appends then go out in batches of whole records
+  // with their count, instead of a header lock, a record lock and a count write per row.
+  // Other loads and writers wait for it as they wait for any file lock.
+  while (!area->lock_file()) ::usleep(10'000);
   std::size_t line = 1;
-  while (read_csv_row(in, row)) {
-    ++line;
-    if (row.size() != header.size())
-      throw std::runtime_error("row " + std::to_string(line) + " has " + std::to_string(row.size()) +
-                               " fields, the header " + std::to_string(header.size()));
-    // Convert the whole row first, so a bad cell leaves no half-filled record, and append it
-    // whole: one write of the record, never a blank one filled in afterwards.
-    std::vector<std::pair<int, Value>> values;
-    for (std::size_t i = 0; i < row.size(); ++i)
-      values.emplace_back(positions[i],
-                          cell_value(area->structure().field(static_cast<std::size_t>(positions[i])), row[i], line));
-    area->append_record(values);
-    area->unlock();
+  try {
+    while (read_csv_row(in, row)) {
+      ++line;
+      if (row.size() != header.size())
+        throw std::runtime_error("row " + std::to_string(line) + " has " + std::to_string(row.size()) +
+                                 " fields, the header " + std::to_string(header.size()));
+      // Convert the whole row first, so a bad cell leaves no half-filled record, and append it
+      // whole: one write of the record, never a blank one filled in afterwards.
+      std::vector<std::pair<int, Value>> values;
+      for (std::size_t i = 0; i < row.size(); ++i)
+        values.emplace_back(positions[i],
+                            cell_value(area->structure().field(static_cast<std::size_t>(positions[i])), row[i], line));
+      area->append_record(values);
+    }
+  } catch (...) {
+    area->unlock();  // the rows before the bad one are written and counted
+    throw;
   }
+  area->unlock();
   return 0;
 }
 

@@ -17,6 +17,10 @@ struct CdxCursor::Place {
 
 CdxCursor::CdxCursor(CdxFile& file, std::string tag) : file_(file), tag_(std::move(tag)) {}
 
+std::uint32_t CdxCursor::recno_ahead(std::size_t ahead) const {
+  return leaf_ && !eof_ && index_ + ahead < leaf_->size() ? leaf_->recnos[index_ + ahead] : 0;
+}
+
 void CdxCursor::set_scope(std::optional<std::string> top, std::optional<std::string> bottom) {
   top_ = std::move(top);
   bottom_ = std::move(bottom);
@@ -63,7 +67,7 @@ bool CdxCursor::next(Place& p) {
     return false;
   }
   const CdxFile::Tree tree = file_.tag_tree(tag_);
-  CdxFile::NodePtr right = file_.load(tree, p.leaf->right);
+  CdxFile::NodePtr right = file_.load(tree, p.leaf->right, false);
   if (!right->leaf || right->root || right->size() == 0 || right->left != p.leaf->offset ||
       tree.compare(p.leaf->key(p.index), p.leaf->recnos[p.index], right->key(0), right->recnos[0]) >= 0)
     rt::core::throw_corruption("CDX", file_.filename(), p.leaf->right, "leaf sibling link or order");
@@ -78,7 +82,7 @@ bool CdxCursor::prev(Place& p) {
   }
   if (p.leaf->left == cdx::kNone) return false;
   const CdxFile::Tree tree = file_.tag_tree(tag_);
-  CdxFile::NodePtr left = file_.load(tree, p.leaf->left);
+  CdxFile::NodePtr left = file_.load(tree, p.leaf->left, false);
   if (!left->leaf || left->root || left->size() == 0 || left->right != p.leaf->offset ||
       (p.leaf->size() > 0 &&
        tree.compare(left->key(left->size() - 1), left->recnos.back(), p.leaf->key(0), p.leaf->recnos[0]) >= 0))
@@ -110,54 +114,96 @@ bool CdxCursor::settle(const Place& p) {
   return true;
 }
 
+// Each public call is one read operation in a light scope (cdx_file.cpp, note 10); its
+// state changes come after its last page is read, so running it again is safe.
 bool CdxCursor::go_top() {
-  CdxFile::Lock lock(file_, false);
-  bof_ = false;
-  const KeyOrder order = file_.tag_tree(tag_).order;
-  Place p = lower_bound([&](std::string_view k, std::uint32_t) { return top_ && order.compare_prefix(k, *top_) < 0; });
-  return settle(p);
+  return file_.retrying([&] {
+    CdxFile::Lock lock(file_, false, true);
+    bof_ = false;
+    const KeyOrder order = file_.tag_tree(tag_).order;
+    Place p = lower_bound([&](std::string_view k, std::uint32_t) { return top_ && order.compare_prefix(k, *top_) < 0; });
+    return settle(p);
+  });
 }
 
 bool CdxCursor::go_bottom() {
-  CdxFile::Lock lock(file_, false);
-  bof_ = false;
-  const KeyOrder order = file_.tag_tree(tag_).order;
-  Place p = lower_bound([&](std::string_view k, std::uint32_t) { return !bottom_ || order.compare_prefix(k, *bottom_) <= 0; });
-  if (!prev(p)) {
-    set_eof();
-    return false;
-  }
-  return settle(p);
+  return file_.retrying([&] {
+    CdxFile::Lock lock(file_, false, true);
+    bof_ = false;
+    const KeyOrder order = file_.tag_tree(tag_).order;
+    Place p = lower_bound([&](std::string_view k, std::uint32_t) { return !bottom_ || order.compare_prefix(k, *bottom_) <= 0; });
+    if (!prev(p)) {
+      set_eof();
+      return false;
+    }
+    return settle(p);
+  });
 }
 
 bool CdxCursor::seek(std::string_view key, bool exact) {
-  CdxFile::Lock lock(file_, false);
-  bof_ = false;
-  const CdxFile::Tree tree = file_.tag_tree(tag_);
-  const std::string sought = exact ? file_.normal_key(tree, key) : std::string(key.substr(0, tree.key_length));
-  Place p = lower_bound([&](std::string_view k, std::uint32_t) {
-    return tree.order.compare_prefix(k, sought) < 0 || (top_ && tree.order.compare_prefix(k, *top_) < 0);
+  return file_.retrying([&] {
+    CdxFile::Lock lock(file_, false, true);
+    bof_ = false;
+    const CdxFile::Tree tree = file_.tag_tree(tag_);
+    const std::string sought = exact ? file_.normal_key(tree, key) : std::string(key.substr(0, tree.key_length));
+    Place p = lower_bound([&](std::string_view k, std::uint32_t) {
+      return tree.order.compare_prefix(k, sought) < 0 || (top_ && tree.order.compare_prefix(k, *top_) < 0);
+    });
+    if (!settle(p)) return false;
+    return tree.order.compare_prefix(key_, sought) == 0;
   });
-  if (!settle(p)) return false;
-  return tree.order.compare_prefix(key_, sought) == 0;
 }
 
 bool CdxCursor::locate(std::string_view key, std::uint32_t recno) {
-  CdxFile::Lock lock(file_, false);
-  bof_ = false;
-  const CdxFile::Tree tree = file_.tag_tree(tag_);
-  const std::string k = file_.normal_key(tree, key);
-  Place p = lower_bound([&](std::string_view ek, std::uint32_t er) { return tree.compare(ek, er, k, recno) < 0; });
-  if (p.at_end()) {
-    set_eof();
-    return false;
-  }
-  set_entry(p.leaf, p.index);
-  return recno_ == recno && key_ == k;
+  return file_.retrying([&] {
+    CdxFile::Lock lock(file_, false, true);
+    bof_ = false;
+    const CdxFile::Tree tree = file_.tag_tree(tag_);
+    const std::string k = file_.normal_key(tree, key);
+    Place p = lower_bound([&](std::string_view ek, std::uint32_t er) { return tree.compare(ek, er, k, recno) < 0; });
+    if (p.at_end()) {
+      set_eof();
+      return false;
+    }
+    set_entry(p.leaf, p.index);
+    return recno_ == recno && key_ == k;
+  });
 }
 
+// A skip changes the position step by step, so a second run starts from the position
+// the first one started from. One step from an entry changes nothing but bof before its
+// last page is read, so only that is kept.
 long CdxCursor::skip(long n) {
-  CdxFile::Lock lock(file_, false);
+  bool again = false;
+  if ((n == 1 || n == -1) && !eof_) {
+    const bool bof = bof_;
+    return file_.retrying([&] {
+      if (again) bof_ = bof;
+      again = true;
+      return skip_entries(n);
+    });
+  }
+  const Saved start{key_, recno_, eof_, bof_, leaf_, index_, seen_, exact_};
+  return file_.retrying([&] {
+    if (again) restore(start);
+    again = true;
+    return skip_entries(n);
+  });
+}
+
+void CdxCursor::restore(const Saved& s) {
+  key_ = s.key;
+  recno_ = s.recno;
+  eof_ = s.eof;
+  bof_ = s.bof;
+  leaf_ = s.leaf;
+  index_ = s.index;
+  seen_ = s.seen;
+  exact_ = s.exact;
+}
+
+long CdxCursor::skip_entries(long n) {
+  CdxFile::Lock lock(file_, false, true);
   sync();
   if (n == 0) return 0;
   long moved = 0;  // entries moved, counted positive
@@ -191,24 +237,28 @@ std::uint64_t CdxCursor::rank_of_top() {
 }
 
 std::uint64_t CdxCursor::key_count() {
-  CdxFile::Lock lock(file_, false);
-  const CdxFile::Tree tree = file_.tag_tree(tag_);
-  const std::uint64_t below_bottom =
-      bottom_ ? file_.rank(tree, [&](std::string_view k, std::uint32_t) { return tree.order.compare_prefix(k, *bottom_) <= 0; })
-              : file_.subtree_count(tree, tree.root, 0);
-  const std::uint64_t before_top = rank_of_top();
-  return below_bottom > before_top ? below_bottom - before_top : 0;
+  return file_.retrying([&] {
+    CdxFile::Lock lock(file_, false, true);
+    const CdxFile::Tree tree = file_.tag_tree(tag_);
+    const std::uint64_t below_bottom =
+        bottom_ ? file_.rank(tree, [&](std::string_view k, std::uint32_t) { return tree.order.compare_prefix(k, *bottom_) <= 0; })
+                : file_.subtree_count(tree, tree.root, 0);
+    const std::uint64_t before_top = rank_of_top();
+    return below_bottom > before_top ? below_bottom - before_top : 0;
+  });
 }
 
 std::uint64_t CdxCursor::position() {
-  CdxFile::Lock lock(file_, false);
-  sync();
-  if (eof_) return 0;
-  const CdxFile::Tree tree = file_.tag_tree(tag_);
-  const std::uint64_t before =
-      file_.rank(tree, [&](std::string_view k, std::uint32_t r) { return tree.compare(k, r, key_, recno_) < 0; });
-  const std::uint64_t before_top = rank_of_top();
-  return before >= before_top ? before - before_top + 1 : 0;
+  return file_.retrying([&]() -> std::uint64_t {
+    CdxFile::Lock lock(file_, false, true);
+    sync();
+    if (eof_) return 0;
+    const CdxFile::Tree tree = file_.tag_tree(tag_);
+    const std::uint64_t before =
+        file_.rank(tree, [&](std::string_view k, std::uint32_t r) { return tree.compare(k, r, key_, recno_) < 0; });
+    const std::uint64_t before_top = rank_of_top();
+    return before >= before_top ? before - before_top + 1 : 0;
+  });
 }
 
 }  // namespace rt::dbf

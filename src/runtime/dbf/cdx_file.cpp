@@ -49,6 +49,15 @@
 //     An open without a key source (read-only, or a bare CdxFile) reports the interruption,
 //     naming the repair (dbftool reindex); so does a heal that fails, which also breaks the
 //     object (note 5). Damage of any other kind (note 4) is never healed, only reported.
+// 10. A light read scope (the cursor's calls and an order's navigation) reads the counter
+//     through a map of the file (file_map.h), without a system call, and pages through it
+//     where the map reaches them. When it equals the counter seen
+//     under the lock last time, every cached page is still the file's (note 3: a writer makes
+//     it odd before its first page write), so the scope takes no lock at all. A page the scope
+//     must read from the file is read without the lock and checked against the counter
+//     afterwards (a writer that began meanwhile has moved it); when it moved, the scope takes
+//     the real lock, reads the header (dropping the caches) and the outermost read operation
+//     runs again from the start (Stale), so no operation mixes pages of two versions.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -223,13 +232,15 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool r
 
 // ---- Lock and change counter (notes 1, 2, 3, 5) --------------------------------------------
 
-CdxFile::Lock::Lock(CdxFile& file, bool write) : file_(file), uncaught_(std::uncaught_exceptions()) {
-  file_.acquire(write);
+// A read scope has no change to fail, so it does not ask about exceptions in flight.
+CdxFile::Lock::Lock(CdxFile& file, bool write, bool light)
+    : file_(file), write_(write), uncaught_(write ? std::uncaught_exceptions() : 0) {
+  file_.acquire(write, light);
 }
 
-CdxFile::Lock::~Lock() noexcept(false) { file_.release(std::uncaught_exceptions() > uncaught_); }
+CdxFile::Lock::~Lock() noexcept(false) { file_.release(write_ && std::uncaught_exceptions() > uncaught_); }
 
-void CdxFile::acquire(bool write) {
+void CdxFile::acquire(bool write, bool light) {
   if (broken_)
     fail(ErrorCode::corruption, "Index left unusable by a failed change; reopen it", filename_);
   if (lock_depth_ > 0) {
@@ -238,10 +249,21 @@ void CdxFile::acquire(bool write) {
     return;
   }
   if (write && read_only_) fail(ErrorCode::write, "Index opened read-only", filename_);
+  if (light && !write && !exclusive_ && counter_known_ && !salvage_ && counter_ % 2 == 0 &&
+      *generation_ == seen_generation_ && mapped_counter() == counter_) {  // note 10
+    lock_depth_ = 1;
+    lock_write_ = false;
+    light_ = true;
+    return;
+  }
   if (!exclusive_) lock_byte(fd_, write ? F_WRLCK : F_RDLCK, filename_);
   lock_depth_ = 1;
   lock_write_ = write;
   if (exclusive_ && counter_known_ && *generation_ == seen_generation_) return;  // note 8
+  // Note 10: the counter where we left it means the header (root, free list) is too.
+  if (!exclusive_ && counter_known_ && !salvage_ && counter_ % 2 == 0 && *generation_ == seen_generation_ &&
+      mapped_counter() == counter_)
+    return;
   try {
     read_header();
     if (counter_ % 2 != 0 && !salvage_) heal(write);
@@ -266,6 +288,7 @@ void CdxFile::read_header() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail(ErrorCode::read, "Index file size unknown", filename_, errno);
     file_size_ = static_cast<std::uint64_t>(st.st_size);
+    if (map_.mapped() && file_size_ > map_.length()) map_.cover(fd_);  // the file grew (note 10)
     if (file_size_ % cdx::kPageSize != 0 || file_size_ < cdx::kHeaderSize + cdx::kPageSize ||
         file_size_ > 0xFFFFFE00u)
       bad(filename_, static_cast<long long>(file_size_), "file size is no whole number of pages");
@@ -366,8 +389,32 @@ void CdxFile::begin_change() {
   write_at(cdx::kHdrCounter, c, sizeof c);
 }
 
+std::optional<std::uint32_t> CdxFile::mapped_counter() {
+  if (!map_tried_) {
+    map_tried_ = true;
+    map_.cover(fd_);
+  }
+  if (!map_.mapped() || map_.length() < cdx::kHeaderSize) return std::nullopt;
+  const std::uint32_t counter = map_.u32le(cdx::kHdrCounter);
+  if (map_.lost()) return std::nullopt;  // the file was cut or replaced: only the lock helps now
+  return counter;
+}
+
+void CdxFile::promote() {
+  light_ = false;
+  lock_byte(fd_, F_RDLCK, filename_);  // released by the outermost scope's end, as any lock
+  read_header();
+  if (counter_ % 2 != 0 && !salvage_) heal(false);
+  seen_generation_ = *generation_;
+  throw Stale{};
+}
+
 void CdxFile::release(bool failed) {
   if (--lock_depth_ > 0) return;
+  if (light_) {
+    light_ = false;
+    return;
+  }
   bool ok = true;
   if (changing_) {
     if (failed) {
@@ -415,8 +462,13 @@ std::string CdxFile::read_page(std::uint32_t offset, std::uint32_t size) {
   if (offset % cdx::kPageSize != 0 || offset + std::uint64_t(size) > file_size_)
     bad(filename_, offset, "page pointer outside the file");
   std::string page(size, '\0');
-  if (::pread(fd_, page.data(), size, offset) != static_cast<ssize_t>(size))
-    bad(filename_, offset, "page could not be read whole");
+  if (!map_tried_ && !exclusive_) mapped_counter();
+  // Through the map when it reaches the page (note 10): a copy, no system call.
+  const bool mapped = map_.mapped() && offset + std::uint64_t(size) <= map_.length();
+  const bool whole = mapped ? map_.read(page.data(), size, offset)
+                            : ::pread(fd_, page.data(), size, offset) == static_cast<ssize_t>(size);
+  if (light_ && mapped_counter() != counter_) promote();  // note 10: read past a writer
+  if (!whole) bad(filename_, offset, "page could not be read whole");
   return page;
 }
 
@@ -428,7 +480,7 @@ void CdxFile::write_at(std::uint32_t offset, const void* data, std::size_t size)
   file_size_ = std::max<std::uint64_t>(file_size_, offset + std::uint64_t(size));
 }
 
-CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset) {
+CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep) {
   if (auto it = nodes_.find(offset); it != nodes_.end()) {
     if (it->second->key_length != tree.key_length) bad(filename_, offset, "page shared by two trees");
     return it->second;
@@ -440,6 +492,7 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset) {
   for (std::size_t i = 1; i < node->size(); ++i)
     if (tree.compare(node->key(i - 1), node->recnos[i - 1], node->key(i), node->recnos[i]) >= 0)
       bad(filename_, offset, "keys out of order inside a node");
+  if (!keep) return node;
   if (nodes_.size() >= kCacheLimit) nodes_.clear();
   nodes_.emplace(offset, node);
   return node;
@@ -576,9 +629,11 @@ std::vector<TagInfo> CdxFile::read_tags() {
 }
 
 std::vector<TagInfo> CdxFile::tags() {
-  Lock lock(*this, false);
-  if (!tags_) tags_ = read_tags();
-  return *tags_;
+  return retrying([&] {
+    Lock lock(*this, false, true);
+    if (!tags_) tags_ = read_tags();
+    return *tags_;
+  });
 }
 
 std::optional<TagInfo> CdxFile::find_tag(std::string_view name) {
@@ -754,12 +809,18 @@ bool CdxFile::delete_key(std::string_view tag, std::string_view key, std::uint32
 }
 
 std::uint64_t CdxFile::key_count(std::string_view tag) {
-  Lock lock(*this, false);
-  const Tree tree = tag_tree(tag);
-  return subtree_count(tree, tree.root, 0);
+  return retrying([&] {
+    Lock lock(*this, false);
+    const Tree tree = tag_tree(tag);
+    return subtree_count(tree, tree.root, 0);
+  });
 }
 
 std::vector<IndexEntry> CdxFile::entries(std::string_view tag) {
+  return retrying([&] { return all_entries(tag); });
+}
+
+std::vector<IndexEntry> CdxFile::all_entries(std::string_view tag) {
   Lock lock(*this, false);
   const Tree tree = tag_tree(tag);
   std::vector<IndexEntry> out;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/dbf/file_map.h"
 #include "runtime/dbf/index_key.h"
 #include "runtime/dbf/key_sort.h"
 
@@ -107,15 +108,18 @@ class CdxFile {
   //! Holds the index lock across several calls: a scan of many skips, or one record's
   //! changes to every tag counted as one change. Nested scopes are free; a write scope
   //! inside a read scope is refused.
+  //! A read scope may be `light` (note 10): then it takes no lock while the counter shows
+  //! that the pages this object holds are the file's.
   class Lock {
    public:
-    Lock(CdxFile& file, bool write);
+    Lock(CdxFile& file, bool write, bool light = false);
     ~Lock() noexcept(false);
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
    private:
     CdxFile& file_;
-    int uncaught_;
+    bool write_;
+    int uncaught_;  //!< write scopes: whether their end comes with an exception (note 5)
   };
   //! The write lock of a Lock(true) scope, held across calls where no scope fits (note 9):
   //! end_hold(false) ends it as the scope's end does; end_hold(true) as a scope left by an
@@ -150,8 +154,19 @@ class CdxFile {
   CdxFile(int fd, std::string filename, bool read_only, bool exclusive);
   static std::unique_ptr<CdxFile> open_unchecked(const std::filesystem::path& path, bool read_only, bool exclusive);
 
-  void acquire(bool write);
+  void acquire(bool write, bool light = false);
   void release(bool failed);
+  //! Note 10: the counter on disk, read through the map without a system call; nullopt
+  //! when there is no map to read it from.
+  std::optional<std::uint32_t> mapped_counter();
+  //! Note 10: a light scope that must read from the file, which another process changed
+  //! meanwhile: takes the real lock, reads the header again and throws Stale.
+  [[noreturn]] void promote();
+  //! Runs one read operation; when a light scope found the file changed under it (Stale),
+  //! the outermost operation runs again, now under the real lock and on the new pages.
+  template <class Op>
+  auto retrying(Op&& op) -> decltype(op());
+  struct Stale {};
   //! Reads the directory header under the lock (note 2); damage in it throws.
   void read_header();
   //! Ends the change in progress: the counter even, root and free list on disk (note 3).
@@ -167,7 +182,10 @@ class CdxFile {
   std::vector<TagInfo> read_tags();
   TagInfo read_tag_header(std::uint32_t header, std::string name);
 
-  NodePtr load(const Tree& tree, std::uint32_t offset);
+  //! A page decoded, from the cache or the file; `keep` false leaves a page read from the
+  //! file out of the cache: a scan walking along the leaves holds the one it stands on, and
+  //! a leaf it left is seldom wanted again (its memory serves the next one).
+  NodePtr load(const Tree& tree, std::uint32_t offset, bool keep = true);
   void store(const Tree& tree, cdx::Node node);
   std::string read_page(std::uint32_t offset, std::uint32_t size = 512);
   void write_at(std::uint32_t offset, const void* data, std::size_t size);
@@ -191,6 +209,7 @@ class CdxFile {
   TagSpec checked_spec(const TagSpec& tag_spec) const;
   void insert_entry(Tree& tree, std::string_view key, std::uint32_t recno);
   bool delete_entry(Tree& tree, std::string_view key, std::uint32_t recno);
+  std::vector<IndexEntry> all_entries(std::string_view tag);
   void check_tree(const Tree& tree, std::vector<std::uint8_t>& seen);
   std::size_t page_number(std::uint32_t offset, const std::vector<std::uint8_t>& seen) const;
   std::string normal_key(const Tree& tree, std::string_view key) const;
@@ -206,6 +225,10 @@ class CdxFile {
   KeySource key_source_;         //!< where a heal takes its keys from; none: report (note 9)
   int lock_depth_ = 0;
   bool lock_write_ = false;
+  bool light_ = false;           //!< the outermost read scope holds no lock (note 10)
+  int operations_ = 0;           //!< read operations running (retrying): the outermost retries
+  FileMap map_;                  //!< for the counter (note 10); made on the first light scope
+  bool map_tried_ = false;
   bool changing_ = false;        //!< the counter is odd on disk: a change is in progress
   std::uint32_t counter_ = 0;    //!< change counter seen under the lock
   bool counter_known_ = false;
@@ -249,6 +272,9 @@ class CdxCursor {
   //! The current key and record number (empty and 0 at eof).
   const std::string& key() const { return key_; }
   std::uint32_t recno() const { return recno_; }
+  //! The record `ahead` entries further in the leaf the cursor stands in, 0 beyond it: what a
+  //! forward scan will read soon (a read-ahead hint, never a position).
+  std::uint32_t recno_ahead(std::size_t ahead) const;
   //! True when the cursor stands on `recno` and the file has not changed since it got there,
   //! so the entry is still where the cursor holds it. Ask under the file's Lock.
   bool stands_on(std::uint32_t recno) const {
@@ -263,6 +289,18 @@ class CdxCursor {
 
  private:
   struct Place;
+  //! The position, as a skip that must run again starts from it.
+  struct Saved {
+    std::string key;
+    std::uint32_t recno;
+    bool eof, bof;
+    CdxFile::NodePtr leaf;
+    std::size_t index;
+    std::uint32_t seen;
+    bool exact;
+  };
+  void restore(const Saved& s);
+  long skip_entries(long n);
   void sync();
   bool settle(const Place& p);
   bool visible(std::string_view key) const;
@@ -285,5 +323,21 @@ class CdxCursor {
   std::uint32_t seen_ = 0;
   bool exact_ = true;            //!< false after re-finding a removed entry: on its successor
 };
+
+template <class Op>
+auto CdxFile::retrying(Op&& op) -> decltype(op()) {
+  struct Count {
+    int& n;
+    explicit Count(int& counter) : n(counter) { ++n; }
+    ~Count() { --n; }
+  } count(operations_);
+  try {
+    return op();
+  } catch (const Stale&) {
+    if (operations_ > 1) throw;  // an outer operation holds pages of the old file: it restarts
+  }
+  Lock locked(*this, false);  // the second run under the real lock: it meets no second Stale
+  return op();
+}
 
 }  // namespace rt::dbf

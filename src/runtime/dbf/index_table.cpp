@@ -31,7 +31,15 @@ std::string tag_name(std::string_view name) { return rt::core::upper(name); }
 
 TagOrder::TagOrder(TableIndex& index, std::string tag) : index_(index), cursor_(index.file(), std::move(tag)) {}
 
-std::uint32_t TagOrder::first() { return cursor_.go_top() ? cursor_.recno() : 0; }
+namespace {
+constexpr std::size_t kReadAhead = 6;  // entries ahead whose records a forward step fetches
+}
+
+std::uint32_t TagOrder::first() {
+  if (!cursor_.go_top()) return 0;
+  for (std::size_t ahead = 1; ahead < kReadAhead; ++ahead) index_.table().prefetch(cursor_.recno_ahead(ahead));
+  return cursor_.recno();
+}
 
 std::uint32_t TagOrder::last() { return cursor_.go_bottom() ? cursor_.recno() : 0; }
 
@@ -54,21 +62,26 @@ TagOrder::~TagOrder() noexcept {
 
 // One index lock for the whole step instead of one per cursor call.
 std::uint32_t TagOrder::next(std::uint32_t recno) {
-  CdxFile::Lock lock(index_.file(), false);
+  CdxFile::Lock lock(index_.file(), false, true);
   if (place(recno)) cursor_.skip(1);
-  return cursor_.eof() ? 0 : cursor_.recno();
+  if (cursor_.eof()) return 0;
+  // Index order jumps about the table: the records a few steps ahead are fetched while the
+  // caller reads this one.
+  index_.table().prefetch(cursor_.recno_ahead(kReadAhead));
+  return cursor_.recno();
 }
 
 std::uint32_t TagOrder::previous(std::uint32_t recno) {
-  CdxFile::Lock lock(index_.file(), false);
+  CdxFile::Lock lock(index_.file(), false, true);
   place(recno);
   return cursor_.skip(-1) == -1 ? cursor_.recno() : 0;
 }
 
 // A shared reader keeps the lock only inside one call (WorkArea's navigation), never across
-// calls that return to the program, so no writer waits on user input.
+// calls that return to the program, so no writer waits on user input. The scope is light:
+// while nobody wrote, it costs no system call (cdx_file.cpp, note 10).
 void TagOrder::hold(bool on) {
-  if (on) held_.emplace(index_.file(), false);
+  if (on) held_.emplace(index_.file(), false, true);
   else held_.reset();
 }
 
@@ -82,7 +95,7 @@ void TagOrder::set_scope(std::optional<std::string> top, std::optional<std::stri
 }
 
 std::uint64_t TagOrder::position(std::uint32_t recno) {
-  CdxFile::Lock lock(index_.file(), false);
+  CdxFile::Lock lock(index_.file(), false, true);
   if (!place(recno)) return 0;
   return cursor_.position();
 }
@@ -281,17 +294,14 @@ void TableIndex::on_change(const RecordChange& change) {
 
 // The lock comes before any table lock the write takes (the header lock of an append), the
 // mark only once the write is sure to start (phase writing): a write refused by a lock leaves
-// the index as it was.
+// the index as it was. A write that moves no key takes no lock at all: which keys move is
+// decided from the tags as the file has them now (read without a lock while nobody writes,
+// cdx_file.cpp note 10), and a tag made after that is built from the table under its own
+// write lock, as it would be had the lock been taken and let go here.
 void TableIndex::hold(const RecordChange& change) {
-  const bool was_held = held_;
-  if (!held_) file_->hold_write();
+  if (held_ || !keys_change(change)) return;
+  file_->hold_write();
   held_ = true;
-  try {
-    if (!keys_change(change) && !was_held) end_hold(false);
-  } catch (...) {
-    end_hold(true);
-    throw;
-  }
 }
 
 void TableIndex::end_hold(bool failed) {

@@ -73,6 +73,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, OpenOption
                                  std::to_string(size) + " bytes)");
   }
   t->header_ = decode_header(bytes, io::file_size(t->fd_, t->filename_), t->filename_);
+  t->map_.cover(t->fd_);
   if (t->header_.memo != MemoKind::none && t->header_.structure.has_memo())
     t->memo_ = std::make_unique<MemoFile>(memo_path(t->path_, t->header_.memo), t->header_.memo,
                                           !options.read_only);
@@ -123,14 +124,26 @@ void Table::check_writable(const char* operation) {
   if (options_.read_only) fail(ErrorCode::write, "Table opened read only", filename_, 0, operation);
 }
 
+bool Table::read_mapped(char* out, std::size_t n, std::uint64_t offset) {
+  if (!map_.mapped()) return false;
+  // Records others appended since the map last looked: one fstat, and a new map when the
+  // file outgrew the room reserved.
+  if (offset + n > map_.length() && (!map_.cover(fd_) || offset + n > map_.length())) return false;
+  if (!map_.read(out, n, offset)) damage(static_cast<long long>(offset), "file shrank while open");
+  return true;
+}
+
 std::uint32_t Table::refresh_count() {
-  if (exclusive()) return header_.count;
+  if (exclusive() || count_dirty_) return header_.count;  // the count is ours (rule 5)
   char buf[4];
-  if (!io::pread_all(fd_, buf, 4, f::kOffCount)) damage(f::kOffCount, "header cannot be read");
+  if (!read_mapped(buf, 4, f::kOffCount) && !io::pread_all(fd_, buf, 4, f::kOffCount))
+    damage(f::kOffCount, "header cannot be read");
   const std::uint32_t count = f::get_u32le(buf);
   if (count != header_.count) {
     const std::uint64_t end = std::uint64_t(header_.header_length) + std::uint64_t(count) * header_.record_length;
-    if (end > io::file_size(fd_, filename_))
+    // An append writes its record before the count, so the file already holds it; the map
+    // may not have looked since.
+    if (end > map_.length() && (!map_.cover(fd_) || end > map_.length()) && end > io::file_size(fd_, filename_))
       damage(f::kOffCount, "record count " + std::to_string(count) + " beyond the end of the file");
     header_.count = count;
   }
@@ -143,14 +156,28 @@ void Table::read_record(std::uint32_t recno, std::string& image) {
   if (recno < 1 || recno > header_.count)
     fail(ErrorCode::bound, "Record number out of range", filename_, 0, std::to_string(recno));
   const std::size_t length = header_.record_length;
-  if (!exclusive()) {
-    image.resize(length);
-    if (!io::pread_all(fd_, image.data(), length, record_offset(recno)))
-      damage(static_cast<long long>(record_offset(recno)), "record " + std::to_string(recno) + " cut short");
-    return;
-  }
   if (in_tail(recno)) {
     image.assign(tail_record(recno), length);
+    return;
+  }
+  const std::uint64_t offset = record_offset(recno);
+  image.resize(length);
+  // An exclusive open reads in record order through its window (rule 5), which keeps a long
+  // scan's memory small; the map serves it where it jumps about (index order).
+  const bool in_order = exclusive() && (recno == last_read_ + 1 || recno == 1 ||
+                                        (recno >= window_first_ && recno < window_first_ + window_records_));
+  last_read_ = recno;
+  if (!in_order && read_mapped(image.data(), length, offset)) {
+    // Past the end of a file cut under the map its last page reads as zeros: a flag that is
+    // neither live nor deleted is worth one fstat.
+    if (image[0] != f::kLiveFlag && image[0] != f::kDeletedFlag &&
+        (map_.lost() || offset + length > io::file_size(fd_, filename_)))
+      damage(static_cast<long long>(offset), "record " + std::to_string(recno) + " cut short");
+    return;
+  }
+  if (!exclusive()) {
+    if (!io::pread_all(fd_, image.data(), length, offset))
+      damage(static_cast<long long>(offset), "record " + std::to_string(recno) + " cut short");
     return;
   }
   if (recno < window_first_ || recno >= window_first_ + window_records_) {
@@ -171,7 +198,7 @@ void Table::read_record(std::uint32_t recno, std::string& image) {
   image.assign(window_, std::size_t(recno - window_first_) * length, length);
 }
 
-void Table::write_record(std::uint32_t recno, std::string_view image) {
+void Table::write_record(std::uint32_t recno, std::string_view image, std::string_view old_image) {
   check_writable("write");
   if (image.size() != header_.record_length) fail(ErrorCode::internal, "Record image of wrong length", filename_);
   if (recno < 1 || recno > header_.count)
@@ -182,7 +209,8 @@ void Table::write_record(std::uint32_t recno, std::string_view image) {
   RecordChange change{RecordChange::Kind::replace, recno, {}, image};
   if (hook_) {
     old_image_.resize(image.size());
-    if (in_tail(recno)) std::copy_n(tail_record(recno), image.size(), old_image_.data());
+    if (old_image.size() == image.size()) old_image.copy(old_image_.data(), image.size());
+    else if (in_tail(recno)) std::copy_n(tail_record(recno), image.size(), old_image_.data());
     else if (!io::pread_all(fd_, old_image_.data(), image.size(), offset))
       damage(static_cast<long long>(offset), "record " + std::to_string(recno) + " cut short");
     if (old_image_[0] != f::kDeletedFlag && image[0] == f::kDeletedFlag) change.kind = RecordChange::Kind::remove;
@@ -229,13 +257,16 @@ std::uint32_t Table::append(std::string_view image) {
   if (image.size() != header_.record_length) fail(ErrorCode::internal, "Record image of wrong length", filename_);
   std::uint32_t recno = 0;
   RecordChange change{RecordChange::Kind::append, 0, {}, image};
+  // Rule 5: nobody else can append while we hold the file lock, so the count is ours too.
+  const bool buffered = exclusive() || file_locked_;
   guarded_write(change, [&](auto&& writing) {
-    if (exclusive()) {
+    if (buffered) {
       writing();
       recno = header_.count + 1;
       if (tail_records_ == 0) tail_first_ = recno;
       tail_.append(image);
       ++tail_records_;
+      header_.count = recno;  // a shared batch written now carries this count
       count_dirty_ = true;
       if (tail_.size() >= kTailBytes) flush_tail();
     } else {
@@ -243,7 +274,8 @@ std::uint32_t Table::append(std::string_view image) {
       bytes.push_back(f::kEndOfFile);
       locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 3
       char head[7];
-      if (!io::pread_all(fd_, head, 7, f::kOffDate)) damage(f::kOffDate, "header cannot be read");
+      if (!read_mapped(head, 7, f::kOffDate) && !io::pread_all(fd_, head, 7, f::kOffDate))
+        damage(f::kOffDate, "header cannot be read");
       recno = f::get_u32le(head + 3) + 1;
       if (!lock_record(recno)) fail(ErrorCode::append_lock, "Append lock failed", filename_);
       writing();
@@ -257,9 +289,10 @@ std::uint32_t Table::append(std::string_view image) {
   if (!hook_) return recno;
   change.recno = recno;
   change.phase = RecordChange::Phase::after;
-  unsettled_ = unsettled_ || exclusive();
+  unsettled_ = unsettled_ || buffered;
   change.durable = !unsettled_;
   hook_(change);
+  if (buffered && !exclusive() && tail_records_ == 0) settle();  // a batch went out: others may see it
   return recno;
 }
 
@@ -321,6 +354,7 @@ bool Table::lock_record(std::uint32_t recno) {
 
 void Table::unlock_record(std::uint32_t recno) {
   if (!locked_.erase(recno) || file_locked_) return;
+  ++lock_epoch_;
   locks::unlock(fd_, locks::record_byte(recno), 1);
 }
 
@@ -328,12 +362,34 @@ bool Table::lock_file() {
   if (exclusive() || file_locked_) return true;
   if (!locks::try_lock(fd_, locks::kFileStart, locks::kFileLength, true)) return false;
   file_locked_ = true;
+  // Appends of others ended before the lock was ours (each holds its record's lock until its
+  // count is written), so the count read now stays right until unlock (rule 5).
+  try {
+    refresh_count();
+  } catch (...) {
+    unlock_all();
+    throw;
+  }
   return true;
 }
 
 void Table::unlock_all() {
   if (exclusive()) return;
-  if (file_locked_ || !locked_.empty()) locks::unlock(fd_, locks::kFileStart, locks::kFileLength);
+  if (file_locked_) {
+    try {
+      settle();  // the buffered appends are counted before others may append
+    } catch (...) {
+      locks::unlock(fd_, locks::kFileStart, locks::kFileLength);
+      ++lock_epoch_;
+      file_locked_ = false;
+      locked_.clear();
+      throw;
+    }
+  }
+  if (file_locked_ || !locked_.empty()) {
+    locks::unlock(fd_, locks::kFileStart, locks::kFileLength);
+    ++lock_epoch_;
+  }
   file_locked_ = false;
   locked_.clear();
 }
@@ -344,18 +400,43 @@ bool Table::record_locked(std::uint32_t recno) const {
 
 void Table::flush_tail() {
   if (tail_records_ == 0) return;
+  // The batch goes out behind the end marker it replaces, whose byte is written last: a
+  // process killed inside the long write leaves the old marker in place, so a reader that
+  // goes by the marker sees no part of the batch (nor a record cut in two).
   tail_.push_back(f::kEndOfFile);
-  io::pwrite_all(fd_, tail_.data(), tail_.size(), record_offset(tail_first_), filename_);
+  const std::uint64_t at = record_offset(tail_first_);
+  try {
+    io::pwrite_all(fd_, tail_.data() + 1, tail_.size() - 1, at + 1, filename_);
+    io::pwrite_all(fd_, tail_.data(), 1, at, filename_);
+  } catch (...) {
+    tail_.pop_back();
+    throw;
+  }
   tail_.clear();
   tail_records_ = 0;
+  // A shared open counts each batch at once (rule 5): other processes read the count, and
+  // the records it covers are on disk now.
+  if (!exclusive()) write_count();
 }
 
-void Table::write_header_count() {
-  flush_tail();
+void Table::settle() {
+  if (count_dirty_) write_header_count();
+  if (unsettled_ && hook_) {
+    unsettled_ = false;
+    hook_(RecordChange{RecordChange::Kind::settled, 0, {}, {}});
+  }
+}
+
+void Table::write_count() {
   char head[7];
   stamp_header(head, header_.count);
   io::pwrite_all(fd_, head, 7, f::kOffDate, filename_);
   count_dirty_ = false;
+}
+
+void Table::write_header_count() {
+  flush_tail();
+  if (exclusive() || count_dirty_) write_count();  // a shared batch carried its count
 }
 
 void Table::pack() {
@@ -442,6 +523,8 @@ void Table::flush() {
       unsettled_ = false;
       hook_(RecordChange{RecordChange::Kind::settled, 0, {}, {}});
     }
+  } else if (tail_records_ > 0 || count_dirty_) {
+    settle();  // appends buffered under the file lock (rule 5)
   } else {
     // Only the date: the count belongs to whoever appended last (locks.h rule 3).
     char head[7];

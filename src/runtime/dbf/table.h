@@ -15,10 +15,17 @@
 //  Rule 3: the record count is re-read from the header under the header lock before an append
 //          (locks.h rule 3) and on refresh_count(); an exclusive open keeps it in memory and
 //          writes it at flush() / close.
-//  Rule 5: an exclusive open (nobody else reads or writes) reads through a window of consecutive
-//          records and gathers appended records at the tail, writing them in batches of whole
-//          records before the header count that makes them part of the table (Rule 3); a crash
-//          can lose the batch, never leave a counted half record.
+//  Rule 5: an exclusive open (nobody else reads or writes), and a shared one while it holds the
+//          file lock (nobody else appends), gathers appended records at the tail, writing them
+//          in batches of whole records before the header count that makes them part of the
+//          table (Rule 3); a crash can lose the batch, never leave a counted half record. A
+//          shared open writes the count with each batch and before the file lock goes; an
+//          exclusive one at flush(). An exclusive open reads in record order through a window
+//          of consecutive records.
+//  Rule 6: records on disk and (in a shared open) the count are read through a map of the
+//          file (file_map.h): the page cache every process writes into, so a read is current
+//          without a system call and there is no copy of ours that could go stale. Where the
+//          system gives no map, reads fall back to pread.
 //  Rule 4: the change hook hears of every record write before it (phase before, then writing
 //          once the locks are taken and the first byte is next), so the index can mark itself
 //          changing while the record and its keys disagree, and after the record is on disk
@@ -36,6 +43,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/dbf/file_map.h"
 #include "runtime/dbf/structure.h"
 
 namespace rt::dbf {
@@ -109,8 +117,15 @@ class Table {
 
   //! The image of record `recno` (1-based, <= record_count()): delete flag then the fields.
   void read_record(std::uint32_t recno, std::string& image);
-  //! Writes a whole record (rule 1, rule 2) and tells the change hook.
-  void write_record(std::uint32_t recno, std::string_view image);
+  //! A hint that record `recno` will be read soon (an ordered scan knows its next records):
+  //! its bytes are fetched from memory meanwhile. Nothing happens for 0 or unknown records.
+  void prefetch(std::uint32_t recno) const {
+    if (recno >= 1 && recno <= header_.count) map_.prefetch(record_offset(recno), header_.record_length);
+  }
+  //! Writes a whole record (rule 1, rule 2) and tells the change hook. `old_image`, when
+  //! given, is the record as on disk (the caller read it under a lock it still holds), so the
+  //! hook's old image is not read again.
+  void write_record(std::uint32_t recno, std::string_view image, std::string_view old_image = {});
   //! Appends a record under the header lock; in a shared open the new record stays locked.
   //! Returns its number. ErrorCode::append_lock when another holds the file lock.
   std::uint32_t append(std::string_view image);
@@ -130,6 +145,9 @@ class Table {
   //! Releases every record and file lock of this open.
   void unlock_all();
   bool record_locked(std::uint32_t recno) const;
+  //! Moves on every release of a lock: a record read under a lock is still the disk's while
+  //! this has not moved (workarea.h rule 7).
+  std::uint64_t lock_epoch() const { return lock_epoch_; }
   bool file_locked() const { return file_locked_; }
   const std::set<std::uint32_t>& locked_records() const { return locked_; }
   //! The raw descriptor, for the index engine's lock on kIndexByte (locks.h rule 4).
@@ -156,17 +174,24 @@ class Table {
   void check_writable(const char* operation);
   [[noreturn]] void damage(long long offset, const std::string& why);
   void write_header_count();
+  void write_count();
   void pack_records();
   //! Runs write(writing) told to the hook as `change` (rule 4): phase before first, writing
   //! when the write calls writing() just ahead of its first byte, failed if it throws.
   template <class Write>
   void guarded_write(RecordChange& change, Write&& write);
   void flush_tail();
+  //! Writes the tail and the count, then tells the change hook the buffered appends are
+  //! durable (rule 4).
+  void settle();
   bool in_tail(std::uint32_t recno) const { return recno >= tail_first_ && recno < tail_first_ + tail_records_; }
   char* tail_record(std::uint32_t recno) {
     return tail_.data() + std::size_t(recno - tail_first_) * header_.record_length;
   }
   std::uint64_t record_offset(std::uint32_t recno) const;
+  //! Rule 6: copies bytes of a shared open through the map; false when they must be read
+  //! with pread (no map, or beyond the file's end: pread then reports the cut).
+  bool read_mapped(char* out, std::size_t n, std::uint64_t offset);
 
   std::filesystem::path path_;
   std::string filename_;
@@ -176,15 +201,18 @@ class Table {
   std::unique_ptr<MemoFile> memo_;
   std::set<std::uint32_t> locked_;
   bool file_locked_ = false;
+  std::uint64_t lock_epoch_ = 0;
   bool damaged_ = false;
   bool changed_ = false;      //!< something was written since open: stamp the date on close
   bool count_dirty_ = false;  //!< exclusive open: the header count lags behind (rule 3)
   ChangeHook hook_;
   bool unsettled_ = false;    //!< the hook was told of records still in the tail (rule 4)
   std::string old_image_;     //!< scratch for the change hook
+  FileMap map_;               //!< rule 6
   // Exclusive opens only (Rule 5): a read window and the appended records not yet written.
   std::string window_;
   std::uint32_t window_first_ = 0, window_records_ = 0;
+  std::uint32_t last_read_ = 0;
   std::string tail_;
   std::uint32_t tail_first_ = 0, tail_records_ = 0;
 };

@@ -79,6 +79,7 @@ void WorkArea::load(std::uint32_t recno) {
   recno_ = recno;
   eof_ = false;
   dirty_ = false;
+  image_epoch_ = table_->record_locked(recno) ? table_->lock_epoch() : kNoEpoch;
 }
 
 void WorkArea::load_eof() {
@@ -238,8 +239,13 @@ void WorkArea::put(int pos, const rt::core::Value& v) {
   if (pos < 0 || static_cast<std::size_t>(pos) >= structure().size())
     fail(ErrorCode::no_field, "Field position out of range", table_->filename(), 0, std::to_string(pos + 1));
   require_lock("replace");
+  keep_old_image();
   store(image_, pos, v);
   dirty_ = true;
+}
+
+void WorkArea::keep_old_image() {
+  if (!dirty_ && image_epoch_ != kNoEpoch) old_image_ = image_;
 }
 
 // Memo text goes to the memo file at once; the image gets the reference.
@@ -276,6 +282,7 @@ void WorkArea::append_blank() {
   image_ = image;
   recno_ = recno;
   eof_ = bof_ = dirty_ = false;
+  image_epoch_ = table_->lock_epoch();  // written by us, and locked (Rule 2)
   moved();
 }
 
@@ -292,32 +299,39 @@ void WorkArea::append_record(const std::vector<std::pair<int, rt::core::Value>>&
   image_ = std::move(image);
   recno_ = recno;
   eof_ = bof_ = dirty_ = false;
+  image_epoch_ = table_->lock_epoch();
   moved();
 }
 
 void WorkArea::delete_record() {
   require_lock("delete");
+  keep_old_image();
   image_[0] = format::kDeletedFlag;
   dirty_ = true;
 }
 
 void WorkArea::recall() {
   require_lock("recall");
+  keep_old_image();
   image_[0] = format::kLiveFlag;
   dirty_ = true;
 }
 
 void WorkArea::blank_and_delete() {
   require_lock("delete");
+  keep_old_image();
   image_ = table_->blank_record();
   image_[0] = format::kDeletedFlag;
   dirty_ = true;
 }
 
+// The image as read (or last written) is the record's old image for the index only while
+// no lock of the table was let go since: then nobody else can have written the record.
 void WorkArea::commit() {
   if (!dirty_) return;
   dirty_ = false;  // a failed write is not retried behind the caller's back
-  table_->write_record(recno_, image_);
+  const bool known = image_epoch_ != kNoEpoch && image_epoch_ == table_->lock_epoch();
+  table_->write_record(recno_, image_, known ? std::string_view(old_image_) : std::string_view());
 }
 
 // ---- locks ---------------------------------------------------------------------------------

@@ -23,6 +23,9 @@
 //          moves count as one.
 //  Rule 6: one navigation call asks its Order to hold its read lock for all its steps
 //          (Order::hold), and lets it go before returning: never across calls.
+//  Rule 7: a record read or written while the area held its lock is what the disk holds until
+//          a lock of the table is let go (Table::lock_epoch), so commit() hands that image to
+//          the index as the old keys' source instead of the table reading the record again.
 #pragma once
 
 #include <cstdint>
@@ -197,11 +200,18 @@ class WorkArea {
   void require_record(const char* operation) const;
   void require_lock(const char* operation) const;
   void store(std::string& image, int pos, const rt::core::Value& v);
+  //! Rule 7: keeps the record as it is on disk before the first change to the buffer.
+  void keep_old_image();
 
   int number_;
   std::string alias_;
   std::unique_ptr<Table> table_;
   std::string image_;        //!< the current record (Rule 1)
+  //! Rule 7: the table's lock epoch when image_ was read or written under a lock, kNoEpoch
+  //! when it was not; old_image_ holds image_ as it was before the first change since.
+  static constexpr std::uint64_t kNoEpoch = ~std::uint64_t(0);
+  std::uint64_t image_epoch_ = kNoEpoch;
+  std::string old_image_;
   std::uint32_t recno_ = 0;
   bool bof_ = false, eof_ = true, dirty_ = false;
   std::shared_ptr<Order> order_;

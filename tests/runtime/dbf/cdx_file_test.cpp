@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <filesystem>
@@ -372,6 +373,49 @@ TEST_F(CdxTest, EightProcessesChangeOneIndexUnderTheLock) {
   expect_same(file->entries("P"), as_vector(model));
   // Every change added 2 (note 3): one tag build, and per process 300 inserts + 100 deletes.
   EXPECT_EQ(file->change_counter(), 2u * (1 + kProcesses * (kSteps + kSteps / 3)));
+}
+
+// Note 10: a reader whose scope took no lock meets a page another process rewrote meanwhile;
+// its operation runs again on the new file instead of mixing pages of the two versions.
+TEST_F(CdxTest, AReaderWithoutTheLockStartsAgainWhenAWriterCameBetween) {
+  auto key = [](std::uint32_t r) {
+    char k[16];
+    std::snprintf(k, sizeof k, "K%05u", r);
+    return pad(k, 12);
+  };
+  std::vector<IndexEntry> entries;
+  for (std::uint32_t r = 1; r <= 3000; ++r) entries.push_back({key(r), r});
+  CdxFile::create(path_)->add_tag({"K", "K", "", KeyType::character, 12}, entries);
+  auto reader = CdxFile::open(path_);
+  CdxCursor cursor(*reader, "K");
+  ASSERT_TRUE(cursor.go_top());  // the path to the first leaf is cached, the leaves after it not
+  {
+    CdxFile::Lock scope(*reader, false, true);  // light: the counter has not moved
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int status = 0;
+      try {
+        auto writer = CdxFile::open(path_);
+        CdxFile::Lock change(*writer, true);
+        for (std::uint32_t r = 2; r <= 1500; ++r)
+          if (!writer->delete_key("K", key(r), r)) status = 2;
+      } catch (...) {
+        status = 3;
+      }
+      _exit(status);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The skip crosses into leaves it has not read: the writer is found, the skip starts
+    // again from K00001 on the new file.
+    EXPECT_EQ(cursor.skip(200), 200);
+    EXPECT_EQ(cursor.key(), key(1700));
+  }
+  EXPECT_EQ(cursor.skip(-200), -200);
+  EXPECT_EQ(cursor.key(), key(1));
+  EXPECT_EQ(cursor.key_count(), 1501u);
+  reader->check();
 }
 
 // ---- Damaged files (note 4) -------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "runtime/core/error.h"
 #include "runtime/dbf/format.h"
+#include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
 #include "temp_dir.h"
 
@@ -153,6 +154,47 @@ TEST(Corruption, ATableFoundDamagedRefusesWrites) {
   ASSERT_TRUE(a.table().lock_record(1));
   EXPECT_THROW(a.table().write_record(1, a.table().blank_record()), rt::core::RuntimeError);
   EXPECT_EQ(testing::slurp(dir / "t.dbf"), cut);
+}
+
+// Shared opens read the table and its index through maps of the files; a file another
+// program cuts short under them costs an error, not the process (a bus error on a page the
+// file no longer has). Cut to nothing, or to its header: pages vanish under either map.
+TEST(Corruption, AFileCutUnderASharedReaderGivesAnErrorNotACrash) {
+  for (const std::size_t keep : {std::size_t(0), std::size_t(32 + 2 * 32 + 1)}) {
+    SCOPED_TRACE("kept " + std::to_string(keep) + " bytes");
+    TempDir dir;
+    Table::create(dir / "t.dbf", Structure({{"NEV", 'C', 40}, {"SZAM", 'N', 8}}));
+    {
+      Workspace ws;
+      WorkArea& a = ws.open(dir / "t.dbf", "T", {OpenMode::exclusive});
+      for (int i = 0; i < 2000; ++i) {  // about 100 KB: many pages
+        a.append_blank();
+        a.put("NEV", Value("sor " + std::to_string(i)));
+        a.put("SZAM", Value::number(i));
+      }
+      a.index()->index().create_tag("NEV", "NEV");
+    }
+    Workspace ws;
+    WorkArea& a = ws.open(dir / "t.dbf");
+    a.go_bottom();  // the reader has both maps in use
+    ASSERT_FALSE(a.eof());
+    const std::string dbf = testing::slurp(dir / "t.dbf"), cdx = testing::slurp(dir / "t.cdx");
+    testing::spit(dir / "t.dbf", dbf.substr(0, keep));
+    testing::spit(dir / "t.cdx", cdx.substr(0, keep));
+    auto reads = [&] {
+      a.go_top();
+      for (int i = 0; i < 3000 && !a.eof(); ++i) a.skip();
+      a.index()->set_order(std::uint32_t{0});
+      a.go_to(1999);
+      return a.get("NEV").as_text();
+    };
+    try {
+      reads();
+      FAIL() << "no error";
+    } catch (const rt::core::RuntimeError& e) {
+      EXPECT_EQ(e.error().code, ErrorCode::corruption) << e.what();
+    }
+  }
 }
 
 }  // namespace

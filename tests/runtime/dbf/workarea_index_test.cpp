@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -353,6 +356,77 @@ TEST_F(WorkAreaIndexTest, EightProcessesWritingAtOnceLeaveEveryTagRight) {
   tetel.index()->index().file().check();
   EXPECT_EQ(tetel.index()->index().verify(), "");
   EXPECT_EQ(tetel.index()->key_count(), 4u + kProcesses * kRecords);
+}
+
+// Runs `change` in a process of its own (another workstation) and waits for it.
+void in_other_process(const std::function<void()>& change) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int rc = 0;
+    try {
+      change();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "other process: %s\n", e.what());
+      rc = 1;
+    }
+    ::_exit(rc);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A reader keeps the index pages and reads the records of a shared table without asking the
+// file again while nothing changes; a change by another process shows in its next call.
+TEST_F(WorkAreaIndexTest, AScanSeesAnotherProcessChangeAtItsNextCall) {
+  Workspace ws;
+  WorkArea& a = ws.open(dir_ / "tetel.dbf");
+  // Order TAZON+OSSZEG: 2 (A1 10), 3 (A1 11), 4 (B2 20), 1 (C3 30); walked twice, so every
+  // page and record the scan needs is already held when the other process writes.
+  EXPECT_EQ(forward(a), (Recnos{2, 3, 4, 1}));
+  a.go_top();
+  a.skip();
+  ASSERT_EQ(a.recno(), 3u);
+  // Record 4 moves from B2 20 to A1 10.50: between records 2 and 3. Record 1 goes deleted.
+  in_other_process([&] {
+    Workspace other;
+    WorkArea& b = other.open(dir_ / "tetel.dbf");
+    b.go_to(4);
+    if (!b.lock_record()) throw std::runtime_error("record 4 locked");
+    b.put("TAZON", Value("A1"));
+    b.put("OSSZEG", Value::number(10.5, 2));
+    b.go_to(1);
+    if (!b.lock_record()) throw std::runtime_error("record 1 locked");
+    b.delete_record();
+    b.unlock();
+  });
+  a.skip();  // after A1 11 now comes only the deleted C3 30: end of file
+  EXPECT_TRUE(a.eof());
+  a.skip(-1);
+  EXPECT_EQ(a.recno(), 3u);
+  a.skip(-1);
+  EXPECT_EQ(a.recno(), 4u);
+  EXPECT_EQ(text(a, "TAZON"), "A1  ");
+  EXPECT_DOUBLE_EQ(a.get("OSSZEG").as_number(), 10.5);
+  EXPECT_EQ(forward(a), (Recnos{2, 4, 3}));
+  EXPECT_EQ(a.index()->key_count(), 4u);  // the deleted record keeps its key
+
+  // In record order too: the next read of a record shows the other process's write.
+  a.index()->set_order(std::uint32_t{0});
+  a.go_top();
+  EXPECT_EQ(a.recno(), 2u);  // 1 is deleted now
+  in_other_process([&] {
+    Workspace other;
+    WorkArea& b = other.open(dir_ / "tetel.dbf");
+    b.go_to(3);
+    if (!b.lock_record()) throw std::runtime_error("record 3 locked");
+    b.put("OSSZEG", Value::number(99, 2));
+    b.unlock();
+  });
+  a.skip();
+  EXPECT_EQ(a.recno(), 3u);
+  EXPECT_DOUBLE_EQ(a.get("OSSZEG").as_number(), 99);
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+#include "runtime/dbf/file_map.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace rt::dbf {
+
+namespace {
+
+// The maps the bus-error handler may repair (rule 2). A fixed array of atomics, because
+// the handler runs inside a signal and may neither lock nor allocate.
+struct Slot {
+  std::atomic<bool> used{false};
+  std::atomic<std::uintptr_t> start{0};
+  std::atomic<std::size_t> size{0};
+  std::atomic<bool> lost{false};
+};
+constexpr int kSlots = 512;
+Slot g_slots[kSlots];
+
+struct sigaction g_previous {};
+std::mutex g_install;
+
+std::size_t page_size() {
+  static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+void on_bus_error(int sig, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (Slot& s : g_slots) {
+    if (!s.used.load(std::memory_order_acquire)) continue;
+    const std::uintptr_t start = s.start.load(std::memory_order_acquire);
+    if (address < start || address - start >= s.size.load(std::memory_order_acquire)) continue;
+    // Zeros in place of the page the file no longer has; the reader sees lost() and reports.
+    const std::uintptr_t page = address & ~(std::uintptr_t(page_size()) - 1);
+    ::mmap(reinterpret_cast<void*>(page), page_size(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    s.lost.store(true, std::memory_order_release);
+    return;
+  }
+  // Not ours: whoever handled bus errors before us, or the default (the fault repeats).
+  if (g_previous.sa_flags & SA_SIGINFO) {
+    if (g_previous.sa_sigaction) g_previous.sa_sigaction(sig, info, context);
+    return;
+  }
+  if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
+    g_previous.sa_handler(sig);
+    return;
+  }
+  ::signal(sig, SIG_DFL);
+}
+
+// Installs the handler unless it is already the current one: a program may install its own
+// fatal-signal handler after the first map, and ours must then go in front of it again.
+void install_handler() {
+  std::lock_guard<std::mutex> guard(g_install);
+  struct sigaction current {};
+  if (::sigaction(SIGBUS, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == on_bus_error) return;
+  struct sigaction sa {};
+  sa.sa_sigaction = on_bus_error;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_SIGINFO | SA_NODEFER | (current.sa_flags & SA_ONSTACK);
+  g_previous = current;
+  ::sigaction(SIGBUS, &sa, nullptr);
+}
+
+int take_slot() {
+  for (int i = 0; i < kSlots; ++i) {
+    bool expected = false;
+    if (g_slots[i].used.compare_exchange_strong(expected, true)) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+FileMap::~FileMap() { release(); }
+
+void FileMap::release() {
+  if (slot_ >= 0) {
+    g_slots[slot_].used.store(false, std::memory_order_release);
+    g_slots[slot_].size.store(0);
+    g_slots[slot_].lost.store(false);
+    slot_ = -1;
+  }
+  if (base_) ::munmap(base_, mapped_);
+  base_ = nullptr;
+  mapped_ = 0;
+  length_ = 0;
+}
+
+bool FileMap::cover(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (base_ && size <= mapped_) {
+    if (!lost()) length_ = size;
+    return !lost();
+  }
+  if (lost()) return false;
+  // Room to grow, so a table that others append to is not mapped anew on every record.
+  const std::size_t page = page_size();
+  const std::size_t want = ((size + size / 4 + (1u << 20)) + page - 1) / page * page;
+  release();
+  if (size == 0) return false;
+  install_handler();
+  void* p = ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) return false;
+  slot_ = take_slot();
+  if (slot_ < 0) {
+    ::munmap(p, want);
+    return false;
+  }
+  base_ = static_cast<char*>(p);
+  mapped_ = want;
+  length_ = size;
+  Slot& s = g_slots[slot_];
+  s.lost.store(false);
+  s.start.store(reinterpret_cast<std::uintptr_t>(p), std::memory_order_release);
+  s.size.store(want, std::memory_order_release);
+  return true;
+}
+
+std::uint32_t FileMap::u32le(std::uint64_t offset) const {
+  const volatile unsigned char* b = reinterpret_cast<const volatile unsigned char*>(base_ + offset);
+  return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
+}
+
+bool FileMap::lost() const {
+  return slot_ >= 0 && g_slots[slot_].lost.load(std::memory_order_acquire);
+}
+
+}  // namespace rt::dbf
