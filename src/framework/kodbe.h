@@ -44,7 +44,7 @@ using PickedCode = std::optional<std::string>;
 extern EntryPoint<PickedCode(const std::string& table, int top, int bottom, const std::string& alignment,
                              const std::string& preset)>
     KODKIV;
-//! The account picker: (mode, top, alignment, account to start on).
+//! The account picker: (top, bottom, alignment, account to start on).
 extern EntryPoint<PickedCode(int mode, int top, const std::string& alignment, const std::string& preset)>
     KODKIV_SZAMLA;
 //! The partner picker: (mode, KODBE_VSZ, partner code to start on).

@@ -2,13 +2,19 @@
 // points that lower layers call it through.
 #include "masterdata/entry_points.h"
 
+#include "framework/kodbe.h"
 #include "masterdata/kodtabla.h"
+#include "masterdata/szlaker.h"
 #include "services/ujfokpr_megnez.h"
 
 namespace masterdata {
 
-// The code-table picker and the other pickers of master data come with their screens.
+// The pickers of master data reach the F3 dispatcher here; the screens are installed by the
+// shell, whose menu names them.
 void install_entry_points() {
+  framework::KODKIV_SZAMLA.install([](int top, int bottom, const std::string& alignment, const std::string& preset) {
+    return KODKIV_SZAMLA(top, bottom, alignment, preset);
+  });
   // The entry header shows the name of its cash-accounting mark from the shared code tables.
   services::KODNEV.install([](std::string table, std::string code) {
     return KODNEV(table, rt::core::Value(code)).value_or(std::string());

@@ -20,6 +20,7 @@
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
 #include "masterdata/kodtabla.h"
+#include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/literal.h"
@@ -496,14 +497,56 @@ bool PARTMOD(int mode) {
 
 // ---- The register screen ------------------------------------------------------------------------
 
+namespace {
+
+//! Del on the register: a row without books goes after the question; 2 when it went.
+int delete_company() {
+  rt::dbf::WorkArea& partner = partner_area();
+  if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != MenuKey("I")) return 0;
+  if (!alltrim(field_text(partner, "FOKONYV")).empty()) {
+    framework::W_UZENET(
+        "A cégre főkönyvi rendszert lett indítva.;Csak akkor törölhető, ha először a rendszer törlését kéri(F4)"_852);
+    return 0;
+  }
+  framework::REC_LOCK();
+  framework::RECTORL("partner");
+  partner.unlock();
+  return 2;
+}
+
+//! Alt-N: the company's notes in the memo window.
+KeyOutcome edit_notes(rt::dbf::WorkArea& partner) {
+  std::string text = partner.get("SZOV").as_text();
+  const std::string before = text;
+  framework::MemoSpec memo;
+  memo.area = framework::MemoArea{27, 5, 40, 94};
+  memo.mode = framework::MemoMode::edit;
+  if (framework::MEMO(text, memo) == 1 && text != before) write_fields(partner, {{"SZOV", text}});
+  return KeyOutcome::redraw;
+}
+
+//! F4: deletes the books with right 4, after the warning.
+KeyOutcome delete_books(rt::dbf::WorkArea& partner) {
+  if (alltrim(field_text(partner, "FOKONYV")).empty()) return KeyOutcome::handled;
+  if (!BELEPETT_JOG(4)) {
+    framework::W_UZENET("Nincs jogosultsága a könyvelési rendszer törléséhez."_852);
+    return KeyOutcome::handled;
+  }
+  if (framework::W_KERDES(
+          22,
+          "Ha megerősíti a főkönyvi rendszer törlését, akkor a partnerhez tartozó;összes könyvelési adat végleg törlésre kerül.;Kéri a törlést?"_852,
+          "IN") == MenuKey("I"))
+    RENDSZERTOROL();
+  return KeyOutcome::redraw;
+}
+
+}  // namespace
+
 void CEGEK() {
   framework::TraceFrame frame("CEGEK");
   framework::data_state().search_path = PATH0();
   framework::OwnerScope tables("PARTNER.CEGEK");
   rt::dbf::WorkArea& partner = tables.open("partner", PATH0());
-  rt::dbf::AreaIndex& index = framework::area_index(partner);
-  index.set_order("p_kod");
-  partner.go_top();
 
   framework::WindowSpec whole;
   whole.title = "Partner nyilvántartás"_852;
@@ -517,109 +560,42 @@ void CEGEK() {
   for (std::size_t i = 0; i < kPanelLabels.size(); ++i)
     s.say(27 + static_cast<int>(i), 3, rt::core::utf8_to_cp852(kPanelLabels[i]));
 
-  rt::widgets::Browse browse(2, 2, 24, 61);
-  const auto count = [&] { return static_cast<long long>(index.key_count()); };
-  browse.cargo = framework::BrowseCargo::for_table(1, count());
-  framework::attach_table(browse, partner);
-  browse.set_heading_separator("\xC4");
-  browse.set_column_separator("\xB3");
-  browse.add_column({.heading = "Kód"_852, .value = [&partner] { return partner.get("KOD"); }, .width = 8});
-  browse.add_column({.heading = "Név"_852, .value = [&partner] { return partner.get("NEV"); }, .width = 50});
-
-  framework::Menu bar{{.text = "[Új cég felvétele(Ins)]"_852, .key = keys::K_INS, .level = -1},
-                      {.text = "[Módosítás(Enter)]"_852, .key = keys::K_ENTER, .level = -1},
-                      {.text = "[Törlés(Del)]"_852, .key = keys::K_DEL, .level = -1},
-                      {.text = "[Notesz(Alt-N)]", .key = keys::K_ALT_N, .level = -1},
-                      {.text = "[Könyvelési rendszer indítása(F2)]"_852, .key = keys::K_F2, .level = 0},
-                      {.text = "[Könyvelési rendszer törlése(F4)]"_852, .key = keys::K_F4, .level = 0},
-                      {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .level = 0}};
-  framework::MENUSOR(bar);
-
+  // The register edits without a right of its own: only deleting books asks for one.
+  MasterScreenSpec spec;
+  spec.area = &partner;
+  spec.top = 2;
+  spec.left = 2;
+  spec.bottom = 24;
+  spec.right = 61;
+  spec.columns = {{"Kód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 8},
+                  {"Név"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, 50}};
+  spec.orders = {{"p_kod", 1}, {"p_nev", 2}};
   // The search field stands on the frame under the key column, drawn in its double line.
-  std::string search;
-  const framework::KeySearchLook look{.line_char = 0xCD};
-  bool by_name = false;
-  const auto refresh = [&] {
-    if (auto* cargo = framework::browse_cargo(browse)) {
-      const framework::TablePosition at = framework::table_position(partner);
-      cargo->count = at.count;
-      cargo->position = std::min(at.position, at.count);
-    }
-    return KeyOutcome::redraw;
-  };
-  const auto has_row = [&] { return !partner.eof(); };
-
-  framework::run_browse(
-      {.browse = &browse,
-       .bar = &bar,
-       .before_wait =
-           [&] {
-             KIIR();
-             framework::KULCSKIIR(browse, search, look);
-           },
-       .edge_tone = true,
-       .on_key = [&](const MenuKey& got) {
-         if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
-         const int key = got.code();
-         switch (key) {
-           case keys::K_INS:
-             if (PARTMOD(1)) return refresh();
-             return KeyOutcome::handled;
-           case keys::K_ENTER:
-             if (has_row() && PARTMOD(2)) return refresh();
-             return KeyOutcome::handled;
-           case keys::K_DEL:
-             if (!has_row()) return KeyOutcome::handled;
-             if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != MenuKey("I")) return KeyOutcome::handled;
-             if (!alltrim(field_text(partner, "FOKONYV")).empty()) {
-               framework::W_UZENET(
-                   "A cégre főkönyvi rendszert lett indítva.;Csak akkor törölhető, ha először a rendszer törlését kéri(F4)"_852);
-               return KeyOutcome::handled;
-             }
-             framework::REC_LOCK();
-             framework::RECTORL("partner");
-             partner.unlock();
-             browse.go_top();
-             return refresh();
-           case keys::K_ALT_N: {
-             if (!has_row()) return KeyOutcome::handled;
-             std::string text = partner.get("SZOV").as_text();
-             const std::string before = text;
-             framework::MemoSpec memo;
-             memo.area = framework::MemoArea{27, 5, 40, 94};
-             memo.mode = framework::MemoMode::edit;
-             if (framework::MEMO(text, memo) == 1 && text != before) write_fields(partner, {{"SZOV", text}});
-             return KeyOutcome::redraw;
-           }
-           case keys::K_F4:
-             if (!has_row() || alltrim(field_text(partner, "FOKONYV")).empty()) return KeyOutcome::handled;
-             if (!BELEPETT_JOG(4)) {
-               framework::W_UZENET("Nincs jogosultsága a könyvelési rendszer törléséhez."_852);
-               return KeyOutcome::handled;
-             }
-             if (framework::W_KERDES(
-                     22,
-                     "Ha megerősíti a főkönyvi rendszer törlését, akkor a partnerhez tartozó;összes könyvelési adat végleg törlésre kerül.;Kéri a törlést?"_852,
-                     "IN") == MenuKey("I"))
-               RENDSZERTOROL();
-             return KeyOutcome::redraw;
-           case keys::K_F2:
-             if (has_row()) LETREHOZ();
-             return KeyOutcome::redraw;
-           case keys::K_TAB:
-           case keys::K_LEFT:
-           case keys::K_RIGHT:
-             by_name = !by_name;
-             index.set_order(by_name ? "p_nev" : "p_kod");
-             framework::move_key_search(browse, by_name ? 2 : 1, search, look);
-             browse.go_top();
-             return refresh();
-           case keys::K_ESC:
-             return KeyOutcome::close;
-           default:
-             return framework::key_search_key(browse, partner, search, key, {}, look);
-         }
-       }});
+  spec.look = framework::KeySearchLook{.line_char = 0xCD};
+  spec.actions = edit_actions({.add = [] { return PARTMOD(1); },
+                               .modify = [] { return PARTMOD(2); },
+                               .remove = delete_company,
+                               .right = 0,
+                               .add_text = "[Új cég felvétele(Ins)]"_852});
+  spec.actions.push_back({.text = "[Notesz(Alt-N)]",
+                          .key = keys::K_ALT_N,
+                          .level = -1,
+                          .needs_row = true,
+                          .run = [](MasterScreen& m) { return edit_notes(m.area()); }});
+  spec.actions.push_back({.text = "[Könyvelési rendszer indítása(F2)]"_852,
+                          .key = keys::K_F2,
+                          .needs_row = true,
+                          .run = [](MasterScreen&) {
+                            LETREHOZ();
+                            return KeyOutcome::redraw;
+                          }});
+  spec.actions.push_back({.text = "[Könyvelési rendszer törlése(F4)]"_852,
+                          .key = keys::K_F4,
+                          .needs_row = true,
+                          .run = [](MasterScreen& m) { return delete_books(m.area()); }});
+  spec.actions.push_back(exit_action());
+  spec.before_wait = KIIR;
+  run_master_screen(spec);
 }
 
 }  // namespace masterdata

@@ -2,6 +2,7 @@
 // that lower layers call it through.
 #include "shell/entry_points.h"
 
+#include "masterdata/szlaker.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
@@ -16,6 +17,7 @@ void install_entry_points() {
   BEJELENTK.install(&dolgozo::BEJELENTK);
   FELHASZN.install(&dolgozo::FELHASZN);
   CEGMENU.install(&cegmenu::CEGMENU);
+  SZLAKERET.install(&masterdata::SZLAKERET);
 }
 
 }  // namespace shell

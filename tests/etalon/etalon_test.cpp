@@ -291,7 +291,7 @@ TEST_F(ShippedTables, EveryCodeTableHasItsHeaderAndNamedCodes) {
       {"IMPORT", {"I"}},
       {"IRSZ", {}},
       {"ORSZAGK", {"HU"}},
-      {"SZLATIP", {"V", "S", "B", "P"}},
+      {"SZLATIP", {"V", "S", "B", "P", ""}},
       {"ERTMOD", {"1", "2", "3", "4"}},
       {"IN", {"I", "N"}},
       {"INN", {"I", "N"}},
