@@ -88,6 +88,10 @@ struct MasterScreenSpec {
   bool edge_tone = true;
   //! Added to every key of the active order when searching (a scope's prefix).
   std::string seek_prefix;
+  //! Only the rows whose key begins with this, in every order (a scope); "" every row.
+  std::string scope;
+  //! Typed characters search the active order; false: they do nothing.
+  bool search = true;
 };
 
 //! What an action sees of the running screen.
@@ -183,6 +187,9 @@ struct PickerSpec {
   //! Rows offered; none: every row. `filter_text` is how the filter reads back.
   std::function<bool(rt::dbf::WorkArea&)> filter;
   std::string filter_text;
+  //! Only the rows whose key begins with this, in every order (a scope, cheaper than a
+  //! filter on a long shared table); the preset and the search are sought under it.
+  std::string scope;
   std::vector<ScreenOrder> orders;
   std::vector<ScreenColumn> columns;
   bool headings = false;

@@ -2,7 +2,10 @@
 // that lower layers call it through.
 #include "shell/entry_points.h"
 
+#include "masterdata/afapar.h"
+#include "masterdata/dnemek.h"
 #include "masterdata/szlaker.h"
+#include "masterdata/szotarak.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
@@ -18,6 +21,11 @@ void install_entry_points() {
   FELHASZN.install(&dolgozo::FELHASZN);
   CEGMENU.install(&cegmenu::CEGMENU);
   SZLAKERET.install(&masterdata::SZLAKERET);
+  AFA_PAR.install(&masterdata::AFA_PAR);
+  AFA_KAT.install(&masterdata::AFA_KAT);
+  AFAKULCSOK.install(&masterdata::AFAKULCSOK);
+  DNEMTABLA.install(&masterdata::DNEMTABLA);
+  ARF_ALK.install(&masterdata::ARF_ALK);
 }
 
 }  // namespace shell
