@@ -12,6 +12,7 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
@@ -59,11 +60,8 @@ void HATNAP(int frequency) {
   framework::TraceFrame frame("HATNAP");
   rt::dbf::WorkArea& razon = razon_area();
   if (frequency != stored_frequency(razon)) {
-    framework::REC_LOCK();
-    razon.put("BEVALLAS", Value(std::to_string(frequency)));
-    razon.put("EHATAR", Value::number(default_threshold(frequency), 0));
-    razon.commit();
-    razon.unlock();
+    write_locked(razon, {{"BEVALLAS", Value(std::to_string(frequency))},
+                         {"EHATAR", Value::number(default_threshold(frequency), 0)}});
   }
   auto& s = rt::term::screen();
   s.say(9, 5, "ÁFA bevallás időszak           :"_852);
@@ -86,12 +84,7 @@ void HATNAP(int frequency) {
   });
   framework::GENERAL_READ(form.gets());
   if (rt::term::input().last_key() == rt::term::K_ESC) return;
-  rt::dbf::WorkArea& area = razon_area();
-  framework::REC_LOCK();
-  area.put("EHATAR", Value::number(v.ehatar, 0));
-  area.put("MEGSZUN", Value(v.megszun));
-  area.commit();
-  area.unlock();
+  write_locked(razon_area(), {{"EHATAR", Value::number(v.ehatar, 0)}, {"MEGSZUN", Value(v.megszun)}});
 }
 
 void AFA_PAR() {

@@ -45,16 +45,14 @@ rt::dbf::WorkArea& area_named(std::string_view alias) {
   return framework::current_area();
 }
 
-//! Writes fields of the current record under one record lock.
-void write(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, Value>>& values) {
+//! Asks "Kéri a törlést?" and on yes deletes the current record of the area: 2 deleted, 0 not.
+int delete_when_asked(std::string_view alias) {
+  if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != framework::MenuKey("I")) return 0;
+  area_named(alias);
   framework::REC_LOCK();
-  for (const auto& [name, value] : values) area.put(name, value);
-  area.commit();
-  area.unlock();
-}
-
-bool asked_yes(std::string_view question) {
-  return framework::W_KERDES(22, question, "IN") == framework::MenuKey("I");
+  framework::RECTORL(alias);
+  area_named(alias).unlock();
+  return 2;
 }
 
 //! Some row of `table` (company folder) names the currency in DNEM. Neither table keeps a
@@ -127,9 +125,9 @@ bool DNEMMOD(int mode) {
   if (mode == 1) {
     if (!DEV4(c.kod)) return false;
     framework::ADD_REC();
-    write(area, {{"KOD", Value(code_key(c.kod))}});
+    write_locked(area, {{"KOD", Value(code_key(c.kod))}});
   }
-  write(area, {{"NEV", Value(c.nev)}, {"EGYSEG", Value::number(c.egyseg, 0)}});
+  write_locked(area, {{"NEV", Value(c.nev)}, {"EGYSEG", Value::number(c.egyseg, 0)}});
   return true;
 }
 
@@ -151,12 +149,7 @@ int DNEMTORLES() {
     framework::W_UZENET("A dnem szerepel könyvelésben, nem törölhető."_852);
     return 0;
   }
-  if (!asked_yes("Kéri a törlést?"_852)) return 0;
-  area_named("DEVTABLA");
-  framework::REC_LOCK();
-  framework::RECTORL("devtabla");
-  area_named("DEVTABLA").unlock();
-  return 2;
+  return delete_when_asked("DEVTABLA");
 }
 
 void DNEMTABLA() {
@@ -238,13 +231,13 @@ bool DEV6(int mode, std::string_view form, std::string_view currency) {
   rt::dbf::WorkArea& area = area_named("ARFOLYAM");
   if (mode == 1) {
     framework::ADD_REC();
-    write(area, {{"TAZON", Value(std::string(6, ' '))},
+    write_locked(area, {{"TAZON", Value(std::string(6, ' '))},
                  {"FORMA", Value(std::string(form))},
                  {"TIPUS", Value(std::string("0"))},
                  {"DNEM", Value(code_key(currency))},
                  {"DATUM", Value(r.datum)}});
   }
-  write(area, {{"ARF", Value::number(r.arf, 4)}});
+  write_locked(area, {{"ARF", Value::number(r.arf, 4)}});
   return true;
 }
 
@@ -292,12 +285,7 @@ void ARFKARB() {
                                            posting);
                                        return 0;
                                      }
-                                     if (!asked_yes("Kéri a törlést?"_852)) return 0;
-                                     area_named("ARFOLYAM");
-                                     framework::REC_LOCK();
-                                     framework::RECTORL("arfolyam");
-                                     area_named("ARFOLYAM").unlock();
-                                     return 2;
+                                     return delete_when_asked("ARFOLYAM");
                                    },
                                .right = 0});
   spec.actions.push_back(exit_action());
@@ -318,7 +306,7 @@ void ARF_ALK() {
   const bool differs =
       framework::W_KERDES(22, "Árfolyam alkalmazás módja:;MNB árfolyamtól eltérő:"_852, "IN") == framework::MenuKey("I");
   if (razon.eof()) framework::ADD_REC();
-  write(razon, {{"ARFALKALM", Value(std::string(differs ? "I" : "N"))}});
+  write_locked(razon, {{"ARFALKALM", Value(std::string(differs ? "I" : "N"))}});
 }
 
 // ---- The currency check and picker -------------------------------------------------------------

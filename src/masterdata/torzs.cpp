@@ -230,7 +230,8 @@ void run_master_screen(const MasterScreenSpec& spec) {
                            if (own != KeyOutcome::ignored) return own;
                            if (is_order_switch(key) && state.can_switch()) return state.switch_order();
                            if (key == keys::K_ESC) return KeyOutcome::close;
-                           return spec.search ? state.search_key(key) : KeyOutcome::handled;
+                           // Without search the key is left to the browse (movement) or to nothing.
+                           return spec.search ? state.search_key(key) : KeyOutcome::ignored;
                          }});
 }
 
@@ -432,6 +433,15 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
          }});
   }
   return answer;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+void write_locked(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, rt::core::Value>>& values) {
+  framework::REC_LOCK();
+  for (const auto& [name, value] : values) area.put(name, value);
+  area.commit();
+  area.unlock();
 }
 
 // ---- The code-field check ------------------------------------------------------------------

@@ -234,6 +234,11 @@ framework::PickedCode run_picker(const PickerSpec& spec);
 //! The width of the list: the columns and their separators, or the bar when that is wider.
 int picker_list_width(const PickerSpec& spec);
 
+// ---- Writing ----------------------------------------------------------------------------------
+
+//! Writes fields of the current record under one record lock, taken and let go here.
+void write_locked(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, rt::core::Value>>& values);
+
 // ---- The code-field check --------------------------------------------------------------------
 
 //! What the check does with Esc in the picker.

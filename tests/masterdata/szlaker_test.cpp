@@ -258,6 +258,7 @@ TEST_F(ChartTest, SubdividingMovesTheTotalsAndLinesOfTheLongestPrefixWithTurnove
 
 TEST_F(ChartTest, ACurrencyBankAccountKeepsItsCurrencyAndModeAndOtherKindsLoseThem) {
   set_rows("szamla", {acc("381", "Pénztár")});
+  set_rows("devtabla", {{{"KOD", "EUR"}, {"NEV", "euró"}, {"EGYSEG", "1"}}}, true);
   open_chart();
   keys({K_INS});
   type("3841");
