@@ -19,6 +19,7 @@
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
+#include "runtime/core/numfmt.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
@@ -27,6 +28,7 @@
 #include "runtime/term/terminal.h"
 #include "runtime/widgets/browse.h"
 #include "services/ujfokpr_jog.h"
+#include "services/ujfokpr_uz.h"
 
 namespace masterdata {
 
@@ -292,10 +294,8 @@ bool SZKMOD(int mode) {
     s.say(6, 2, "Bank és Pénztár típusú számla esetén:"_852);
     s.say(7, 2, "Devizanem :"_852);
     s.say(8, 2, "Érték. mód:"_852);
-    framework::Menu bar{{.text = "[Listából(F3)]"_852, .key = keys::K_F3},
-                        {.text = "[ (OK) ]", .key = keys::K_ENTER},
-                        {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC}};
-    framework::MENUSOR(bar);
+    // The forms' bar of the list, OK and leave, with F3 bound to the code pickers for each READ.
+    framework::Menu bar;
 
     // The number step.
     bool go_on = true;
@@ -329,6 +329,7 @@ bool SZKMOD(int mode) {
         if (mode == 1) return ELL4(typed, parent, true);
         return ELL4(typed, parent, false) && ELL51(typed);
       });
+      services::UZ(0, bar);
       framework::GENERAL_READ(form.gets(), &bar);
       go_on = rt::term::input().last_key() != keys::K_ESC;
       if (mode == 2) parent.clear();  // only a new account takes over a parent's lines
@@ -364,6 +365,7 @@ bool SZKMOD(int mode) {
       CodeList modes;
       add_code_list(form, modes, "ERTMOD", a.ertmod, 8, 15);
       form.gets().back().set_when([&](rt::widgets::Get&) { return bank_or_cash(kind_now()) && foreign(a.dnem); });
+      services::UZ(0, bar);
       framework::GENERAL_READ(form.gets(), &bar);
       if (rt::term::input().last_key() != keys::K_ESC) {
         a.tipus = rt::core::padr(chosen_code(kinds, kinds.index, a.tipus), 1);
@@ -392,7 +394,7 @@ bool SZKMOD(int mode) {
                    {"NEV2", Value(a.nev2)},
                    {"TIPUS", Value(kind)},
                    {"DNEM", Value(a.dnem)},
-                   {"ERTMOD", Value::number(a.ertmod.empty() ? 0 : std::stoi(a.ertmod), 0)}});
+                   {"ERTMOD", Value::number(rt::core::val(a.ertmod).value, 0)}});
       new_row = area.recno();
       if (mode == 1 && !parent.empty()) subdivide(parent, a.kod);
       const std::string upper_name = rt::core::upper(a.nev);
@@ -471,12 +473,13 @@ void EGYENLEG() {
   if (szamla.eof()) return;
   const double debit = szamla.get("T_FT").as_number();
   const double credit = szamla.get("K_FT").as_number();
-  const char account_class = alltrim(text(szamla, "KOD")).front();
+  const std::string number = alltrim(text(szamla, "KOD"));
+  const char account_class = number.empty() ? ' ' : number.front();
   const bool credit_side = account_class == '4' || account_class == '9';
   const double balance = credit_side ? credit - debit : debit - credit;
   const char* side = (balance >= 0) == credit_side ? "K" : "T";
   auto& s = rt::term::screen();
-  const framework::WindowSpec place{.top = s.max_row() - 10, .left = s.max_col() - 50, .height = 6, .width = 40};
+  const framework::WindowSpec place{.top = s.max_row() - 9, .left = s.max_col() - 50, .height = 6, .width = 40};
   framework::ScopedWindow window(place);
   constexpr const char* picture = "@R 9999,999,999,999.99";
   s.say(1, 2, "T. forg.:");
@@ -560,7 +563,8 @@ void SZLAKERET() {
   framework::ScopedWindow inner(inner_place);
   auto& s = rt::term::screen();
   const int last = s.max_row();
-  s.say(last - 5, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
+  // The rule on the fifth-last row; the search text stands on it under the key column.
+  s.say(last - 4, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
 
   const auto for_bank_or_cash = [](rt::dbf::WorkArea& a, Value v) {
     return bank_or_cash(alltrim(text(a, "TIPUS"))) ? v : Value(std::string());
@@ -569,7 +573,7 @@ void SZLAKERET() {
   spec.area = &szamla;
   spec.top = 1;
   spec.left = 1;
-  spec.bottom = last - 6;
+  spec.bottom = last - 5;
   spec.right = -4;
   spec.columns = {MAKESHOWBLOCK(1),
                   MAKESHOWBLOCK(2),
@@ -597,7 +601,7 @@ void SZLAKERET() {
   spec.actions.push_back(order_switch_action());
   spec.actions.push_back(exit_action());
   spec.before_wait = [&] {
-    const int first = last - 4;
+    const int first = last - 3;
     const std::size_t width = static_cast<std::size_t>(s.max_col() - 15);
     if (!languages.first.empty()) {
       s.say(first, 1, languages.first + ":");

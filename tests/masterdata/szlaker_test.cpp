@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <map>
 
+#include "framework/getsys.h"
 #include "framework/kodbe.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_table.h"
 #include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
+#include "services/ujfokpr_uz.h"
 #include "shell/menu.h"
 #include "shell_fixture.h"
 
@@ -160,15 +162,38 @@ TEST_F(ChartTest, TheScreenListsTheAccountsWithTheLanguageNamesAndTheBalanceOfAC
   EXPECT_TRUE(shows(n, "[Indexváltás(«»Tab)]"));
   EXPECT_TRUE(shows(n, "Törlés"));
   // The language labels under the rule, the current account's names beside them.
-  EXPECT_TRUE(at(n, 3 + 38 + 1 - 4, 3, "Angol:"));
-  EXPECT_TRUE(at(n, 3 + 38 + 1 - 3, 3, "Német:"));
+  // The inner window's last row is its bottom frame, 3 + 39 on the screen.
+  EXPECT_TRUE(at(n, 42 - 4, 3, "||──")) << "the rule on the fifth-last row, the search field on it";
+  EXPECT_TRUE(at(n, 42 - 3, 3, "Angol:"));
+  EXPECT_TRUE(at(n, 42 - 2, 3, "Német:"));
   bool foreign_name = false;
-  for (std::size_t w = n; w < wait_count(); ++w) foreign_name = foreign_name || at(w, 38, 17, "Foreign bank");
+  for (std::size_t w = n; w < wait_count(); ++w) foreign_name = foreign_name || at(w, 42 - 3, 17, "Foreign bank");
   EXPECT_TRUE(foreign_name);
   EXPECT_TRUE(showed("Bank") || showed("EUR"));
   // The balance of 911: credit 100 less debit 30, on the credit side.
   EXPECT_TRUE(showed("70.00"));
   EXPECT_TRUE(showed("Egy.  K :"));
+}
+
+TEST_F(ChartTest, TheCompanysOwnLanguageSettingHidesTheLanguageNames) {
+  write("PARAM.INI", "[global]\r\nverzio=2024-1.0\r\ntelepites=\r\nnyelv1=Angol\r\n");
+  {
+    auto& ws = rt::dbf::workspace();
+    ws.select(0);
+    rt::dbf::WorkArea& razon = ws.open(folder() / "razon.dbf", "RAZON_", {rt::dbf::OpenMode::exclusive},
+                                       rt::dbf::IndexOptions{false});
+    razon.go_top();
+    razon.put("NYELV", rt::core::Value(true));
+    ws.close(ws.current_number());
+  }
+  set_rows("szamla", {acc("381", "Pénztár")});
+  open_chart();
+  keys({K_INS});  // the form shows no language row either
+  keys({K_ESC});
+  leave_chart();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(showed("Számlaszám:"));
+  EXPECT_FALSE(showed("Angol:"));
 }
 
 TEST_F(ChartTest, WithoutRightFourTheEditKeysDoNothing) {
@@ -186,13 +211,15 @@ TEST_F(ChartTest, WithoutRightFourTheEditKeysDoNothing) {
 // ---- New accounts ----------------------------------------------------------------------------
 
 TEST_F(ChartTest, NumbersUnderTheClosingAccountsAreRefusedAndTheirParentsTaken) {
-  set_rows("szamla", {acc("381", "Pénztár"), acc("491", "Nyitómérleg számla", "0", "0", "491")});
+  set_rows("szamla", {acc("381", "Pénztár"), acc("382", "Régi pénztár", "0", "0", "", "T"),
+                      acc("491", "Nyitómérleg számla", "0", "0", "491")});
   open_chart();
   struct Try {
     std::string number;
     bool stored;
   };
-  const std::vector<Try> tries = {{"4911", false}, {"591", false}, {"49", true}, {"59", true}, {"381", false}};
+  const std::vector<Try> tries = {{"4911", false}, {"591", false}, {"49", true},
+                                  {"59", true},    {"381", false}, {"382", false}};
   for (const Try& t : tries) {
     keys({K_INS});
     type(t.number);
@@ -208,10 +235,11 @@ TEST_F(ChartTest, NumbersUnderTheClosingAccountsAreRefusedAndTheirParentsTaken) 
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(showed("Technikai okokból 491,492,493,59 számlaszámok nem bonthatók alá,"));
   EXPECT_TRUE(showed("Létező számlaszám."));
+  EXPECT_TRUE(showed("Passzív, aktiválható a Törzsadatok-Számlakeret részben."));
   std::vector<std::string> numbers;
   for (Row& r : rows("szamla", {"KOD"})) numbers.push_back(r["KOD"]);
   std::sort(numbers.begin(), numbers.end());
-  EXPECT_EQ(numbers, (std::vector<std::string>{"381", "49", "491", "59"}));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"381", "382", "49", "491", "59"}));
   EXPECT_EQ(account("49")["NEV"], "Új 49");
   expect_tags_fresh("szamla");
 }
@@ -268,7 +296,7 @@ TEST_F(ChartTest, ACurrencyBankAccountKeepsItsCurrencyAndModeAndOtherKindsLoseTh
   type("b");  // the kind list: "bank"
   keys({K_ENTER});
   type("EUR");
-  keys({K_ENTER});
+  keys({K_F3, K_ENTER});  // no currency picker yet: F3 leaves the field as typed
   type("F");  // the valuation list: "FIFO"
   keys({K_ENTER});
   keys({K_ENTER});  // the warning on an exchange-difference account
@@ -335,12 +363,14 @@ TEST_F(ChartTest, DeletingMakesProtectedAndUsedAccountsInactiveAndRemovesOnlyFre
   set_rows("szamla", {acc("161", "Beruházás"), acc("466", "Előzetes ÁFA"), acc("491", "Nyitó", "0", "0", "491"),
                       acc("511", "Anyagköltség"), acc("581", "Átvezetés", "0", "0"),
                       acc("811", "Anyagjellegű ráfordítás"), acc("911", "Árbevétel", "0", "3")});
-  set_rows("szamla", {{{"KOD", "521"}, {"NEV", "Bérköltség"}, {"ZARAS_SZLA", "811"}}}, true);
+  set_rows("szamla", {{{"KOD", "521"}, {"NEV", "Bérköltség"}, {"ZARAS_SZLA", "811"}},
+                      acc("45", "Szállítók", "0", "0", "", "T"), acc("454", "Belföldi szállítók")},
+           true);
   set_rows("g_tart", {{{"KOD", "001"}, {"SZAMLA", "581"}}});
   open_chart();
   // Each: the number, Del, "I" to the question, then the messages it shows.
-  const std::vector<std::pair<std::string, int>> deletions = {{"466", 1}, {"491", 1}, {"811", 1},
-                                                              {"911", 1}, {"581", 1}, {"161", 0}};
+  const std::vector<std::pair<std::string, int>> deletions = {{"466", 1}, {"491", 1}, {"811", 1}, {"911", 1},
+                                                              {"581", 1}, {"161", 0}, {"45", 1}};
   for (const auto& [number, messages] : deletions) {
     keys({K_TAB, K_TAB});  // clears the search and goes to the top
     type(number);
@@ -360,6 +390,9 @@ TEST_F(ChartTest, DeletingMakesProtectedAndUsedAccountsInactiveAndRemovesOnlyFre
   EXPECT_EQ(account("911")["TORLES"], "T");
   EXPECT_EQ(account("581")["TORLES"], "T");
   EXPECT_TRUE(account("161").empty());
+  EXPECT_TRUE(showed("Aktiválja a számlát?"));
+  EXPECT_TRUE(showed("Alábontott számla, az aktiválás ellenére könyvelni nem lehet rá a későbbiekben"));
+  EXPECT_EQ(account("45")["TORLES"], "");
   EXPECT_EQ(account("511")["NEV"], "Anyagköltség");
   expect_tags_fresh("szamla");
 }
@@ -394,6 +427,16 @@ class AccountFieldTest : public ChartTest {
     keys({K_ESC});
     leave();
   }
+  //! A form of one account field named as the posting forms name it, with their bar.
+  static std::function<void()> read_account_field(rt::core::Value& field) {
+    return [&field] {
+      framework::Form form;
+      form.field(20, 10, "", field).name("MUN_SZLA");
+      framework::Menu bar;
+      services::UZ(0, bar);
+      framework::GENERAL_READ(form.gets(), &bar);
+    };
+  }
   std::function<void()> work;
 };
 
@@ -405,6 +448,37 @@ TEST_F(AccountFieldTest, F3OnTheFieldNameReachesThePickerWhichOffersNoInactiveAc
   leave_posting();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(value.as_text(), "466       ");
+}
+
+TEST_F(AccountFieldTest, F3InAFormFieldNamedMunSzlaPicksIntoTheField) {
+  rt::core::Value field(std::string("38        "));
+  work = read_account_field(field);
+  open_posting();
+  keys({K_F3});
+  type("46");  // the picker's search
+  keys({K_ENTER});
+  keys({K_ENTER});  // leaves the form
+  leave_posting();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(field.as_text(), "466       ");
+}
+
+TEST_F(AccountFieldTest, InsInThePickerAddsAnAccountThatTheFieldThenTakes) {
+  rt::core::Value field(std::string("          "));
+  work = read_account_field(field);
+  open_posting();
+  keys({K_F3, K_INS});
+  type("3842");
+  keys({K_ENTER});
+  type("Új bank");
+  keys({K_ENTER, K_ENTER});  // the name, the kind: back in the picker, on the new account
+  keys({K_ENTER});           // chosen
+  keys({K_ENTER});           // leaves the form
+  leave_posting();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(field.as_text(), "3842      ");
+  EXPECT_EQ(account("3842")["NEV"], "Új bank");
+  expect_tags_fresh("szamla");
 }
 
 TEST_F(AccountFieldTest, AClickMovesToAnAccountAndASecondClickChoosesIt) {
