@@ -296,7 +296,7 @@ TEST_F(ChartTest, ACurrencyBankAccountKeepsItsCurrencyAndModeAndOtherKindsLoseTh
   type("b");  // the kind list: "bank"
   keys({K_ENTER});
   type("EUR");
-  keys({K_F3, K_ENTER});  // no currency picker yet: F3 leaves the field as typed
+  keys({K_F3, K_ENTER, K_ENTER});  // F3: the currency picker starts on EUR and takes it; then the field
   type("F");  // the valuation list: "FIFO"
   keys({K_ENTER});
   keys({K_ENTER});  // the warning on an exchange-difference account
