@@ -94,6 +94,8 @@ framework::PickedCode KODKIV(std::string_view table, int top, int bottom, std::s
   } else if (look->kind == "OB" || look->kind == "SORREND") {
     spec.orders = {{look->kind == "OB" ? "kod" : "sorrend", 1}};
     spec.columns = {name, withdrawn};
+    // A list of names alone has no key a typed text could be sought in.
+    spec.search = false;
   } else {
     spec.orders = {{"kod", 1}, {"nev", 2}};
     spec.columns = {code, name, withdrawn};

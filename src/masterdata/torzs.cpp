@@ -395,7 +395,10 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
     framework::run_browse(
         {.browse = &browse,
          .bar = &bar,
-         .before_wait = [&] { state.draw_search(); },
+         .before_wait =
+             [&] {
+               if (spec.search) state.draw_search();
+             },
          .after_wait = [] { rt::term::input().clear(); },
          .edge_tone = spec.edge_tone,
          .on_key = [&](const MenuKey& got) {
@@ -429,7 +432,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
              browse.set_col_pos(spec.orders.at(static_cast<std::size_t>(state.order_index())).key_column - 1);
              return out;
            }
-           return state.search_key(key);
+           return spec.search ? state.search_key(key) : KeyOutcome::ignored;
          }});
   }
   return answer;

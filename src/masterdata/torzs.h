@@ -224,6 +224,8 @@ struct PickerSpec {
   std::optional<framework::KeySearchLook> look;
   //! The tone at the top and bottom edges of the list.
   bool edge_tone = false;
+  //! Typed characters search the active order; false: they do nothing.
+  bool search = true;
   //! Runs on Enter while the table stands on the chosen row (before its state is restored).
   std::function<void(rt::dbf::WorkArea&)> on_chosen;
 };

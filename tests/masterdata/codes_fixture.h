@@ -41,10 +41,12 @@ class CodesTest : public shell::testing::ShellTest {
 
   std::filesystem::path folder() const { return dir() / kCompany; }
 
-  //! Adds records to a company table (`wipe`: after removing the ones it has); its index is
-  //! built again when the program next opens it.
-  void add_rows(const std::string& table, const std::vector<Fields>& records, bool wipe = false) {
-    with_table(table, true, [&](rt::dbf::WorkArea& t) {
+  //! Adds records to a table of the company (or of `where`) (`wipe`: after removing the ones
+  //! it has); its index is built again when the program next opens it.
+  void add_rows(const std::string& table, const std::vector<Fields>& records, bool wipe = false,
+                std::filesystem::path where = {}) {
+    if (where.empty()) where = folder();
+    with_table(where / table, true, [&](rt::dbf::WorkArea& t) {
       if (wipe)
         for (t.go_top(); !t.eof(); t.skip()) t.blank_and_delete();
       for (const Fields& record : records) {
@@ -58,12 +60,12 @@ class CodesTest : public shell::testing::ShellTest {
       }
       t.unlock();
     });
-    std::filesystem::remove(folder() / (table + ".cdx"));
+    std::filesystem::remove(where / (table + ".cdx"));
   }
   //! The live records of a company table, the named fields trimmed (numbers with 2 decimals).
   std::vector<Fields> table_rows(const std::string& table, const std::vector<std::string>& names) {
     std::vector<Fields> out;
-    with_table(table, false, [&](rt::dbf::WorkArea& t) {
+    with_table(folder() / table, false, [&](rt::dbf::WorkArea& t) {
       for (t.go_top(); !t.eof(); t.skip()) {
         if (t.deleted()) continue;
         Fields record;
@@ -108,12 +110,13 @@ class CodesTest : public shell::testing::ShellTest {
   std::function<void()> work;
 
  private:
-  void with_table(const std::string& table, bool exclusive, const std::function<void(rt::dbf::WorkArea&)>& use) {
+  void with_table(const std::filesystem::path& table, bool exclusive,
+                  const std::function<void(rt::dbf::WorkArea&)>& use) {
     auto& ws = rt::dbf::workspace();
     const int previous = ws.current_number();
     ws.select(0);
     rt::dbf::WorkArea& area =
-        ws.open(folder() / (table + ".dbf"), "CODESTEST",
+        ws.open(table.string() + ".dbf", "CODESTEST",
                 rt::dbf::OpenOptions{exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared},
                 rt::dbf::IndexOptions{false});
     use(area);

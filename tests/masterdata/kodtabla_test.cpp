@@ -63,6 +63,35 @@ TEST_F(CodesTest, ATableTheHeaderLacksIsRefusedWithAMessageAndNothingChosen) {
   EXPECT_TRUE(ever_showed("Nem létező tábla."));
 }
 
+TEST_F(CodesTest, AnEmptyTableGivesAnEmptyListAndANameListHasNoSearchButShowsWithdrawnRows) {
+  const std::filesystem::path etalon = dir() / "etalon";
+  add_rows("kodtfej",
+           {{{"TABLA", "URES"}, {"HOSSZ", "002030"}, {"KODKIV", "OAOB"}},
+            {{"TABLA", "NEVEK"}, {"HOSSZ", "002030"}, {"KODKIV", "OB"}}},
+           false, etalon);
+  add_rows("kodtabla",
+           {{{"TABLA", "NEVEK"}, {"OA", "A"}, {"OB", "Alfa"}, {"SORREND", "1"}},
+            {{"TABLA", "NEVEK"}, {"OA", "B"}, {"OB", "Bravo"}, {"SORREND", "2"}},
+            {{"TABLA", "NEVEK"}, {"OA", "C"}, {"OB", "Charlie"}, {"SORREND", "3"}, {"TOROLT", "T"}}},
+           false, etalon);
+  std::vector<framework::PickedCode> chosen;
+  run_in_company([&] {
+    chosen.push_back(KODKIV("URES", 3, 0, "B"));
+    chosen.push_back(KODKIV("NEVEK", 3, 0, "K"));
+  });
+  keys({K_ENTER, K_ESC});  // nothing to choose in the empty list
+  type("C");               // no search: the list stays on Alfa
+  keys({K_DOWN, K_ENTER});
+  leave_menus(false);
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_FALSE(chosen[0].has_value());
+  EXPECT_EQ(chosen[1], "B ");
+  // The name column is 30 wide; the withdrawn column follows it.
+  EXPECT_TRUE(ever_showed("Charlie" + std::string(23, ' ') + " │ I"));
+  EXPECT_TRUE(ever_showed("Bravo" + std::string(25, ' ') + " │  "));
+}
+
 TEST_F(CodesTest, TheNameOfACodeIsFoundWhateverTheCaseOfTheTableAndNeverForANumber) {
   std::vector<std::optional<std::string>> names;
   run_in_company([&] {
