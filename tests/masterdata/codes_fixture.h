@@ -85,6 +85,21 @@ class CodesTest : public shell::testing::ShellTest {
     return out;
   }
 
+  //! Keys for a picker, each behind a pause: a picker drops whatever it finds read ahead of
+  //! it, and the pause keeps the next key from being read before the picker waits for it.
+  void picker_type(const std::string& utf8) {
+    for (char c : utf8) {
+      screen().timeout();
+      type(std::string(1, c));
+    }
+  }
+  void picker_keys(const std::vector<int>& codes) {
+    for (int code : codes) {
+      screen().timeout();
+      keys({code});
+    }
+  }
+
   //! Into the company menu, then its row `section` and that sub-menu's row `item`.
   void open_menu_row(const std::string& section, const std::string& item) {
     type("1");

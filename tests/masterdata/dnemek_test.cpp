@@ -162,9 +162,9 @@ TEST_F(CurrencyTest, F3OnACurrencyFieldAndTheCheckOpenThePickerThatStartsOnThePr
     acceptable.push_back(KODGET_DNEM("I", std::nullopt, empty));  // the picker: Enter on EUR
     acceptable.push_back(KODGET_DNEM("I", std::nullopt, known));
   });
-  keys({K_UP, K_ENTER});
-  keys({K_ESC});
-  keys({K_ENTER});
+  picker_keys({K_UP, K_ENTER});
+  picker_keys({K_ESC});
+  picker_keys({K_ENTER});
   leave_menus(false);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(field.as_text(), "HUF");
@@ -192,7 +192,7 @@ TEST_F(CurrencyTest, TheAccountFormsCurrencyFieldTakesOnlyACurrencyOfTheCompany)
   keys({K_ENTER});
   type("XYZ");
   keys({K_ENTER});        // not a currency: the picker, from its first row
-  keys({K_DOWN, K_ENTER});  // HUF, taken; no valuation mode for forints: the form ends
+  picker_keys({K_DOWN, K_ENTER});  // HUF, taken; no valuation mode for forints: the form ends
   keys({K_ESC});
   leave_menus();
   EXPECT_EQ(run(), 0);

@@ -36,9 +36,9 @@ TEST_F(CodesTest, EveryCodeFieldNameOpensItsTableAndAnswersTheRowChosen) {
     for (std::size_t i = 0; i < cases.size(); ++i) framework::KODBE(cases[i].field, &values[i]);
   });
   for (const Case& c : cases) {
-    if (c.by_name) keys({K_TAB});
-    type(c.typed);
-    keys(c.keys);
+    if (c.by_name) picker_keys({K_TAB});
+    picker_type(c.typed);
+    picker_keys(c.keys);
   }
   leave_menus(false);
   EXPECT_EQ(run(), 0);
@@ -79,9 +79,9 @@ TEST_F(CodesTest, AnEmptyTableGivesAnEmptyListAndANameListHasNoSearchButShowsWit
     chosen.push_back(KODKIV("URES", 3, 0, "B"));
     chosen.push_back(KODKIV("NEVEK", 3, 0, "K"));
   });
-  keys({K_ENTER, K_ESC});  // nothing to choose in the empty list
-  type("C");               // no search: the list stays on Alfa
-  keys({K_DOWN, K_ENTER});
+  picker_keys({K_ENTER, K_ESC});  // nothing to choose in the empty list
+  picker_type("C");               // no search: the list stays on Alfa
+  picker_keys({K_DOWN, K_ENTER});
   leave_menus(false);
   EXPECT_EQ(run(), 0);
   ASSERT_EQ(chosen.size(), 2u);
