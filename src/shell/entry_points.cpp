@@ -4,8 +4,12 @@
 
 #include "masterdata/afapar.h"
 #include "masterdata/dnemek.h"
+#include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
 #include "masterdata/szotarak.h"
+#include "masterdata/szurok.h"
+#include "services/meglet.h"
+#include "services/ujfokpr_afasor.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
@@ -20,7 +24,16 @@ void install_entry_points() {
   BEJELENTK.install(&dolgozo::BEJELENTK);
   FELHASZN.install(&dolgozo::FELHASZN);
   CEGMENU.install(&cegmenu::CEGMENU);
+  MEGLET.install([] {
+    services::MEGLET({.rows = program_state().AFASOROK,
+                      .reindex = [] { INDEXEK(); },
+                      .check_database = [] { RENDBERAK(false); }});
+  });
+  AFASOROK_FELTOLT.install([] { program_state().AFASOROK = services::AFASOROK_FELTOLT(); });
+  // The master-data rows of the company menu.
   SZLAKERET.install(&masterdata::SZLAKERET);
+  NAPLO.install(&masterdata::NAPLO);
+  SZURO.install([](int mode) { masterdata::SZURO(mode); });
   AFA_PAR.install(&masterdata::AFA_PAR);
   AFA_KAT.install(&masterdata::AFA_KAT);
   AFAKULCSOK.install(&masterdata::AFAKULCSOK);

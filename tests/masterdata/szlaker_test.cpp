@@ -112,8 +112,7 @@ class ChartTest : public ShellTest {
 
   //! Into the company menu and the chart.
   void open_chart() {
-    type("1");
-    keys({K_ENTER, K_ENTER});
+    open_company(kCompany);
     type("4");
     keys({K_ENTER});
     type("1");
@@ -418,8 +417,7 @@ class AccountFieldTest : public ChartTest {
   ~AccountFieldTest() override { shell::KONYVELES.uninstall(); }
   //! Into the company menu and its posting row, which runs `work`.
   void open_posting() {
-    type("1");
-    keys({K_ENTER, K_ENTER});
+    open_company(kCompany);
     type("1");
     keys({K_ENTER});
   }

@@ -18,10 +18,8 @@ namespace {
 //! Entry points whose owner has not landed yet, with the owner. A subsystem that lands
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
-    {"MEGLET", "company database check"},
     {"FKONYV", "list languages, help texts and the user manual"},
     {"NYELVEZET", "list languages, help texts and the user manual"},
-    {"AFASOROK_FELTOLT", "currency and VAT-row helpers"},
     {"MIAZARF", "currency and VAT-row helpers"},
     {"MNBARF", "currency and VAT-row helpers"},
     {"AFASORKI", "currency and VAT-row helpers"},
@@ -31,7 +29,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"FOOSSZEGKIIR", "entry model and line writer"},
     {"BIZTIPNEV", "document types"},
     {"GETOPENFILENAME", "document output"},
-    {"NAPLOVAL", "journals"},
     {"PARTNERVALASZT", "partners"},
     {"KODKIV_TEMASZAM", "project numbers and payment methods"},
     {"KODKIV_FIZMOD", "project numbers and payment methods"},
@@ -63,8 +60,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"SZAMLAKONYV", "invoice book"},
     {"VSZPARTNER", "partners"},
     {"ESEMENYEK", "posting templates"},
-    {"NAPLO", "journals"},
-    {"SZURO", "journals"},
     {"TEMATORZS", "project numbers and payment methods"},
     {"FIZMOD", "project numbers and payment methods"},
     {"ARFKULONBOZET", "exchange differences"},
