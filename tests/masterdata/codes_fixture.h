@@ -102,8 +102,7 @@ class CodesTest : public shell::testing::ShellTest {
 
   //! Into the company menu, then its row `section` and that sub-menu's row `item`.
   void open_menu_row(const std::string& section, const std::string& item) {
-    type("1");
-    keys({rt::term::K_ENTER, rt::term::K_ENTER});
+    open_company(kCompany);
     type(section);
     keys({rt::term::K_ENTER});
     if (item.empty()) return;
