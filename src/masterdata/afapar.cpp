@@ -12,6 +12,7 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/company_tables.h"
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -93,7 +94,7 @@ void AFA_PAR() {
   whole.title = "ÁFA elszámolás paraméterek"_852;
   framework::ScopedWindow full(whole);
   framework::OwnerScope tables("AFAPAR.AFA_PAR");
-  rt::dbf::WorkArea& razon = tables.open("razon", framework::data_state().PATH1);
+  rt::dbf::WorkArea& razon = open_company_table(tables, "razon");
   razon.go_top();
   if (razon.eof()) framework::ADD_REC();
   std::vector<std::string> rows;

@@ -7,6 +7,7 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/company_tables.h"
 #include "masterdata/torzs.h"
 #include "runtime/core/date.h"
 #include "runtime/core/codepage.h"
@@ -36,7 +37,6 @@ constexpr const char* kForint = "HUF";
 constexpr const char* kDatePicture = "@R 9999.99.99";
 constexpr const char* kRatePicture = "@R 99,999.9999";
 
-const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
 std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
 std::string code_key(std::string_view code) { return rt::core::padr(rt::core::upper(alltrim(code)), kCodeWidth); }
 
@@ -58,7 +58,7 @@ int delete_when_asked(std::string_view alias) {
 //! Some row of `table` (company folder) names the currency in DNEM. Neither table keeps a
 //! tag on it, and deleting a currency is rare enough to read them through.
 bool named_by(framework::OwnerScope& tables, std::string_view table, const std::string& code) {
-  rt::dbf::WorkArea& area = tables.open(table, company());
+  rt::dbf::WorkArea& area = tables.open(table, company_folder());
   rt::dbf::AreaIndex& index = framework::area_index(area);
   index.clear_filter();
   index.set_order("");
@@ -76,7 +76,7 @@ bool valid_unit(double unit) { return unit == 1 || unit == 10 || unit == 100 || 
 bool DEV4(std::string_view code) {
   if (alltrim(code).empty()) return false;
   framework::OwnerScope tables("DNEMEK.DEV4");
-  rt::dbf::WorkArea& devtabla = tables.open("devtabla", company());
+  rt::dbf::WorkArea& devtabla = tables.open("devtabla", company_folder());
   rt::dbf::AreaIndex& index = framework::area_index(devtabla);
   index.clear_filter();
   index.set_order("dev1");
@@ -158,7 +158,7 @@ void DNEMTABLA() {
   whole.title = "Devizanemk karbantartása"_852;
   framework::ScopedWindow full(whole);
   framework::OwnerScope tables("DNEMEK.DNEMTABLA");
-  rt::dbf::WorkArea& devtabla = tables.open("devtabla", company());
+  rt::dbf::WorkArea& devtabla = tables.open("devtabla", company_folder());
   framework::area_index(devtabla).clear_filter();
 
   framework::ScopedWindow inner(framework::WindowSpec{.top = 3, .left = 10, .height = 20, .width = 80});
@@ -255,7 +255,7 @@ void ARFKARB() {
       return;
   }
   framework::OwnerScope tables("DNEMEK.ARFKARB");
-  rt::dbf::WorkArea& arfolyam = tables.open("arfolyam", company());
+  rt::dbf::WorkArea& arfolyam = tables.open("arfolyam", company_folder());
   framework::area_index(arfolyam).clear_filter();
   framework::WindowSpec place{.top = 25, .left = 30, .height = 15, .width = 55};
   place.title = alltrim(currency);
@@ -297,7 +297,7 @@ void ARFKARB() {
 void ARF_ALK() {
   framework::TraceFrame frame("ARF_ALK");
   framework::OwnerScope tables("DNEMEK.ARF_ALK");
-  rt::dbf::WorkArea& razon = tables.open("razon", company());
+  rt::dbf::WorkArea& razon = tables.open("razon", company_folder());
   razon.go_top();
   framework::ScopedWindow window(framework::WindowSpec{.top = 30, .left = 10, .height = 15, .width = 80});
   auto& s = rt::term::screen();
@@ -314,7 +314,7 @@ void ARF_ALK() {
 bool KODGET_DNEM(std::string_view mode, const std::optional<framework::CodeNamePlace>& place, std::string& code) {
   CodeCheckSpec spec{.owner = "DNEMEK.KODGET_DNEM",
                      .table = "devtabla",
-                     .folder = company(),
+                     .folder = company_folder(),
                      .tag = "dev1",
                      .name_field = "NEV",
                      .code_width = kCodeWidth,
@@ -331,7 +331,7 @@ framework::PickedCode KODKIV_DNEM(int mode, std::string_view preset) {
                            .other = PickerWindow{.top = 25, .from_bottom = true, .left = 10}};
   PickerSpec spec{.owner = "DNEMEK.KODKIV_DNEM",
                   .table = "devtabla",
-                  .folder = company(),
+                  .folder = company_folder(),
                   .orders = {{"dev1", 1}},
                   .columns = {{"Kód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
                               {"Név"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}},
