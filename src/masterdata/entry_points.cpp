@@ -3,6 +3,7 @@
 #include "masterdata/entry_points.h"
 
 #include "framework/kodbe.h"
+#include "masterdata/dnemek.h"
 #include "masterdata/kodtabla.h"
 #include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
@@ -16,6 +17,9 @@ void install_entry_points() {
   framework::KODKIV_SZAMLA.install([](int top, int bottom, const std::string& alignment, const std::string& preset) {
     return KODKIV_SZAMLA(top, bottom, alignment, preset);
   });
+  framework::KODKIV.install([](const std::string& table, int top, int bottom, const std::string& alignment,
+                               const std::string& preset) { return KODKIV(table, top, bottom, alignment, preset); });
+  framework::KODKIV_DNEM.install([](int mode, const std::string& preset) { return KODKIV_DNEM(mode, preset); });
   // The entry header shows the name of its cash-accounting mark from the shared code tables.
   services::KODNEV.install([](std::string table, std::string code) {
     return KODNEV(table, rt::core::Value(code)).value_or(std::string());

@@ -1,11 +1,17 @@
 // The shared code tables of the etalon folder (`kodtfej`, `kodtabla`): the lookups of a
-// code's name that screens and checks use.
+// code's name that screens and checks use, and the picker F3 opens on a code field.
+//
+//   Rule 1: a code table is the rows of `kodtabla` whose TABLA is its name; every list over
+//           one runs scoped to the name padded to 8, so the rows of other tables never show.
+//   Rule 2: the shape of a table's list (columns, widths, order, headings) is read from its
+//           `kodtfej` row; nothing about a table is known to the code but its name.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "framework/kodbe.h"
 #include "runtime/core/value.h"
 
 namespace masterdata {
@@ -15,5 +21,25 @@ namespace masterdata {
 //! `none_when_missing`. The work area selected before is selected again.
 std::optional<std::string> KODNEV(std::string_view table, const rt::core::Value& code,
                                   bool none_when_missing = false);
+
+//! How one code table is shown, from its `kodtfej` row.
+struct CodeTableLook {
+  std::string kind;  //!< "OAOB", "OBOA", "OA", "OB" or "SORREND"
+  int code_width = 0;
+  int name_width = 0;
+  std::string code_heading;
+  std::string name_heading;
+};
+//! The look of `table`; none when `kodtfej` has no such table.
+std::optional<CodeTableLook> code_table_look(std::string_view table);
+//! The scope of a code table's rows: its name upper-cased and padded to 8.
+std::string code_table_key(std::string_view table);
+
+//! The code-table picker: the list from row `top` to `bottom` (0: row 34), alignment "B" or
+//! "K", starting on `preset` (the first row when it is not a code of the table). The chosen
+//! code cut to the code width; none on Esc and for a table `kodtfej` lacks ("Nem létező
+//! tábla." is shown).
+framework::PickedCode KODKIV(std::string_view table, int top, int bottom, std::string_view alignment,
+                             std::string_view preset = {});
 
 }  // namespace masterdata

@@ -14,6 +14,7 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/dnemek.h"
 #include "masterdata/kodtabla.h"
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
@@ -350,7 +351,17 @@ bool SZKMOD(int mode) {
       form.field(7, 15, "", a, &Account::dnem)
           .picture("@R!")
           .name("_DNEM")
-          .when([&] { return bank_or_cash(kind_now()); });
+          .when([&] { return bank_or_cash(kind_now()); })
+          .valid([](rt::widgets::Get& g) {
+            std::string code = g.buffer_value().as_text();
+            const std::string typed = code;
+            const bool ok = KODGET_DNEM("N", std::nullopt, code);
+            if (code != typed) {
+              g.var_put(Value(code));
+              if (g.has_focus()) g.update_buffer();
+            }
+            return ok;
+          });
       CodeList modes;
       add_code_list(form, modes, "ERTMOD", a.ertmod, 8, 15);
       form.gets().back().set_when([&](rt::widgets::Get&) { return bank_or_cash(kind_now()) && foreign(a.dnem); });

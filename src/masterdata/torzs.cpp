@@ -12,6 +12,7 @@
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
+#include "runtime/dbf/index_table.h"
 #include "runtime/dbf/workarea.h"
 #include "runtime/term/colour.h"
 #include "runtime/term/keys.h"
@@ -75,13 +76,14 @@ const ScreenAction* action_of(const std::vector<ScreenAction>& actions, int key)
 class ListState : public MasterScreen {
  public:
   ListState(rt::dbf::WorkArea& area, rt::widgets::Browse& b, std::vector<ScreenOrder> orders, bool filtered,
-            framework::KeySearchLook look, std::string seek_prefix)
+            framework::KeySearchLook look, std::string seek_prefix, std::string scope = {})
       : area_(area),
         browse_(b),
         orders_(std::move(orders)),
         filtered_(filtered),
         look_(std::move(look)),
-        seek_prefix_(std::move(seek_prefix)) {}
+        seek_prefix_(scope + seek_prefix),
+        scope_(std::move(scope)) {}
 
   rt::widgets::Browse& browse() override { return browse_; }
   rt::dbf::WorkArea& area() override { return area_; }
@@ -108,7 +110,10 @@ class ListState : public MasterScreen {
 
   void set_order(int index) {
     order_ = index;
-    framework::area_index(area_).set_order(orders_.at(static_cast<std::size_t>(index)).tag);
+    rt::dbf::AreaIndex& ix = framework::area_index(area_);
+    ix.set_order(orders_.at(static_cast<std::size_t>(index)).tag);
+    // A new order starts unscoped.
+    if (!scope_.empty() && ix.order()) ix.order()->set_scope(scope_, scope_);
   }
   //! Tab, Left, Right: the other order, the search under its column, the top.
   KeyOutcome switch_order() override {
@@ -154,6 +159,7 @@ class ListState : public MasterScreen {
   bool filtered_;
   framework::KeySearchLook look_;
   std::string seek_prefix_;
+  std::string scope_;
   std::string search_;
   int order_ = 0;
   std::uint32_t before_ = 0;
@@ -199,7 +205,7 @@ void run_master_screen(const MasterScreenSpec& spec) {
   browse.set_column_separator(spec.column_separator);
   add_columns(browse, area, spec.columns, true);
 
-  ListState state(area, browse, spec.orders, false, spec.look, spec.seek_prefix);
+  ListState state(area, browse, spec.orders, false, spec.look, spec.seek_prefix, spec.scope);
   state.set_order(0);
   area.go_top();
   browse.cargo = framework::BrowseCargo::for_table(1, 0);
@@ -213,7 +219,7 @@ void run_master_screen(const MasterScreenSpec& spec) {
                          .before_wait =
                              [&] {
                                if (spec.before_wait) spec.before_wait();
-                               state.draw_search();
+                               if (spec.search) state.draw_search();
                              },
                          .edge_tone = spec.edge_tone,
                          .on_key = [&](const MenuKey& got) {
@@ -224,7 +230,8 @@ void run_master_screen(const MasterScreenSpec& spec) {
                            if (own != KeyOutcome::ignored) return own;
                            if (is_order_switch(key) && state.can_switch()) return state.switch_order();
                            if (key == keys::K_ESC) return KeyOutcome::close;
-                           return state.search_key(key);
+                           // Without search the key is left to the browse (movement) or to nothing.
+                           return spec.search ? state.search_key(key) : KeyOutcome::ignored;
                          }});
 }
 
@@ -296,6 +303,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
   rt::dbf::WorkArea& area = open_filtered(tables, spec.table, spec.folder, spec.filter, spec.filter_text,
                                           spec.orders.empty() ? std::string() : spec.orders.front().tag);
   rt::dbf::AreaIndex& index = framework::area_index(area);
+  if (!spec.scope.empty() && index.order()) index.order()->set_scope(spec.scope, spec.scope);
   area.go_top();
   const bool filtered = static_cast<bool>(spec.filter);
   // Enough to know whether the rows fit the tallest list a picker can have.
@@ -308,7 +316,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
   // The preset's record, sought as a prefix of the first order's keys.
   std::optional<std::uint32_t> start;
   const std::string preset = rt::core::alltrim(spec.preset);
-  if (!preset.empty() && index.order() && index.seek(preset) && !area.eof()) start = area.recno();
+  if (!preset.empty() && index.order() && index.seek(spec.scope + preset) && !area.eof()) start = area.recno();
   area.go_top();
 
   auto& s = rt::term::screen();
@@ -372,7 +380,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
       look.line_colour = spec.window_colour;
       look.line_char = ' ';
     }
-    ListState state(area, browse, spec.orders, filtered, look, {});
+    ListState state(area, browse, spec.orders, filtered, look, {}, spec.scope);
     if (!spec.orders.empty()) state.set_order(0);
     if (start) {
       area.go_to(*start);
@@ -387,7 +395,10 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
     framework::run_browse(
         {.browse = &browse,
          .bar = &bar,
-         .before_wait = [&] { state.draw_search(); },
+         .before_wait =
+             [&] {
+               if (spec.search) state.draw_search();
+             },
          .after_wait = [] { rt::term::input().clear(); },
          .edge_tone = spec.edge_tone,
          .on_key = [&](const MenuKey& got) {
@@ -421,10 +432,19 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
              browse.set_col_pos(spec.orders.at(static_cast<std::size_t>(state.order_index())).key_column - 1);
              return out;
            }
-           return state.search_key(key);
+           return spec.search ? state.search_key(key) : KeyOutcome::ignored;
          }});
   }
   return answer;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+void write_locked(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, rt::core::Value>>& values) {
+  framework::REC_LOCK();
+  for (const auto& [name, value] : values) area.put(name, value);
+  area.commit();
+  area.unlock();
 }
 
 // ---- The code-field check ------------------------------------------------------------------

@@ -88,6 +88,10 @@ struct MasterScreenSpec {
   bool edge_tone = true;
   //! Added to every key of the active order when searching (a scope's prefix).
   std::string seek_prefix;
+  //! Only the rows whose key begins with this, in every order (a scope); "" every row.
+  std::string scope;
+  //! Typed characters search the active order; false: they do nothing.
+  bool search = true;
 };
 
 //! What an action sees of the running screen.
@@ -184,6 +188,9 @@ struct PickerSpec {
   //! Rows offered; none: every row. `filter_text` is how the filter reads back.
   std::function<bool(rt::dbf::WorkArea&)> filter;
   std::string filter_text;
+  //! Only the rows whose key begins with this, in every order (a scope, cheaper than a
+  //! filter on a long shared table); the preset and the search are sought under it.
+  std::string scope;
   std::vector<ScreenOrder> orders;
   std::vector<ScreenColumn> columns;
   bool headings = false;
@@ -217,6 +224,8 @@ struct PickerSpec {
   std::optional<framework::KeySearchLook> look;
   //! The tone at the top and bottom edges of the list.
   bool edge_tone = false;
+  //! Typed characters search the active order; false: they do nothing.
+  bool search = true;
   //! Runs on Enter while the table stands on the chosen row (before its state is restored).
   std::function<void(rt::dbf::WorkArea&)> on_chosen;
 };
@@ -227,6 +236,11 @@ framework::PickedCode run_picker(const PickerSpec& spec);
 
 //! The width of the list: the columns and their separators, or the bar when that is wider.
 int picker_list_width(const PickerSpec& spec);
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+//! Writes fields of the current record under one record lock, taken and let go here.
+void write_locked(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, rt::core::Value>>& values);
 
 // ---- The code-field check --------------------------------------------------------------------
 

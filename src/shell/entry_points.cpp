@@ -2,11 +2,14 @@
 // that lower layers call it through.
 #include "shell/entry_points.h"
 
+#include "masterdata/afapar.h"
+#include "masterdata/dnemek.h"
 #include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
+#include "masterdata/szotarak.h"
+#include "masterdata/szurok.h"
 #include "services/meglet.h"
 #include "services/ujfokpr_afasor.h"
-#include "masterdata/szurok.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
@@ -31,6 +34,11 @@ void install_entry_points() {
   SZLAKERET.install(&masterdata::SZLAKERET);
   NAPLO.install(&masterdata::NAPLO);
   SZURO.install([](int mode) { masterdata::SZURO(mode); });
+  AFA_PAR.install(&masterdata::AFA_PAR);
+  AFA_KAT.install(&masterdata::AFA_KAT);
+  AFAKULCSOK.install(&masterdata::AFAKULCSOK);
+  DNEMTABLA.install(&masterdata::DNEMTABLA);
+  ARF_ALK.install(&masterdata::ARF_ALK);
 }
 
 }  // namespace shell

@@ -285,6 +285,7 @@ TEST_F(ChartTest, SubdividingMovesTheTotalsAndLinesOfTheLongestPrefixWithTurnove
 
 TEST_F(ChartTest, ACurrencyBankAccountKeepsItsCurrencyAndModeAndOtherKindsLoseThem) {
   set_rows("szamla", {acc("381", "Pénztár")});
+  set_rows("devtabla", {{{"KOD", "EUR"}, {"NEV", "euró"}, {"EGYSEG", "1"}}}, true);
   open_chart();
   keys({K_INS});
   type("3841");
@@ -294,7 +295,7 @@ TEST_F(ChartTest, ACurrencyBankAccountKeepsItsCurrencyAndModeAndOtherKindsLoseTh
   type("b");  // the kind list: "bank"
   keys({K_ENTER});
   type("EUR");
-  keys({K_F3, K_ENTER});  // no currency picker yet: F3 leaves the field as typed
+  keys({K_F3, K_ENTER, K_ENTER});  // F3: the currency picker starts on EUR and takes it; then the field
   type("F");  // the valuation list: "FIFO"
   keys({K_ENTER});
   keys({K_ENTER});  // the warning on an exchange-difference account
