@@ -213,7 +213,7 @@ void run_master_screen(const MasterScreenSpec& spec) {
                          .before_wait =
                              [&] {
                                if (spec.before_wait) spec.before_wait();
-                               state.draw_search();
+                               if (spec.search) state.draw_search();
                              },
                          .edge_tone = spec.edge_tone,
                          .on_key = [&](const MenuKey& got) {
@@ -224,7 +224,7 @@ void run_master_screen(const MasterScreenSpec& spec) {
                            if (own != KeyOutcome::ignored) return own;
                            if (is_order_switch(key) && state.can_switch()) return state.switch_order();
                            if (key == keys::K_ESC) return KeyOutcome::close;
-                           return state.search_key(key);
+                           return spec.search ? state.search_key(key) : KeyOutcome::ignored;
                          }});
 }
 
@@ -309,6 +309,9 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
   std::optional<std::uint32_t> start;
   const std::string preset = rt::core::alltrim(spec.preset);
   if (!preset.empty() && index.order() && index.seek(preset) && !area.eof()) start = area.recno();
+  if (spec.start_row)
+    for (area.go_top(); !area.eof() && !start; area.skip())
+      if (spec.start_row(area)) start = area.recno();
   area.go_top();
 
   auto& s = rt::term::screen();
@@ -387,7 +390,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
     framework::run_browse(
         {.browse = &browse,
          .bar = &bar,
-         .before_wait = [&] { state.draw_search(); },
+         .before_wait = [&] { if (spec.search) state.draw_search(); },
          .after_wait = [] { rt::term::input().clear(); },
          .edge_tone = spec.edge_tone,
          .on_key = [&](const MenuKey& got) {
@@ -421,7 +424,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
              browse.set_col_pos(spec.orders.at(static_cast<std::size_t>(state.order_index())).key_column - 1);
              return out;
            }
-           return state.search_key(key);
+           return spec.search ? state.search_key(key) : KeyOutcome::ignored;
          }});
   }
   return answer;

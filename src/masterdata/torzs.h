@@ -88,6 +88,8 @@ struct MasterScreenSpec {
   bool edge_tone = true;
   //! Added to every key of the active order when searching (a scope's prefix).
   std::string seek_prefix;
+  //! Typed characters search the key column; false: a screen without a search.
+  bool search = true;
 };
 
 //! What an action sees of the running screen.
@@ -218,6 +220,11 @@ struct PickerSpec {
   bool edge_tone = false;
   //! Runs on Enter while the table stands on the chosen row (before its state is restored).
   std::function<void(rt::dbf::WorkArea&)> on_chosen;
+  //! Typed characters search the key column; false: a picker without a search.
+  bool search = true;
+  //! The row to start on in a table without an order, which cannot be sought: the first row
+  //! it holds true for. None: the preset is sought in the first order.
+  std::function<bool(rt::dbf::WorkArea&)> start_row;
 };
 
 //! What a picker answers: the code, an empty text or the preset on Esc as the spec says,

@@ -2,7 +2,10 @@
 // that lower layers call it through.
 #include "shell/entry_points.h"
 
+#include "masterdata/fizmod.h"
 #include "masterdata/szlaker.h"
+#include "masterdata/temat.h"
+#include "masterdata/vsz.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
@@ -18,6 +21,9 @@ void install_entry_points() {
   FELHASZN.install(&dolgozo::FELHASZN);
   CEGMENU.install(&cegmenu::CEGMENU);
   SZLAKERET.install(&masterdata::SZLAKERET);
+  VSZPARTNER.install(&masterdata::VSZPARTNER);
+  TEMATORZS.install(&masterdata::TEMATORZS);
+  FIZMOD.install(&masterdata::FIZMOD);
 }
 
 }  // namespace shell
