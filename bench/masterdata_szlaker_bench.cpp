@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "bench_dir.h"
+#include "bench_program.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -30,14 +30,8 @@ constexpr int kAccounts = 10'000;
 constexpr int kLines = 100'000;
 
 //! A program folder with the shipped etalon and one company whose tables come from it.
-struct Company {
-  Company()
-      : backend(new rt::term::HeadlessBackend()),
-        terminal(std::unique_ptr<rt::term::Backend>(backend)),
-        terminal_scope(terminal),
-        ui_scope(ui),
-        data_scope(data) {
-    framework::SZINEK();
+struct Company : bench::BenchProgram {
+  Company() : BenchProgram("szlakerbench") {
     const fsys::path etalon = fsys::path(VORN_ETALON_OUT) / "etalon";
     fsys::copy(etalon, dir / "etalon", fsys::copy_options::recursive);
     fsys::create_directories(company);
@@ -71,15 +65,6 @@ struct Company {
     tables.open(table, company);
   }
 
-  rt::term::HeadlessBackend* backend;  // owned by the terminal
-  rt::term::Terminal terminal;
-  rt::term::TerminalScope terminal_scope;
-  framework::UiState ui;
-  framework::UiStateScope ui_scope;
-  framework::DataState data;
-  framework::DataStateScope data_scope;
-  bench::BenchDir scratch{"szlakerbench"};
-  const fsys::path dir = scratch.path;
   const fsys::path company = dir / "CEG";
 };
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "bench_dir.h"
+#include "bench_program.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "runtime/core/date.h"
@@ -29,15 +29,8 @@ constexpr int kEntries = 100'000;
 const char* const kJournals[] = {"E00", "S00", "B00", "P00", "V00"};
 
 //! A company folder with `partner`, `razon`, `naplo` and a `tetel` of one business year.
-struct Company {
-  Company()
-      : terminal(std::make_unique<rt::term::HeadlessBackend>()),
-        terminal_scope(terminal),
-        ui_scope(ui),
-        data_scope(data) {
-    framework::SZINEK();
-    data.PATH1 = dir;
-    data.search_path = dir;
+struct Company : bench::BenchProgram {
+  Company() : BenchProgram("evbench") {
     rt::dbf::set_deleted_hidden(true);
     table("partner", {"KOD:C:8:0", "FORDNAP:C:4:0"}, 1, [](rt::dbf::WorkArea& a, int) {
       a.put("KOD", Value("CEG1"));
@@ -98,14 +91,6 @@ struct Company {
     framework::close_area(tetel.number());
   }
 
-  rt::term::Terminal terminal;
-  rt::term::TerminalScope terminal_scope;
-  framework::UiState ui;
-  framework::UiStateScope ui_scope;
-  framework::DataState data;
-  framework::DataStateScope data_scope;
-  bench::BenchDir scratch{"evbench"};
-  const std::filesystem::path dir = scratch.path;
 };
 
 Company& company() {

@@ -18,6 +18,7 @@
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
+#include "runtime/core/numfmt.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
@@ -380,7 +381,7 @@ bool SZKMOD(int mode) {
                    {"NEV2", Value(a.nev2)},
                    {"TIPUS", Value(kind)},
                    {"DNEM", Value(a.dnem)},
-                   {"ERTMOD", Value::number(a.ertmod.empty() ? 0 : std::stoi(a.ertmod), 0)}});
+                   {"ERTMOD", Value::number(rt::core::val(a.ertmod).value, 0)}});
       new_row = area.recno();
       if (mode == 1 && !parent.empty()) subdivide(parent, a.kod);
       const std::string upper_name = rt::core::upper(a.nev);
@@ -459,12 +460,13 @@ void EGYENLEG() {
   if (szamla.eof()) return;
   const double debit = szamla.get("T_FT").as_number();
   const double credit = szamla.get("K_FT").as_number();
-  const char account_class = alltrim(text(szamla, "KOD")).front();
+  const std::string number = alltrim(text(szamla, "KOD"));
+  const char account_class = number.empty() ? ' ' : number.front();
   const bool credit_side = account_class == '4' || account_class == '9';
   const double balance = credit_side ? credit - debit : debit - credit;
   const char* side = (balance >= 0) == credit_side ? "K" : "T";
   auto& s = rt::term::screen();
-  const framework::WindowSpec place{.top = s.max_row() - 10, .left = s.max_col() - 50, .height = 6, .width = 40};
+  const framework::WindowSpec place{.top = s.max_row() - 9, .left = s.max_col() - 50, .height = 6, .width = 40};
   framework::ScopedWindow window(place);
   constexpr const char* picture = "@R 9999,999,999,999.99";
   s.say(1, 2, "T. forg.:");
@@ -548,7 +550,8 @@ void SZLAKERET() {
   framework::ScopedWindow inner(inner_place);
   auto& s = rt::term::screen();
   const int last = s.max_row();
-  s.say(last - 5, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
+  // The rule on the fifth-last row; the search text stands on it under the key column.
+  s.say(last - 4, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
 
   const auto for_bank_or_cash = [](rt::dbf::WorkArea& a, Value v) {
     return bank_or_cash(alltrim(text(a, "TIPUS"))) ? v : Value(std::string());
@@ -557,7 +560,7 @@ void SZLAKERET() {
   spec.area = &szamla;
   spec.top = 1;
   spec.left = 1;
-  spec.bottom = last - 6;
+  spec.bottom = last - 5;
   spec.right = -4;
   spec.columns = {MAKESHOWBLOCK(1),
                   MAKESHOWBLOCK(2),
@@ -585,7 +588,7 @@ void SZLAKERET() {
   spec.actions.push_back(order_switch_action());
   spec.actions.push_back(exit_action());
   spec.before_wait = [&] {
-    const int first = last - 4;
+    const int first = last - 3;
     const std::size_t width = static_cast<std::size_t>(s.max_col() - 15);
     if (!languages.first.empty()) {
       s.say(first, 1, languages.first + ":");

@@ -160,15 +160,38 @@ TEST_F(ChartTest, TheScreenListsTheAccountsWithTheLanguageNamesAndTheBalanceOfAC
   EXPECT_TRUE(shows(n, "[Indexváltás(«»Tab)]"));
   EXPECT_TRUE(shows(n, "Törlés"));
   // The language labels under the rule, the current account's names beside them.
-  EXPECT_TRUE(at(n, 3 + 38 + 1 - 4, 3, "Angol:"));
-  EXPECT_TRUE(at(n, 3 + 38 + 1 - 3, 3, "Német:"));
+  // The inner window's last row is its bottom frame, 3 + 39 on the screen.
+  EXPECT_TRUE(at(n, 42 - 4, 3, "||──")) << "the rule on the fifth-last row, the search field on it";
+  EXPECT_TRUE(at(n, 42 - 3, 3, "Angol:"));
+  EXPECT_TRUE(at(n, 42 - 2, 3, "Német:"));
   bool foreign_name = false;
-  for (std::size_t w = n; w < wait_count(); ++w) foreign_name = foreign_name || at(w, 38, 17, "Foreign bank");
+  for (std::size_t w = n; w < wait_count(); ++w) foreign_name = foreign_name || at(w, 42 - 3, 17, "Foreign bank");
   EXPECT_TRUE(foreign_name);
   EXPECT_TRUE(showed("Bank") || showed("EUR"));
   // The balance of 911: credit 100 less debit 30, on the credit side.
   EXPECT_TRUE(showed("70.00"));
   EXPECT_TRUE(showed("Egy.  K :"));
+}
+
+TEST_F(ChartTest, TheCompanysOwnLanguageSettingHidesTheLanguageNames) {
+  write("PARAM.INI", "[global]\r\nverzio=2024-1.0\r\ntelepites=\r\nnyelv1=Angol\r\n");
+  {
+    auto& ws = rt::dbf::workspace();
+    ws.select(0);
+    rt::dbf::WorkArea& razon = ws.open(folder() / "razon.dbf", "RAZON_", {rt::dbf::OpenMode::exclusive},
+                                       rt::dbf::IndexOptions{false});
+    razon.go_top();
+    razon.put("NYELV", rt::core::Value(true));
+    ws.close(ws.current_number());
+  }
+  set_rows("szamla", {acc("381", "Pénztár")});
+  open_chart();
+  keys({K_INS});  // the form shows no language row either
+  keys({K_ESC});
+  leave_chart();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(showed("Számlaszám:"));
+  EXPECT_FALSE(showed("Angol:"));
 }
 
 TEST_F(ChartTest, WithoutRightFourTheEditKeysDoNothing) {
@@ -186,13 +209,15 @@ TEST_F(ChartTest, WithoutRightFourTheEditKeysDoNothing) {
 // ---- New accounts ----------------------------------------------------------------------------
 
 TEST_F(ChartTest, NumbersUnderTheClosingAccountsAreRefusedAndTheirParentsTaken) {
-  set_rows("szamla", {acc("381", "Pénztár"), acc("491", "Nyitómérleg számla", "0", "0", "491")});
+  set_rows("szamla", {acc("381", "Pénztár"), acc("382", "Régi pénztár", "0", "0", "", "T"),
+                      acc("491", "Nyitómérleg számla", "0", "0", "491")});
   open_chart();
   struct Try {
     std::string number;
     bool stored;
   };
-  const std::vector<Try> tries = {{"4911", false}, {"591", false}, {"49", true}, {"59", true}, {"381", false}};
+  const std::vector<Try> tries = {{"4911", false}, {"591", false}, {"49", true},
+                                  {"59", true},    {"381", false}, {"382", false}};
   for (const Try& t : tries) {
     keys({K_INS});
     type(t.number);
@@ -208,10 +233,11 @@ TEST_F(ChartTest, NumbersUnderTheClosingAccountsAreRefusedAndTheirParentsTaken) 
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(showed("Technikai okokból 491,492,493,59 számlaszámok nem bonthatók alá,"));
   EXPECT_TRUE(showed("Létező számlaszám."));
+  EXPECT_TRUE(showed("Passzív, aktiválható a Törzsadatok-Számlakeret részben."));
   std::vector<std::string> numbers;
   for (Row& r : rows("szamla", {"KOD"})) numbers.push_back(r["KOD"]);
   std::sort(numbers.begin(), numbers.end());
-  EXPECT_EQ(numbers, (std::vector<std::string>{"381", "49", "491", "59"}));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"381", "382", "49", "491", "59"}));
   EXPECT_EQ(account("49")["NEV"], "Új 49");
   expect_tags_fresh("szamla");
 }
@@ -334,12 +360,14 @@ TEST_F(ChartTest, DeletingMakesProtectedAndUsedAccountsInactiveAndRemovesOnlyFre
   set_rows("szamla", {acc("161", "Beruházás"), acc("466", "Előzetes ÁFA"), acc("491", "Nyitó", "0", "0", "491"),
                       acc("511", "Anyagköltség"), acc("581", "Átvezetés", "0", "0"),
                       acc("811", "Anyagjellegű ráfordítás"), acc("911", "Árbevétel", "0", "3")});
-  set_rows("szamla", {{{"KOD", "521"}, {"NEV", "Bérköltség"}, {"ZARAS_SZLA", "811"}}}, true);
+  set_rows("szamla", {{{"KOD", "521"}, {"NEV", "Bérköltség"}, {"ZARAS_SZLA", "811"}},
+                      acc("45", "Szállítók", "0", "0", "", "T"), acc("454", "Belföldi szállítók")},
+           true);
   set_rows("g_tart", {{{"KOD", "001"}, {"SZAMLA", "581"}}});
   open_chart();
   // Each: the number, Del, "I" to the question, then the messages it shows.
-  const std::vector<std::pair<std::string, int>> deletions = {{"466", 1}, {"491", 1}, {"811", 1},
-                                                              {"911", 1}, {"581", 1}, {"161", 0}};
+  const std::vector<std::pair<std::string, int>> deletions = {{"466", 1}, {"491", 1}, {"811", 1}, {"911", 1},
+                                                              {"581", 1}, {"161", 0}, {"45", 1}};
   for (const auto& [number, messages] : deletions) {
     keys({K_TAB, K_TAB});  // clears the search and goes to the top
     type(number);
@@ -359,6 +387,9 @@ TEST_F(ChartTest, DeletingMakesProtectedAndUsedAccountsInactiveAndRemovesOnlyFre
   EXPECT_EQ(account("911")["TORLES"], "T");
   EXPECT_EQ(account("581")["TORLES"], "T");
   EXPECT_TRUE(account("161").empty());
+  EXPECT_TRUE(showed("Aktiválja a számlát?"));
+  EXPECT_TRUE(showed("Alábontott számla, az aktiválás ellenére könyvelni nem lehet rá a későbbiekben"));
+  EXPECT_EQ(account("45")["TORLES"], "");
   EXPECT_EQ(account("511")["NEV"], "Anyagköltség");
   expect_tags_fresh("szamla");
 }

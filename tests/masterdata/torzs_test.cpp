@@ -139,6 +139,34 @@ TEST_F(TorzsTest, ThePickersWindowStandsByAlignmentAndShrinksToItsRows) {
   }
 }
 
+TEST_F(TorzsTest, AWindowModeChoosesTheWindowAndOtherModesTheLastOne) {
+  make_codes(kFew);
+  const PickerModes modes{.by_mode = {{1, PickerWindow{.top = 3, .left = 5, .height = 20, .width = 50, .title = "Egy"}},
+                                      {2, PickerWindow{.top = 25, .left = 35, .height = 17, .width = 50, .title = "Cel"}}},
+                          .other = PickerWindow{.top = 25, .from_bottom = true, .left = 10, .height = 20, .width = 50}};
+  struct Case {
+    int mode;
+    int frame_top;
+    int frame_left;
+    std::string title;
+  };
+  // 45 rows: "25 rows above the bottom" is row 44 - 25 = 19.
+  const std::vector<Case> cases = {{1, 3, 5, "Egy"}, {2, 25, 35, "Cel"}, {0, 19, 10, ""}, {7, 19, 10, ""}};
+  for (const Case& c : cases) {
+    PickerSpec p = picker();
+    p.place = modes.of(c.mode);
+    look([&] {
+      EXPECT_EQ(static_cast<unsigned char>(raw(c.frame_top)[static_cast<std::size_t>(c.frame_left)]), 0xC9) << c.mode;
+      if (!c.title.empty()) {
+        EXPECT_NE(raw(c.frame_top).find(rt::core::utf8_to_cp852(c.title)), std::string::npos) << c.mode;
+      }
+      EXPECT_EQ(raw(c.frame_top + 1).substr(static_cast<std::size_t>(c.frame_left + 1), 3), "381") << c.mode;
+    });
+    backend().keys({K_ESC});
+    EXPECT_EQ(run_picker(p), std::nullopt);
+  }
+}
+
 TEST_F(TorzsTest, EnterAnswersTheCodeFromThePresetAndEscWhatTheCallerChose) {
   make_codes(kFew);
   // Starts on the preset: Enter answers it without a move.
