@@ -168,6 +168,7 @@ bool BIZTIPUJ() {
   if (stored) {
     rt::dbf::WorkArea& area = biztip_area();
     framework::ADD_REC();
+    framework::REC_LOCK();
     area.put("KOD", Value(type_code(t.kod)));
     area.put("NEV", Value(t.nev));
     area.put("ELOJEL", Value(alltrim(t.elojel)));

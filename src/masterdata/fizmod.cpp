@@ -115,6 +115,8 @@ bool FMMOD(int mode) {
     rt::dbf::WorkArea& area = fmkod_area();
     if (mode == 1) {
       framework::ADD_REC();
+      framework::REC_LOCK();
+    framework::REC_LOCK();
       area.put("KOD", Value(rt::core::upper(m.kod)));
     } else {
       area.go_to(row);
@@ -176,10 +178,11 @@ void FIZMOD() {
   spec.top = 1;
   spec.left = 1;
   spec.bottom = last - 7;
-  spec.right = -3;
+  spec.right = -4;
   spec.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 1},
                   {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}};
   spec.orders = {{"kod", 1}};
+  spec.heading_separator.clear();
   spec.search = false;
   spec.actions = edit_actions({.add = [] { return FMMOD(1); },
                                .modify = [] { return FMMOD(2); },

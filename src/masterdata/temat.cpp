@@ -106,6 +106,8 @@ bool TSZMOD(int mode) {
     rt::dbf::WorkArea& area = temaszam_area();
     if (mode == 1) {
       framework::ADD_REC();
+      framework::REC_LOCK();
+    framework::REC_LOCK();
       area.put("KOD", Value(code_key(p.kod)));
     } else {
       area.go_to(row);
@@ -182,6 +184,7 @@ void TEMATORZS() {
                    },
                    3}};
   spec.orders = {{"kod", 1}};
+  spec.heading_separator.clear();
   spec.actions = edit_actions({.add = [] { return TSZMOD(1); },
                                .modify = [] { return TSZMOD(2); },
                                .remove = TEMATORLES,

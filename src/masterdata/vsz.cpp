@@ -455,7 +455,7 @@ framework::PickedCode mark_partners() {
     spec.top = 2;
     spec.left = 1;
     spec.bottom = -4;
-    spec.right = -3;
+    spec.right = -4;
     spec.columns = {{"",
                      [&marks](rt::dbf::WorkArea& a) {
                        return Value(std::string(marks.set.count(a.get("KOD").as_text()) ? "*" : " "));

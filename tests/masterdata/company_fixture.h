@@ -1,0 +1,136 @@
+// A company made from the etalon inside a headless run of the whole program: rows put into
+// its tables before the run, read back after it, and the way through the company menu to the
+// master-data screens. The posting row of the company menu stands in for a form whose code
+// fields call the pickers and checks (`work`).
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/core/codepage.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/keys.h"
+#include "shell/menu.h"
+#include "shell_fixture.h"
+
+namespace masterdata::testing {
+
+using Row = std::map<std::string, std::string>;
+
+class CompanyTest : public shell::testing::ShellTest {
+ protected:
+  static constexpr const char* kCompany = "CEG";
+
+  CompanyTest() {
+    log_in_without_window();
+    add_company(kCompany, "Próba Kft.");
+    for (const auto& entry : std::filesystem::directory_iterator(dir() / "etalon"))
+      std::filesystem::copy_file(entry.path(), folder() / entry.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    shell::KONYVELES.install([this] {
+      if (work) work();
+    });
+  }
+  ~CompanyTest() override { shell::KONYVELES.uninstall(); }
+
+  std::filesystem::path folder() const { return dir() / kCompany; }
+
+  //! Replaces (or with `keep_old` adds to) the rows of a company table: text as UTF-8, numbers
+  //! and logicals ("T"/"F") as text. The index is built again when the program opens it.
+  void set_rows(const std::string& table, const std::vector<Row>& rows, bool keep_old = false) {
+    with_area(table, "SETROWS", rt::dbf::OpenOptions{rt::dbf::OpenMode::exclusive}, [&](rt::dbf::WorkArea& area) {
+      if (!keep_old)
+        for (area.go_top(); !area.eof(); area.skip()) area.blank_and_delete();
+      for (const Row& r : rows) {
+        area.append_blank();
+        for (const auto& [name, value] : r) {
+          const auto& f = area.structure().field(static_cast<std::size_t>(area.field_pos(name)));
+          if (f.type == 'N')
+            area.put(name, rt::core::Value::number(std::stod(value), f.decimals));
+          else if (f.type == 'L')
+            area.put(name, rt::core::Value(value == "T"));
+          else
+            area.put(name, rt::core::Value(rt::core::utf8_to_cp852(value)));
+        }
+      }
+      area.unlock();
+    });
+    std::filesystem::remove(folder() / (table + ".cdx"));
+  }
+  //! The live rows of a table with the named fields trimmed (UTF-8; numbers "%.0f").
+  std::vector<Row> rows(const std::string& table, const std::vector<std::string>& fields) {
+    std::vector<Row> out;
+    with_area(table, "READROWS", rt::dbf::OpenOptions{}, [&](rt::dbf::WorkArea& area) {
+      for (area.go_top(); !area.eof(); area.skip()) {
+        if (area.deleted()) continue;
+        Row row;
+        for (const auto& f : fields) {
+          const rt::core::Value v = area.get(f);
+          if (v.is_text()) {
+            row[f] = rt::core::cp852_to_utf8(rt::core::alltrim(v.as_text()));
+          } else {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.0f", v.as_number());
+            row[f] = buf;
+          }
+        }
+        out.push_back(row);
+      }
+    });
+    return out;
+  }
+  //! One field of every live row.
+  std::vector<std::string> column(const std::string& table, const std::string& field) {
+    std::vector<std::string> out;
+    for (Row& r : rows(table, {field})) out.push_back(r[field]);
+    return out;
+  }
+
+  //! Into the company menu and the master-data menu's row `item`.
+  void open_master(const std::string& item) {
+    type("1");
+    keys({rt::term::K_ENTER, rt::term::K_ENTER});
+    type("4");
+    keys({rt::term::K_ENTER});
+    type(item);
+    keys({rt::term::K_ENTER});
+  }
+  //! Out of the screen, the sub-menu, the company menu and the program.
+  void leave_master() {
+    keys({rt::term::K_ESC, rt::term::K_ESC, rt::term::K_ESC});
+    leave();
+  }
+  //! Into the company menu's posting row, which runs `work`.
+  void open_work() {
+    type("1");
+    keys({rt::term::K_ENTER, rt::term::K_ENTER});
+    type("1");
+    keys({rt::term::K_ENTER});
+  }
+  void leave_work() {
+    keys({rt::term::K_ESC});
+    leave();
+  }
+
+  std::function<void()> work;
+
+ private:
+  template <class F>
+  void with_area(const std::string& table, const char* alias, rt::dbf::OpenOptions options, F f) {
+    auto& ws = rt::dbf::workspace();
+    const int previous = ws.current_number();
+    ws.select(0);
+    rt::dbf::WorkArea& area =
+        ws.open(folder() / (table + ".dbf"), alias, options, rt::dbf::IndexOptions{false});
+    f(area);
+    ws.close(ws.current_number());
+    ws.select(previous);
+  }
+};
+
+}  // namespace masterdata::testing
