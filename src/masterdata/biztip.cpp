@@ -196,6 +196,8 @@ std::string BIZONYLATTIP(std::optional<std::string> preset, std::string_view all
                   .place = PickerWindow{.top = 3, .left = 5, .height = 18, .width = 50,
                                         .title = "Bizonylat típusok"_852, .browse_top = 1, .rows_below = 2},
                   .on_esc = maintain ? PickerEsc::preset : PickerEsc::empty,
+                  // A narrow separator: the four columns fill the 50 columns of the window.
+                  .column_separator = "\xB3",
                   .search = false};
   spec.preset = preset ? type_code(*preset) : std::string(" ");
   if (!allowed_codes.empty()) {
