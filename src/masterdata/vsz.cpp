@@ -311,7 +311,9 @@ void VSZPARTNER() {
 
   const int box_bottom = s.max_row() - 3;
   s.box(30, 1, box_bottom, s.max_col() - 1, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3", s.colour_pair(1));
-  s.say(30, 3, "Cégadatok:"_852);
+  // The title stands clear of the search field, which runs on the box's top line under the
+  // key column.
+  s.say(30, s.max_col() - 14, "Cégadatok:"_852);
   static const char* const kLabels[] = {"Címzett megnevezése:", "Országkód / Ország :", "Irányítószám       :",
                                         "Város              :", "Utca               :", "Adóigazgatási szám :",
                                         "Csoport adószám    :", "Egyenlegközlő nyelv:"};
