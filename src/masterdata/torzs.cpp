@@ -204,6 +204,11 @@ void run_master_screen(const MasterScreenSpec& spec) {
   area.go_top();
   browse.cargo = framework::BrowseCargo::for_table(1, 0);
   framework::browse_cargo(browse)->key_column = spec.orders.empty() ? 1 : spec.orders.front().key_column;
+  if (spec.start_record) {
+    area.go_to(*spec.start_record);
+    state.note_record();
+    framework::MAKESTABLE(browse, *spec.start_record, *spec.start_record, &area);
+  }
   state.recount();
 
   framework::Menu bar = bar_of(spec.actions);

@@ -11,6 +11,7 @@
 //           order moves it under the other column and empties it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -90,6 +91,8 @@ struct MasterScreenSpec {
   std::string seek_prefix;
   //! Typed characters search the key column; false: a screen without a search.
   bool search = true;
+  //! The record to start on; none: the first row.
+  std::optional<std::uint32_t> start_record;
 };
 
 //! What an action sees of the running screen.

@@ -440,7 +440,7 @@ void write_marks(const Marks& marks) {
   list.set_order("kod1");
 }
 
-framework::PickedCode mark_partners() {
+framework::PickedCode mark_partners(std::string_view preset) {
   const framework::WindowSpec place{.top = 5, .left = 5, .height = kPickerHeight, .width = 90,
                                     .title = "Vevő/Szállító analitika törzs"_852};
   Marks marks;
@@ -449,7 +449,11 @@ framework::PickedCode mark_partners() {
     framework::OwnerScope tables("VSZ.PARTNERVALASZT");
     rt::dbf::WorkArea& vsz = tables.open("vsz", company());
     framework::area_index(vsz).clear_filter();
-    framework::area_index(vsz).set_order("kod");
+    rt::dbf::AreaIndex& index = framework::area_index(vsz);
+    index.set_order("kod");
+    std::optional<std::uint32_t> start;
+    if (!alltrim(preset).empty() && index.seek(code_key(preset)) && !vsz.eof()) start = vsz.recno();
+    vsz.go_top();
     framework::ScopedWindow window(place);
     draw_rule();
     MasterScreenSpec spec;
@@ -468,6 +472,7 @@ framework::PickedCode mark_partners() {
     spec.orders = {{"kod", 2}, {"nev", 3}};
     spec.look = picker_look();
     spec.edge_tone = false;
+    spec.start_record = start;
     spec.actions = {
         {.text = "[Kijelöl/kijelölést levesz(Enter)]"_852,
          .key = keys::K_ENTER,
@@ -515,7 +520,7 @@ framework::PickedCode mark_partners() {
 framework::PickedCode PARTNERVALASZT(int mode, bool edit_allowed, std::string_view preset) {
   framework::TraceFrame frame("PARTNERVALASZT");
   HotKeysAside hot_keys;
-  if (mode != 1) return mark_partners();
+  if (mode != 1) return mark_partners(preset);
   PickerSpec spec{.owner = "VSZ.PARTNERVALASZT",
                   .table = "vsz",
                   .folder = company(),

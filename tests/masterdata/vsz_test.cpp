@@ -257,11 +257,12 @@ class MarkingTest : public PartnerTest {
   }
   //! Runs the marking picker over an open `szamlak`; the rows it holds then, in the active
   //! order, and whether its "nev" tag orders by name.
-  void mark(framework::PickedCode& answer, std::vector<std::string>& listed, std::vector<std::string>& by_name) {
-    work = [&] {
+  void mark(framework::PickedCode& answer, std::vector<std::string>& listed, std::vector<std::string>& by_name,
+            std::string preset = {}) {
+    work = [&, preset] {
       framework::OwnerScope tables("TEST.SZAMLAK");
       rt::dbf::WorkArea& szamlak = tables.open("szamlak", folder(), "SZAMLAK", true, false);
-      answer = PARTNERVALASZT(0);
+      answer = PARTNERVALASZT(0, false, preset);
       for (szamlak.go_top(); !szamlak.eof(); szamlak.skip())
         listed.push_back(rt::core::alltrim(szamlak.get("KOD1").as_text()) + " " +
                          rt::core::cp852_to_utf8(rt::core::alltrim(szamlak.get("NEV1").as_text())));
@@ -289,6 +290,17 @@ TEST_F(MarkingTest, MarksGoToTheListInTheOrderTheyWereMadeWithBothTags) {
   EXPECT_EQ(by_name, (std::vector<std::string>{"P3", "P1"}));
   EXPECT_TRUE(ever_showed("[Kijelöl/kijelölést levesz(Enter)]"));
   EXPECT_TRUE(ever_showed("[Nyugtázás(F10)]"));
+}
+
+TEST_F(MarkingTest, ThePickerStartsOnThePresetPartner) {
+  framework::PickedCode answer;
+  std::vector<std::string> listed, by_name;
+  mark(answer, listed, by_name, "P2");
+  open_work();
+  keys({K_ENTER, K_F10});
+  leave_work();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(listed, (std::vector<std::string>{"P2 Alma Bt."}));
 }
 
 TEST_F(MarkingTest, InsMarksEveryPartnerAndDelClearsThemAll) {
