@@ -7,6 +7,7 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/company_tables.h"
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int kNameWidth = 25;
 
-const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
 std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
 //! A type code as stored: one character, the blank type included.
 std::string type_code(std::string_view code) { return rt::core::padr(rt::core::upper(rt::core::rtrim(code)), 1); }
@@ -44,7 +44,7 @@ struct TypeRow {
 std::optional<TypeRow> find_type(std::string_view code) {
   const std::string wanted = type_code(code);
   framework::OwnerScope tables("BIZTIP.KERES");
-  rt::dbf::WorkArea& biztip = tables.open("biztip", company(), "BIZTIP_KERES");
+  rt::dbf::WorkArea& biztip = tables.open("biztip", company_folder(), "BIZTIP_KERES");
   framework::area_index(biztip).clear_filter();
   for (biztip.go_top(); !biztip.eof(); biztip.skip())
     if (!biztip.deleted() && type_code(text(biztip, "KOD")) == wanted)
@@ -62,7 +62,7 @@ std::pair<std::string, std::string> current_line() {
 
 bool used_by_postings(const std::string& code) {
   framework::OwnerScope tables("BIZTIP.HASZNALT");
-  rt::dbf::WorkArea& tetel = tables.open("tetel", company(), "TETEL_BIZTIP");
+  rt::dbf::WorkArea& tetel = tables.open("tetel", company_folder(), "TETEL_BIZTIP");
   rt::dbf::AreaIndex& index = framework::area_index(tetel);
   index.clear_filter();
   index.set_order(std::string_view());
@@ -187,7 +187,7 @@ std::string BIZONYLATTIP(std::optional<std::string> preset, std::string_view all
   const auto sign_text = [](rt::dbf::WorkArea& a) { return Value(rt::core::padr(text(a, "ELOJEL"), 6)); };
   PickerSpec spec{.owner = "BIZTIP.BIZONYLATTIP",
                   .table = "biztip",
-                  .folder = company(),
+                  .folder = company_folder(),
                   .columns = {{"Kód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 1},
                               {"Megnevezés"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth},
                               {"Előjel"_852, sign_text, 6},

@@ -6,6 +6,7 @@
 #include "masterdata/biztip.h"
 #include "masterdata/fizmod.h"
 #include "masterdata/kodtabla.h"
+#include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
 #include "masterdata/temat.h"
 #include "masterdata/vsz.h"
@@ -26,6 +27,10 @@ void install_entry_points() {
   // The entry header shows the name of its cash-accounting mark from the shared code tables.
   services::KODNEV.install([](std::string table, std::string code) {
     return KODNEV(table, rt::core::Value(code)).value_or(std::string());
+  });
+  // F3 on a journal field: the kinds its owner allows (none set: every journal), any journal.
+  framework::NAPLOVAL.install([](int mode, const std::string& kinds) -> framework::PickedCode {
+    return NAPLOVAL(kinds.empty() ? std::nullopt : std::optional<std::string>(kinds), mode);
   });
 }
 

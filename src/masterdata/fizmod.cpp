@@ -7,6 +7,7 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/company_tables.h"
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr int kNameWidth = 30;
 constexpr int kEditRight = 4;
 
-const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
 std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
 bool built_in(std::string_view code) { return alltrim(code) == "A" || alltrim(code) == "K"; }
 
@@ -41,7 +41,7 @@ rt::dbf::WorkArea& fmkod_area() {
 
 //! Whether a live row of `table` names the method in FIZMOD; neither table has a tag on it.
 bool named_in(framework::OwnerScope& tables, std::string_view table, const std::string& code) {
-  rt::dbf::WorkArea& area = tables.open(table, company());
+  rt::dbf::WorkArea& area = tables.open(table, company_folder());
   rt::dbf::AreaIndex& index = framework::area_index(area);
   index.clear_filter();
   index.set_order(std::string_view());
@@ -55,7 +55,7 @@ bool ELL1(std::string_view typed) {
   const std::string code = rt::core::upper(alltrim(typed));
   if (code.empty()) return false;
   framework::OwnerScope tables("FIZMOD.ELL1");
-  rt::dbf::WorkArea& fmkod = tables.open("fmkod", company(), "FMKOD_ELL1");
+  rt::dbf::WorkArea& fmkod = tables.open("fmkod", company_folder(), "FMKOD_ELL1");
   rt::dbf::AreaIndex& index = framework::area_index(fmkod);
   index.clear_filter();
   index.set_order("kod");
@@ -162,7 +162,7 @@ void FIZMOD() {
   framework::TraceFrame frame("FIZMOD");
   framework::ScopedWindow full(framework::WindowSpec{});
   framework::OwnerScope tables("FIZMOD");
-  rt::dbf::WorkArea& fmkod = tables.open("fmkod", company());
+  rt::dbf::WorkArea& fmkod = tables.open("fmkod", company_folder());
   framework::area_index(fmkod).clear_filter();
   fmkod.go_top();
 
@@ -200,7 +200,7 @@ void FIZMOD() {
 bool KODGET_FIZMOD(std::string_view mode, const std::optional<framework::CodeNamePlace>& place, std::string& code) {
   CodeCheckSpec spec{.owner = "FIZMOD.KODGET_FIZMOD",
                      .table = "fmkod",
-                     .folder = company(),
+                     .folder = company_folder(),
                      .tag = "kod",
                      .name_field = "NEV",
                      .code_width = 1,
@@ -221,7 +221,7 @@ framework::PickedCode KODKIV_FIZMOD(int window_mode, std::string_view preset) {
   }
   PickerSpec spec{.owner = "FIZMOD.KODKIV_FIZMOD",
                   .table = "fmkod",
-                  .folder = company(),
+                  .folder = company_folder(),
                   .orders = {{"kod", 1}},
                   .columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 1},
                               {"Megnevezés"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}},
@@ -238,7 +238,7 @@ std::string FIZMODNEV(std::string_view code) {
   const std::string wanted = rt::core::upper(alltrim(code));
   if (wanted.empty()) return {};
   framework::OwnerScope tables("FIZMOD.FIZMODNEV");
-  rt::dbf::WorkArea& fmkod = tables.open("fmkod", company(), "FMKOD_NEV");
+  rt::dbf::WorkArea& fmkod = tables.open("fmkod", company_folder(), "FMKOD_NEV");
   rt::dbf::AreaIndex& index = framework::area_index(fmkod);
   index.clear_filter();
   index.set_order("kod");

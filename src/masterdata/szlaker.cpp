@@ -27,6 +27,7 @@
 #include "runtime/term/terminal.h"
 #include "runtime/widgets/browse.h"
 #include "services/ujfokpr_jog.h"
+#include "services/ujfokpr_uz.h"
 
 namespace masterdata {
 
@@ -291,10 +292,8 @@ bool SZKMOD(int mode) {
     s.say(6, 2, "Bank és Pénztár típusú számla esetén:"_852);
     s.say(7, 2, "Devizanem :"_852);
     s.say(8, 2, "Érték. mód:"_852);
-    framework::Menu bar{{.text = "[Listából(F3)]"_852, .key = keys::K_F3},
-                        {.text = "[ (OK) ]", .key = keys::K_ENTER},
-                        {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC}};
-    framework::MENUSOR(bar);
+    // The forms' bar of the list, OK and leave, with F3 bound to the code pickers for each READ.
+    framework::Menu bar;
 
     // The number step.
     bool go_on = true;
@@ -328,6 +327,7 @@ bool SZKMOD(int mode) {
         if (mode == 1) return ELL4(typed, parent, true);
         return ELL4(typed, parent, false) && ELL51(typed);
       });
+      services::UZ(0, bar);
       framework::GENERAL_READ(form.gets(), &bar);
       go_on = rt::term::input().last_key() != keys::K_ESC;
       if (mode == 2) parent.clear();  // only a new account takes over a parent's lines
@@ -353,6 +353,7 @@ bool SZKMOD(int mode) {
       CodeList modes;
       add_code_list(form, modes, "ERTMOD", a.ertmod, 8, 15);
       form.gets().back().set_when([&](rt::widgets::Get&) { return bank_or_cash(kind_now()) && foreign(a.dnem); });
+      services::UZ(0, bar);
       framework::GENERAL_READ(form.gets(), &bar);
       if (rt::term::input().last_key() != keys::K_ESC) {
         a.tipus = rt::core::padr(chosen_code(kinds, kinds.index, a.tipus), 1);

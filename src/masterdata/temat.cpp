@@ -8,6 +8,7 @@
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
 #include "masterdata/szlaker.h"
+#include "masterdata/company_tables.h"
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -31,7 +32,6 @@ constexpr int kCodeWidth = 10;
 constexpr int kNameWidth = 25;
 constexpr int kEditRight = 4;
 
-const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
 std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
 std::string code_key(std::string_view code) { return rt::core::padr(rt::core::upper(alltrim(code)), kCodeWidth); }
 
@@ -57,7 +57,7 @@ bool ELL6(std::string_view typed) {
     return false;
   }
   framework::OwnerScope tables("TEMAT.ELL6");
-  rt::dbf::WorkArea& temaszam = tables.open("temaszam", company(), "TEMASZAM_ELL6");
+  rt::dbf::WorkArea& temaszam = tables.open("temaszam", company_folder(), "TEMASZAM_ELL6");
   rt::dbf::AreaIndex& index = framework::area_index(temaszam);
   index.clear_filter();
   index.set_order("kod");
@@ -135,7 +135,7 @@ int TEMATORLES() {
   bool used = false;
   {
     framework::OwnerScope tables("TEMAT.TEMATORLES");
-    rt::dbf::WorkArea& tema = tables.open("tema", company());
+    rt::dbf::WorkArea& tema = tables.open("tema", company_folder());
     rt::dbf::AreaIndex& index = framework::area_index(tema);
     index.clear_filter();
     index.set_order("temaszam");
@@ -161,7 +161,7 @@ void TEMATORZS() {
   whole.title = "Témaszámok"_852;
   framework::ScopedWindow full(whole);
   framework::OwnerScope tables("TEMAT.TEMATORZS");
-  rt::dbf::WorkArea& temaszam = tables.open("temaszam", company());
+  rt::dbf::WorkArea& temaszam = tables.open("temaszam", company_folder());
   framework::area_index(temaszam).clear_filter();
   temaszam.go_top();
 
@@ -212,7 +212,7 @@ void TEMATORZS() {
 bool KODGET_TEMASZAM(std::string_view mode, const std::optional<framework::CodeNamePlace>& place, std::string& code) {
   CodeCheckSpec spec{.owner = "TEMAT.KODGET_TEMASZAM",
                      .table = "temaszam",
-                     .folder = company(),
+                     .folder = company_folder(),
                      .tag = "kod",
                      .name_field = "NEV",
                      .code_width = kCodeWidth,
@@ -233,7 +233,7 @@ framework::PickedCode KODKIV_TEMASZAM(int window_mode, std::string_view preset) 
   }
   PickerSpec spec{.owner = "TEMAT.KODKIV_TEMASZAM",
                   .table = "temaszam",
-                  .folder = company(),
+                  .folder = company_folder(),
                   .orders = {{"kod", 1}},
                   .columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
                               {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}},

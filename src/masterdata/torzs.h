@@ -133,7 +133,7 @@ struct EditKeys {
 };
 //! Ins, Enter and Del as the table of a screen's bar (an empty function: the item shows only).
 std::vector<ScreenAction> edit_actions(const EditKeys& keys);
-//! "[Indexváltás(«»Tab)]" and "[Kilépés(Esc)]" on the last row.
+//! "[Indexváltás(«»Tab)]" (the other order) and "[Kilépés(Esc)]" (close), on the last row.
 ScreenAction order_switch_action();
 ScreenAction exit_action();
 
@@ -148,8 +148,9 @@ struct PickerAligned {
   std::string alignment = "B";
 };
 
-//! Placed as a window: `top` (counted from the bottom row when `from_bottom`), `left`, the rows
-//! and columns inside the frame, a title; the browse from `browse_top` to the fourth-last row.
+//! Placed as a window: `top` (counted up from the bottom row when `from_bottom`), `left`, the
+//! rows and columns inside the frame, a title; the browse from `browse_top` down to `rows_below`
+//! rows above the window's last row (the fourth-last by default).
 struct PickerWindow {
   int top = 3;
   bool from_bottom = false;
@@ -159,8 +160,8 @@ struct PickerWindow {
   std::string title;
   int browse_top = 1;
   int browse_left = 1;
-  //! Rows between the browse and the last row; the search text stands on the row above
-  //! the last two (the third-last) unless `search_under_browse`.
+  //! Rows between the browse and the last row. The search text stands on the third-last row,
+  //! or with `search_under_browse` on the row right under the browse.
   int rows_below = 3;
   int right_margin = 3;
   bool search_under_browse = false;

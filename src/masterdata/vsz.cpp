@@ -12,6 +12,7 @@
 #include "framework/window.h"
 #include "masterdata/kodtabla.h"
 #include "masterdata/partner.h"
+#include "masterdata/company_tables.h"
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -38,7 +39,6 @@ constexpr int kCodeWidth = 10;
 constexpr int kNameWidth = 60;
 constexpr int kEditRight = 4;
 
-const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
 std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
 std::string code_key(std::string_view code) { return rt::core::padr(rt::core::upper(alltrim(code)), kCodeWidth); }
 bool hungarian(std::string_view country) {
@@ -62,13 +62,13 @@ bool seek_postings(rt::dbf::WorkArea& tetel, const std::string& code) {
 
 bool has_postings(const std::string& code) {
   framework::OwnerScope tables("VSZ.TETEL");
-  return seek_postings(tables.open("tetel", company()), code);
+  return seek_postings(tables.open("tetel", company_folder()), code);
 }
 
 //! The number of letter versions (`flevel` rows with a code).
 int letter_versions() {
   framework::OwnerScope tables("VSZ.FLEVEL");
-  rt::dbf::WorkArea& flevel = tables.open("flevel", company());
+  rt::dbf::WorkArea& flevel = tables.open("flevel", company_folder());
   framework::area_index(flevel).clear_filter();
   int n = 0;
   for (flevel.go_top(); !flevel.eof(); flevel.skip())
@@ -120,7 +120,7 @@ int delete_partner() {
   if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != framework::MenuKey("I")) return 0;
   {
     framework::OwnerScope tables("VSZ.TORLES");
-    rt::dbf::WorkArea& tetel = tables.open("tetel", company());
+    rt::dbf::WorkArea& tetel = tables.open("tetel", company_folder());
     // Each change moves the posting out of the partner's keys: seek the next one afresh.
     while (seek_postings(tetel, code)) {
       framework::REC_LOCK();
@@ -147,7 +147,7 @@ bool ELL(std::string_view typed, int mode) {
   rt::dbf::WorkArea* current = rt::dbf::workspace().find("VSZ");
   const std::uint32_t own = current != nullptr && mode != 1 && !current->eof() ? current->recno() : 0;
   framework::OwnerScope tables("VSZ.ELL");
-  rt::dbf::WorkArea& vsz = tables.open("vsz", company(), "VSZ_ELL");
+  rt::dbf::WorkArea& vsz = tables.open("vsz", company_folder(), "VSZ_ELL");
   rt::dbf::AreaIndex& index = framework::area_index(vsz);
   index.clear_filter();
   index.set_order("kod");
@@ -164,7 +164,7 @@ bool ELL1(std::string_view version) {
   bool found = false;
   if (v != "*") {
     framework::OwnerScope tables("VSZ.ELL1");
-    rt::dbf::WorkArea& flevel = tables.open("flevel", company());
+    rt::dbf::WorkArea& flevel = tables.open("flevel", company_folder());
     framework::area_index(flevel).clear_filter();
     for (flevel.go_top(); !flevel.eof() && !found; flevel.skip())
       found = !flevel.deleted() && rt::core::upper(alltrim(text(flevel, "KOD"))) == v;
@@ -305,7 +305,7 @@ void VSZPARTNER() {
   framework::ScopedWindow full(whole);
   auto& s = rt::term::screen();
   framework::OwnerScope tables("VSZ.VSZPARTNER");
-  rt::dbf::WorkArea& vsz = tables.open("vsz", company());
+  rt::dbf::WorkArea& vsz = tables.open("vsz", company_folder());
   framework::area_index(vsz).clear_filter();
   vsz.go_top();
 
@@ -421,7 +421,7 @@ void write_marks(const Marks& marks) {
   rt::dbf::WorkArea* szamlak = rt::dbf::workspace().find("SZAMLAK");
   if (szamlak == nullptr) return;
   framework::OwnerScope tables("VSZ.PARTNERVALASZT.KERES");
-  rt::dbf::WorkArea& vsz = tables.open("vsz", company(), "VSZ_JELOLT");
+  rt::dbf::WorkArea& vsz = tables.open("vsz", company_folder(), "VSZ_JELOLT");
   rt::dbf::AreaIndex& index = framework::area_index(vsz);
   index.clear_filter();
   index.set_order("kod");
@@ -447,7 +447,7 @@ framework::PickedCode mark_partners(std::string_view preset) {
   bool confirmed = false;
   {
     framework::OwnerScope tables("VSZ.PARTNERVALASZT");
-    rt::dbf::WorkArea& vsz = tables.open("vsz", company());
+    rt::dbf::WorkArea& vsz = tables.open("vsz", company_folder());
     framework::area_index(vsz).clear_filter();
     rt::dbf::AreaIndex& index = framework::area_index(vsz);
     index.set_order("kod");
@@ -523,7 +523,7 @@ framework::PickedCode PARTNERVALASZT(int mode, bool edit_allowed, std::string_vi
   if (mode != 1) return mark_partners(preset);
   PickerSpec spec{.owner = "VSZ.PARTNERVALASZT",
                   .table = "vsz",
-                  .folder = company(),
+                  .folder = company_folder(),
                   .orders = {{"kod", 1}, {"nev", 2}},
                   .columns = {code_column(), name_column()},
                   .place = PickerWindow{.top = 5, .left = 5, .height = kPickerHeight, .width = 90,
@@ -553,7 +553,7 @@ bool KODGET_PART(std::string_view mode, const std::optional<framework::CodeNameP
                  bool edit_flag) {
   CodeCheckSpec spec{.owner = "VSZ.KODGET_PART",
                      .table = "vsz",
-                     .folder = company(),
+                     .folder = company_folder(),
                      .tag = "kod",
                      .name_field = "NEV",
                      .code_width = kCodeWidth,

@@ -3,9 +3,13 @@
 #include "shell/entry_points.h"
 
 #include "masterdata/fizmod.h"
+#include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
+#include "masterdata/szurok.h"
 #include "masterdata/temat.h"
 #include "masterdata/vsz.h"
+#include "services/meglet.h"
+#include "services/ujfokpr_afasor.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
@@ -20,10 +24,19 @@ void install_entry_points() {
   BEJELENTK.install(&dolgozo::BEJELENTK);
   FELHASZN.install(&dolgozo::FELHASZN);
   CEGMENU.install(&cegmenu::CEGMENU);
+  MEGLET.install([] {
+    services::MEGLET({.rows = program_state().AFASOROK,
+                      .reindex = [] { INDEXEK(); },
+                      .check_database = [] { RENDBERAK(false); }});
+  });
+  AFASOROK_FELTOLT.install([] { program_state().AFASOROK = services::AFASOROK_FELTOLT(); });
+  // The master-data rows of the company menu.
   SZLAKERET.install(&masterdata::SZLAKERET);
   VSZPARTNER.install(&masterdata::VSZPARTNER);
   TEMATORZS.install(&masterdata::TEMATORZS);
   FIZMOD.install(&masterdata::FIZMOD);
+  NAPLO.install(&masterdata::NAPLO);
+  SZURO.install([](int mode) { masterdata::SZURO(mode); });
 }
 
 }  // namespace shell

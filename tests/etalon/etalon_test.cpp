@@ -412,7 +412,9 @@ TEST_F(ShippedTables, CompanyTemplatesCarryTheBuiltInRows) {
       "kodtfej", "kodtabla", "forditas", "bevsorok", "rtf_form", "demo", "anyk", "dbverzio", "afahatar",
       "tablafej", "tabfej", "tabla", "cellak",
       // company templates with starting data
-      "razon", "naplo", "biztip", "fmkod", "devtabla", "flevel", "szamla"};
+      "razon", "naplo", "biztip", "fmkod", "devtabla", "flevel", "szamla",
+      // the company settings: the one-time conversions a new company needs no more
+      "ceginfo"};
   for (const auto& t : *sources_) {
     if (folder_of(t) != "etalon" || with_rows.contains(t.name)) continue;
     EXPECT_TRUE(t.rows.empty()) << t.name;

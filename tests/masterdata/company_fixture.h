@@ -29,9 +29,6 @@ class CompanyTest : public shell::testing::ShellTest {
   CompanyTest() {
     log_in_without_window();
     add_company(kCompany, "Próba Kft.");
-    for (const auto& entry : std::filesystem::directory_iterator(dir() / "etalon"))
-      std::filesystem::copy_file(entry.path(), folder() / entry.path().filename(),
-                                 std::filesystem::copy_options::overwrite_existing);
     shell::KONYVELES.install([this] {
       if (work) work();
     });
@@ -93,8 +90,7 @@ class CompanyTest : public shell::testing::ShellTest {
 
   //! Into the company menu and the master-data menu's row `item`.
   void open_master(const std::string& item) {
-    type("1");
-    keys({rt::term::K_ENTER, rt::term::K_ENTER});
+    open_company(kCompany);
     type("4");
     keys({rt::term::K_ENTER});
     type(item);
@@ -107,8 +103,7 @@ class CompanyTest : public shell::testing::ShellTest {
   }
   //! Into the company menu's posting row, which runs `work`.
   void open_work() {
-    type("1");
-    keys({rt::term::K_ENTER, rt::term::K_ENTER});
+    open_company(kCompany);
     type("1");
     keys({rt::term::K_ENTER});
   }

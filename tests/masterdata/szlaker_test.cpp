@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <map>
 
+#include "framework/getsys.h"
 #include "framework/kodbe.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_table.h"
 #include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
+#include "services/ujfokpr_uz.h"
 #include "shell/menu.h"
 #include "shell_fixture.h"
 
@@ -110,8 +112,7 @@ class ChartTest : public ShellTest {
 
   //! Into the company menu and the chart.
   void open_chart() {
-    type("1");
-    keys({K_ENTER, K_ENTER});
+    open_company(kCompany);
     type("4");
     keys({K_ENTER});
     type("1");
@@ -293,7 +294,7 @@ TEST_F(ChartTest, ACurrencyBankAccountKeepsItsCurrencyAndModeAndOtherKindsLoseTh
   type("b");  // the kind list: "bank"
   keys({K_ENTER});
   type("EUR");
-  keys({K_ENTER});
+  keys({K_F3, K_ENTER});  // no currency picker yet: F3 leaves the field as typed
   type("F");  // the valuation list: "FIFO"
   keys({K_ENTER});
   keys({K_ENTER});  // the warning on an exchange-difference account
@@ -415,14 +416,23 @@ class AccountFieldTest : public ChartTest {
   ~AccountFieldTest() override { shell::KONYVELES.uninstall(); }
   //! Into the company menu and its posting row, which runs `work`.
   void open_posting() {
-    type("1");
-    keys({K_ENTER, K_ENTER});
+    open_company(kCompany);
     type("1");
     keys({K_ENTER});
   }
   void leave_posting() {
     keys({K_ESC});
     leave();
+  }
+  //! A form of one account field named as the posting forms name it, with their bar.
+  static std::function<void()> read_account_field(rt::core::Value& field) {
+    return [&field] {
+      framework::Form form;
+      form.field(20, 10, "", field).name("MUN_SZLA");
+      framework::Menu bar;
+      services::UZ(0, bar);
+      framework::GENERAL_READ(form.gets(), &bar);
+    };
   }
   std::function<void()> work;
 };
@@ -435,6 +445,37 @@ TEST_F(AccountFieldTest, F3OnTheFieldNameReachesThePickerWhichOffersNoInactiveAc
   leave_posting();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(value.as_text(), "466       ");
+}
+
+TEST_F(AccountFieldTest, F3InAFormFieldNamedMunSzlaPicksIntoTheField) {
+  rt::core::Value field(std::string("38        "));
+  work = read_account_field(field);
+  open_posting();
+  keys({K_F3});
+  type("46");  // the picker's search
+  keys({K_ENTER});
+  keys({K_ENTER});  // leaves the form
+  leave_posting();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(field.as_text(), "466       ");
+}
+
+TEST_F(AccountFieldTest, InsInThePickerAddsAnAccountThatTheFieldThenTakes) {
+  rt::core::Value field(std::string("          "));
+  work = read_account_field(field);
+  open_posting();
+  keys({K_F3, K_INS});
+  type("3842");
+  keys({K_ENTER});
+  type("Új bank");
+  keys({K_ENTER, K_ENTER});  // the name, the kind: back in the picker, on the new account
+  keys({K_ENTER});           // chosen
+  keys({K_ENTER});           // leaves the form
+  leave_posting();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(field.as_text(), "3842      ");
+  EXPECT_EQ(account("3842")["NEV"], "Új bank");
+  expect_tags_fresh("szamla");
 }
 
 TEST_F(AccountFieldTest, AClickMovesToAnAccountAndASecondClickChoosesIt) {

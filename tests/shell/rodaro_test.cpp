@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "framework/inifile.h"
 #include "posting/konyvel.h"
@@ -332,6 +333,57 @@ TEST_F(ShellTest, ADamagedTableEndsTheRunWithOneAndIsLoggedWithTheScreen) {
   EXPECT_EQ(log.find("Video Screen Dump not available"), std::string::npos);
   EXPECT_EQ(log.substr(log.size() - 23), "-- an earlier entry --\n");
   EXPECT_FALSE(ever_showed("[Főmenü]"));
+}
+
+TEST_F(ShellTest, OpeningACompanyBringsAnOldTableUpToDateAndReindexesBeforeTheCompanyMenu) {
+  log_in_without_window();
+  add_company("REGI", "Régi Kft.");
+  {
+    std::filesystem::remove(dir() / "REGI" / "evek.dbf");
+    rt::dbf::Table::create(dir() / "REGI" / "evek.dbf",
+                           rt::dbf::Structure({rt::dbf::parse_field_spec("EV:C:4:0"), rt::dbf::parse_field_spec("NYITAS:C:8:0"),
+                                               rt::dbf::parse_field_spec("ZARAS:C:8:0")}));
+    auto& ws = rt::dbf::workspace();
+    ws.select(0);
+    rt::dbf::WorkArea& evek = ws.open(dir() / "REGI" / "evek.dbf", "OLD", {}, rt::dbf::IndexOptions{false});
+    evek.append_record({{0, rt::core::Value("2023")}, {1, rt::core::Value("20230101")}});
+    evek.unlock();
+    ws.close(evek.number());
+  }
+  type("1");
+  keys({rt::term::K_ENTER, rt::term::K_ENTER, rt::term::K_ESC});
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(ever_showed("[Régi Kft."));
+  auto evek = rt::dbf::Table::open(dir() / "REGI" / "evek.dbf", {rt::dbf::OpenMode::shared, true});
+  EXPECT_TRUE(evek->structure().has("ZARMOD"));
+  ASSERT_EQ(evek->record_count(), 1u);
+  std::string record;
+  evek->read_record(1, record);
+  EXPECT_EQ(record.substr(1, 12), "202320230101");
+  // The re-index made the indexes of the company's tables.
+  EXPECT_TRUE(std::filesystem::exists(dir() / "REGI" / "evek.cdx"));
+  EXPECT_TRUE(std::filesystem::exists(dir() / "REGI" / "tetel.cdx"));
+}
+
+TEST_F(ShellTest, ADamagedCompanyTableStopsTheOpeningBeforeTheCheckWritesAnything) {
+  log_in_without_window();
+  add_company("ROSSZ", "Rossz Kft.");
+  // An old layout the check would rebuild, and a table whose header is no table's.
+  std::filesystem::remove(dir() / "ROSSZ" / "k_szla.dbf");
+  write("ROSSZ/naplo.dbf", std::string(40, '\x42'));
+  auto files = [this] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(dir() / "ROSSZ"))
+      all[e.path().filename().string()] = read("ROSSZ/" + e.path().filename().string());
+    return all;
+  };
+  const auto before = files();
+  type("1");
+  keys({rt::term::K_ENTER, rt::term::K_ENTER});
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(read("hiba.log").find("naplo.dbf"), std::string::npos);
+  EXPECT_EQ(files(), before);
 }
 
 // ---- The cipher key of the installation ------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,8 +121,9 @@ class ShellTest : public ::testing::Test {
       ADD_FAILURE() << "a script was never run: " << backend_->unread();
   }
 
-  //! Adds a company with books to the register, its folder holding the parameter tables of
-  //! the master copy: the only company the company choice offers.
+  //! Adds a company with books to the register, its folder holding every company table of
+  //! the master copy, as creating the books makes it, and a chart with an account of each kind
+  //! that the database check asks for: the only company the company choice offers.
   void add_company(const std::string& code, const std::string& utf8_name) const {
     auto& ws = rt::dbf::workspace();
     ws.select(0);
@@ -134,8 +137,19 @@ class ShellTest : public ::testing::Test {
     ws.close(ws.current_number());
     std::filesystem::remove(dir_ / "partner.cdx");
     std::filesystem::create_directories(dir_ / code);
-    for (const char* name : {"razon.dbf", "ceginfo.dbf"})
-      std::filesystem::copy_file(dir_ / "etalon" / name, dir_ / code / name);
+    const std::set<std::string> shared = {"forditas", "rtf_form", "demo", "bevsorok", "kodtfej",  "kodtabla", "tablafej",
+                                          "tabfej",   "cellak",   "tabla", "afapar",   "anyk",    "dbverzio", "afahatar"};
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / "etalon"))
+      if (!shared.count(e.path().stem().string())) std::filesystem::copy_file(e.path(), dir_ / code / e.path().filename());
+    rt::dbf::WorkArea& szamla =
+        ws.open(dir_ / code / "szamla.dbf", "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    for (const auto& [account, kind] : {std::pair{"384", "B"}, std::pair{"311", "V"}, std::pair{"454", "S"}}) {
+      szamla.append_blank();
+      szamla.put("KOD", rt::core::Value(account));
+      szamla.put("TIPUS", rt::core::Value(kind));
+    }
+    szamla.unlock();
+    ws.close(ws.current_number());
   }
 
   const std::filesystem::path& dir() const { return dir_; }
@@ -161,6 +175,33 @@ class ShellTest : public ::testing::Test {
   }
   void keys(const std::vector<int>& codes) { screen().keys(codes); }
   void type(const std::string& utf8) { screen().type(utf8); }
+  //! Keys from the system menu into the company menu of the one registered company `code`:
+  //! "1", Enter on the row, Enter on the company, then a key for every account-kind reminder
+  //! the database check shows on the way. Call it after the company's chart is as the test wants.
+  void open_company(const std::string& code) {
+    type("1");
+    keys({rt::term::K_ENTER, rt::term::K_ENTER});
+    for (int i = account_kind_reminders(code); i > 0; --i) keys({rt::term::K_ENTER});
+  }
+  //! The reminders opening `code` shows: one per account kind "P", "B", "V", "S" that no live
+  //! account of its chart carries.
+  int account_kind_reminders(const std::string& code) const {
+    auto& ws = rt::dbf::workspace();
+    const int previous = ws.current_number();
+    ws.select(0);
+    rt::dbf::WorkArea& szamla =
+        ws.open(dir_ / code / "szamla.dbf", "KINDS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    std::set<char> kinds;
+    for (szamla.go_top(); !szamla.eof(); szamla.skip()) {
+      const std::string t = szamla.deleted() ? std::string() : szamla.get("TIPUS").as_text();
+      if (!t.empty()) kinds.insert(static_cast<char>(std::toupper(static_cast<unsigned char>(t[0]))));
+    }
+    ws.close(ws.current_number());
+    ws.select(previous);
+    int missing = 0;
+    for (char kind : {'P', 'B', 'V', 'S'}) missing += kinds.count(kind) ? 0 : 1;
+    return missing;
+  }
   //! Leaves the program from the system menu: Esc, then "I" to the question.
   void leave() {
     keys({rt::term::K_ESC});

@@ -18,10 +18,8 @@ namespace {
 //! Entry points whose owner has not landed yet, with the owner. A subsystem that lands
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
-    {"MEGLET", "company database check"},
     {"FKONYV", "list languages, help texts and the user manual"},
     {"NYELVEZET", "list languages, help texts and the user manual"},
-    {"AFASOROK_FELTOLT", "currency and VAT-row helpers"},
     {"MIAZARF", "currency and VAT-row helpers"},
     {"MNBARF", "currency and VAT-row helpers"},
     {"AFASORKI", "currency and VAT-row helpers"},
@@ -31,7 +29,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"FOOSSZEGKIIR", "entry model and line writer"},
     {"GETOPENFILENAME", "document output"},
     {"KODKIV", "code tables"},
-    {"NAPLOVAL", "journals"},
     {"KODKIV_DNEM", "currencies"},
     {"KODKIV_ESEM", "posting templates"},
     {"HIVATKOZASOK", "references"},
@@ -63,8 +60,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"AFAKULCSOK", "VAT parameters and keys"},
     {"SZAMLAKONYV", "invoice book"},
     {"ESEMENYEK", "posting templates"},
-    {"NAPLO", "journals"},
-    {"SZURO", "journals"},
     {"ARFKULONBOZET", "exchange differences"},
     {"DNEMTABLA", "currencies"},
     {"ARF_ALK", "currencies"},
