@@ -4,10 +4,8 @@
 // fields call the pickers and checks (`work`).
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,10 +15,9 @@
 #include "runtime/term/keys.h"
 #include "shell/menu.h"
 #include "shell_fixture.h"
+#include "table_rows.h"
 
 namespace masterdata::testing {
-
-using Row = std::map<std::string, std::string>;
 
 class CompanyTest : public shell::testing::ShellTest {
  protected:
@@ -37,45 +34,28 @@ class CompanyTest : public shell::testing::ShellTest {
 
   std::filesystem::path folder() const { return dir() / kCompany; }
 
-  //! Replaces (or with `keep_old` adds to) the rows of a company table: text as UTF-8, numbers
-  //! and logicals ("T"/"F") as text. The index is built again when the program opens it.
+  //! Replaces (or with `keep_old` adds to) the rows of a company table; the index is built
+  //! again when the program opens it.
   void set_rows(const std::string& table, const std::vector<Row>& rows, bool keep_old = false) {
     with_area(table, "SETROWS", rt::dbf::OpenOptions{rt::dbf::OpenMode::exclusive}, [&](rt::dbf::WorkArea& area) {
       if (!keep_old)
         for (area.go_top(); !area.eof(); area.skip()) area.blank_and_delete();
       for (const Row& r : rows) {
         area.append_blank();
-        for (const auto& [name, value] : r) {
-          const auto& f = area.structure().field(static_cast<std::size_t>(area.field_pos(name)));
-          if (f.type == 'N')
-            area.put(name, rt::core::Value::number(std::stod(value), f.decimals));
-          else if (f.type == 'L')
-            area.put(name, rt::core::Value(value == "T"));
-          else
-            area.put(name, rt::core::Value(rt::core::utf8_to_cp852(value)));
-        }
+        put_row(area, r);
       }
       area.unlock();
     });
     std::filesystem::remove(folder() / (table + ".cdx"));
   }
-  //! The live rows of a table with the named fields trimmed (UTF-8; numbers "%.0f").
+  //! The live rows of a table in physical order, the named fields as `shown` gives them.
   std::vector<Row> rows(const std::string& table, const std::vector<std::string>& fields) {
     std::vector<Row> out;
     with_area(table, "READROWS", rt::dbf::OpenOptions{}, [&](rt::dbf::WorkArea& area) {
       for (area.go_top(); !area.eof(); area.skip()) {
         if (area.deleted()) continue;
         Row row;
-        for (const auto& f : fields) {
-          const rt::core::Value v = area.get(f);
-          if (v.is_text()) {
-            row[f] = rt::core::cp852_to_utf8(rt::core::alltrim(v.as_text()));
-          } else {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%.0f", v.as_number());
-            row[f] = buf;
-          }
-        }
+        for (const auto& f : fields) row[f] = shown(area, f);
         out.push_back(row);
       }
     });
