@@ -212,6 +212,7 @@ std::string BIZONYLATTIP(std::optional<std::string> preset, std::string_view all
     spec.insert_text = "[Új felvétel(Ins)]"_852;
     spec.actions.push_back({.text = "[Törlés(Del)]"_852,
                             .key = keys::K_DEL,
+                            .level = -1,
                             .needs_row = true,
                             .run = [](MasterScreen& m) { return delete_type() == 2 ? m.go_top() : KeyOutcome::handled; }});
   }

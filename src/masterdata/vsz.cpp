@@ -248,7 +248,7 @@ bool VSZMOD(int mode) {
         .valid([&](rt::widgets::Get& g) {
           std::string irsz = g.buffer_value().as_text();
           const std::string before = p.varos;
-          if (!IRSZELL(start_irsz, p.varos, irsz, hungarian(p.orszagkod) ? "HU" : alltrim(p.orszagkod))) return false;
+          if (!IRSZELL(start_irsz, p.varos, irsz, alltrim(p.orszagkod))) return false;
           if (p.varos != before) form.gets()[first + 5].display(s);
           return true;
         });

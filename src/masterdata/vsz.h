@@ -4,8 +4,9 @@
 //
 //   Rule 1: a partner's code changes only while no posting names it; a partner that postings
 //           name may be deleted after a warning, and its postings then name no partner.
-//   Rule 2: a Hungarian partner ("HU" or no country) has a 4-digit postcode and a tax number
-//           of 11 digits; a foreign one takes any postcode and any tax number.
+//   Rule 2: a Hungarian partner (country code "HU") has a 4-character postcode and a tax
+//           number of 11 digits; any other takes any postcode and any tax number. The postcode
+//           list (F3) is offered while the country code is "HU" or blank.
 //   Rule 3: the marks of the picker go to the caller's `szamlak` in the order they were made,
 //           so a list prints its partners in the order the user chose them.
 //   Rule 4: the picker puts the calling form's hot keys aside and gives them back on leaving,
