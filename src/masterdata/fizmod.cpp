@@ -184,10 +184,11 @@ void FIZMOD() {
   spec.orders = {{"kod", 1}};
   spec.heading_separator.clear();
   spec.search = false;
-  spec.actions = edit_actions({.add = [] { return FMMOD(1); },
-                               .modify = [] { return FMMOD(2); },
+  spec.actions = edit_actions({.modify = [] { return FMMOD(2); },
                                .remove = FMTORLES,
                                .right = kEditRight});
+  // A new row sends the list back to its top, where the user started.
+  spec.actions.front().run = [](MasterScreen& m) { return FMMOD(1) ? m.go_top() : framework::KeyOutcome::redraw; };
   spec.actions.push_back(exit_action());
   spec.before_wait = [&] {
     s.say(last - 4, 2, rt::core::padr(fmkod.eof() ? std::string() : text(fmkod, "IMPKOD"), 30));

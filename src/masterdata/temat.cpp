@@ -185,10 +185,11 @@ void TEMATORZS() {
                    3}};
   spec.orders = {{"kod", 1}};
   spec.heading_separator.clear();
-  spec.actions = edit_actions({.add = [] { return TSZMOD(1); },
-                               .modify = [] { return TSZMOD(2); },
+  spec.actions = edit_actions({.modify = [] { return TSZMOD(2); },
                                .remove = TEMATORLES,
                                .right = kEditRight});
+  // A new row sends the list back to its top, where the user started.
+  spec.actions.front().run = [](MasterScreen& m) { return TSZMOD(1) ? m.go_top() : framework::KeyOutcome::redraw; };
   // Printing the list and the manual's chapter come with the list output; the items show.
   spec.actions.push_back({.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10});
   spec.actions.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1});

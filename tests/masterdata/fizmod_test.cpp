@@ -41,7 +41,7 @@ TEST_F(PaymentTest, TheScreenListsTheMethodsWithTheImportTextOfTheCurrentOne) {
   EXPECT_TRUE(shows(n + 1, "CSEKK"));  // the second method in code order is C
 }
 
-TEST_F(PaymentTest, ANewMethodIsStoredUnderAFreeCodeWithItsNameAndImportText) {
+TEST_F(PaymentTest, ANewMethodIsStoredUnderAFreeCodeWithItsNameAndImportTextAndTheListGoesToTheTop) {
   open_master("7");
   keys({K_INS});
   type("a");  // taken: refused without a message, the field stays
@@ -54,8 +54,11 @@ TEST_F(PaymentTest, ANewMethodIsStoredUnderAFreeCodeWithItsNameAndImportText) {
   keys({K_ENTER});
   type("KÁRTYA");
   keys({K_ENTER});
+  // Back at the top: Enter modifies A, whose fixed name is announced.
+  keys({K_ENTER, K_ENTER, K_ESC});
   leave_master();
   EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(ever_showed("Ez a kód fix a rendszerben, nem módosítható tartalma."));
   const std::vector<Row> got = methods();
   ASSERT_EQ(got.size(), 5u);
   EXPECT_NE(std::find(got.begin(), got.end(), Row{{"KOD", "B"}, {"NEV", "Bankkártya"}, {"IMPKOD", "KÁRTYA"}}),
