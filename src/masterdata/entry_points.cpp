@@ -3,10 +3,14 @@
 #include "masterdata/entry_points.h"
 
 #include "framework/kodbe.h"
+#include "masterdata/biztip.h"
 #include "masterdata/dnemek.h"
+#include "masterdata/fizmod.h"
 #include "masterdata/kodtabla.h"
 #include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
+#include "masterdata/temat.h"
+#include "masterdata/vsz.h"
 #include "services/ujfokpr_megnez.h"
 
 namespace masterdata {
@@ -20,6 +24,10 @@ void install_entry_points() {
   framework::KODKIV.install([](const std::string& table, int top, int bottom, const std::string& alignment,
                                const std::string& preset) { return KODKIV(table, top, bottom, alignment, preset); });
   framework::KODKIV_DNEM.install([](int mode, const std::string& preset) { return KODKIV_DNEM(mode, preset); });
+  framework::PARTNERVALASZT.install([](int mode, bool edit, const std::string& preset) { return PARTNERVALASZT(mode, edit, preset); });
+  framework::KODKIV_TEMASZAM.install([](int mode, const std::string& preset) { return KODKIV_TEMASZAM(mode, preset); });
+  framework::KODKIV_FIZMOD.install([](int mode, const std::string& preset) { return KODKIV_FIZMOD(mode, preset); });
+  services::BIZTIPNEV.install([](std::string code) { return BIZTIPNEV(code); });
   // The entry header shows the name of its cash-accounting mark from the shared code tables.
   services::KODNEV.install([](std::string table, std::string code) {
     return KODNEV(table, rt::core::Value(code)).value_or(std::string());

@@ -67,11 +67,8 @@ rt::dbf::WorkArea& szamla_area() {
   return framework::current_area();
 }
 
-//! The labels of the two other list languages; "" where none is shown.
-struct Languages {
-  std::string first;
-  std::string second;
-};
+}  // namespace
+
 Languages language_labels() {
   framework::OwnerScope tables("SZLAKER.NYELV");
   rt::dbf::WorkArea& razon = tables.open("razon", company());
@@ -81,6 +78,8 @@ Languages language_labels() {
   if (first.empty()) return {};
   return {first, alltrim(framework::INIBOLKIVESZ("nyelv2"))};
 }
+
+namespace {
 
 //! Every row of `table` (tag `szamla`) on account `from` gets account `to`, one record lock
 //! each, seeking again after each change until none is left.

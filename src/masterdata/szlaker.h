@@ -20,6 +20,14 @@
 
 namespace masterdata {
 
+//! The labels of the two other list languages, "" where none is shown: the names "PARAM.INI"
+//! gives them, unless the company's `razon`.NYELV keeps its lists in one language.
+struct Languages {
+  std::string first;
+  std::string second;
+};
+Languages language_labels();
+
 //! The chart-of-accounts screen.
 void SZLAKERET();
 //! The account form: mode 1 new, 2 the current row of the open `szamla`. True when stored;

@@ -210,6 +210,11 @@ void run_master_screen(const MasterScreenSpec& spec) {
   area.go_top();
   browse.cargo = framework::BrowseCargo::for_table(1, 0);
   framework::browse_cargo(browse)->key_column = spec.orders.empty() ? 1 : spec.orders.front().key_column;
+  if (spec.start_record) {
+    area.go_to(*spec.start_record);
+    state.note_record();
+    framework::MAKESTABLE(browse, *spec.start_record, *spec.start_record, &area);
+  }
   state.recount();
 
   framework::Menu bar = bar_of(spec.actions);
@@ -317,6 +322,9 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
   std::optional<std::uint32_t> start;
   const std::string preset = rt::core::alltrim(spec.preset);
   if (!preset.empty() && index.order() && index.seek(spec.scope + preset) && !area.eof()) start = area.recno();
+  if (spec.start_row)
+    for (area.go_top(); !area.eof() && !start; area.skip())
+      if (spec.start_row(area)) start = area.recno();
   area.go_top();
 
   auto& s = rt::term::screen();

@@ -11,6 +11,7 @@
 //           order moves it under the other column and empties it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -92,6 +93,8 @@ struct MasterScreenSpec {
   std::string scope;
   //! Typed characters search the active order; false: they do nothing.
   bool search = true;
+  //! The record to start on; none: the first row.
+  std::optional<std::uint32_t> start_record;
 };
 
 //! What an action sees of the running screen.
@@ -228,6 +231,9 @@ struct PickerSpec {
   bool search = true;
   //! Runs on Enter while the table stands on the chosen row (before its state is restored).
   std::function<void(rt::dbf::WorkArea&)> on_chosen;
+  //! The row to start on in a table without an order, which cannot be sought: the first row
+  //! it holds true for. None: the preset is sought in the first order.
+  std::function<bool(rt::dbf::WorkArea&)> start_row;
 };
 
 //! What a picker answers: the code, an empty text or the preset on Esc as the spec says,

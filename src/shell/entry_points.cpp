@@ -4,10 +4,13 @@
 
 #include "masterdata/afapar.h"
 #include "masterdata/dnemek.h"
+#include "masterdata/fizmod.h"
 #include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
 #include "masterdata/szotarak.h"
 #include "masterdata/szurok.h"
+#include "masterdata/temat.h"
+#include "masterdata/vsz.h"
 #include "services/meglet.h"
 #include "services/ujfokpr_afasor.h"
 #include "shell/cegval.h"
@@ -32,6 +35,9 @@ void install_entry_points() {
   AFASOROK_FELTOLT.install([] { program_state().AFASOROK = services::AFASOROK_FELTOLT(); });
   // The master-data rows of the company menu.
   SZLAKERET.install(&masterdata::SZLAKERET);
+  VSZPARTNER.install(&masterdata::VSZPARTNER);
+  TEMATORZS.install(&masterdata::TEMATORZS);
+  FIZMOD.install(&masterdata::FIZMOD);
   NAPLO.install(&masterdata::NAPLO);
   SZURO.install([](int mode) { masterdata::SZURO(mode); });
   AFA_PAR.install(&masterdata::AFA_PAR);

@@ -1,5 +1,5 @@
 // Rows of the company tables as the master-data tests write and read them: {field: UTF-8
-// text}, numbers written as text; and the check of every index tag against a fresh build.
+// text}, numbers written as text, logicals as "T" or "F"; and the check of every index tag against a fresh build.
 #pragma once
 
 #include <filesystem>
@@ -20,8 +20,12 @@ using Row = std::map<std::string, std::string>;
 inline void put_row(rt::dbf::WorkArea& area, const Row& row) {
   for (const auto& [field, value] : row) {
     const rt::dbf::Field& f = area.structure().field(static_cast<std::size_t>(area.field_pos(field)));
-    area.put(field, f.type == 'N' ? rt::core::Value::number(std::stod(value), f.decimals)
-                                  : rt::core::Value(rt::core::utf8_to_cp852(value)));
+    if (f.type == 'N')
+      area.put(field, rt::core::Value::number(std::stod(value), f.decimals));
+    else if (f.type == 'L')
+      area.put(field, rt::core::Value(value == "T"));
+    else
+      area.put(field, rt::core::Value(rt::core::utf8_to_cp852(value)));
   }
 }
 

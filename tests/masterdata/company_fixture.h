@@ -1,0 +1,111 @@
+// A company made from the etalon inside a headless run of the whole program: rows put into
+// its tables before the run, read back after it, and the way through the company menu to the
+// master-data screens. The posting row of the company menu stands in for a form whose code
+// fields call the pickers and checks (`work`).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/codepage.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/keys.h"
+#include "shell/menu.h"
+#include "shell_fixture.h"
+#include "table_rows.h"
+
+namespace masterdata::testing {
+
+class CompanyTest : public shell::testing::ShellTest {
+ protected:
+  static constexpr const char* kCompany = "CEG";
+
+  CompanyTest() {
+    log_in_without_window();
+    add_company(kCompany, "Próba Kft.");
+    shell::KONYVELES.install([this] {
+      if (work) work();
+    });
+  }
+  ~CompanyTest() override { shell::KONYVELES.uninstall(); }
+
+  std::filesystem::path folder() const { return dir() / kCompany; }
+
+  //! Replaces (or with `keep_old` adds to) the rows of a company table; the index is built
+  //! again when the program opens it.
+  void set_rows(const std::string& table, const std::vector<Row>& rows, bool keep_old = false) {
+    with_area(table, "SETROWS", rt::dbf::OpenOptions{rt::dbf::OpenMode::exclusive}, [&](rt::dbf::WorkArea& area) {
+      if (!keep_old)
+        for (area.go_top(); !area.eof(); area.skip()) area.blank_and_delete();
+      for (const Row& r : rows) {
+        area.append_blank();
+        put_row(area, r);
+      }
+      area.unlock();
+    });
+    std::filesystem::remove(folder() / (table + ".cdx"));
+  }
+  //! The live rows of a table in physical order, the named fields as `shown` gives them.
+  std::vector<Row> rows(const std::string& table, const std::vector<std::string>& fields) {
+    std::vector<Row> out;
+    with_area(table, "READROWS", rt::dbf::OpenOptions{}, [&](rt::dbf::WorkArea& area) {
+      for (area.go_top(); !area.eof(); area.skip()) {
+        if (area.deleted()) continue;
+        Row row;
+        for (const auto& f : fields) row[f] = shown(area, f);
+        out.push_back(row);
+      }
+    });
+    return out;
+  }
+  //! One field of every live row.
+  std::vector<std::string> column(const std::string& table, const std::string& field) {
+    std::vector<std::string> out;
+    for (Row& r : rows(table, {field})) out.push_back(r[field]);
+    return out;
+  }
+
+  //! Into the company menu and the master-data menu's row `item`.
+  void open_master(const std::string& item) {
+    open_company(kCompany);
+    type("4");
+    keys({rt::term::K_ENTER});
+    type(item);
+    keys({rt::term::K_ENTER});
+  }
+  //! Out of the screen, the sub-menu, the company menu and the program.
+  void leave_master() {
+    keys({rt::term::K_ESC, rt::term::K_ESC, rt::term::K_ESC});
+    leave();
+  }
+  //! Into the company menu's posting row, which runs `work`.
+  void open_work() {
+    open_company(kCompany);
+    type("1");
+    keys({rt::term::K_ENTER});
+  }
+  void leave_work() {
+    keys({rt::term::K_ESC});
+    leave();
+  }
+
+  std::function<void()> work;
+
+ private:
+  template <class F>
+  void with_area(const std::string& table, const char* alias, rt::dbf::OpenOptions options, F f) {
+    auto& ws = rt::dbf::workspace();
+    const int previous = ws.current_number();
+    ws.select(0);
+    rt::dbf::WorkArea& area =
+        ws.open(folder() / (table + ".dbf"), alias, options, rt::dbf::IndexOptions{false});
+    f(area);
+    ws.close(ws.current_number());
+    ws.select(previous);
+  }
+};
+
+}  // namespace masterdata::testing
