@@ -61,8 +61,8 @@ bool keres(rt::dbf::WorkArea& tetel, std::string_view tazon) {
 
 //! Store step 4: the first failing check's message ("" when that check showed its own), none
 //! when every check passes. Warnings and notes go to `uzen` on the way.
-std::optional<std::string> ellenoriz(const FejAdat& f, const FejKornyezet& k, rt::dbf::WorkArea& tetel, const Uzenet& uzen) {
-  const char fajta = k.fajta();
+std::optional<std::string> ellenoriz(const FejAdat& f, const KonyvelesState& k, rt::dbf::WorkArea& tetel, const Uzenet& uzen) {
+  const char fajta = naplo_fajta(k);
   const rt::core::DayNumber kelte = rt::core::stod(f.kelte);
   const rt::core::DayNumber konyveles = rt::core::stod(f.konyveles);
   if (kelte == 0) return "Bizonylat kelte mezőt kötelező kitölteni."_852;
@@ -147,16 +147,15 @@ Uzenet kepernyo_uzenet() {
   return [](const std::string& uzenet) { framework::W_UZENET(uzenet); };
 }
 
-FejAdat uj_fej(const FejKornyezet& k, std::string_view ceg_pforg) {
-  const char fajta = k.fajta();
+FejAdat uj_fej(const KonyvelesState& k, std::string_view ceg_pforg) {
+  const char fajta = naplo_fajta(k);
   FejAdat f;
   f.kelte = padr(k.evelotag, 8);
   f.konyveles = rt::core::dtos(rt::core::today());
   f.fizmod = fajta == 'P' ? "K" : (fajta == 'E' || fajta == 'S') ? "A" : "";
   f.pforg = ceg_pforg == "I" ? "I" : "N";
   if (ceg_pforg == "N" && fajta == 'E') f.pforg = "";
-  const auto elotag = k.hivelotag.find(fajta);
-  f.hivszam = padr(elotag == k.hivelotag.end() ? std::string() : elotag->second, 30);
+  f.hivszam = padr(k.elotag(fajta), 30);
   f.afamod = fajta == 'E' ? "EB" : fajta == 'S' ? "BB" : "";
   f.dnem = "HUF";
   return f;
@@ -309,8 +308,8 @@ bool AFASOR_CHECK(const FejAdat& f, const Uzenet& uzen) {
   return true;
 }
 
-bool FEJTAROL(FejAdat& f, FejKornyezet& k, const Uzenet& uzen) {
-  const char fajta = k.fajta();
+bool FEJTAROL(FejAdat& f, KonyvelesState& k, const Uzenet& uzen) {
+  const char fajta = naplo_fajta(k);
   // Steps 1 to 3: what the journal kind and the category settle without asking.
   if (fajta == 'P' && !f.lezart) {
     f.teljdat = blank(f.mafak) ? std::string() : blank(f.teljdat) ? alltrim(f.kelte) : f.teljdat;

@@ -14,12 +14,12 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "posting/konyvel.h"
 #include "runtime/core/value.h"
 
 namespace posting {
@@ -47,19 +47,8 @@ struct FejAdat {
   bool lezart = false;  //!< the entry stands in a closed VAT return
 };
 
-//! What the posting run keeps for the header form between entries.
-struct FejKornyezet {
-  std::string naplo;                           //!< the journal being posted
-  std::string evelotag;                        //!< year prefix: first 4 characters of the last document date
-  std::map<char, std::string> hivelotag;       //!< reference prefix of each journal kind
-  std::string ajanlas = "1";                   //!< posting-date proposal: "1" document date, "2" today
-  double ajanlat_ft = 0;                       //!< open amount proposed by the reference check
-  double ajanlat_dev = 0;                      //!< the same in the currency
-  std::optional<FejAdat> elozo;                //!< the header of the last saved entry
-  bool gyors = false;                          //!< quick-entry mode of the journal browse
-
-  char fajta() const { return naplo.empty() ? ' ' : naplo[0]; }
-};
+//! The kind of the journal in hand: its first letter, ' ' when none.
+inline char naplo_fajta(const KonyvelesState& k) { return k.naplo.empty() ? ' ' : k.naplo[0]; }
 
 //! Where the store's messages go: errors, warnings and notes alike, as 852 text with ";" for
 //! a line break.
@@ -70,7 +59,7 @@ Uzenet kepernyo_uzenet();
 
 //! The defaults of a new entry in the journal of `k` (the company's cash-accounting setting
 //! `ceg_pforg`).
-FejAdat uj_fej(const FejKornyezet& k, std::string_view ceg_pforg);
+FejAdat uj_fej(const KonyvelesState& k, std::string_view ceg_pforg);
 //! The stored header of the current `tetel` record.
 FejAdat tarolt_fej();
 
@@ -97,11 +86,12 @@ std::string afasor_alap(std::string_view afamod, std::string_view kulcs);
 //! Store steps 1 to 9: prepares, checks and writes the header `f` of the journal of `k`
 //! (a new entry when `f.tazon` is empty). True when written; then `f.tazon` holds the id and
 //! the year prefix of `k` is updated.
-bool FEJTAROL(FejAdat& f, FejKornyezet& k, const Uzenet& uzen);
+bool FEJTAROL(FejAdat& f, KonyvelesState& k, const Uzenet& uzen);
 
-//! The header form of the entry: mode 1 a new entry, 2 the current entry of `tetel`. F2 is
-//! offered in mode 1 or when `elozo_fg` holds. True when the header was stored.
-bool FEJRESZROGZ(int mode, bool elozo_fg, FejKornyezet& k);
+//! The header form of the entry in the posting state in force: mode 1 a new entry, 2 the
+//! current entry of `tetel`. F2 is offered in mode 1 or when `elozo_fg` holds. True when the
+//! header was stored.
+bool FEJRESZROGZ(int mode, bool elozo_fg);
 
 //! The VAT-return row picker: fills `sorok` with the rows the user marks, then shows their
 //! texts (layout 1 on the header form, 2 elsewhere). Always false (it serves as a WHEN).

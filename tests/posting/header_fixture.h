@@ -71,10 +71,12 @@ class HeaderTest : public masterdata::testing::CompanyTablesTest {
   }
 
   //! The journal context of a run in journal `naplo`.
-  static FejKornyezet journal(const std::string& naplo) {
-    FejKornyezet k;
+  static KonyvelesState journal(const std::string& naplo) {
+    KonyvelesState k;
     k.naplo = naplo;
-    k.hivelotag = {{'E', "V-"}, {'S', "SZ-"}, {'V', "VE-"}};
+    k.elotag_vevo = "V-";
+    k.elotag_szallito = "SZ-";
+    k.elotag_vegyes = "VE-";
     return k;
   }
 
@@ -82,7 +84,7 @@ class HeaderTest : public masterdata::testing::CompanyTablesTest {
   std::string counter() { return column("razon", "TAZON").at(0); }
 
   //! Runs the store without a screen; the messages it gave, in UTF-8.
-  std::vector<std::string> store(FejAdat& f, FejKornyezet& k, bool* stored = nullptr) {
+  std::vector<std::string> store(FejAdat& f, KonyvelesState& k, bool* stored = nullptr) {
     std::vector<std::string> messages;
     const bool ok = FEJTAROL(f, k, [&](const std::string& m) { messages.push_back(rt::core::cp852_to_utf8(m)); });
     if (stored) *stored = ok;

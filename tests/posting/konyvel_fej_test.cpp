@@ -70,7 +70,7 @@ TEST_F(StoreTest, EachCheckRefusesWithItsMessageAndOnlyTheFirstFailingOneSpeaks)
   for (const Case& c : cases) {
     FejAdat f = purchase();
     c.change(f);
-    FejKornyezet k = journal(c.naplo);
+    KonyvelesState k = journal(c.naplo);
     bool stored = true;
     const std::vector<std::string> messages = store(f, k, &stored);
     EXPECT_FALSE(stored) << c.what;
@@ -81,7 +81,7 @@ TEST_F(StoreTest, EachCheckRefusesWithItsMessageAndOnlyTheFirstFailingOneSpeaks)
 }
 
 TEST_F(StoreTest, AnEntryOfTheNewYearGoesToTheOldLedgerOnlyOnItsBalanceDay) {
-  FejKornyezet k = journal("S00");
+  KonyvelesState k = journal("S00");
   FejAdat f = purchase();
   f.konyveles = "20241231";
   bool stored = false;
@@ -101,7 +101,7 @@ TEST_F(StoreTest, AnEntryOfTheNewYearGoesToTheOldLedgerOnlyOnItsBalanceDay) {
 
 TEST_F(StoreTest, APartnerSecondOnAReferenceIsOnlyWarnedAbout) {
   add_rows("tetel", {{{"TAZON", "000090"}, {"NAPLO", "S00"}, {"HIVSZAM", "SZ-1"}, {"KOD", "P2"}, {"PFORG", "N"}}});
-  FejKornyezet k = journal("S00");
+  KonyvelesState k = journal("S00");
   FejAdat f = purchase();
   bool stored = false;
   EXPECT_EQ(store(f, k, &stored),
@@ -142,7 +142,7 @@ TEST_F(StoreTest, WhatTheJournalKindAndTheCategorySettle) {
     FejAdat f = purchase();
     f.lezart = c.lezart;
     c.change(f);
-    FejKornyezet k = journal(c.naplo);
+    KonyvelesState k = journal(c.naplo);
     bool stored = false;
     store(f, k, &stored);
     ASSERT_TRUE(stored) << c.naplo;
@@ -179,7 +179,7 @@ TEST_F(StoreTest, TheAdvanceBaseFollowsTheReferenceAndLeavesWithTheCategory) {
     FejAdat f = purchase();
     f.tazon = tazon;
     c.change(f);
-    FejKornyezet k = journal(c.naplo);
+    KonyvelesState k = journal(c.naplo);
     bool stored = false;
     store(f, k, &stored);
     EXPECT_TRUE(stored) << tazon;
@@ -198,7 +198,7 @@ TEST_F(StoreTest, TheAdvanceBaseFollowsTheReferenceAndLeavesWithTheCategory) {
 }
 
 TEST_F(StoreTest, AChangedEntryDeletedMeanwhileIsNotWritten) {
-  FejKornyezet k = journal("S00");
+  KonyvelesState k = journal("S00");
   FejAdat f = purchase();
   f.tazon = "000077";
   EXPECT_EQ(store(f, k),
