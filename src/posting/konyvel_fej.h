@@ -19,8 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/procedfok_menu.h"
 #include "posting/konyvel.h"
 #include "runtime/core/value.h"
+
+namespace rt::widgets {
+class Get;
+}
 
 namespace posting {
 
@@ -97,5 +102,22 @@ bool FEJRESZROGZ(int mode, bool elozo_fg);
 //! texts (layout 1 on the header form, 2 elsewhere). Always false (it serves as a WHEN).
 bool AFASOR_HOZZARENDEL(std::string_view afamod, std::array<std::string, 3>& sorok, std::string_view kulcs,
                         int elrendezes, std::string_view datum = {});
+
+// ---- Field helpers of the form --------------------------------------------------------------
+
+//! The WHEN of every field: mode 0 builds the bar (F2's item when `elozo_fg` holds), 1 greys
+//! F3 and unbinds it (fields without a list), 2 binds it again; each redraws the bar.
+bool K_UZ(int mode, framework::Menu& bar, bool elozo_fg);
+//! Types `elotag` into the key buffer when the field still holds its preset `alap`, so the
+//! cursor starts after the prefix.
+void LEPTET(rt::widgets::Get& g, const std::string& elotag, const std::string& alap);
+//! A reference still equal to its prefix becomes prefix + document number, upper case.
+void FELAJANL(rt::widgets::Get& g, const std::string& elotag, const std::string& bizszam);
+//! The posting date follows an accepted document date in a new entry (proposal mode "1").
+void AJANLAT(int mode, const KonyvelesState& k, const std::string& kelte, rt::core::Value& konyveles);
+//! The currency a new bank or cash entry takes from the invoice of its reference ("" none).
+std::string DNEMALAP(int mode, char fajta, const FejAdat& f);
+//! F2: the field being edited takes the previous document's value and is confirmed.
+bool FEJ_ATVETEL(const KonyvelesState& k);
 
 }  // namespace posting

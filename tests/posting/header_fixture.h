@@ -19,9 +19,13 @@ class HeaderTest : public masterdata::testing::CompanyTablesTest {
  protected:
   HeaderTest() : previous_program_(framework::program_folder()) {
     const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
-    for (const char* name : {"razon", "afaan", "v_kul", "anal_fej", "evek"}) copy_table(etalon, dir(), name);
+    for (const char* name : {"razon", "afaan", "v_kul", "anal_fej", "evek", "vsz", "fmkod", "devtabla"})
+      copy_table(etalon, dir(), name);
     std::filesystem::create_directories(dir() / "etalon");
-    copy_table(etalon, dir() / "etalon", "bevsorok");
+    for (const char* name : {"bevsorok", "kodtabla", "kodtfej"}) copy_table(etalon, dir() / "etalon", name);
+    add_rows("vsz", {{{"KOD", "P1"}, {"NEV", "Első Partner Kft."}}, {{"KOD", "P2"}, {"NEV", "Második Bt."}}});
+    add_rows("fmkod", {{{"KOD", "K"}, {"NEV", "Készpénz"}}});
+    add_rows("devtabla", {{{"KOD", "EUR"}, {"NEV", "euro"}, {"EGYSEG", "1"}}});
     framework::set_program_folder(dir());
     add_rows("evek", {{{"EV", "2023"}, {"NYITAS", "20230101"}, {"ZARAS", "20240131"}},
                       {{"EV", "2024"}, {"NYITAS", "20240101"}},
