@@ -84,6 +84,12 @@ class HeaderTest : public masterdata::testing::CompanyTablesTest {
     return k;
   }
 
+  //! The text on the screen at (row, col), `width` cells (UTF-8).
+  std::string at(int row, int col, int width) {
+    const std::string line = rt::core::utf8_to_cp852(backend().line(row));
+    return rt::core::cp852_to_utf8(line.substr(static_cast<std::size_t>(col), static_cast<std::size_t>(width)));
+  }
+
   //! The id counter of `razon`.
   std::string counter() { return column("razon", "TAZON").at(0); }
 

@@ -20,11 +20,6 @@ class HeaderFormTest : public HeaderTest {
     KonyvelesStateScope scope(state_);
     return FEJRESZROGZ(1, false);
   }
-  //! The text on the screen at (row, col), `width` cells (UTF-8).
-  std::string at(int row, int col, int width) {
-    const std::string line = rt::core::utf8_to_cp852(backend().line(row));
-    return rt::core::cp852_to_utf8(line.substr(static_cast<std::size_t>(col), static_cast<std::size_t>(width)));
-  }
   Row stored(const std::vector<std::string>& fields) {
     const auto all = rows("tetel", fields);
     EXPECT_EQ(all.size(), 1u);
@@ -180,6 +175,120 @@ TEST_F(HeaderFormTest, F2TakesThePreviousDocumentsValueAndConfirmsTheField) {
   EXPECT_EQ(stored({"KELTE", "KONYVELES", "SZOVEG", "BIZSZAM", "DNEM"}),
             (Row{{"KELTE", "20250103"}, {"KONYVELES", "20250104"}, {"SZOVEG", "Előző szöveg"}, {"BIZSZAM", "E-9"},
                  {"DNEM", "EUR"}}));
+}
+
+}  // namespace
+}  // namespace posting::testing
+
+namespace posting::testing {
+namespace {
+
+using namespace rt::term;
+
+using RowPickerTest = HeaderTest;
+
+TEST_F(RowPickerTest, MarksAreRefusedOnATitleWithoutAnyRowAndBeyondThree) {
+  // The list: T1 (title), E, E2, ES, B, B02, X; "B" is marked for a purchase and the cursor is on it.
+  backend().keys({K_ENTER, K_ESC, K_ENTER});            // unmarked: none left, refused
+  backend().keys({K_HOME, K_ENTER, K_ENTER});           // the title row
+  backend().keys({K_DOWN, K_ENTER, K_DOWN, K_ENTER, K_DOWN, K_ENTER, K_DOWN, K_ENTER});  // E, E2, ES, B
+  backend().keys({K_ESC, K_ENTER});                     // four: refused
+  backend().keys({K_UP, K_ENTER, K_ESC});               // ES off: three
+  std::array<std::string, 3> rows{"", "", ""};
+  EXPECT_FALSE(AFASOR_HOZZARENDEL("BB", rows, "27", 2));
+  EXPECT_EQ(rows, (std::array<std::string, 3>{"E   ", "E2  ", "B   "}));
+  EXPECT_TRUE(backend().ever_showed("Min. egy bevallás sort ki kell jelölni."));
+  EXPECT_TRUE(backend().ever_showed("Nem választható, címsor."));
+  EXPECT_TRUE(backend().ever_showed("Egy könyvelési tételt max. 3 bevallás sorhoz lehet hozzárendelni."));
+  // Layout 2 shows the rows' texts at rows 4 to 6 from column 26.
+  EXPECT_EQ(at(4, 26, 4), "E   ");
+  EXPECT_EQ(at(6, 26, 4), "B   ");
+}
+
+TEST_F(RowPickerTest, RowsGivenAreMarkedAndTypingSearchesTheRowNumber) {
+  backend().type("66");  // B02
+  backend().keys({K_ENTER, K_ESC});
+  std::array<std::string, 3> rows{"E2", "", ""};
+  EXPECT_FALSE(AFASOR_HOZZARENDEL("EB", rows, "27", 1));
+  EXPECT_EQ(rows, (std::array<std::string, 3>{"E2  ", "B02 ", ""}));
+  std::array<std::string, 3> none{"", "", ""};
+  EXPECT_FALSE(AFASOR_HOZZARENDEL("", none, "27", 1)) << "no category, no picker";
+  EXPECT_EQ(none, (std::array<std::string, 3>{"", "", ""}));
+}
+
+using DocumentDateTest = HeaderTest;
+
+TEST_F(DocumentDateTest, EmptyPartialAndFutureDatesAreRefusedAndAnOldYearIsAsked) {
+  backend().keys({K_ENTER});  // the future date's message
+  backend().type("N");        // 2024 behind 2025 with 2023 closed: not meant
+  backend().type("I");        // ...meant
+  struct Case {
+    const char* kelte;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {{"", false},         {"2025    ", false}, {"20251340", false},
+                                   {"20991231", false}, {"20240105", false}, {"20240105", true},
+                                   {"20250105", true}};
+  for (const Case& c : cases) EXPECT_EQ(KELTE_ELL(c.kelte), c.accepted) << c.kelte;
+  EXPECT_TRUE(backend().ever_showed("A megadott dátum nagyobb, mint a napi dátum."));
+  EXPECT_TRUE(backend().ever_showed("Jó a dátum? (I/N)"));
+}
+
+class ChangedHeaderTest : public HeaderTest {
+ protected:
+  //! Runs the form on the stored entry `tazon` of journal `naplo`.
+  bool run_change(const std::string& naplo, const std::string& tazon) {
+    KonyvelesState k = journal(naplo);
+    KonyvelesStateScope scope(k);
+    framework::OwnerScope tables("TEST.KONYVELES");
+    rt::dbf::WorkArea& tetel = tables.open("tetel", dir());
+    framework::area_index(tetel).set_order("tazon");
+    EXPECT_TRUE(framework::area_index(tetel).seek(tazon, true));
+    return FEJRESZROGZ(2, false);
+  }
+};
+
+TEST_F(ChangedHeaderTest, ADeclaredCashEntryKeepsItsVatFields) {
+  add_rows("tetel", {{{"TAZON", "000050"}, {"NAPLO", "P00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250110"},
+                      {"KONYVELES", "20250110"}, {"TELJDAT", "20250110"}, {"AFADAT", "20250110"},
+                      {"FIZHAT", "20250125"}, {"FIZMOD", "A"}, {"AFAMOD", "BB"}, {"AFAKULCS", "27"},
+                      {"AFASOR1", "B"}, {"PFORG", "N"}, {"HIVSZAM", "PK-5"}, {"KOD", "P1"}, {"DNEM", "HUF"}}});
+  add_rows("afaan", {{{"AFAHONAP", "202501"}, {"TAZON", "000050"}}});
+  // Document date, posting date, text, number, reference, partner, then the currency.
+  backend().keys({K_ENTER, K_ENTER});
+  backend().type("Módosított");
+  backend().keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER});
+  backend().type("EUR");
+  backend().keys({K_F10});
+  ASSERT_TRUE(run_change("P00", "000050"));
+  const auto got = rows("tetel", {"SZOVEG", "DNEM", "TELJDAT", "FIZHAT", "FIZMOD", "AFAMOD", "AFAKULCS", "AFASOR1"});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], (Row{{"SZOVEG", "Módosított"}, {"DNEM", "EUR"}, {"TELJDAT", "20250110"}, {"FIZHAT", "20250125"},
+                         {"FIZMOD", "A"}, {"AFAMOD", "BB"}, {"AFAKULCS", "27"}, {"AFASOR1", "B"}}));
+  EXPECT_EQ(counter(), "000000") << "a changed entry takes no id";
+}
+
+TEST_F(ChangedHeaderTest, EscShowsTheStoredHeaderAgain) {
+  add_rows("tetel", {{{"TAZON", "000051"}, {"NAPLO", "B00"}, {"KELTE", "20250110"}, {"KONYVELES", "20250111"},
+                      {"SZOVEG", "Eredeti"}, {"DNEM", "HUF"}}});
+  backend().keys({K_ENTER, K_ENTER});
+  backend().type("Eldobott");
+  backend().keys({K_ESC});
+  EXPECT_FALSE(run_change("B00", "000051"));
+  EXPECT_EQ(column("tetel", "SZOVEG"), std::vector<std::string>{"Eredeti"});
+  EXPECT_EQ(at(6, 15, 8), "Eredeti ");
+}
+
+TEST_F(HeaderTest, ABankEntryTakesTheCurrencyOfItsInvoice) {
+  add_rows("tetel", {{{"TAZON", "000060"}, {"NAPLO", "E00"}, {"HIVSZAM", "V-77"}, {"DNEM", "EUR"}}});
+  backend().type("20250110");
+  backend().keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER});
+  backend().type("V-77");
+  backend().keys({K_ENTER, K_F10});  // the currency proposed on entering its field
+  KonyvelesState k = journal("B00");
+  KonyvelesStateScope scope(k);
+  ASSERT_TRUE(FEJRESZROGZ(1, false));
+  EXPECT_EQ(column("tetel", "DNEM"), (std::vector<std::string>{"EUR", "EUR"}));
 }
 
 }  // namespace
