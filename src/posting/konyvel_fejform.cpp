@@ -174,7 +174,10 @@ bool FEJRESZROGZ(int mode, bool elozo_fg) {
 
   auto& s = rt::term::screen();
   services::FEJRESZ(k.naplo);
-  if (mode == 2) s.say(3, 15, f.tazon);
+  if (mode == 2) {
+    s.say(3, 15, f.tazon);
+    if (fajta != 'B' && !blank(f.mun_part)) s.say(10, 15, padr(services::VSZP(f.mun_part, "nev"), 30));
+  }
   framework::Menu bar;
   K_UZ(0, bar, elozo_fg);
 

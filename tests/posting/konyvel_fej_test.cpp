@@ -207,6 +207,27 @@ TEST_F(StoreTest, AChangedEntryDeletedMeanwhileIsNotWritten) {
   EXPECT_TRUE(column("tetel", "TAZON").empty());
 }
 
+TEST_F(StoreTest, AForintChangeOfAnEntryWithAnExchangeDifferenceIsStoredWithAWarning) {
+  add_rows("tetel", {{{"TAZON", "000070"}, {"NAPLO", "S00"}, {"DNEM", "EUR"}, {"ARFTAZON", "000071"}},
+                     {{"TAZON", "000072"}, {"NAPLO", "S00"}, {"DNEM", "EUR"}}});
+  for (const char* tazon : {"000070", "000072"}) {
+    KonyvelesState k = journal("S00");
+    FejAdat f = purchase();
+    f.tazon = tazon;
+    f.hivszam = tazon;
+    bool stored = false;
+    const std::vector<std::string> messages = store(f, k, &stored);
+    EXPECT_TRUE(stored) << tazon;
+    EXPECT_EQ(messages, tazon == std::string("000070")
+                            ? std::vector<std::string>{"A bizonylathoz könyvelt árfolyam különbözet tartozik!!! "
+                                                       "(000071);A könyvelési tétel kezeléséről Önnek kell "
+                                                       "gondoskodnia!!!"}
+                            : std::vector<std::string>{})
+        << tazon;
+  }
+  EXPECT_EQ(column("tetel", "DNEM"), (std::vector<std::string>{"HUF", "HUF"}));
+}
+
 TEST_F(StoreTest, TheRowCheckNotesWhatLooksWrongAndRefusesOnlyADoubledMainRow) {
   struct Case {
     const char* what;
