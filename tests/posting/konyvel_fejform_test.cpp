@@ -177,6 +177,36 @@ TEST_F(HeaderFormTest, F2TakesThePreviousDocumentsValueAndConfirmsTheField) {
                  {"DNEM", "EUR"}}));
 }
 
+TEST_F(HeaderFormTest, F2FillsThePartnerPaymentAndVatFieldsOfAnInvoiceToo) {
+  ElozoBizonylat e;
+  e._KELTEA = "20250101";
+  e._KONYVELESA = "20250102";
+  e._SZOVEGA = "Beszerzés";
+  e._BIZSZAMA = "B-1";
+  e._HIVSZAMA = "SZ-55";
+  e.MUN_PARTA = "P2";
+  e._TELJDATA = "20250103";
+  e._AFADATA = "20250104";
+  e._FIZHATA = "20250120";
+  e._FIZMODA = "K";
+  e.MAFAKA = "18";
+  e._DNEMA = "EUR";
+  e._AFAMODA = "BB";
+  // Every field takes F2; the cash-accounting box and the row picker (its default row) do not.
+  backend().keys({K_F2, K_F2, K_F2, K_F2, K_F2, K_F2, K_ENTER, K_F2, K_F2, K_F2, K_F2, K_F2, K_F2, K_ESC, K_F2});
+  backend().keys({K_F10, K_ENTER});  // stored, after the note on the row's rate
+  state_ = journal("S00");
+  state_.elozo = e;
+  state_.ajanlas = "2";
+  KonyvelesStateScope scope(state_);
+  ASSERT_TRUE(FEJRESZROGZ(1, false));
+  EXPECT_EQ(stored({"HIVSZAM", "KOD", "TELJDAT", "AFADAT", "FIZHAT", "FIZMOD", "AFAMOD", "AFAKULCS", "AFASOR1", "DNEM"}),
+            (Row{{"HIVSZAM", "SZ-55"}, {"KOD", "P2"}, {"TELJDAT", "20250103"}, {"AFADAT", "20250104"},
+                 {"FIZHAT", "20250120"}, {"FIZMOD", "K"}, {"AFAMOD", "BB"}, {"AFAKULCS", "18"}, {"AFASOR1", "B"},
+                 {"DNEM", "EUR"}}));
+  EXPECT_TRUE(backend().ever_showed("Az ÁFA kulcs és a bevallás sor összerendelés egymásnak ellentmond,"));
+}
+
 }  // namespace
 }  // namespace posting::testing
 
