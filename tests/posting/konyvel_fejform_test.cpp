@@ -137,8 +137,13 @@ TEST_F(HeaderFormTest, EscLeavesNoRecordAndTheCounterAsItWas) {
   backend().keys({K_ENTER});
   backend().type("Félbehagyott");
   backend().keys({K_ESC});
+  state_ = journal("S00");
   state_.gyors = true;
-  EXPECT_FALSE(run_new("S00"));
+  {
+    KonyvelesStateScope scope(state_);
+    EXPECT_FALSE(FEJRESZROGZ(1, false));
+  }
+  EXPECT_FALSE(state_.gyors) << "Esc ends the quick entry";
   EXPECT_TRUE(column("tetel", "TAZON").empty());
   EXPECT_EQ(counter(), "000000");
 }
