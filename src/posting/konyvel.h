@@ -1,7 +1,13 @@
 // Posting: the entry being edited and its debit and credit lines, held for the whole run
-// by the posting subsystem itself; the shell only puts a state in force for the run.
+// by the posting subsystem itself, and the values the posting function shares with the
+// header form, the line editor, the checks and the settlements while it runs.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/current.h"
 #include "services/ujfokpr_kontir.h"
 
 namespace posting {
@@ -13,5 +19,86 @@ using services::PostingState;
 using services::posting_state;
 using services::posting_state_slot;
 using services::PostingStateScope;
+
+//! One forint cash desk of the petty-cash data, as the cash-voucher mode lists it.
+struct PenztarSor {
+  std::string kod;    //!< desk code (`KOD` of `penztar`)
+  double nyito = 0;   //!< kept 0 here; the voucher posting fills its own figures
+  double zaro = 0;    //!< kept 0 here
+  std::string nev;    //!< desk name (`NEV` of `penztar`)
+};
+
+//! The header values of the last entry the line editor saved, offered again by F2 of the
+//! header form. Dates are "yyyymmdd" text, the rest as stored.
+struct ElozoBizonylat {
+  std::string _KELTEA;
+  std::string _KONYVELESA;
+  std::string _TELJDATA;
+  std::string _AFADATA;
+  std::string _FIZHATA;
+  std::string _SZOVEGA;
+  std::string _BIZSZAMA;
+  std::string _DNEMA;
+  std::string MUN_PARTA;
+  std::string MAFAKA;
+  std::string _AFAMODA;
+  std::string _HIVSZAMA;
+  std::string _FIZMODA;
+  std::string _PFORGA;
+};
+
+//! The values the posting function holds from the menu call to its end, read and changed
+//! by the header form, the line editor, the checks, the settlements and the voucher
+//! posting. The posting function puts one in force with KonyvelesStateScope; tools and
+//! tests fill one themselves.
+//!
+//!   Rule 1: a default-constructed state is the state at the start of the posting function
+//!           before anything is read: no journal, right 0, modes off, proposals 0.
+//!   Rule 2: members are only ever added, never renamed: every later module reads them.
+struct KonyvelesState {
+  // ---- The journal in hand -----------------------------------------------------------------
+  std::string naplo;           //!< current journal code (C3), "X" in the all-journals view
+  char jog = '0';              //!< the user's right for its kind: '0' none, '1' posting, else view
+
+  // ---- Header form -------------------------------------------------------------------------
+  std::string evelotag;        //!< year prefix: first 4 characters of the last accepted document date, "" at start
+  std::string elotag_vevo;     //!< reference prefix of "E" journals (trimmed)
+  std::string elotag_szallito; //!< reference prefix of "S" journals (trimmed)
+  std::string elotag_vegyes;   //!< reference prefix of "V" journals (trimmed)
+  std::string ajanlas = "1";   //!< posting-date proposal: "1" the document date, "2" today (`AJANLAS` of `razon`)
+  std::optional<ElozoBizonylat> elozo;  //!< previous-document values; none before the first saved entry
+
+  // ---- Modes -------------------------------------------------------------------------------
+  bool gyors = false;          //!< quick entry ("N" at start)
+  bool penztarbiz = false;     //!< cash-voucher mode ("N" at start)
+  bool fifo = false;           //!< the chart has a bank or cash account valued by FIFO (`ERTMOD` 1)
+
+  // ---- Petty cash --------------------------------------------------------------------------
+  std::string hazipenztar;     //!< petty-cash folder; "" when there is none or it does not count
+  std::vector<PenztarSor> penztarak;  //!< its forint cash desks
+
+  // ---- Proposals of the reference check and the invoice import -------------------------------
+  double nyitott_ft = 0;       //!< open-amount proposal in forints
+  double nyitott_dev = 0;      //!< open-amount proposal in the entry's currency
+  double imp_osszeg = 0;       //!< imported invoice: gross total
+  double imp_afa = 0;          //!< imported invoice: VAT total
+  double imp_netto = 0;        //!< imported invoice: net total
+  std::string imp_elojel = "+";  //!< imported invoice: sign of its document type ("+" or "-")
+
+  //! The reference prefix of a journal kind (its first letter); "" for "B", "P" and the rest.
+  std::string elotag(char kind) const {
+    switch (kind) {
+      case 'E': return elotag_vevo;
+      case 'S': return elotag_szallito;
+      case 'V': return elotag_vegyes;
+      default: return {};
+    }
+  }
+};
+
+//! The posting module state in force (a default one until the posting function installs its own).
+KonyvelesState& konyveles_state();
+KonyvelesState*& konyveles_state_slot();
+using KonyvelesStateScope = rt::core::CurrentScope<KonyvelesState, &konyveles_state_slot>;
 
 }  // namespace posting
