@@ -6,6 +6,7 @@
 #include "masterdata/szlaker.h"
 #include "services/meglet.h"
 #include "services/ujfokpr_afasor.h"
+#include "services/ujfokpr_fajl.h"
 #include "masterdata/szurok.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
@@ -26,6 +27,7 @@ void install_entry_points() {
                       .reindex = [] { INDEXEK(); },
                       .check_database = [] { RENDBERAK(false); }});
   });
+  services::INDEXEK.install([] { INDEXEK(); });
   AFASOROK_FELTOLT.install([] { program_state().AFASOROK = services::AFASOROK_FELTOLT(); });
   // The master-data rows of the company menu.
   SZLAKERET.install(&masterdata::SZLAKERET);
