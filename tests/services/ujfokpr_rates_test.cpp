@@ -9,7 +9,9 @@
 
 #include "company_tables.h"
 #include "services/ujfokpr_arf.h"
+#include "services/entry_points.h"
 #include "services/ujfokpr_fajl.h"
+#include "services/ujfokpr_megnez.h"
 
 namespace services::testing {
 namespace {
@@ -146,6 +148,34 @@ TEST_F(RatesTest, FifoTotalsOfAnEntry) {
 TEST_F(RatesTest, ExchangeDifferenceTypes) {
   for (const char* type : {"V", "N", "X", "Y"}) EXPECT_TRUE(ARF_KUL_TETEL(std::string(type))) << type;
   for (const char* type : {"", " ", "-", "J", "VN", "v"}) EXPECT_FALSE(ARF_KUL_TETEL(std::string(type))) << type;
+}
+
+TEST_F(RatesTest, TheEntryViewsAskTheRatesOfTheEntryById) {
+  rate_mode("I");
+  install_entry_points();
+  const double booking = by_name::MIAZARF("EUR", "20240201", 0, "000010");
+  const double fifo = by_name::MIAZARF("EUR", "20240201", 0, "000011");
+  const double central = by_name::MNBARF("EUR", "20240201", "000010");
+  by_name::MIAZARF.uninstall();
+  by_name::MNBARF.uninstall();
+  by_name::AFASORKI.uninstall();
+  EXPECT_EQ(booking, 392.5);  // the entry's own rate, not the day's 400
+  EXPECT_EQ(fifo, -1);
+  EXPECT_EQ(central, 393.25);
+}
+
+TEST_F(RatesTest, TheCallersRateTableStaysWhereItStood) {
+  framework::DBOPEN("TEST", "arfolyam", dir());
+  rt::dbf::WorkArea& mine = framework::current_area();
+  framework::area_index(mine).set_order("arf2");
+  mine.go_to(3);
+  const int selected = rt::dbf::workspace().current_number();
+  EXPECT_EQ(MIAZARF(std::string("EUR"), "20240107", 0, 0), 390);
+  EXPECT_EQ(FIFO_OSSZEG("000011", "EUR", false), 150.5);
+  EXPECT_EQ(rt::dbf::workspace().current_number(), selected);
+  EXPECT_EQ(mine.recno(), 3u);
+  EXPECT_EQ(framework::area_index(mine).order_name(), "ARF2");
+  framework::DBCLOSE("TEST");
 }
 
 TEST_F(RatesTest, CopyingAFolderReplacesItsFilesAndReindexesOnce) {
