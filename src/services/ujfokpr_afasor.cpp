@@ -22,7 +22,7 @@ using rt::core::Value;
 struct FormRow {
   std::string form;
   double order = 0;
-  std::vector<Value> cells;  // as AFASOROK holds them
+  AfaSor cells;  // as AFASOROK holds it
   std::string kind;
   std::string line, rate, number, name, domestic;  // trimmed
 };
@@ -47,9 +47,9 @@ std::vector<FormRow> shipped_rows() {
                 alltrim(t.get("SORSZAM").as_text()),
                 alltrim(t.get("NEV").as_text()),
                 domestic < 0 ? std::string() : alltrim(t.get(domestic).as_text())};
-    for (const char* f : {"AFASOR", "SORSZAM", "NEV", "JELLEG"}) row.cells.push_back(t.get(f));
-    row.cells.emplace_back(" ");
-    for (const char* f : {"FOSOR", "AFAKULCS", "APASOR"}) row.cells.push_back(t.get(f));
+    auto text = [&](const char* f) { return t.get(f).as_text(); };
+    row.cells = {text("AFASOR"), text("SORSZAM"), text("NEV"),      text("JELLEG"),
+                 " ",            text("FOSOR"),   text("AFAKULCS"), text("APASOR")};
     rows.push_back(std::move(row));
   }
   std::stable_sort(rows.begin(), rows.end(), [](const FormRow& a, const FormRow& b) {
@@ -98,16 +98,16 @@ std::string AZ_65(std::optional<std::string_view> when, bool pad) {
   return pad ? rt::core::padr(code, 10) : code;
 }
 
-std::vector<Value> AFASOROK_FELTOLT(std::optional<std::string_view> when, int selection) {
+std::vector<AfaSor> AFASOROK_FELTOLT(std::optional<std::string_view> when, int selection) {
   framework::TraceFrame frame("AFASOROK_FELTOLT");
   const std::vector<FormRow> rows = shipped_rows();
   const std::string form = form_of(rows, when);
-  std::vector<Value> list;
+  std::vector<AfaSor> list;
   for (const FormRow& row : rows) {
     if (row.form != form) continue;
     const bool k = rt::core::contains("K", row.kind);
     const bool keep = selection == 1 ? alltrim(row.kind) != "K" && (k || rt::core::contains("T", row.kind)) : k;
-    if (keep) list.push_back(Value::array(row.cells));
+    if (keep) list.push_back(row.cells);
   }
   return list;
 }

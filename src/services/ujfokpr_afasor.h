@@ -13,19 +13,32 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/core/value.h"
 
 namespace services {
+
+//! One row of the program-wide VAT-return row list (AFASOROK): a `bevsorok` row as stored
+//! (852 text, not trimmed), and the mark the screens that pick lines set.
+struct AfaSor {
+  std::string AFASOR;    //!< line code
+  std::string SORSZAM;   //!< printed line number
+  std::string NEV;       //!< line name
+  std::string JELLEG;    //!< kind letters: "K" postings may be assigned, "T", "F" heading
+  std::string mark = " ";  //!< " " or "*"
+  std::string FOSOR;     //!< "E" sales main row, "B" purchase main row
+  std::string AFAKULCS;  //!< rate code, blank for any rate
+  std::string APASOR;    //!< linked line codes, 4 characters each
+  bool operator==(const AfaSor&) const = default;
+};
 
 //! The form code of a date, year or period text ("2024", "20240315", "24"): its two-digit
 //! year (below "17" counts as "17") + "65"; a form without rows, or no argument, gives the
 //! newest shipped form. "" when no form is shipped at all. With `pad` padded to 10.
 std::string AZ_65(std::optional<std::string_view> when = std::nullopt, bool pad = false);
 
-//! The rows of the form valid at `when` in their printed order, as arrays {AFASOR, SORSZAM,
-//! NEV, JELLEG, mark (" "), FOSOR, AFAKULCS, APASOR}. Selection 0 keeps the rows whose kind
-//! holds "K"; 1 the rows whose trimmed kind is not just "K" but holds "K" or "T".
-std::vector<rt::core::Value> AFASOROK_FELTOLT(std::optional<std::string_view> when = std::nullopt, int selection = 0);
+//! The rows of the form valid at `when` in their printed order, none marked. Selection 0
+//! keeps the rows whose kind holds "K"; 1 the rows whose trimmed kind is not just "K" but
+//! holds "K" or "T".
+std::vector<AfaSor> AFASOROK_FELTOLT(std::optional<std::string_view> when = std::nullopt, int selection = 0);
 
 //! The text of return line `line` in the form valid at `date`: the row of that line and rate
 //! code, else the first row of the line whatever its rate. `what` "sornev" gives the printed

@@ -2,10 +2,12 @@
 // opening invoices, over two editions of the return form written here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "company_tables.h"
+#include "runtime/core/strfn.h"
 #include "services/ujfokpr_afasor.h"
 
 namespace services::testing {
@@ -76,6 +78,26 @@ TEST_F(ReturnLineTest, DomesticMarkOfEntriesAndOpeningInvoices) {
   EXPECT_EQ(FORDITOTT_AFA_NYITO("000001"), "I");
   EXPECT_EQ(FORDITOTT_AFA_NYITO("000002"), "N");
   EXPECT_EQ(FORDITOTT_AFA_NYITO("000099"), "N");
+}
+
+TEST_F(ReturnLineTest, TheShippedFormsHoldTheLinesPostingProposes) {
+  table("bevsorok", true);
+  EXPECT_EQ(AZ_65(), "2465");
+  for (const char* year : {"2023", "2024"}) {
+    std::vector<std::string> codes, main;
+    for (const AfaSor& row : AFASOROK_FELTOLT(std::string(year))) codes.push_back(rt::core::alltrim(row.AFASOR));
+    for (const AfaSor& row : AFASOROK_FELTOLT(std::string(year), 1))
+      main.push_back(rt::core::alltrim(row.AFASOR) + "/" + row.FOSOR);
+    for (const char* code : {"B", "E", "ES", "EKB", "IK", "B02", "BB"})
+      EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << year << " " << code;
+    EXPECT_EQ(main, (std::vector<std::string>{"E/E", "B/B"})) << year;
+  }
+  EXPECT_EQ(rt::core::cp852_to_utf8(AFASORKI("20240101", "B02", "27", "nev")),
+            "Belföldi termékértékesítés és szolgáltatásnyújtás 27%-os adókulccsal");
+  add("tetel", {{{"TAZON", "000001"}, {"AFADAT", "20240101"}, {"AFASOR1", "BB"}},
+                {{"TAZON", "000002"}, {"AFADAT", "20240101"}, {"AFASOR1", "IK"}}});
+  EXPECT_EQ(BELFOLDI_AFA("000001"), "I");
+  EXPECT_EQ(BELFOLDI_AFA("000002"), "N");
 }
 
 }  // namespace
