@@ -178,6 +178,21 @@ TEST_F(RatesTest, TheCallersRateTableStaysWhereItStood) {
   framework::DBCLOSE("TEST");
 }
 
+TEST_F(RatesTest, WithoutACurrencyTheCurrentEntrysCountsAndTypeToo) {
+  table("tetel");
+  add("tetel", {{{"TAZON", "000001"}, {"DNEM", "JPY"}, {"BIZTIP", "N"}}, {{"TAZON", "000002"}, {"DNEM", "EUR"}}});
+  framework::DBOPEN("TEST", "tetel", dir());
+  rt::dbf::WorkArea& tetel = framework::current_area();
+  tetel.go_to(1);
+  EXPECT_DOUBLE_EQ(DEVIZA_FORINTRA(1000, 250), 2500);
+  EXPECT_TRUE(ARF_KUL_TETEL());
+  tetel.go_to(2);
+  EXPECT_DOUBLE_EQ(DEVIZA_FORINTRA(1000, 250), 250000);
+  EXPECT_EQ(MIAZARF(std::nullopt, "20240107", 0, 0), 390);
+  EXPECT_FALSE(ARF_KUL_TETEL());
+  framework::DBCLOSE("TEST");
+}
+
 TEST_F(RatesTest, CopyingAFolderReplacesItsFilesAndReindexesOnce) {
   const std::filesystem::path from = dir() / "from", to = dir() / "to";
   std::filesystem::create_directories(from / "sub");
