@@ -263,7 +263,7 @@ bool AFASOR_CHECK(const FejAdat& f, const Uzenet& uzen) {
       if (!ev.empty() && ev <= "2023" && kulcs == "0") {
         uzen("0%-os áfa kulcs a teljesítés dátuma alapján?"_852);
       } else {
-        const std::string sorszoveg = services::AFASORKI.installed() ? services::AFASORKI(datum, sor, kulcs) : sor;
+        const std::string sorszoveg = services::AFASORKI(datum, sor, kulcs);
         uzen("Az ÁFA kulcs és a bevallás sor összerendelés egymásnak ellentmond,;a tételt ebbe az ÁFA sorba helyezi el?;"_852 +
              left(sorszoveg, 85));
       }
@@ -272,16 +272,16 @@ bool AFASOR_CHECK(const FejAdat& f, const Uzenet& uzen) {
   }
   if (sorok.empty()) return true;
 
-  const std::vector<Value> lista = services::AFASOROK_FELTOLT();
-  auto sor_a_listaban = [&](const std::string& sor) -> const Value* {
-    for (const Value& row : lista)
-      if (padr(alltrim(row.at(1).as_text()), 4) == sor) return &row;
+  const std::vector<services::AfaSor> lista = services::AFASOROK_FELTOLT();
+  auto sor_a_listaban = [&](const std::string& sor) -> const services::AfaSor* {
+    for (const services::AfaSor& row : lista)
+      if (padr(alltrim(row.AFASOR), 4) == sor) return &row;
     return nullptr;
   };
   int ertekesites = 0, beszerzes = 0;
   for (const std::string& sor : sorok)
-    if (const Value* row = sor_a_listaban(sor)) {
-      const std::string fosor = alltrim(row->at(6).as_text());
+    if (const services::AfaSor* row = sor_a_listaban(sor)) {
+      const std::string fosor = alltrim(row->FOSOR);
       ertekesites += fosor == "E" ? 1 : 0;
       beszerzes += fosor == "B" ? 1 : 0;
     }
@@ -295,9 +295,9 @@ bool AFASOR_CHECK(const FejAdat& f, const Uzenet& uzen) {
       uzen("Jó a könyvelési tétel ÁFA bevallás sor hozzárendelése?;(Csak figyelmeztetés)"_852);
   }
   for (const std::string& sor : sorok) {
-    const Value* row = sor_a_listaban(sor);
+    const services::AfaSor* row = sor_a_listaban(sor);
     if (!row) continue;
-    const std::string apasor = alltrim(row->at(8).as_text());
+    const std::string apasor = alltrim(row->APASOR);
     if (apasor.empty()) continue;
     bool benne = false;
     for (const std::string& masik : sorok)

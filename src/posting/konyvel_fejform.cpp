@@ -340,8 +340,8 @@ bool FEJRESZROGZ(int mode, bool elozo_fg) {
 bool AFASOR_HOZZARENDEL(std::string_view afamod, std::array<std::string, 3>& sorok, std::string_view kulcs,
                         int elrendezes, std::string_view datum) {
   if (blank(afamod)) return false;
-  const std::vector<Value> lista = services::AFASOROK_FELTOLT();
-  auto kod = [&](std::size_t i) { return padr(alltrim(lista[i].at(1).as_text()), 4); };
+  const std::vector<services::AfaSor> lista = services::AFASOROK_FELTOLT();
+  auto kod = [&](std::size_t i) { return padr(alltrim(lista[i].AFASOR), 4); };
   std::vector<bool> jel(lista.size(), false);
   bool van_sor = false;
   for (const std::string& sor : sorok) van_sor = van_sor || !blank(sor);
@@ -367,11 +367,11 @@ bool AFASOR_HOZZARENDEL(std::string_view afamod, std::array<std::string, 3>& sor
     browse.add_column(std::move(jelolo));
     rt::widgets::BrowseColumn sorszam;
     sorszam.width = 7;
-    sorszam.value = [&] { return Value(padr(lista[sor_at()].at(2).as_text(), 7)); };
+    sorszam.value = [&] { return Value(padr(lista[sor_at()].SORSZAM, 7)); };
     browse.add_column(std::move(sorszam));
     rt::widgets::BrowseColumn nev;
     nev.width = 85;
-    nev.value = [&] { return Value(padr(lista[sor_at()].at(3).as_text(), 85)); };
+    nev.value = [&] { return Value(padr(lista[sor_at()].NEV, 85)); };
     browse.add_column(std::move(nev));
     browse.cargo = framework::BrowseCargo::for_array(static_cast<long long>(lista.size()));
     framework::browse_cargo(browse)->position = lista.empty() ? 1 : elso;
@@ -380,14 +380,14 @@ bool AFASOR_HOZZARENDEL(std::string_view afamod, std::array<std::string, 3>& sor
                         {.text = "[Folytatás, kilépés(Esc)]"_852, .key = keys::K_ESC}};
     framework::MENUSOR(bar, "defaultszurke", false, false);
     std::vector<std::string> sorszamok;
-    for (const Value& row : lista) sorszamok.push_back(alltrim(row.at(2).as_text()));
+    for (const services::AfaSor& row : lista) sorszamok.push_back(alltrim(row.SORSZAM));
     std::string kereses;
     const auto on_key = [&](const framework::MenuKey& key) {
       if (lista.empty()) return key == framework::MenuKey(keys::K_ESC) ? framework::KeyOutcome::close
                                                                        : framework::KeyOutcome::ignored;
       const std::size_t at = sor_at();
       if (key == framework::MenuKey(keys::K_ENTER)) {
-        if (rt::core::contains("F", lista[at].at(4).as_text())) {
+        if (rt::core::contains("F", lista[at].JELLEG)) {
           framework::W_UZENET("Nem választható, címsor."_852);
         } else {
           jel[at] = !jel[at];
@@ -413,7 +413,7 @@ bool AFASOR_HOZZARENDEL(std::string_view afamod, std::array<std::string, 3>& sor
       return framework::KeyOutcome::ignored;
     };
     const auto teljes_nev = [&] {
-      if (!lista.empty()) s.say(place.height - 1, 1, padr(lista[sor_at()].at(3).as_text(), place.width - 2));
+      if (!lista.empty()) s.say(place.height - 1, 1, padr(lista[sor_at()].NEV, place.width - 2));
     };
     framework::run_browse({.browse = &browse, .bar = &bar, .before_wait = teljes_nev, .on_key = on_key});
   }
@@ -426,8 +426,7 @@ bool AFASOR_HOZZARENDEL(std::string_view afamod, std::array<std::string, 3>& sor
   for (std::size_t i = 0; i < 3; ++i) {
     std::string szoveg;
     if (!blank(sorok[i]))
-      szoveg = services::AFASORKI.installed() ? services::AFASORKI(std::string(datum), sorok[i], std::string(kulcs))
-                                              : sorok[i];
+      szoveg = services::AFASORKI(datum, sorok[i], kulcs);
     s.say(sor0 + static_cast<int>(i), oszlop, padr(szoveg, szeles));
   }
   return false;

@@ -381,10 +381,6 @@ const OldColumn* column(const Run& run, char direction, char col) {
 //! Lets the user assign an own category to one return line; the AFASOROK index chosen.
 std::size_t choose_line(const Run& run, const std::string& code, const std::string& name) {
   const auto& rows = run.context.rows;
-  auto cell = [&](std::size_t row, std::size_t at) {
-    const auto& items = rows[row].as_array();
-    return at < items.size() && items[at].is_text() ? items[at].as_text() : std::string();
-  };
   std::vector<char> marks(rows.size(), ' ');
   const framework::WindowSpec place{.top = 5, .left = 1, .height = 36, .width = 97, .title = "*65 bevallás sorok"_852};
   framework::ScopedWindow window(place);
@@ -397,11 +393,11 @@ std::size_t choose_line(const Run& run, const std::string& code, const std::stri
   browse.add_column(std::move(mark));
   rt::widgets::BrowseColumn number;
   number.width = 7;
-  number.value = [&] { return Value(cell(at(), 1)); };
+  number.value = [&] { return Value(rows[at()].SORSZAM); };
   browse.add_column(std::move(number));
   rt::widgets::BrowseColumn text;
   text.width = 85;
-  text.value = [&] { return Value(cell(at(), 2)); };
+  text.value = [&] { return Value(rows[at()].NEV); };
   browse.add_column(std::move(text));
   browse.set_colour_spec("W/B  , B/W , W+/B , GR+/R , W/G , BG+/B , N+/W , N/G");
   browse.cargo = framework::BrowseCargo::for_array(static_cast<long long>(rows.size()));
@@ -411,7 +407,7 @@ std::size_t choose_line(const Run& run, const std::string& code, const std::stri
   framework::MENUSOR(bar, "defaultszurke", false, false);
   const auto on_key = [&](const framework::MenuKey& key) {
     if (key == framework::MenuKey(rt::term::K_ENTER)) {
-      if (rt::core::contains("F", cell(at(), 3))) {
+      if (rt::core::contains("F", rows[at()].JELLEG)) {
         framework::W_UZENET("Nem választható, nem tételsor."_852);
         return framework::KeyOutcome::redraw;
       }
@@ -477,9 +473,9 @@ bool AFAPAR_FELTOLT(Run& run) {
   framework::W_UZENET("Saját felvételű ÁFA kategóriákkal dolgozik,;ezeket ÁFA bevallás sorhoz kell rendelnie!"_852);
   for (const auto& [code, name] : own) {
     const std::size_t chosen = choose_line(run, code, name);
-    const auto& items = run.context.rows[chosen].as_array();
-    const std::string line = alltrim(items[0].as_text());
-    const bool keep = items.size() > 6 && items[6].is_text() && !alltrim(items[6].as_text()).empty();
+    const AfaSor& row = run.context.rows[chosen];
+    const std::string line = alltrim(row.AFASOR);
+    const bool keep = !alltrim(row.AFAKULCS).empty();
     run.categories.push_back({code, line, starts_with(code, "B") ? "BB" : starts_with(code, "E") ? "EE" : "II", keep});
   }
   return true;

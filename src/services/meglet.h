@@ -25,14 +25,14 @@
 #include <vector>
 
 #include "runtime/core/value.h"
+#include "services/ujfokpr_afasor.h"
 
 namespace services {
 
 //! What MEGLET needs of the layers above it.
 struct MegletContext {
-  //! The program-wide VAT-return row list: arrays {AFASOR, SORSZAM, NEV, JELLEG, mark,
-  //! FOSOR, AFAKULCS, APASOR}.
-  std::vector<rt::core::Value> rows;
+  //! The program-wide VAT-return row list.
+  std::vector<AfaSor> rows;
   //! Re-indexes the open company (the company menu's re-index).
   std::function<void()> reindex;
   //! The database check without its full listing; empty until it is built.

@@ -9,6 +9,8 @@
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "runtime/core/strfn.h"
+#include "runtime/dbf/index_area.h"
+#include "services/ujfokpr_megnez.h"
 
 namespace services {
 
@@ -20,8 +22,9 @@ using rt::core::Value;
 struct FormRow {
   std::string form;
   double order = 0;
-  std::vector<Value> cells;  // as AFASOROK holds them
+  AfaSor cells;  // as AFASOROK holds it
   std::string kind;
+  std::string line, rate, number, name, domestic;  // trimmed
 };
 
 //! Every row of the shipped forms, in form and printed order. The table is small and read
@@ -29,14 +32,24 @@ struct FormRow {
 std::vector<FormRow> shipped_rows() {
   framework::OwnerScope tables("UJFOKPR.AFASOROK");
   rt::dbf::WorkArea& t = tables.open("bevsorok", framework::program_folder() / "etalon", "AFASOR_BEVSOROK");
+  // A form table of an older layout has no domestic mark: none of its rows is domestic.
+  const int domestic = t.field_pos("BELFOLDI");
   std::vector<FormRow> rows;
   for (std::uint32_t r = 1, n = t.record_count(); r <= n; ++r) {
     t.go_to(r);
     if (t.deleted()) continue;
-    FormRow row{alltrim(t.get("NYOMTATV").as_text()), t.get("SORREND").as_number(), {}, t.get("JELLEG").as_text()};
-    for (const char* f : {"AFASOR", "SORSZAM", "NEV", "JELLEG"}) row.cells.push_back(t.get(f));
-    row.cells.emplace_back(" ");
-    for (const char* f : {"FOSOR", "AFAKULCS", "APASOR"}) row.cells.push_back(t.get(f));
+    FormRow row{alltrim(t.get("NYOMTATV").as_text()),
+                t.get("SORREND").as_number(),
+                {},
+                t.get("JELLEG").as_text(),
+                alltrim(t.get("AFASOR").as_text()),
+                alltrim(t.get("AFAKULCS").as_text()),
+                alltrim(t.get("SORSZAM").as_text()),
+                alltrim(t.get("NEV").as_text()),
+                domestic < 0 ? std::string() : alltrim(t.get(domestic).as_text())};
+    auto text = [&](const char* f) { return t.get(f).as_text(); };
+    row.cells = {text("AFASOR"), text("SORSZAM"), text("NEV"),      text("JELLEG"),
+                 " ",            text("FOSOR"),   text("AFAKULCS"), text("APASOR")};
     rows.push_back(std::move(row));
   }
   std::stable_sort(rows.begin(), rows.end(), [](const FormRow& a, const FormRow& b) {
@@ -57,6 +70,26 @@ std::string form_of(const std::vector<FormRow>& rows, std::optional<std::string_
   return shipped ? code : newest;
 }
 
+//! The row of `line` (and `rate`, when given and the form has it) in `form`; nullptr when the
+//! form lacks the line. The first row in printed order answers, as the form's own index does.
+const FormRow* line_of(const std::vector<FormRow>& rows, const std::string& form, std::string_view line,
+                       std::string_view rate) {
+  const std::string code = alltrim(line), key = alltrim(rate);
+  const FormRow* any = nullptr;
+  for (const FormRow& row : rows) {
+    if (row.form != form || row.line != code) continue;
+    if (!key.empty() && row.rate == key) return &row;
+    if (any == nullptr) any = &row;
+  }
+  return any;
+}
+
+bool domestic_line(const std::vector<FormRow>& rows, const std::string& form, std::string_view line) {
+  if (alltrim(line).empty()) return false;
+  const FormRow* row = line_of(rows, form, line, {});
+  return row != nullptr && row->domestic == "I";
+}
+
 }  // namespace
 
 std::string AZ_65(std::optional<std::string_view> when, bool pad) {
@@ -65,18 +98,75 @@ std::string AZ_65(std::optional<std::string_view> when, bool pad) {
   return pad ? rt::core::padr(code, 10) : code;
 }
 
-std::vector<Value> AFASOROK_FELTOLT(std::optional<std::string_view> when, int selection) {
+std::vector<AfaSor> AFASOROK_FELTOLT(std::optional<std::string_view> when, int selection) {
   framework::TraceFrame frame("AFASOROK_FELTOLT");
   const std::vector<FormRow> rows = shipped_rows();
   const std::string form = form_of(rows, when);
-  std::vector<Value> list;
+  std::vector<AfaSor> list;
   for (const FormRow& row : rows) {
     if (row.form != form) continue;
     const bool k = rt::core::contains("K", row.kind);
     const bool keep = selection == 1 ? alltrim(row.kind) != "K" && (k || rt::core::contains("T", row.kind)) : k;
-    if (keep) list.push_back(Value::array(row.cells));
+    if (keep) list.push_back(row.cells);
   }
   return list;
+}
+
+std::string AFASORKI(std::string_view date, std::string_view line, std::string_view rate, std::string_view what) {
+  framework::TraceFrame frame("AFASORKI");
+  if (alltrim(line).empty()) return {};
+  const std::vector<FormRow> rows = shipped_rows();
+  const FormRow* row = line_of(rows, form_of(rows, date), line, rate);
+  if (row == nullptr) return {};
+  if (what == "sor") return row->number;
+  if (what == "nev") return row->name;
+  return row->number + " " + row->name;
+}
+
+std::string BELFOLDI_AFA(std::string_view id, std::string_view source) {
+  framework::TraceFrame frame("BELFOLDI_AFA");
+  const std::vector<FormRow> rows = shipped_rows();
+  framework::OwnerScope tables("UJFOKPR.BELFOLDI_AFA");
+  const auto& company = framework::data_state().PATH1;
+  if (source == "tetel") {
+    rt::dbf::WorkArea& tetel = tables.open("tetel", company);
+    rt::dbf::AreaIndex& index = framework::area_index(tetel);
+    index.set_order("tazon");
+    if (!index.seek(rt::core::padr(id, 6), true)) return "N";
+    // The VAT date as the VAT collection reads it; until that is in the program, the
+    // performance date stands where the VAT date is blank.
+    std::string vat_date = AFADATUM.installed() ? AFADATUM() : tetel.get("AFADAT").as_text();
+    if (alltrim(vat_date).empty()) vat_date = tetel.get("TELJDAT").as_text();
+    const std::string form = form_of(rows, vat_date);
+    for (const char* field : {"AFASOR1", "AFASOR2", "AFASOR3"})
+      if (domestic_line(rows, form, tetel.get(field).as_text())) return "I";
+    return "N";
+  }
+  rt::dbf::WorkArea& fej = tables.open("anal_fej", company);
+  rt::dbf::AreaIndex& fej_index = framework::area_index(fej);
+  fej_index.set_order("ny_fejazon");
+  if (!fej_index.seek(rt::core::padr(id, 6), true)) return "N";
+  const std::string form = form_of(rows, fej.get("TELJDAT").as_text());
+  const std::string invoice = fej.get("NY_FEJAZON").as_text();
+  rt::dbf::WorkArea& tet = tables.open("anal_tet", company);
+  rt::dbf::AreaIndex& tet_index = framework::area_index(tet);
+  tet_index.set_order("ny_fejazon");
+  for (tet_index.seek(invoice); !tet.eof() && tet.get("NY_FEJAZON").as_text() == invoice; tet.skip())
+    for (const char* field : {"AFASOR1", "AFASOR2", "AFASOR3"})
+      if (domestic_line(rows, form, tet.get(field).as_text())) return "I";
+  return "N";
+}
+
+std::string FORDITOTT_AFA_NYITO(std::string_view id) {
+  framework::TraceFrame frame("FORDITOTT_AFA_NYITO");
+  framework::OwnerScope tables("UJFOKPR.FORDITOTT_AFA_NYITO");
+  rt::dbf::WorkArea& tet = tables.open("anal_tet", framework::data_state().PATH1);
+  rt::dbf::AreaIndex& index = framework::area_index(tet);
+  index.set_order("ny_fejazon");
+  const std::string invoice = rt::core::padr(id, 6);
+  for (index.seek(invoice); !tet.eof() && tet.get("NY_FEJAZON").as_text() == invoice; tet.skip())
+    if (tet.get("AFAMOD").as_text() == "BF") return "I";
+  return "N";
 }
 
 }  // namespace services

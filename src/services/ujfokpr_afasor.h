@@ -1,5 +1,11 @@
-// The VAT-return forms shipped in the etalon folder: which form a date or period uses, and
-// the program-wide row list of a form that the screens picking return lines browse.
+// The VAT-return forms shipped in the etalon folder: which form a date or period uses, the
+// program-wide row list of a form that the screens picking return lines browse, the text of a
+// return line, and the domestic and reverse-charge marks of an entry or an opening invoice.
+//
+//   Rule 1: `bevsorok` is small and read whole on every call: a program folder without its
+//           index still answers, and a form shipped by an update counts at the next call.
+//   Rule 2: a line code is looked up in the form valid at the date asked about, never in the
+//           newest one, so an old entry keeps the texts and marks of its own year.
 #pragma once
 
 #include <optional>
@@ -7,18 +13,46 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/core/value.h"
 
 namespace services {
+
+//! One row of the program-wide VAT-return row list (AFASOROK): a `bevsorok` row as stored
+//! (852 text, not trimmed), and the mark the screens that pick lines set.
+struct AfaSor {
+  std::string AFASOR;    //!< line code
+  std::string SORSZAM;   //!< printed line number
+  std::string NEV;       //!< line name
+  std::string JELLEG;    //!< kind letters: "K" postings may be assigned, "T", "F" heading
+  std::string mark = " ";  //!< " " or "*"
+  std::string FOSOR;     //!< "E" sales main row, "B" purchase main row
+  std::string AFAKULCS;  //!< rate code, blank for any rate
+  std::string APASOR;    //!< linked line codes, 4 characters each
+  bool operator==(const AfaSor&) const = default;
+};
 
 //! The form code of a date, year or period text ("2024", "20240315", "24"): its two-digit
 //! year (below "17" counts as "17") + "65"; a form without rows, or no argument, gives the
 //! newest shipped form. "" when no form is shipped at all. With `pad` padded to 10.
 std::string AZ_65(std::optional<std::string_view> when = std::nullopt, bool pad = false);
 
-//! The rows of the form valid at `when` in their printed order, as arrays {AFASOR, SORSZAM,
-//! NEV, JELLEG, mark (" "), FOSOR, AFAKULCS, APASOR}. Selection 0 keeps the rows whose kind
-//! holds "K"; 1 the rows whose trimmed kind is not just "K" but holds "K" or "T".
-std::vector<rt::core::Value> AFASOROK_FELTOLT(std::optional<std::string_view> when = std::nullopt, int selection = 0);
+//! The rows of the form valid at `when` in their printed order, none marked. Selection 0
+//! keeps the rows whose kind holds "K"; 1 the rows whose trimmed kind is not just "K" but
+//! holds "K" or "T".
+std::vector<AfaSor> AFASOROK_FELTOLT(std::optional<std::string_view> when = std::nullopt, int selection = 0);
+
+//! The text of return line `line` in the form valid at `date`: the row of that line and rate
+//! code, else the first row of the line whatever its rate. `what` "sornev" gives the printed
+//! number, a blank and the name; "sor" the number; "nev" the name. "" for an empty line or a
+//! line the form does not have.
+std::string AFASORKI(std::string_view date, std::string_view line, std::string_view rate = {},
+                     std::string_view what = "sornev");
+
+//! "I" when a return line of the entry `id` (source "tetel") or of every line of the opening-
+//! analytics invoice `id` (any other source) is a domestic line of the form valid at its VAT
+//! date; else "N", also for an id not found.
+std::string BELFOLDI_AFA(std::string_view id, std::string_view source = "tetel");
+
+//! "I" when a line of the opening-analytics invoice `id` has the reverse-charge category "BF".
+std::string FORDITOTT_AFA_NYITO(std::string_view id);
 
 }  // namespace services

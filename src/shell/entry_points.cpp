@@ -13,6 +13,7 @@
 #include "masterdata/vsz.h"
 #include "services/meglet.h"
 #include "services/ujfokpr_afasor.h"
+#include "services/ujfokpr_fajl.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
@@ -32,6 +33,7 @@ void install_entry_points() {
                       .reindex = [] { INDEXEK(); },
                       .check_database = [] { RENDBERAK(false); }});
   });
+  services::INDEXEK.install([] { INDEXEK(); });
   AFASOROK_FELTOLT.install([] { program_state().AFASOROK = services::AFASOROK_FELTOLT(); });
   // The master-data rows of the company menu.
   SZLAKERET.install(&masterdata::SZLAKERET);

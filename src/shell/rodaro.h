@@ -10,6 +10,7 @@
 #include "runtime/core/current.h"
 #include "runtime/core/files.h"
 #include "runtime/core/value.h"
+#include "services/ujfokpr_afasor.h"
 
 namespace shell {
 
@@ -27,7 +28,7 @@ struct ProgramState {
   rt::core::fs::Path PATHE;           //!< PATH0 + "/etalon": shipped templates and shared tables
   bool TESZTELES = false;             //!< test mode ("teszt.ini" in the program folder)
   int LNYELV = 0;                     //!< list captions: 0 Hungarian, 1 and 2 the alternatives
-  std::vector<rt::core::Value> AFASOROK;  //!< VAT-return rows of the newest form
+  std::vector<services::AfaSor> AFASOROK;  //!< VAT-return rows of the newest form
   //! Heading, footing and closing lines of the list being printed ("" until a list sets them).
   std::string HEADER1, HEADER2, HEADER3, FOOTER1, FOOTER2, FOOTER3, LISTAVEGE;
   bool FOGLALAS = false;              //!< the company lock of LEFOGLAL is held

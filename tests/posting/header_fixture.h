@@ -35,6 +35,12 @@ class HeaderTest : public masterdata::testing::CompanyTablesTest {
     {
       framework::OwnerScope tables("TEST.BEVSOROK");
       rt::dbf::WorkArea& b = tables.open("bevsorok", dir() / "etalon");
+      // Only these rows: the shipped forms would answer for years the cases leave without a row.
+      for (b.go_top(); !b.eof(); b.skip()) {
+        framework::REC_LOCK();
+        b.blank_and_delete();
+        b.unlock();
+      }
       int order = 0;
       for (const Row& row : std::vector<Row>{
                {{"AFASOR", "T1"}, {"AFAKULCS", ""}, {"SORSZAM", "00"}, {"NEV", "Címsor"}, {"JELLEG", "FK"}},

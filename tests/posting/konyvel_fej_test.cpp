@@ -239,7 +239,7 @@ TEST_F(StoreTest, TheRowCheckNotesWhatLooksWrongAndRefusesOnlyADoubledMainRow) {
       "Az ÁFA kulcs és a bevallás sor összerendelés egymásnak ellentmond,;a tételt ebbe az ÁFA sorba helyezi el?;";
   const std::vector<Case> cases = {
       {"rows fitting the rate", [](FejAdat&) {}, true, {}},
-      {"a row of another rate", [](FejAdat& f) { f.mafak = "5"; }, true, {contradiction + "B   "}},
+      {"a row of another rate", [](FejAdat& f) { f.mafak = "5"; }, true, {contradiction + "65 Levonható előzetes adó"}},
       {"a title-like row without a rate fits any rate", [](FejAdat& f) { f.afasor = {"B", "X", ""}; f.mafak = "27"; },
        true, {"Jó a könyvelési tétel ÁFA bevallás besorolása (kiemelés)?;(Csak figyelmeztetés)"}},
       {"a row of 2023 with the rate 0", [](FejAdat& f) { f.mafak = "0"; f.teljdat = "20231201"; f.afadat = ""; }, true,

@@ -75,7 +75,7 @@ TEST_F(HeaderFormTest, ANewSalesEntryTakesItsProposalsAndShowsEveryFieldInItsPla
   EXPECT_EQ(at(7, 68, 1), "A");
   EXPECT_EQ(at(8, 68, 2), "EB");
   EXPECT_EQ(at(8, 85, 2), "27");
-  EXPECT_EQ(at(10, 64, 4), "E   ");
+  EXPECT_EQ(at(10, 64, 27), "06 Belföldi értékesítés 27%");
   EXPECT_EQ(at(13, 15, 3), "HUF");
   EXPECT_TRUE(backend().ever_showed("[Előző bizonylat(F2)]"));
   EXPECT_TRUE(backend().ever_showed("*65 bevallás sorok"));
@@ -100,7 +100,7 @@ TEST_F(HeaderFormTest, AnIntraCommunityPurchaseGetsItsRatesAndItsDefaultRow) {
                  {"KOD", "P2"}, {"PFORG", "N"}, {"HIVSZAM", "SZ-"}}));
   EXPECT_EQ(at(8, 85, 2), "0 ");
   EXPECT_EQ(at(9, 85, 2), "27");
-  EXPECT_EQ(at(10, 64, 4), "B02 ");
+  EXPECT_EQ(at(10, 64, 29), "66 Fordított adózás beszerzés");
 }
 
 TEST_F(HeaderFormTest, EachJournalKindOffersItsFieldsInOrder) {
@@ -236,8 +236,8 @@ TEST_F(RowPickerTest, MarksAreRefusedOnATitleWithoutAnyRowAndBeyondThree) {
   EXPECT_TRUE(backend().ever_showed("Nem választható, címsor."));
   EXPECT_TRUE(backend().ever_showed("Egy könyvelési tételt max. 3 bevallás sorhoz lehet hozzárendelni."));
   // Layout 2 shows the rows' texts at rows 4 to 6 from column 26.
-  EXPECT_EQ(at(4, 26, 4), "E   ");
-  EXPECT_EQ(at(6, 26, 4), "B   ");
+  EXPECT_EQ(at(4, 26, 27), "06 Belföldi értékesítés 27%");
+  EXPECT_EQ(at(6, 26, 25), "65 Levonható előzetes adó");
 }
 
 TEST_F(RowPickerTest, RowsGivenAreMarkedAndTypingSearchesTheRowNumber) {

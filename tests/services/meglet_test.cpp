@@ -64,7 +64,7 @@ class MegletTest : public framework::testing::DataTest {
   }
 
   //! Runs the check; counts the re-indexes and the database checks it asks for.
-  void meglet(bool show = false, std::vector<Value> rows = {}) {
+  void meglet(bool show = false, std::vector<AfaSor> rows = {}) {
     MEGLET({.rows = std::move(rows), .reindex = [this] { ++reindexes_; }, .check_database = [this] { ++checks_; }},
            show);
   }
@@ -452,9 +452,10 @@ TEST_F(MegletTest, OwnVatCategoriesWithoutReturnRowsAreRefusedAndNothingChanges)
 TEST_F(MegletTest, OwnVatCategoryIsAssignedToTheOneMarkedReturnRow) {
   python(kOwnCategory);
   auto row = [](const char* line, const char* number, const char* name, const char* kind, const char* rate) {
-    return Value::array({text(line), text(number), text(name), text(kind), text(" "), text(""), text(rate), text("")});
+    return AfaSor{text(line).as_text(), text(number).as_text(), text(name).as_text(), text(kind).as_text(), " ", "",
+                  text(rate).as_text(), ""};
   };
-  std::vector<Value> list = {row("F1", "01", "Fejléc sor", "F", ""), row("B27", "02", "Beszerzés 27%", "K", "27"),
+  std::vector<AfaSor> list = {row("F1", "01", "Fejléc sor", "F", ""), row("B27", "02", "Beszerzés 27%", "K", "27"),
                              row("B5", "03", "Beszerzés 5%", "K", "5")};
   using namespace rt::term;
   backend().keys({K_ENTER,                      // the note on own categories

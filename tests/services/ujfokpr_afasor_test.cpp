@@ -36,13 +36,11 @@ class ReturnRowsTest : public framework::testing::DataTest {
                 "JELLEG:C:4:0", "FOSOR:C:1:0", "APASOR:C:60:0"},
                values);
   }
-  static std::vector<std::string> lines(const std::vector<Value>& list) {
+  static std::vector<std::string> lines(const std::vector<AfaSor>& list) {
     std::vector<std::string> out;
-    for (const Value& row : list) {
-      const auto& cells = row.as_array();
-      EXPECT_EQ(cells.size(), 8u);
-      EXPECT_EQ(cells[4].as_text(), " ") << "no row starts marked";
-      out.push_back(rt::core::alltrim(cells[0].as_text()) + "/" + rt::core::alltrim(cells[6].as_text()));
+    for (const AfaSor& row : list) {
+      EXPECT_EQ(row.mark, " ") << "no row starts marked";
+      out.push_back(rt::core::alltrim(row.AFASOR) + "/" + rt::core::alltrim(row.AFAKULCS));
     }
     return out;
   }

@@ -57,9 +57,9 @@ class EntryViewTest : public framework::testing::DataTest {
     URESKONTIR.uninstall();
     KONTIR_SHOWBLOCK.uninstall();
     FOOSSZEGKIIR.uninstall();
-    MIAZARF.uninstall();
-    MNBARF.uninstall();
-    AFASORKI.uninstall();
+    by_name::MIAZARF.uninstall();
+    by_name::MNBARF.uninstall();
+    by_name::AFASORKI.uninstall();
     BIZTIPNEV.uninstall();
     KODNEV.uninstall();
     AFADATUM.uninstall();
@@ -136,7 +136,7 @@ TEST_F(EntryViewTest, TheHeaderScreenOfEachJournalKind) {
   add("vsz", {{{"KOD", "P001"}, {"NEV", "Kovács és Társa Kereskedelmi Korlátolt Felelősségű Társaság"}}});
   KODNEV.install([](std::string table, std::string code) { return std::string(table == "inn" && code == "I" ? "Igen" : "?"); });
   AFADATUM.install([] { return std::string("20240307"); });
-  AFASORKI.install([](std::string date, std::string line, std::string rate) {
+  by_name::AFASORKI.install([](std::string date, std::string line, std::string rate) {
     return rt::core::alltrim(line).empty() ? std::string() : date + "/" + rt::core::alltrim(line) + "/" + rate;
   });
   BIZTIPNEV.install([](std::string code) { return "Típus "_852 + code; });
@@ -219,11 +219,11 @@ TEST_F(EntryViewTest, TheCurrencyRowOfACurrencyEntry) {
   EXPECT_NE(backend().attr(13, 40), rt::term::attr_of("N+/B")) << "the currency row is live";
 
   std::vector<std::string> asked;
-  MIAZARF.install([&](std::string dnem, std::string date, int mode, std::string id) {
+  by_name::MIAZARF.install([&](std::string dnem, std::string date, int mode, std::string id) {
     asked.push_back(dnem + " " + date + " " + std::to_string(mode) + " " + id);
     return id == "000001" ? 392.5 : -1.0;
   });
-  MNBARF.install([](std::string, std::string, std::string) { return 391.25; });
+  by_name::MNBARF.install([](std::string, std::string, std::string) { return 391.25; });
   for (const char* forma : {"N", "I"}) {
     parameters_rate_mode(forma);
     rt::term::screen().clear();

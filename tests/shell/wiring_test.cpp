@@ -20,9 +20,6 @@ namespace {
 const std::map<std::string, std::string> kNotYetBuilt = {
     {"FKONYV", "list languages, help texts and the user manual"},
     {"NYELVEZET", "list languages, help texts and the user manual"},
-    {"MIAZARF", "currency and VAT-row helpers"},
-    {"MNBARF", "currency and VAT-row helpers"},
-    {"AFASORKI", "currency and VAT-row helpers"},
     {"FELTOLT", "entry model and line writer"},
     {"URESKONTIR", "entry model and line writer"},
     {"KONTIR_SHOWBLOCK", "entry model and line writer"},

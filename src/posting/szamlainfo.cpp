@@ -1,0 +1,356 @@
+// The invoice information objects.
+#include "posting/szamlainfo.h"
+
+#include <cmath>
+#include <map>
+
+#include "framework/errorsys.h"
+#include "framework/procedfok.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/numfmt.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/workarea.h"
+#include "services/ujfokpr_arf.h"
+
+namespace posting {
+
+namespace {
+
+using rt::core::alltrim;
+using rt::core::padr;
+using rt::core::round_half_away;
+
+double round2(double v) { return round_half_away(v, 2); }
+
+//! The numeric value of a rate code ("27" is 27; a code without digits, such as "AM", is 0).
+double rate_of(const std::string& code) { return rt::core::val(alltrim(code)).value; }
+
+//! The sign letter of every document type, read once per query (the table is a handful of rows).
+class Signs {
+ public:
+  explicit Signs(framework::OwnerScope& tables) {
+    rt::dbf::WorkArea& biztip = tables.open("biztip", framework::data_state().PATH1, "SZI_BIZTIP");
+    for (biztip.go_top(); !biztip.eof(); biztip.skip())
+      signs_.emplace(biztip.get("KOD").as_text(), biztip.get("ELOJEL").as_text());
+  }
+  bool negative(const std::string& type) const {
+    const auto it = signs_.find(type);
+    return it != signs_.end() && it->second == "-";
+  }
+
+ private:
+  std::map<std::string, std::string> signs_;
+};
+
+bool vat_account(const std::string& account) {
+  return account.compare(0, 3, "466") == 0 || account.compare(0, 3, "467") == 0;
+}
+
+struct Side {
+  double total = 0, dtotal = 0, central = 0;  // T, TD, M
+  double vat = 0, dvat = 0, central_vat = 0;  // V, VD, VM
+};
+
+//! The lines of one side of entry `id`; the central-bank value of a line without one is its
+//! forint value.
+Side sum_side(rt::dbf::WorkArea& lines, const std::string& id) {
+  Side s;
+  framework::area_index(lines).seek(id, true);
+  for (; !lines.eof() && lines.get("TAZON").as_text() == id; lines.skip()) {
+    const double ertek = lines.get("ERTEK").as_number(), dertek = lines.get("DERTEK").as_number();
+    const double mnb = lines.get("MNB_FT").as_number();
+    const double central = mnb != 0 ? mnb : ertek;
+    s.total += ertek;
+    s.dtotal += dertek;
+    s.central += central;
+    if (vat_account(lines.get("SZAMLA").as_text())) {
+      s.vat += ertek;
+      s.dvat += dertek;
+      s.central_vat += central;
+    }
+  }
+  return s;
+}
+
+EntryValues collect(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov, const Signs& signs) {
+  const std::string id = tetel.get("TAZON").as_text();
+  const Side debit = sum_side(tart, id);
+  double v = debit.vat, vd = debit.dvat, vm = debit.central_vat;
+  if (v == 0) {
+    // A sales invoice has its VAT on the credit side only.
+    const Side credit = sum_side(kov, id);
+    v = credit.vat;
+    vd = credit.dvat;
+    vm = credit.central_vat;
+  }
+  v = round_half_away(v, 0);
+  vm = round_half_away(vm, 0);
+  EntryValues e;
+  const std::string type = tetel.get("BIZTIP").as_text();
+  if (services::ARF_KUL_TETEL(type)) {
+    e.arfkulonb = debit.total;
+  } else {
+    e.netto = debit.total - v;
+    e.afa = v;
+    e.dnetto = debit.dtotal - vd;
+    e.dafa = vd;
+    e.afa_afa = vm;
+    const std::string category = alltrim(tetel.get("AFAMOD").as_text());
+    if (!category.empty()) {
+      const double rate = rate_of(tetel.get("AFAKULCS").as_text());
+      const double vat = std::fabs(vm);
+      if (category == "BT" || category == "BG") {
+        e.afa_netto = rate == 0 ? 0 : round_half_away(vat * 100 / rate, 0);
+      } else {
+        // Of a category starting with "I" the gross is the one the VAT was taken out of.
+        const double gross = category[0] == 'I' && rate != 0
+                                 ? round_half_away(vat * 100 / (100 - 10000 / (100 + rate)), 2)
+                                 : debit.central;
+        e.afa_netto = round_half_away(gross - vat, 0);
+      }
+    }
+  }
+  if (signs.negative(type)) {
+    for (double* x : {&e.netto, &e.afa, &e.dnetto, &e.dafa, &e.arfkulonb, &e.afa_netto, &e.afa_afa}) *x = -*x;
+  }
+  return e;
+}
+
+//! The tables of one query, opened in its own name under aliases of its own, so a caller
+//! standing on TETEL keeps its record, and closed when the query ends.
+struct Query {
+  framework::OwnerScope tables{"SZAMLAINFO"};
+  rt::dbf::WorkArea& tetel = open("tetel", "SZI_TETEL", "tazon");
+  rt::dbf::WorkArea& tart = open("tart", "SZI_TART", "tazon");
+  rt::dbf::WorkArea& kov = open("kov", "SZI_KOV", "tazon");
+  Signs signs{tables};
+
+  rt::dbf::WorkArea& open(const char* table, const char* alias, const char* order) {
+    rt::dbf::WorkArea& area = tables.open(table, framework::data_state().PATH1, alias);
+    framework::area_index(area).set_order(order);
+    return area;
+  }
+  EntryValues values() { return collect(tetel, tart, kov, signs); }
+
+  //! The document number of entry `id`, none when the id is blank or not stored. The
+  //! current entry's record is kept.
+  std::optional<std::string> document_number(const std::string& id) {
+    if (alltrim(id).empty()) return std::nullopt;
+    rt::dbf::AreaIndex& index = framework::area_index(tetel);
+    const std::uint32_t here = tetel.recno();
+    const std::string order = index.order_name();
+    index.set_order("tazon");
+    std::optional<std::string> number;
+    if (index.seek(id, true)) number = rt::core::rtrim(tetel.get("BIZSZAM").as_text());
+    index.set_order(order);
+    tetel.go_to(here);
+    return number;
+  }
+  //! The reversal links of the current entry: the entry reversing it, else the one it reverses.
+  void links(szamlainfo& info) {
+    const std::string storno = tetel.get("STORNO").as_text(), reversed = tetel.get("ST_TT").as_text();
+    if (!alltrim(storno).empty()) info.korrekcio = document_number(storno);
+    else if (!alltrim(reversed).empty()) info.elozmeny = document_number(reversed);
+  }
+};
+
+std::string reference_key(std::string_view reference, char kind) {
+  return padr(rt::core::upper(reference), 30) + kind;
+}
+
+//! Steps through the entries of `kind` with `reference` on order hivszam; false when none.
+template <class Fn>
+bool each_entry(rt::dbf::WorkArea& tetel, std::string_view reference, char kind, Fn fn) {
+  rt::dbf::AreaIndex& index = framework::area_index(tetel);
+  index.set_order("hivszam");
+  const std::string key = reference_key(reference, kind);
+  if (!index.seek(key, true)) return false;
+  for (bool first = true; !tetel.eof() && index.current_key() == key; tetel.skip(), first = false) fn(first);
+  return true;
+}
+
+void add(szamlainfo& info, const EntryValues& e) {
+  info.netto += e.netto;
+  info.afa += e.afa;
+  info.dnetto += e.dnetto;
+  info.dafa += e.dafa;
+  info.brutto += e.netto + e.afa;
+  info.dbrutto += e.dnetto + e.dafa;
+  info.arfkulonb += e.arfkulonb;
+  info.afa_netto += e.afa_netto;
+  info.afa_afa += e.afa_afa;
+}
+
+void round_amounts(szamlainfo& info) {
+  for (double* x : {&info.netto, &info.afa, &info.dnetto, &info.dafa, &info.brutto, &info.dbrutto, &info.arfkulonb,
+                    &info.afa_afa, &info.afa_netto})
+    *x = round2(*x);
+}
+
+}  // namespace
+
+EntryValues KIGYUJT(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov) {
+  framework::TraceFrame frame("KIGYUJT");
+  framework::OwnerScope tables("SZAMLAINFO.KIGYUJT");
+  const Signs signs(tables);
+  return collect(tetel, tart, kov, signs);
+}
+
+szamlainfo& szamlainfo::szamla_ertek(std::string_view reference, bool with_opening) {
+  framework::TraceFrame frame("SZAMLAINFO.SZAMLA_ERTEK");
+  bool found = false;
+  {
+    Query q;
+    for (char kind : {'E', 'S', 'V', 'P'}) {
+      found = each_entry(q.tetel, reference, kind, [&](bool first) {
+        if (first) {
+          dnem = q.tetel.get("DNEM").as_text();
+          pforg = q.tetel.get("PFORG").as_text();
+          q.links(*this);
+        }
+        // A cash or general entry without a VAT category only settles or rebooks the invoice.
+        if ((kind == 'P' || kind == 'V') && alltrim(q.tetel.get("AFAMOD").as_text()).empty()) return;
+        add(*this, q.values());
+      });
+      if (found) break;
+    }
+  }
+  if (!found && with_opening) {
+    nyitoanalinfo opening;
+    opening.nyitoanal_ertek(reference);
+    if (opening.dnem) {
+      netto = opening.netto;
+      afa = opening.afa;
+      dnetto = opening.dnetto;
+      dafa = opening.dafa;
+      brutto = opening.brutto;
+      dbrutto = opening.dbrutto;
+      arfkulonb = opening.arfkulonb;
+      dnem = opening.dnem;
+      pforg = opening.pforg;
+      afa_netto = opening.szamla_netto;
+      afa_afa = opening.szamla_afa;
+    }
+  }
+  round_amounts(*this);
+  return *this;
+}
+
+szamlainfo& szamlainfo::tetel_ertek(std::string_view id) {
+  framework::TraceFrame frame("SZAMLAINFO.TETEL_ERTEK");
+  Query q;
+  if (!framework::area_index(q.tetel).seek(padr(id, 6), true)) return *this;
+  dnem = q.tetel.get("DNEM").as_text();
+  q.links(*this);
+  const EntryValues e = q.values();
+  netto = round2(e.netto);
+  afa = round2(e.afa);
+  dnetto = round2(e.dnetto);
+  dafa = round2(e.dafa);
+  brutto = netto + afa;
+  dbrutto = dnetto + dafa;
+  arfkulonb = e.arfkulonb;
+  afa_netto = e.afa_netto;
+  afa_afa = e.afa_afa;
+  return *this;
+}
+
+szamlainfo& szamlainfo::szamla_kiegy(std::string_view reference, bool with_opening) {
+  framework::TraceFrame frame("SZAMLAINFO.SZAMLA_KIEGY");
+  {
+    Query q;
+    for (char kind : {'B', 'P'}) {
+      each_entry(q.tetel, reference, kind, [&](bool first) {
+        if (first) dnem = q.tetel.get("DNEM").as_text();
+        const EntryValues e = q.values();
+        netto += e.netto;
+        afa += e.afa;
+        dnetto += e.dnetto;
+        dafa += e.dafa;
+        brutto += e.netto + e.afa;
+        dbrutto += e.dnetto + e.dafa;
+      });
+    }
+  }
+  round_amounts(*this);
+  if (with_opening) {
+    nyitoanalinfo opening;
+    opening.nyitoanal_ertek(reference);
+    if (opening.dnem) {
+      brutto = round2(brutto + opening.kiegy);
+      if (dnem && *opening.dnem == *dnem) dbrutto = round2(dbrutto + opening.dkiegy);
+    }
+  }
+  return *this;
+}
+
+nyitoanalinfo& nyitoanalinfo::nyitoanal_ertek(std::optional<std::string_view> reference) {
+  framework::TraceFrame frame("NYITOANALINFO.NYITOANAL_ERTEK");
+  framework::OwnerScope tables("NYITOANALINFO");
+  const auto& company = framework::data_state().PATH1;
+  rt::dbf::WorkArea* fej = nullptr;
+  if (reference) {
+    fej = &tables.open("anal_fej", company, "SZI_ANAL_FEJ");
+    rt::dbf::AreaIndex& index = framework::area_index(*fej);
+    index.set_order("hivszam");
+    if (!index.seek(padr(rt::core::upper(*reference), 30), true)) return *this;
+  } else {
+    fej = rt::dbf::workspace().find("ANAL_FEJ");
+    if (fej == nullptr || fej->eof()) return *this;
+  }
+  kiegy = fej->get("KIEGY").as_number();
+  dkiegy = fej->get("DKIEGY").as_number();
+  v_sz = fej->get("V_SZ").as_text();
+  arfkulonb = fej->get("ARFKULONB").as_number();
+  dnem = fej->get("DNEM").as_text();
+  pforg = fej->get("PFORG").as_text();
+  pf_afa = fej->get("PF_AFA").as_number();
+  const std::string invoice = fej->get("NY_FEJAZON").as_text();
+
+  rt::dbf::WorkArea& tet = tables.open("anal_tet", company, "SZI_ANAL_TET");
+  rt::dbf::AreaIndex& index = framework::area_index(tet);
+  index.set_order("ny_fejazon");
+  for (index.seek(invoice); !tet.eof() && tet.get("NY_FEJAZON").as_text() == invoice; tet.skip()) {
+    const double line_net = tet.get("NETTO").as_number(), line_vat = tet.get("AFA").as_number();
+    netto += line_net;
+    afa += line_vat;
+    dnetto += tet.get("DNETTO").as_number();
+    dafa += tet.get("DAFA").as_number();
+    const std::string category = alltrim(tet.get("AFAMOD").as_text());
+    if (category != "BT" && category != "BG") {
+      szamla_netto += line_net;
+      szamla_afa += line_vat;
+      continue;
+    }
+    // The return wants the full VAT of a margin-scheme line: taken out of its gross again.
+    const double rate = rate_of(tet.get("AFAKULCS").as_text());
+    const double gross = std::fabs(line_net + line_vat);
+    const double vat = rate == 0 ? 0 : round_half_away(gross * (1 - 100 / (100 + rate)), 0);
+    const double sign = line_net > 0 ? 1 : -1;
+    szamla_netto += sign * round_half_away(gross - vat, 2);
+    szamla_afa += sign * vat;
+  }
+  for (double* x : {&netto, &afa, &dnetto, &dafa, &szamla_netto, &szamla_afa}) *x = round_half_away(*x, 2);
+  brutto = netto + afa;
+  dbrutto = dnetto + dafa;
+  return *this;
+}
+
+szamlaszaminfo& szamlaszaminfo::szamlaszam(std::string_view code) {
+  framework::TraceFrame frame("SZAMLASZAMINFO.SZAMLASZAM");
+  framework::OwnerScope tables("SZAMLASZAMINFO");
+  rt::dbf::WorkArea& szamla = tables.open("szamla", framework::data_state().PATH1, "SZI_SZAMLA");
+  rt::dbf::AreaIndex& index = framework::area_index(szamla);
+  index.set_order("sz1");
+  if (!index.seek(rt::core::upper(alltrim(code)), true)) return *this;
+  tipus = szamla.get("TIPUS").as_text();
+  const std::string currency = szamla.get("DNEM").as_text();
+  dnem = alltrim(currency).empty() ? "HUF" : currency;
+  ertmod = szamla.get("ERTMOD").as_number();
+  t_ft = szamla.get("T_FT").as_number();
+  k_ft = szamla.get("K_FT").as_number();
+  return *this;
+}
+
+}  // namespace posting

@@ -1,0 +1,105 @@
+// What an invoice is worth, what has been paid on it, what an open invoice of the opening
+// analytics holds, and what kind of account a code is: small value objects that every list
+// and check asks. A query makes a fresh object, runs one method and reads its members:
+//
+//   const double gross = posting::szamlainfo{}.szamla_ertek(reference, true).brutto;
+//
+//   Rule 1: members stand in the order below with the initial values shown. A text member
+//           that nothing was found for stays without value (std::nullopt), kept apart from
+//           an empty text; callers read `dnem` without value as "not found".
+//   Rule 2: each method opens the tables it reads in its own name and closes them again; the
+//           caller's work areas, orders, records and selection are as they were. Nothing is
+//           cached between queries: a list sees what another workstation has just posted.
+//   Rule 3: amounts come back rounded to 2 decimals; the VAT of an entry and its central-bank
+//           VAT are whole forints before anything is derived from them.
+//   Rule 4: a document typed with the sign "-" (a credit note) gives every value negated; an
+//           exchange-difference document carries only its exchange difference.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rt::dbf {
+class WorkArea;
+}
+
+namespace posting {
+
+//! The values of one entry, as the invoice objects add them up.
+struct EntryValues {
+  double netto = 0, afa = 0;    //!< net and VAT in forints (VAT whole forints)
+  double dnetto = 0, dafa = 0;  //!< the same in the entry's currency
+  double arfkulonb = 0;         //!< exchange difference (exchange-difference documents only)
+  double afa_netto = 0;         //!< base for the VAT return, at the central-bank rate
+  double afa_afa = 0;           //!< VAT for the VAT return, at the central-bank rate
+};
+
+//! The values of the entry at the current record of `tetel`, from its lines in `tart` and
+//! `kov` (both on order tazon; they are moved). The document sign is looked up in `biztip`.
+EntryValues KIGYUJT(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov);
+
+class szamlainfo {
+ public:
+  double netto = 0;
+  double afa = 0;
+  double dnetto = 0;
+  double dafa = 0;
+  std::optional<std::string> dnem;
+  std::optional<std::string> pforg;
+  double brutto = 0;
+  double dbrutto = 0;
+  double arfkulonb = 0;
+  double afa_afa = 0;
+  double afa_netto = 0;
+  std::optional<std::string> korrekcio;  //!< document number of the entry reversing the invoice
+  std::optional<std::string> elozmeny;   //!< document number of the entry the invoice reverses
+
+  //! The invoice of `reference`: the entries of the first journal kind of "E", "S", "V",
+  //! "P" that has the reference ("P" and "V" entries without a VAT category left out); when
+  //! none has it and `with_opening`, the open invoice of the opening analytics.
+  szamlainfo& szamla_ertek(std::string_view reference, bool with_opening);
+  //! The values of entry `id`; an id not stored leaves everything as it was.
+  szamlainfo& tetel_ertek(std::string_view id);
+  //! The bank ("B") and cash ("P") entries of `reference`, whatever their category; with
+  //! `with_opening` the amount settled before the opening adds to the gross.
+  szamlainfo& szamla_kiegy(std::string_view reference, bool with_opening);
+};
+
+class nyitoanalinfo {
+ public:
+  double netto = 0;
+  double afa = 0;
+  double dnetto = 0;
+  double dafa = 0;
+  double brutto = 0;
+  double dbrutto = 0;
+  std::optional<std::string> v_sz;  //!< "E" customer, "S" supplier
+  double kiegy = 0;                 //!< settled before the opening, forints
+  double dkiegy = 0;                //!< settled before the opening, currency
+  double arfkulonb = 0;
+  std::optional<std::string> dnem;
+  std::optional<std::string> pforg;
+  double pf_afa = 0;
+  double szamla_netto = 0;  //!< base for the VAT return
+  double szamla_afa = 0;    //!< VAT for the VAT return
+
+  //! The open invoice of `reference` in `anal_fej`; without a reference the current row of
+  //! the caller's ANAL_FEJ. A reference not there leaves the object as it was.
+  nyitoanalinfo& nyitoanal_ertek(std::optional<std::string_view> reference = std::nullopt);
+};
+
+class szamlaszaminfo {
+ public:
+  std::optional<std::string> tipus;
+  std::string dnem;
+  double ertmod = 0;
+  double t_ft = 0;
+  double k_ft = 0;
+
+  //! The chart's data of account `code`; "HUF" for an account without a currency. A code not
+  //! in the chart leaves the object as it was.
+  szamlaszaminfo& szamlaszam(std::string_view code);
+};
+
+}  // namespace posting

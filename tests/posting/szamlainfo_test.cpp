@@ -1,0 +1,272 @@
+// The invoice, settlement, opening-invoice and account objects over small companies written
+// here: an entry is its header and its debit and credit lines.
+#include "posting/szamlainfo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../services/company_tables.h"
+#include "runtime/core/numfmt.h"
+#include "runtime/core/strfn.h"
+
+namespace posting::testing {
+namespace {
+
+using services::testing::Row;
+
+//! One line: account, forint value, and optionally currency and central-bank values.
+struct Line {
+  std::string account;
+  double ft;
+  double cur = 0, mnb = 0;
+};
+
+struct Entry {
+  std::string id, journal, reference;
+  std::vector<Line> debit, credit;
+  Row header = {};  // further header fields
+};
+
+class InvoiceInfoTest : public services::testing::CompanyTablesTest {
+ protected:
+  InvoiceInfoTest() {
+    for (const char* t : {"tetel", "tart", "kov", "anal_fej", "anal_tet", "szamla"}) table(t);
+    table("biztip", true);  // the shipped document types: "-", "X" and "Y" carry the sign "-"
+  }
+  void post(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+      Row header = e.header;
+      header["TAZON"] = e.id;
+      header["NAPLO"] = e.journal;
+      header["HIVSZAM"] = e.reference;
+      if (!header.count("BIZSZAM")) header["BIZSZAM"] = "B-" + e.id;
+      add("tetel", {header});
+      for (const auto& [side, lines] : {std::pair{"tart", &e.debit}, std::pair{"kov", &e.credit}})
+        for (const Line& l : *lines)
+          add(side, {{{"TAZON", e.id}, {"SZAMLA", l.account}, {"ERTEK", std::to_string(l.ft)},
+                      {"DERTEK", std::to_string(l.cur)}, {"MNB_FT", std::to_string(l.mnb)}}});
+    }
+  }
+};
+
+//! The amounts of an object as one comparable text.
+std::string amounts(const szamlainfo& s) {
+  auto f = [](double v) { return rt::core::alltrim(rt::core::str(v, 15, 2)); };
+  return f(s.netto) + " " + f(s.afa) + " " + f(s.brutto) + " | " + f(s.dnetto) + " " + f(s.dafa) + " " +
+         f(s.dbrutto) + " | " + f(s.arfkulonb) + " | " + f(s.afa_netto) + " " + f(s.afa_afa);
+}
+
+const Row kAm27 = {{"AFAMOD", "AM"}, {"AFAKULCS", "27"}};
+
+TEST_F(InvoiceInfoTest, ValueOfAnInvoice) {
+  auto with = [](Row row, const Row& more) {
+    row.insert(more.begin(), more.end());
+    return row;
+  };
+  post({
+      // A sales invoice: VAT on the credit side only.
+      {"000001", "E00", "S1", {{"311", 12700}}, {{"911", 10000}, {"467", 2700}}, kAm27},
+      // The same typed as a credit note.
+      {"000002", "E00", "S2", {{"311", 12700}}, {{"911", 10000}, {"467", 2700}}, with(kAm27, {{"BIZTIP", "-"}})},
+      // A purchase: the debit VAT counts, the credit side is not looked at.
+      {"000003", "S00", "P1", {{"511", 8000}, {"466", 2160}}, {{"454", 10160}}, kAm27},
+      // Base of "BT" and "BG" from the VAT and the rate; a rate of 0 gives none.
+      {"000004", "S00", "BT1", {{"511", 1000}, {"466", 123}}, {{"454", 1123}}, {{"AFAMOD", "BT"}, {"AFAKULCS", "27"}}},
+      {"000005", "S00", "BG0", {{"511", 1000}, {"466", 123}}, {{"454", 1123}}, {{"AFAMOD", "BG"}, {"AFAKULCS", "0"}}},
+      // An "I" category takes the gross the VAT was taken out of, not the debit total.
+      {"000006", "S00", "I1", {{"511", 10300}, {"466", 2700}}, {{"454", 13000}}, {{"AFAMOD", "IK"}, {"AFAKULCS", "27"}}},
+      {"000007", "S00", "I0", {{"511", 10300}, {"466", 2700}}, {{"454", 13000}}, {{"AFAMOD", "IK"}, {"AFAKULCS", "0"}}},
+      // VAT to whole forints before the net is derived.
+      {"000008", "E00", "R4", {{"311", 12700.4}}, {{"911", 10000}, {"467", 2700.4}}, kAm27},
+      {"000009", "E00", "R5", {{"311", 12700.5}}, {{"911", 10000}, {"467", 2700.5}}, kAm27},
+      // A euro invoice with central-bank values.
+      {"000010", "E00", "EU1", {{"311", 127000, 317.5, 128270}},
+       {{"911", 100000, 250, 101000}, {"467", 27000, 67.5, 27270}}, with(kAm27, {{"DNEM", "EUR"}, {"PFORG", "N"}})},
+      // An invoice and its exchange difference, then a difference typed "X" (sign "-").
+      {"000011", "E00", "K1", {{"311", 12700}}, {{"911", 10000}, {"467", 2700}}, kAm27},
+      {"000012", "E00", "K1", {{"311", 500}}, {{"976", 500}}, {{"BIZTIP", "N"}}},
+      {"000013", "E00", "K2", {{"311", 500}}, {{"976", 500}}, {{"BIZTIP", "X"}}},
+      // "E" and "V" with one reference: only "E" counts.
+      {"000014", "V00", "EV", {{"311", 50}}, {{"467", 50}}, kAm27},
+      {"000015", "E00", "EV", {{"311", 1270}}, {{"911", 1000}, {"467", 270}}, kAm27},
+      // Cash and general entries without a category are no invoice; with one they are.
+      {"000016", "P00", "C1", {{"381", 100}}, {{"311", 100}}, {{"DNEM", "HUF"}}},
+      {"000017", "V00", "V1", {{"311", 100}}, {{"911", 100}}},
+      {"000018", "P00", "C2", {{"381", 127}}, {{"911", 100}, {"467", 27}}, kAm27},
+      {"000019", "P00", "C2", {{"381", 50}}, {{"311", 50}}},
+      // Without a category the return VAT is the VAT and there is no base.
+      {"000020", "S00", "N1", {{"511", 1000}, {"466", 270}}, {{"454", 1270}}},
+  });
+  struct Case {
+    std::string reference, expected;
+  };
+  const std::vector<Case> cases = {
+      {"S1", "10000.00 2700.00 12700.00 | 0.00 0.00 0.00 | 0.00 | 10000.00 2700.00"},
+      {"s1", "10000.00 2700.00 12700.00 | 0.00 0.00 0.00 | 0.00 | 10000.00 2700.00"},
+      {"S2", "-10000.00 -2700.00 -12700.00 | 0.00 0.00 0.00 | 0.00 | -10000.00 -2700.00"},
+      {"P1", "8000.00 2160.00 10160.00 | 0.00 0.00 0.00 | 0.00 | 8000.00 2160.00"},
+      {"BT1", "1000.00 123.00 1123.00 | 0.00 0.00 0.00 | 0.00 | 456.00 123.00"},  // 123 x 100 / 27
+      {"BG0", "1000.00 123.00 1123.00 | 0.00 0.00 0.00 | 0.00 | 0.00 123.00"},
+      {"I1", "10300.00 2700.00 13000.00 | 0.00 0.00 0.00 | 0.00 | 10000.00 2700.00"},
+      {"I0", "10300.00 2700.00 13000.00 | 0.00 0.00 0.00 | 0.00 | 10300.00 2700.00"},
+      {"R4", "10000.40 2700.00 12700.40 | 0.00 0.00 0.00 | 0.00 | 10000.00 2700.00"},
+      {"R5", "9999.50 2701.00 12700.50 | 0.00 0.00 0.00 | 0.00 | 10000.00 2701.00"},
+      {"EU1", "100000.00 27000.00 127000.00 | 250.00 67.50 317.50 | 0.00 | 101000.00 27270.00"},
+      {"K1", "10000.00 2700.00 12700.00 | 0.00 0.00 0.00 | 500.00 | 10000.00 2700.00"},
+      {"K2", "0.00 0.00 0.00 | 0.00 0.00 0.00 | -500.00 | 0.00 0.00"},
+      {"EV", "1000.00 270.00 1270.00 | 0.00 0.00 0.00 | 0.00 | 1000.00 270.00"},
+      {"C1", "0.00 0.00 0.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00"},
+      {"V1", "0.00 0.00 0.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00"},
+      {"C2", "100.00 27.00 127.00 | 0.00 0.00 0.00 | 0.00 | 100.00 27.00"},
+      {"N1", "1000.00 270.00 1270.00 | 0.00 0.00 0.00 | 0.00 | 0.00 270.00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(amounts(szamlainfo{}.szamla_ertek(c.reference, false)), c.expected) << c.reference;
+
+  const szamlainfo euro = szamlainfo{}.szamla_ertek("EU1", false);
+  EXPECT_EQ(euro.dnem, "EUR");
+  EXPECT_EQ(euro.pforg, "N");
+  // A cash entry found for the reference gives its currency although it is no invoice.
+  EXPECT_EQ(szamlainfo{}.szamla_ertek("C1", false).dnem, "HUF");
+}
+
+TEST_F(InvoiceInfoTest, NotFoundKeepsNoValueAndTheOpeningInvoiceStandsIn) {
+  add("anal_fej", {{{"NY_FEJAZON", "000001"}, {"HIVSZAM", "O1"}, {"V_SZ", "E"}, {"DNEM", "EUR"}, {"PFORG", "I"},
+                    {"ARFKULONB", "12"}, {"KIEGY", "500"}, {"DKIEGY", "2"}, {"PF_AFA", "270"}}});
+  add("anal_tet", {{{"NY_FEJAZON", "000001"}, {"NY_TETAZON", "001"}, {"AFAMOD", "AM"}, {"AFAKULCS", "27"},
+                    {"NETTO", "1000"}, {"AFA", "270"}, {"DNETTO", "2.5"}, {"DAFA", "0.68"}}});
+  const szamlainfo none = szamlainfo{}.szamla_ertek("O1", false);
+  EXPECT_FALSE(none.dnem.has_value());
+  EXPECT_FALSE(none.pforg.has_value());
+  EXPECT_FALSE(none.korrekcio.has_value());
+  EXPECT_EQ(amounts(none), "0.00 0.00 0.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00");
+
+  const szamlainfo opening = szamlainfo{}.szamla_ertek("O1", true);
+  EXPECT_EQ(opening.dnem, "EUR");
+  EXPECT_EQ(opening.pforg, "I");
+  EXPECT_EQ(amounts(opening), "1000.00 270.00 1270.00 | 2.50 0.68 3.18 | 12.00 | 1000.00 270.00");
+
+  EXPECT_FALSE(szamlainfo{}.szamla_ertek("NOWHERE", true).dnem.has_value());
+}
+
+TEST_F(InvoiceInfoTest, ReversalLinksNameTheOtherDocument) {
+  post({
+      {"000001", "E00", "R1", {{"311", 127}}, {{"911", 100}, {"467", 27}}, {{"STORNO", "000002"}, {"BIZSZAM", "SZ-1"}}},
+      {"000002", "E00", "R1", {{"311", -127}}, {{"911", -100}, {"467", -27}}, {{"ST_TT", "000001"}, {"BIZSZAM", "J-1"}}},
+      {"000003", "E00", "R2", {{"311", -127}}, {{"911", -100}, {"467", -27}}, {{"ST_TT", "000001"}}},
+      {"000004", "E00", "R3", {{"311", 127}}, {{"911", 100}, {"467", 27}}, {{"STORNO", "000099"}}},
+  });
+  const szamlainfo reversed = szamlainfo{}.szamla_ertek("R1", false);
+  EXPECT_EQ(reversed.korrekcio, "J-1");
+  EXPECT_FALSE(reversed.elozmeny.has_value());
+  EXPECT_EQ(reversed.brutto, 0);  // the pair cancels out
+  const szamlainfo correcting = szamlainfo{}.szamla_ertek("R2", false);
+  EXPECT_EQ(correcting.elozmeny, "SZ-1");
+  EXPECT_FALSE(correcting.korrekcio.has_value());
+  // A link to an entry no longer stored names nothing.
+  EXPECT_FALSE(szamlainfo{}.szamla_ertek("R3", false).korrekcio.has_value());
+  EXPECT_EQ(szamlainfo{}.tetel_ertek("000002").elozmeny, "SZ-1");
+}
+
+TEST_F(InvoiceInfoTest, ValueOfOneEntry) {
+  post({
+      {"000001", "E00", "S1", {{"311", 12700.5}}, {{"911", 10000}, {"467", 2700.5}}, kAm27},
+      {"000002", "E00", "S1", {{"311", 1270}}, {{"911", 1000}, {"467", 270}}, kAm27},
+      {"000003", "E00", "K", {{"311", 500}}, {{"976", 500}}, {{"BIZTIP", "V"}, {"DNEM", "EUR"}}},
+  });
+  const szamlainfo one = szamlainfo{}.tetel_ertek("000001");
+  EXPECT_EQ(amounts(one), "9999.50 2701.00 12700.50 | 0.00 0.00 0.00 | 0.00 | 10000.00 2701.00");
+  EXPECT_EQ(one.dnem, "   ");
+  EXPECT_EQ(amounts(szamlainfo{}.tetel_ertek("000003")), "0.00 0.00 0.00 | 0.00 0.00 0.00 | 500.00 | 0.00 0.00");
+  const szamlainfo missing = szamlainfo{}.tetel_ertek("000099");
+  EXPECT_FALSE(missing.dnem.has_value());
+  EXPECT_EQ(amounts(missing), "0.00 0.00 0.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00");
+}
+
+TEST_F(InvoiceInfoTest, SettlementsOfAReference) {
+  post({
+      {"000001", "E00", "S1", {{"311", 12700}}, {{"911", 10000}, {"467", 2700}}, kAm27},
+      {"000002", "B00", "S1", {{"384", 10000, 25}}, {{"311", 10000, 25}}, {{"DNEM", "EUR"}}},
+      // A cash payment without a category settles too; its currency is the last kind's.
+      {"000003", "P00", "S1", {{"381", 2700}}, {{"311", 2700}}, {{"DNEM", "HUF"}}},
+      {"000004", "B00", "O1", {{"384", 400, 1}}, {{"311", 400, 1}}, {{"DNEM", "EUR"}}},
+      {"000005", "B00", "O2", {{"384", 400}}, {{"311", 400}}, {{"DNEM", "HUF"}}},
+  });
+  add("anal_fej", {{{"NY_FEJAZON", "000001"}, {"HIVSZAM", "O1"}, {"DNEM", "EUR"}, {"KIEGY", "500"}, {"DKIEGY", "2"}},
+                   {{"NY_FEJAZON", "000002"}, {"HIVSZAM", "O2"}, {"DNEM", "EUR"}, {"KIEGY", "500"}, {"DKIEGY", "2"}}});
+  const szamlainfo paid = szamlainfo{}.szamla_kiegy("S1", true);
+  EXPECT_EQ(amounts(paid), "12700.00 0.00 12700.00 | 25.00 0.00 25.00 | 0.00 | 0.00 0.00");
+  EXPECT_EQ(paid.dnem, "HUF");
+  // Settled before the opening: the currency part only in the invoice's own currency.
+  EXPECT_EQ(amounts(szamlainfo{}.szamla_kiegy("O1", true)), "400.00 0.00 900.00 | 1.00 0.00 3.00 | 0.00 | 0.00 0.00");
+  EXPECT_EQ(amounts(szamlainfo{}.szamla_kiegy("O1", false)), "400.00 0.00 400.00 | 1.00 0.00 1.00 | 0.00 | 0.00 0.00");
+  EXPECT_EQ(amounts(szamlainfo{}.szamla_kiegy("O2", true)), "400.00 0.00 900.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00");
+  EXPECT_FALSE(szamlainfo{}.szamla_kiegy("NONE", true).dnem.has_value());
+}
+
+TEST_F(InvoiceInfoTest, OpeningInvoiceReturnValues) {
+  add("anal_fej", {{{"NY_FEJAZON", "000001"}, {"HIVSZAM", "O1"}, {"V_SZ", "S"}, {"DNEM", "HUF"}, {"KIEGY", "100"}}});
+  add("anal_tet", {
+                      {{"NY_FEJAZON", "000001"}, {"NY_TETAZON", "001"}, {"AFAMOD", "AM"}, {"AFAKULCS", "27"}, {"NETTO", "1000"}, {"AFA", "270"}},
+                      // Margin scheme: the full VAT taken out of the gross, 1000 x 27 / 127.
+                      {{"NY_FEJAZON", "000001"}, {"NY_TETAZON", "002"}, {"AFAMOD", "BT"}, {"AFAKULCS", "27"}, {"NETTO", "1000"}},
+                      // A negative line gives both values negative.
+                      {{"NY_FEJAZON", "000001"}, {"NY_TETAZON", "003"}, {"AFAMOD", "BG"}, {"AFAKULCS", "27"}, {"NETTO", "-500"}},
+                      {{"NY_FEJAZON", "000001"}, {"NY_TETAZON", "004"}, {"AFAMOD", "BT"}, {"AFAKULCS", "0"}, {"NETTO", "300"}},
+                  });
+  const nyitoanalinfo o = nyitoanalinfo{}.nyitoanal_ertek("o1");
+  EXPECT_EQ(o.v_sz, "S");
+  EXPECT_EQ(o.kiegy, 100);
+  EXPECT_DOUBLE_EQ(o.netto, 1800);
+  EXPECT_DOUBLE_EQ(o.afa, 270);
+  EXPECT_DOUBLE_EQ(o.brutto, 2070);
+  EXPECT_DOUBLE_EQ(o.szamla_netto, 1000 + 787 - 394 + 300);
+  EXPECT_DOUBLE_EQ(o.szamla_afa, 270 + 213 - 106);
+
+  const nyitoanalinfo none = nyitoanalinfo{}.nyitoanal_ertek("O9");
+  EXPECT_FALSE(none.dnem.has_value());
+  EXPECT_FALSE(none.v_sz.has_value());
+  EXPECT_EQ(none.brutto, 0);
+
+  // Without a reference: the caller's current opening invoice.
+  framework::DBOPEN("TEST", "anal_fej", dir());
+  rt::dbf::workspace().find("ANAL_FEJ")->go_top();
+  EXPECT_DOUBLE_EQ(nyitoanalinfo{}.nyitoanal_ertek().szamla_afa, 377);
+  framework::DBCLOSE("TEST");
+}
+
+TEST_F(InvoiceInfoTest, AccountData) {
+  add("szamla", {{{"KOD", "311"}, {"TIPUS", "E"}, {"T_FT", "100"}, {"K_FT", "40"}},
+                 {{"KOD", "384A"}, {"TIPUS", "E"}, {"DNEM", "EUR"}, {"ERTMOD", "1"}}});
+  const szamlaszaminfo huf = szamlaszaminfo{}.szamlaszam("311");
+  EXPECT_EQ(huf.tipus, "E");
+  EXPECT_EQ(huf.dnem, "HUF");
+  EXPECT_EQ(huf.t_ft, 100);
+  EXPECT_EQ(huf.k_ft, 40);
+  const szamlaszaminfo eur = szamlaszaminfo{}.szamlaszam("384a");
+  EXPECT_EQ(eur.dnem, "EUR");
+  EXPECT_EQ(eur.ertmod, 1);
+  const szamlaszaminfo none = szamlaszaminfo{}.szamlaszam("999");
+  EXPECT_FALSE(none.tipus.has_value());
+  EXPECT_EQ(none.dnem, "");
+}
+
+TEST_F(InvoiceInfoTest, TheCallersEntryStaysWhereItStood) {
+  post({{"000001", "E00", "S1", {{"311", 127}}, {{"911", 100}, {"467", 27}}, kAm27},
+        {"000002", "E00", "S2", {{"311", 127}}, {{"911", 100}, {"467", 27}}, kAm27}});
+  framework::DBOPEN("TEST", "tetel", dir());
+  rt::dbf::WorkArea& tetel = framework::current_area();
+  framework::area_index(tetel).set_order("tazon");
+  tetel.go_to(2);
+  const int selected = rt::dbf::workspace().current_number();
+  EXPECT_EQ(szamlainfo{}.szamla_ertek("S1", true).brutto, 127);
+  EXPECT_EQ(szamlainfo{}.szamla_kiegy("S1", true).brutto, 0);
+  EXPECT_EQ(rt::dbf::workspace().current_number(), selected);
+  EXPECT_EQ(tetel.recno(), 2u);
+  EXPECT_EQ(framework::area_index(tetel).order_name(), "TAZON");
+  framework::DBCLOSE("TEST");
+}
+
+}  // namespace
+}  // namespace posting::testing
