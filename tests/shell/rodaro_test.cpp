@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 
+#include "etalon.h"
 #include "framework/inifile.h"
 #include "posting/konyvel.h"
 #include "runtime/core/codepage.h"
@@ -364,6 +366,30 @@ TEST_F(ShellTest, OpeningACompanyBringsAnOldTableUpToDateAndReindexesBeforeTheCo
   // The re-index made the indexes of the company's tables.
   EXPECT_TRUE(std::filesystem::exists(dir() / "REGI" / "evek.cdx"));
   EXPECT_TRUE(std::filesystem::exists(dir() / "REGI" / "tetel.cdx"));
+}
+
+TEST_F(ShellTest, TheDemoCompanyOpensWithoutARebuildAReindexOrAReminder) {
+  log_in_without_window();
+  const std::time_t now = std::time(nullptr);
+  const std::string year = std::to_string(1900 + std::localtime(&now)->tm_year);
+  ASSERT_EQ(etalon::add_company(std::filesystem::path(VORN_SOURCE_DIR) / "demo-company",
+                                std::filesystem::path(VORN_SOURCE_DIR) / "etalon", dir(), year),
+            etalon::CompanyOutcome::added);
+  ASSERT_EQ(account_kind_reminders("DEMO"), 0) << "the demo chart has an account of every kind";
+  auto files = [this] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(dir() / "DEMO"))
+      if (e.is_regular_file()) all[e.path().filename().string()] = read("DEMO/" + e.path().filename().string());
+    return all;
+  };
+  const auto before = files();
+  open_company("DEMO");
+  keys({rt::term::K_ESC});
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(ever_showed("[Minta Kereskedelmi"));
+  EXPECT_FALSE(ever_showed("Ha a számlakeret tartalmaz"));
+  EXPECT_EQ(files(), before) << "an up-to-date company is only read";
 }
 
 TEST_F(ShellTest, ADamagedCompanyTableStopsTheOpeningBeforeTheCheckWritesAnything) {
