@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/browse_helpers.h"
+#include "posting/entry_points.h"
 #include "posting/konyvel.h"
 #include "posting_company.h"
 #include "runtime/core/literal.h"
@@ -83,6 +84,25 @@ TEST_F(LineScreenTest, FooterShowsTotalsByViewAndTheCalculatedForintValue) {
   services::MIAZARF.install([](std::string, std::string, int, std::string) { return 0.0; });
   FOOSSZEGKIIR(browse_, "JPY");
   EXPECT_EQ(footer(2), "");
+}
+
+// The read-only line view of the services shows a stored entry through what posting installs.
+TEST_F(LineScreenTest, EntryViewShowsTheStoredLinesAndTotals) {
+  entry("000210", "V00");
+  line("tart", "000210", "521", 1000);
+  line("tart", "000210", "466", 270);
+  line("kov", "000210", "454", 1270);
+  install_entry_points();
+  stand_on("000210");
+  backend().keys({rt::term::K_ESC});
+  EXPECT_EQ(services::KONTIRMEGNEZ(1, false), "KILEP");
+  services::FELTOLT.uninstall();
+  services::URESKONTIR.uninstall();
+  services::KONTIR_SHOWBLOCK.uninstall();
+  services::FOOSSZEGKIIR.uninstall();
+  EXPECT_TRUE(backend().ever_showed("521"));
+  EXPECT_TRUE(backend().ever_showed("1,270.00 HUF"));
+  EXPECT_EQ(state().KONTIR.size(), 2u);
 }
 
 class CheckResultTest : public PostingCompanyTest {};
