@@ -81,6 +81,11 @@ TEST_F(PosttoolTest, AddShowLinesVerifyDeleteRoundTrip) {
             "entry without lines,000009\n"
             "id above the counter,000009\n");
 
+  // A note of the posting code goes to standard error and is acknowledged.
+  entry("000010", "V00", {{"ST_TT", "000001"}});
+  ASSERT_EQ(posttool("delete " + co() + " 000010").code, 0) << errors();
+  EXPECT_NE(errors().find("A stornozott bizonylat azonosítója:000001"), std::string::npos) << errors();
+
   ASSERT_EQ(posttool("delete " + co() + " 000001").code, 0) << errors();
   EXPECT_EQ(count("tetel", "TAZON", "000001"), 0);
   EXPECT_EQ(count("kov", "TAZON", "000001"), 0);

@@ -13,7 +13,9 @@
 //   Rule 2: exit 0 on success, 1 when a check refuses or verify finds anything, 2 on a usage error.
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -114,11 +116,41 @@ std::vector<posting::KontirSor> kontir_of(const Options& o) {
   return k;
 }
 
+//! The screen underneath the run: whenever the posting code waits for the user (a note it
+//! shows), the text that came up since the last wait goes to standard error in UTF-8 and the
+//! note is acknowledged with Enter, as the user would.
+class NoteBackend : public rt::term::HeadlessBackend {
+ public:
+  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
+    if (timeout <= std::chrono::milliseconds(0)) return HeadlessBackend::read_event(timeout);
+    const std::vector<std::string> now = lines();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (i < seen_.size() && seen_[i] == now[i]) continue;
+      const std::string text = note_text(now[i]);
+      if (!text.empty()) std::cerr << text << '\n';
+    }
+    seen_ = now;
+    keys({rt::term::K_ENTER});
+    return HeadlessBackend::read_event(timeout);
+  }
+
+ private:
+  //! A screen row without its frame and the blanks around the text.
+  static std::string note_text(const std::string& row) {
+    static const std::vector<std::string> kFrame = {"│", "║", "─", "═", "┌", "┐", "└", "┘", "╔", "╗", "╚", "╝", "█", "▀", "▄"};
+    std::string text = row;
+    for (const std::string& f : kFrame)
+      for (std::size_t at; (at = text.find(f)) != std::string::npos;) text.replace(at, f.size(), " ");
+    return alltrim(text);
+  }
+  std::vector<std::string> seen_;
+};
+
 //! The company folder in force for the run, with the catalogue's index check on every open.
 class Company {
  public:
   explicit Company(const std::string& folder)
-      : backend_(new rt::term::HeadlessBackend()),
+      : backend_(new NoteBackend()),
         terminal_(std::unique_ptr<rt::term::Backend>(backend_)),
         terminal_scope_(terminal_),
         ui_scope_(ui_),
@@ -134,16 +166,12 @@ class Company {
     shell::ILISTA();
     shell::install_index_entry_points();
     posting::install_entry_points();
-    // Notes of the posting code (an exchange difference left behind, a correcting entry) are
-    // acknowledged as the user would.
-    std::vector<int> enters(64, rt::term::K_ENTER);
-    backend_->keys(enters);
   }
   ~Company() { framework::DBCLOSE(); }
   posting::PostingState& state() { return state_; }
 
  private:
-  rt::term::HeadlessBackend* backend_;
+  NoteBackend* backend_;
   rt::term::Terminal terminal_;
   rt::term::TerminalScope terminal_scope_;
   framework::UiState ui_;
