@@ -94,40 +94,6 @@ void add_turnover(WorkArea& szamla, std::string_view account, std::string_view f
   szamla.unlock();
 }
 
-//! The lock of one entry, keyed by its id on the table `tetel` (locks.h rule 9): held by the
-//! writers of the entry's lines and by its deletion for their writes only.
-class EntryLock {
- public:
-  EntryLock(WorkArea& tetel, std::string_view id)
-      : fd_(tetel.table().descriptor()), byte_(rt::dbf::locks::key_byte(key_of(id))) {
-    while (!rt::dbf::locks::try_lock(fd_, byte_, 1, true)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ~EntryLock() { rt::dbf::locks::unlock(fd_, byte_, 1); }
-  EntryLock(const EntryLock&) = delete;
-  EntryLock& operator=(const EntryLock&) = delete;
-
- private:
-  //! Ids are zero-padded running numbers; anything else still gets a stable key of its own.
-  static std::uint32_t key_of(std::string_view id) {
-    const std::string trimmed = alltrim(id);
-    std::uint32_t key = 0;
-    bool digits = !trimmed.empty();
-    for (char c : trimmed) {
-      if (c < '0' || c > '9') digits = false;
-      else key = key * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    if (digits) return key;
-    return static_cast<std::uint32_t>(std::hash<std::string>{}(trimmed) | 0x80000000u);
-  }
-  int fd_;
-  off_t byte_;
-};
-
-//! Finds entry `id` again in `tetel` (order tazon); false when it is gone.
-bool find_entry(WorkArea& tetel, const std::string& id) {
-  if (!framework::area_index(tetel).seek(id, true)) return false;
-  return text(tetel, "TAZON") == id && !tetel.deleted();
-}
 
 //! Removes every line of entry `id` from `lines` and its amount from `field` of its account.
 //! Each line is read again under its own lock and taken only while it still carries the id.
@@ -196,6 +162,31 @@ const std::string_view kTorolveMeanwhile =
     "A bizonylatot időközben egy másik munkaállomáson törölték, a módosítás nem került rögzítésre."_852v;
 
 KonyvelesState& konyveles_state() { return *g_konyveles; }
+
+EntryLock::EntryLock(WorkArea& tetel, std::string_view id)
+    : fd_(tetel.table().descriptor()), byte_(rt::dbf::locks::key_byte(key_of(id))) {
+  while (!rt::dbf::locks::try_lock(fd_, byte_, 1, true)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+EntryLock::~EntryLock() { rt::dbf::locks::unlock(fd_, byte_, 1); }
+
+std::uint32_t EntryLock::key_of(std::string_view id) {
+  // Ids are zero-padded running numbers; anything else still gets a stable key of its own.
+  const std::string trimmed = alltrim(id);
+  std::uint32_t key = 0;
+  bool digits = !trimmed.empty();
+  for (char c : trimmed) {
+    if (c < '0' || c > '9') digits = false;
+    else key = key * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (digits) return key;
+  return static_cast<std::uint32_t>(std::hash<std::string>{}(trimmed) | 0x80000000u);
+}
+
+bool find_entry(WorkArea& tetel, const std::string& id) {
+  if (!framework::area_index(tetel).seek(id, true)) return false;
+  return text(tetel, "TAZON") == id && !tetel.deleted();
+}
 
 KonyvelesState*& konyveles_state_slot() { return g_konyveles; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@
 
 namespace rt::widgets {
 class Browse;
+}
+namespace rt::dbf {
+class WorkArea;
 }
 
 namespace posting {
@@ -123,6 +127,26 @@ using KonyvelesStateScope = rt::core::CurrentScope<KonyvelesState, &konyveles_st
 //           too wide is a run-time error naming table and field, never a field of asterisks.
 //   Rule 5: T_FT of an account is the sum of ERTEK of its `tart` lines, K_FT of its `kov`
 //           lines; each change is read and written inside one lock of the `szamla` record.
+
+//! The lock of one entry, keyed by its id on the table `tetel` (rule 1): every writer of an
+//! existing entry (its header, its lines, its deletion) holds it for its writes, waiting while
+//! another workstation holds it. The engine's own unlocks never release it; the scope's end does.
+class EntryLock {
+ public:
+  EntryLock(rt::dbf::WorkArea& tetel, std::string_view id);
+  ~EntryLock();
+  EntryLock(const EntryLock&) = delete;
+  EntryLock& operator=(const EntryLock&) = delete;
+
+ private:
+  static std::uint32_t key_of(std::string_view id);
+  int fd_;
+  long long byte_;
+};
+
+//! Finds entry `id` (6 characters) again in `tetel`, whose order is tazon (rule 2); false when
+//! it is gone, also when its record now holds another entry.
+bool find_entry(rt::dbf::WorkArea& tetel, const std::string& id);
 
 //! The message of a write to an entry that another workstation deleted meanwhile.
 extern const std::string_view kTorolveMeanwhile;
