@@ -206,19 +206,20 @@ TEST_F(KonyvelTest, CentralBankValuesAreEvenedOutOnTheFirstLineOfTheSmallerSide)
       {"sales invoice, credit short by 0.01", "E00", "EUR", "EB",
        {pair("311", 1000, "911", 333.33), credit("911", 333.33), credit("467", 333.34)},
        {1000}, {333.34, 333.33, 333.33}},
-      {"debit short", "S00", "EUR", "BB", {debit("521", 1), debit("466", 1), credit("454", 2)}, {0.5, 0.5}, {1}},
+      {"debit short by 0.01", "S00", "EUR", "BB", {pair("521", 1, "454", 2), debit("466", 1)}, {0.34, 0.33}, {0.67}},
       {"yen at a unit of 100", "S00", "JPY", "BB", {pair("521", 2530, "454", 2530)}, {2530}, {2530}},
       {"cash entry without a category has none", "P00", "EUR", "", {pair("381", 400, "311", 400)}, {0}, {0}},
       {"general journal has none", "V00", "EUR", "EB", {pair("381", 400, "311", 400)}, {0}, {0}},
   };
   // Currency amounts of the cases: the debit and credit shares of each line.
   const std::vector<std::vector<std::pair<double, double>>> dev = {
-      {{1000, 333.33}, {0, 333.33}, {0, 333.33}}, {{0.5, 1}, {0.5, 0}}, {{1000, 1000}}, {{1, 1}}, {{1, 1}}};
+      {{1000, 333.33}, {0, 333.33}, {0, 333.33}}, {{0.33, 0.67}, {0.33, 0}}, {{1000, 1000}}, {{1, 1}}, {{1, 1}}};
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const std::string id = "00003" + std::to_string(i);
     entry(id, c.naplo, {{"DNEM", c.dnem}, {"AFAMOD", c.afamod}, {"TELJDAT", "20250110"}});
     std::vector<KontirSor> k = c.kontir;
+    ASSERT_EQ(k.size(), dev[i].size()) << c.name;
     for (std::size_t r = 0; r < k.size(); ++r) {
       k[r].tart_dev = dev[i][r].first;
       k[r].kov_dev = dev[i][r].second;
