@@ -116,9 +116,22 @@ TEST_F(BiztorlTest, EachTieGoesWithTheEntry) {
          booked("000111", "V00", {{"BIZTIP", "N"}, {"ST_TT", ""}});
        },
        0, [&] { EXPECT_EQ(field_of("tetel", "000110", "ARFTAZON"), ""); }},
+      {"advance base of a cash purchase",
+       [&] {
+         booked("000112", "P00", {{"HIVSZAM", "P-112"}, {"AFAMOD", "IK"}});
+         add("v_kul", {{{"HIVSZAM", "P-112"}, {"ADOALAP", "100"}}});
+       },
+       0, [&] { EXPECT_EQ(count("v_kul", "HIVSZAM", "P-112"), 0); }},
+      {"a sales or general entry has no advance base of its own",
+       [&] {
+         booked("000113", "V00", {{"HIVSZAM", "V-113"}, {"AFAMOD", "BB"}});
+         add("v_kul", {{{"HIVSZAM", "V-113"}, {"ADOALAP", "100"}}});
+       },
+       0, [&] { EXPECT_EQ(count("v_kul", "HIVSZAM", "V-113"), 1); }},
   };
   // The entries of each case are deleted in turn: the first id of each case.
-  const std::vector<std::string> victims = {"000101", "000102", "000103", "000104", "000105", "000107", "000108", "000111"};
+  const std::vector<std::string> victims = {"000101", "000102", "000103", "000104", "000105",
+                                            "000107", "000108", "000111", "000112", "000113"};
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     cases[i].setup();
