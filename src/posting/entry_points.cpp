@@ -2,10 +2,21 @@
 // that lower layers call it through.
 #include "posting/entry_points.h"
 
+#include "posting/konyvel.h"
+#include "services/ujfokpr_megnez.h"
+
 namespace posting {
 
-// Nothing yet: the reference lookup of the F3 picker and the posting entry of the company
-// menu come with the posting screens.
-void install_entry_points() {}
+// The read-only entry views of the services show an entry's lines through these.
+void install_entry_points() {
+  services::FELTOLT.install([] { FELTOLT(); });
+  services::URESKONTIR.install([](std::optional<bool> mode) { return URESKONTIR(mode); });
+  services::KONTIR_SHOWBLOCK.install([](std::size_t row, int column, std::string currency) {
+    return KONTIR_SHBLOCK(row, column, currency);
+  });
+  services::FOOSSZEGKIIR.install([](rt::widgets::Browse& browse, std::string currency) {
+    FOOSSZEGKIIR(browse, currency);
+  });
+}
 
 }  // namespace posting

@@ -1,6 +1,35 @@
 // Posting: the entry model, the line writer and the shared state of the posting function.
 #include "posting/konyvel.h"
 
+#include <chrono>
+#include <cmath>
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+#include "framework/browse_helpers.h"
+#include "framework/memokez.h"
+#include "framework/procedfok.h"
+#include "framework/procedfok_menu.h"
+#include "framework/window.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/error.h"
+#include "runtime/core/files.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/numfmt.h"
+#include "runtime/core/picture.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/failure.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/locks.h"
+#include "runtime/dbf/table.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/colour.h"
+#include "runtime/term/terminal.h"
+#include "runtime/widgets/browse.h"
+#include "services/ujfokpr_arf.h"
+#include "services/ujfokpr_megnez.h"
+
 namespace posting {
 
 namespace {
@@ -8,10 +37,568 @@ namespace {
 KonyvelesState g_default_konyveles;
 KonyvelesState* g_konyveles = &g_default_konyveles;
 
+using namespace rt::core::literals;
+using rt::core::alltrim;
+using rt::core::padr;
+using rt::core::Value;
+using rt::dbf::WorkArea;
+
+constexpr const char* kAmountPicture = "@R 99,999,999,999.99";
+
+std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
+double number(WorkArea& area, std::string_view name) { return area.get(name).as_number(); }
+
+bool forint(std::string_view dnem) {
+  const std::string d = alltrim(dnem);
+  return d.empty() || d == "HUF";
+}
+
+double round2(double value) { return rt::core::round_half_away(value, 2); }
+
+WorkArea& tetel_area() {
+  WorkArea* tetel = rt::dbf::workspace().find("TETEL");
+  if (!tetel) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "TETEL");
+  return *tetel;
+}
+
+//! Refuses a value too wide for a numeric field: the engine would write asterisks, which
+//! every reader takes for 0, and the turnovers would drift. Checked for a whole entry before
+//! its first write, and again on every store.
+void check_number(WorkArea& area, std::string_view table, std::string_view name, double value) {
+  const rt::dbf::Field& f = area.structure().field(area.field_pos(name));
+  const std::string image = rt::core::format_field_number(rt::core::round_half_away(value, f.decimals),
+                                                          static_cast<int>(f.width), f.decimals);
+  if (image.find('*') != std::string::npos)
+    rt::dbf::fail(rt::core::ErrorCode::argument, "Numeric overflow", std::string(table), 0,
+                  std::string(table) + "->" + std::string(name) + " = " + rt::core::str(value, 20, f.decimals));
+}
+
+void put_number(WorkArea& area, std::string_view table, std::string_view name, double value) {
+  check_number(area, table, name, value);
+  area.put(name, Value::number(value, area.structure().field(area.field_pos(name)).decimals));
+}
+
+//! Selects `area` and locks its current record, waiting as the program's lock loop does.
+void lock_current(WorkArea& area) {
+  rt::dbf::workspace().select(area.number());
+  framework::REC_LOCK();
+}
+
+//! Adds `amount` to the turnover `field` ("T_FT" or "K_FT") of `account`, read and written
+//! inside one lock of its `szamla` record. An account missing from the chart changes nothing.
+void add_turnover(WorkArea& szamla, std::string_view account, std::string_view field, double amount) {
+  if (alltrim(account).empty() || amount == 0) return;
+  if (!framework::area_index(szamla).seek(padr(account, 10), true)) return;
+  lock_current(szamla);
+  put_number(szamla, "szamla", field, number(szamla, field) + amount);
+  szamla.unlock();
+}
+
+
+//! Removes every line of entry `id` from `lines` and its amount from `field` of its account.
+//! Each line is read again under its own lock and taken only while it still carries the id.
+void remove_lines(WorkArea& lines, WorkArea& szamla, const std::string& id, std::string_view field) {
+  rt::dbf::AreaIndex& index = framework::area_index(lines);
+  while (index.seek(id, true)) {
+    lock_current(lines);
+    if (lines.deleted() || text(lines, "TAZON") != id) {
+      lines.unlock();
+      continue;
+    }
+    const std::string account = text(lines, "SZAMLA");
+    const double amount = number(lines, "ERTEK");
+    lines.blank_and_delete();
+    lines.unlock();
+    add_turnover(szamla, account, field, -amount);
+  }
+}
+
+//! Deletes every row of `area` whose key in its active order starts with `key`.
+void delete_keyed(WorkArea& area, const std::string& key) {
+  rt::dbf::AreaIndex& index = framework::area_index(area);
+  while (index.seek(key, false)) {
+    lock_current(area);
+    if (!area.deleted() && rt::core::left(index.current_key(), static_cast<int>(key.size())) == key)
+      area.blank_and_delete();
+    area.unlock();
+  }
+}
+
+//! `EGYSEG` of a currency in `devtabla`; 1 when the currency is missing or its unit is 0.
+double unit_of(framework::OwnerScope& tables, std::string_view dnem) {
+  WorkArea& devtabla = tables.open("devtabla");
+  framework::area_index(devtabla).set_order("dev1");
+  if (!framework::area_index(devtabla).seek(rt::core::upper(padr(alltrim(dnem), 3)), true)) return 1;
+  const double unit = number(devtabla, "EGYSEG");
+  return unit == 0 ? 1 : unit;
+}
+
+void tell(std::string_view message) { framework::W_UZENET(message); }
+
+//! The writers' own areas of an entry's tables, apart from the caller's: no filter or scope of
+//! the caller hides a line, and the caller's orders and records stay as they were.
+struct EntryTables {
+  explicit EntryTables(framework::OwnerScope& tables)
+      : tetel(open(tables, "tetel", "tazon")),
+        tart(open(tables, "tart", "tazon")),
+        kov(open(tables, "kov", "tazon")),
+        szamla(open(tables, "szamla", "sz1")) {}
+  WorkArea& tetel;
+  WorkArea& tart;
+  WorkArea& kov;
+  WorkArea& szamla;
+
+ private:
+  static WorkArea& open(framework::OwnerScope& tables, const std::string& table, std::string_view tag) {
+    WorkArea& area = tables.open(table, {}, "KF_" + rt::core::upper(table));
+    framework::area_index(area).set_order(tag);
+    return area;
+  }
+};
+
 }  // namespace
+
+const std::string_view kTorolveMeanwhile =
+    "A bizonylatot időközben egy másik munkaállomáson törölték, a módosítás nem került rögzítésre."_852v;
 
 KonyvelesState& konyveles_state() { return *g_konyveles; }
 
+EntryLock::EntryLock(WorkArea& tetel, std::string_view id)
+    : fd_(tetel.table().descriptor()), byte_(rt::dbf::locks::key_byte(key_of(id))) {
+  while (!rt::dbf::locks::try_lock(fd_, byte_, 1, true)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+EntryLock::~EntryLock() { rt::dbf::locks::unlock(fd_, byte_, 1); }
+
+std::uint32_t EntryLock::key_of(std::string_view id) {
+  // Ids are zero-padded running numbers; anything else still gets a stable key of its own.
+  const std::string trimmed = alltrim(id);
+  std::uint32_t key = 0;
+  bool digits = !trimmed.empty();
+  for (char c : trimmed) {
+    if (c < '0' || c > '9') digits = false;
+    else key = key * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (digits) return key;
+  return static_cast<std::uint32_t>(std::hash<std::string>{}(trimmed) | 0x80000000u);
+}
+
+bool find_entry(WorkArea& tetel, const std::string& id) {
+  if (!framework::area_index(tetel).seek(id, true)) return false;
+  return text(tetel, "TAZON") == id && !tetel.deleted();
+}
+
 KonyvelesState*& konyveles_state_slot() { return g_konyveles; }
+
+// ---- The line array ---------------------------------------------------------------------------
+
+void FELTOLT() {
+  const std::string id = text(tetel_area(), "TAZON");
+  auto& kontir = posting_state().KONTIR;
+  kontir.clear();
+  framework::OwnerScope tables("KONYVEL.FELTOLT");
+  WorkArea& tart = tables.open("tart");
+  framework::area_index(tart).set_order("tazon");
+  for (bool on = framework::area_index(tart).seek(id, true); on && !tart.eof() && text(tart, "TAZON") == id;
+       tart.skip()) {
+    KontirSor row;
+    row.tart_szamla = text(tart, "SZAMLA");
+    row.tart_ft = number(tart, "ERTEK");
+    row.tart_dev = number(tart, "DERTEK");
+    row.tart_szazalek = number(tart, "SZAZALEK");
+    row.tart_tizedes = static_cast<int>(number(tart, "KEREKITES"));
+    kontir.push_back(row);
+  }
+  WorkArea& kov = tables.open("kov");
+  framework::area_index(kov).set_order("tazon");
+  for (bool on = framework::area_index(kov).seek(id, true); on && !kov.eof() && text(kov, "TAZON") == id;
+       kov.skip()) {
+    // The first row whose credit half is free takes the line: the credit column stays without gaps.
+    auto free = std::find_if(kontir.begin(), kontir.end(), [](const KontirSor& r) { return alltrim(r.kov_szamla).empty(); });
+    if (free == kontir.end()) free = kontir.insert(kontir.end(), KontirSor{});
+    free->kov_szamla = text(kov, "SZAMLA");
+    free->kov_ft = number(kov, "ERTEK");
+    free->kov_dev = number(kov, "DERTEK");
+    free->kov_szazalek = number(kov, "SZAZALEK");
+    free->kov_tizedes = static_cast<int>(number(kov, "KEREKITES"));
+  }
+}
+
+double FOERTEK(std::string_view side, std::string_view currency, bool from_store) {
+  const bool debit = rt::core::upper(side) == "T";
+  const bool huf = currency == "HUF";
+  double total = 0;
+  if (!from_store) {
+    for (const KontirSor& r : posting_state().KONTIR)
+      total += debit ? (huf ? r.tart_ft : r.tart_dev) : (huf ? r.kov_ft : r.kov_dev);
+    return round2(total);
+  }
+  const std::string id = text(tetel_area(), "TAZON");
+  framework::OwnerScope tables("KONYVEL.FOERTEK");
+  WorkArea& lines = tables.open(debit ? "tart" : "kov");
+  framework::area_index(lines).set_order("tazon");
+  for (bool on = framework::area_index(lines).seek(id, true); on && !lines.eof() && text(lines, "TAZON") == id;
+       lines.skip())
+    total += number(lines, huf ? "ERTEK" : "DERTEK");
+  return round2(total);
+}
+
+bool URESKONTIR(std::optional<bool> mode) {
+  auto& kontir = posting_state().KONTIR;
+  const bool empty = kontir.empty() || (kontir.size() == 1 && alltrim(kontir[0].tart_szamla).empty() &&
+                                        alltrim(kontir[0].kov_szamla).empty());
+  if (!empty) return false;
+  if (!mode) return true;
+  if (*mode) kontir.clear();
+  else kontir.push_back(KontirSor{});
+  return true;
+}
+
+std::string KONTIR_SHBLOCK(std::size_t row, int column, std::string_view currency) {
+  const auto& kontir = posting_state().KONTIR;
+  if (row >= kontir.size()) return {};
+  const KontirSor& r = kontir[row];
+  const bool huf = currency == "HUF";
+  const auto amount = [](double value) {
+    return value == 0 ? std::string() : rt::core::transform(Value::number(value, 2), kAmountPicture);
+  };
+  switch (column) {
+    case 1: return r.tart_szamla;
+    case 2: return amount(huf ? r.tart_ft : r.tart_dev);
+    case 3: return "  │  "_852;
+    case 4: return r.kov_szamla;
+    case 5: return amount(huf ? r.kov_ft : r.kov_dev);
+    default: return {};
+  }
+}
+
+std::string KONTIR_SHOWBLOCK(rt::widgets::Browse& browse, int column, std::string_view currency) {
+  const framework::BrowseCargo* cargo = framework::browse_cargo(browse);
+  if (!cargo || cargo->position < 1) return {};
+  return KONTIR_SHBLOCK(static_cast<std::size_t>(cargo->position - 1), column, currency);
+}
+
+void FOOSSZEGKIIR(rt::widgets::Browse& browse, std::string_view currency) {
+  auto& s = rt::term::screen();
+  const rt::term::Attr attr = rt::term::attr_of(framework::MSZIN(1));
+  const int row = browse.bottom() + 1;
+  const int debit_col = browse.column_screen_col(1);
+  const int credit_col = browse.column_screen_col(4);
+  const int width = browse.column_width(1);
+  const std::string label = currency == "HUF" ? std::string("HUF") : std::string(currency);
+  const auto amount = [](double value) { return rt::core::transform(Value::number(value, 2), kAmountPicture); };
+  s.say(row, debit_col, rt::core::replicate("-", width), attr);
+  s.say(row, credit_col, rt::core::replicate("-", width), attr);
+  s.say(row + 1, debit_col, amount(FOERTEK("T", currency)), attr);
+  s.say(row + 1, debit_col + width + 1, padr(label, 3), attr);
+  s.say(row + 1, credit_col, amount(FOERTEK("K", currency)), attr);
+  s.say(row + 1, credit_col + width + 1, padr(label, 3), attr);
+
+  const int first_col = browse.column_screen_col(0);
+  s.say(row + 2, first_col, rt::core::space(35), attr);
+  if (currency == "HUF") return;
+  WorkArea& tetel = tetel_area();
+  const std::string dnem = alltrim(text(tetel, "DNEM"));
+  const std::string id = text(tetel, "TAZON");
+  const double rate = services::MIAZARF(dnem, text(tetel, "TELJDAT"), 0, id);
+  if (rate == 0) return;
+  // Batches carry their own rates; otherwise the debit total at the entry's rate.
+  const double huf = rate == -1 ? services::FIFO_OSSZEG(id, dnem, true)
+                                : services::DEVIZA_FORINTRA(FOERTEK("T", currency), rate, dnem);
+  s.say(row + 2, first_col, "Kalkulált:"_852, attr);
+  s.say(row + 2, debit_col, amount(huf), attr);
+  s.say(row + 2, debit_col + width + 1, "HUF", attr);
+}
+
+// ---- Writers ----------------------------------------------------------------------------------
+
+bool KONTIRFELIR() {
+  const std::string id = text(tetel_area(), "TAZON");
+  auto& kontir = posting_state().KONTIR;
+  bool gone = false;
+  {
+    framework::OwnerScope tables("KONYVEL.KONTIRFELIR");
+    const EntryTables t(tables);
+    WorkArea& tetel = t.tetel;
+    WorkArea& tart = t.tart;
+    WorkArea& kov = t.kov;
+    WorkArea& szamla = t.szamla;
+
+    // Rule 4: every amount is checked before anything is written.
+    for (const KontirSor& r : kontir) {
+      if (!alltrim(r.tart_szamla).empty()) {
+        check_number(tart, "tart", "ERTEK", r.tart_ft);
+        check_number(tart, "tart", "DERTEK", r.tart_dev);
+        check_number(tart, "tart", "SZAZALEK", r.tart_szazalek);
+        check_number(tart, "tart", "KEREKITES", r.tart_tizedes);
+      }
+      if (!alltrim(r.kov_szamla).empty()) {
+        check_number(kov, "kov", "ERTEK", r.kov_ft);
+        check_number(kov, "kov", "DERTEK", r.kov_dev);
+        check_number(kov, "kov", "SZAZALEK", r.kov_szazalek);
+        check_number(kov, "kov", "KEREKITES", r.kov_tizedes);
+      }
+    }
+
+    EntryLock entry(tetel, id);
+    if (!find_entry(tetel, id)) {
+      gone = true;
+    } else {
+      const std::string dnem = alltrim(text(tetel, "DNEM"));
+      const std::string kind = rt::core::upper(rt::core::left(alltrim(text(tetel, "NAPLO")), 1));
+      const bool has_category = !alltrim(text(tetel, "AFAMOD")).empty();
+      if (forint(dnem)) {
+        for (KontirSor& r : kontir) r.tart_dev = r.kov_dev = 0;
+        WorkArea& arfolyam = tables.open("arfolyam", {}, "KF_ARFOLYAM");
+        framework::area_index(arfolyam).set_order("arf2");
+        delete_keyed(arfolyam, id);
+      }
+      remove_lines(tart, szamla, id, "T_FT");
+      remove_lines(kov, szamla, id, "K_FT");
+
+      const bool central = !forint(dnem) && services::ARF_FORMA() == "I" &&
+                           (kind == "E" || kind == "S" || (kind == "P" && has_category));
+      double unit = 1, rate = 0;
+      if (central) {
+        unit = unit_of(tables, dnem);
+        rate = services::MNBARF(dnem, text(tetel, "TELJDAT"), id);
+        if (rate == 0) rate = services::MNBARF(dnem, text(tetel, "TELJDAT"), services::RateQuery{0});
+      }
+      double debit_mnb = 0, credit_mnb = 0;
+      const auto write_line = [&](WorkArea& lines, std::string_view table, const std::string& account, double ft,
+                                  double dev, double szazalek, int tizedes, double& mnb_sum) {
+        rt::dbf::workspace().select(lines.number());
+        framework::ADD_REC();
+        framework::REC_LOCK();
+        lines.put("TAZON", Value(id));
+        lines.put("SZAMLA", Value(account));
+        put_number(lines, table, "ERTEK", ft);
+        put_number(lines, table, "DERTEK", dev);
+        put_number(lines, table, "SZAZALEK", szazalek);
+        put_number(lines, table, "KEREKITES", tizedes);
+        double mnb = 0;
+        if (central) {
+          mnb = round2(rate / unit * dev);
+          mnb_sum += mnb;
+        }
+        put_number(lines, table, "MNB_FT", mnb);
+        lines.commit();
+        lines.unlock();
+      };
+      for (const KontirSor& r : kontir) {
+        if (!alltrim(r.tart_szamla).empty()) {
+          write_line(tart, "tart", r.tart_szamla, r.tart_ft, r.tart_dev, r.tart_szazalek, r.tart_tizedes, debit_mnb);
+          add_turnover(szamla, r.tart_szamla, "T_FT", r.tart_ft);
+        }
+        if (!alltrim(r.kov_szamla).empty()) {
+          write_line(kov, "kov", r.kov_szamla, r.kov_ft, r.kov_dev, r.kov_szazalek, r.kov_tizedes, credit_mnb);
+          add_turnover(szamla, r.kov_szamla, "K_FT", r.kov_ft);
+        }
+      }
+      // Both sides carry the same central-bank total: the rounding difference goes on one line.
+      if (central && round2(debit_mnb) != round2(credit_mnb)) {
+        WorkArea& target = debit_mnb > credit_mnb ? kov : tart;
+        const double difference = std::fabs(round2(debit_mnb - credit_mnb));
+        if (framework::area_index(target).seek(id, true)) {
+          lock_current(target);
+          put_number(target, debit_mnb > credit_mnb ? "kov" : "tart", "MNB_FT", number(target, "MNB_FT") + difference);
+          target.unlock();
+        }
+      }
+    }
+  }
+  if (gone) tell(kTorolveMeanwhile);
+  return !gone;
+}
+
+void TEMATORL(std::string_view prefix) {
+  framework::OwnerScope tables("KONYVEL.TEMATORL");
+  WorkArea& tema = tables.open("tema", {}, "KF_TEMA");
+  framework::area_index(tema).set_order("tema1");
+  delete_keyed(tema, std::string(prefix));
+}
+
+namespace {
+
+//! Step 2 of the deletion: the voucher of the petty-cash data that was posted as this entry
+//! loses its link. The folder's tables are plain dBase files, opened without index files.
+void unlink_voucher(const std::string& id) {
+  const std::string folder = konyveles_state().hazipenztar;
+  if (folder.empty()) return;
+  const rt::core::fs::Path dir(folder);
+  if (!rt::core::fs::file_exists(dir / "HP_FEJ.DBF") || !rt::core::fs::file_exists(dir / "PENZTAR.DBF")) return;
+  framework::KeepSelection keep;
+  std::vector<std::string> desks;
+  {
+    WorkArea& penztar = framework::NET_USE(dir / "PENZTAR.DBF", false, "KF_PENZTAR");
+    for (penztar.go_top(); !penztar.eof(); penztar.skip()) desks.push_back(alltrim(text(penztar, "KOD")));
+    framework::close_area(penztar.number());
+  }
+  for (const std::string& desk : desks) {
+    const rt::core::fs::Path file = dir / ("HPFEJ" + desk + ".DBF");
+    if (!rt::core::fs::file_exists(file)) continue;
+    WorkArea& vouchers = framework::NET_USE(file, false, "KF_HPFEJ");
+    bool found = false;
+    for (vouchers.go_top(); !vouchers.eof(); vouchers.skip()) {
+      if (text(vouchers, "TAZON") != id) continue;
+      framework::REC_LOCK();
+      if (text(vouchers, "TAZON") == id) vouchers.put("TAZON", Value(std::string()));
+      vouchers.unlock();
+      found = true;
+      break;
+    }
+    framework::close_area(vouchers.number());
+    if (found) return;
+  }
+}
+
+//! Another entry than `id` carries `value` under the tag `tag` (`key` sought exactly) and
+//! passes `also`.
+bool other_entry(WorkArea& tetel, std::string_view tag, const std::string& key, const std::string& id,
+                 const std::function<bool(WorkArea&)>& also) {
+  rt::dbf::AreaIndex& index = framework::area_index(tetel);
+  index.set_order(tag);
+  for (bool on = index.seek(key, true); on && !tetel.eof() && index.current_key() == key; tetel.skip())
+    if (text(tetel, "TAZON") != id && also(tetel)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool BIZTORL() {
+  WorkArea& caller_tetel = tetel_area();
+  const std::string id = text(caller_tetel, "TAZON");
+  // The messages come first: no lock is held while the user reads them.
+  const std::string arftazon = alltrim(text(caller_tetel, "ARFTAZON"));
+  if (!arftazon.empty())
+    tell("A bizonylathoz lekönyvelt árfolyam különbözet tartozik. ("_852 + arftazon +
+         ");A könyvelési tétel kezeléséről Önnek kell gondoskodnia!"_852);
+  const std::string st_tt = text(caller_tetel, "ST_TT");
+  if (!alltrim(st_tt).empty())
+    tell("Megj.: A törlésre kerülő bizonylat javító bizonylat.;A stornozott bizonylat azonosítója:"_852 + st_tt +
+         ";A stornó bejegyzés ott törlésre kerül."_852);
+
+  bool gone = false;
+  {
+    framework::OwnerScope tables("KONYVEL.BIZTORL");
+    const EntryTables t(tables);
+    WorkArea& tetel = t.tetel;
+    WorkArea& tart = t.tart;
+    WorkArea& kov = t.kov;
+    WorkArea& szamla = t.szamla;
+
+    EntryLock entry(tetel, id);
+    if (!find_entry(tetel, id)) {
+      gone = true;
+    } else {
+      const std::uint32_t recno = tetel.recno();
+      const std::string st = text(tetel, "ST_TT");
+      const std::string biztip = alltrim(text(tetel, "BIZTIP"));
+      const std::string konyvtipus = alltrim(text(tetel, "KONYVTIPUS"));
+      const std::string dnem = text(tetel, "DNEM");
+      const std::string szazon = text(tetel, "SZAZON");
+      const std::string hivszam = text(tetel, "HIVSZAM");
+      const std::string afamod = alltrim(text(tetel, "AFAMOD"));
+      const std::string naplo_kind = rt::core::upper(rt::core::left(alltrim(text(tetel, "NAPLO")), 1));
+
+      if (naplo_kind == "P") unlink_voucher(id);
+      // Step 3: the reversed entry may be changed again.
+      if (!alltrim(st).empty() && find_entry(tetel, st)) {
+        lock_current(tetel);
+        tetel.put("STORNO", Value(std::string()));
+        tetel.put("NOTESZ", Value(std::string()));
+        tetel.unlock();
+      }
+      // Step 4: the entry this exchange difference was posted for loses its link.
+      if (biztip == "N" || biztip == "V" || biztip == "X" || biztip == "Y") {
+        framework::area_index(tetel).set_order("arfkultazon");
+        while (framework::area_index(tetel).seek(id, true)) {
+          lock_current(tetel);
+          if (text(tetel, "ARFTAZON") == id) tetel.put("ARFTAZON", Value(std::string()));
+          tetel.unlock();
+        }
+        framework::area_index(tetel).set_order("tazon");
+      }
+      // Step 5.
+      if (konyvtipus == "N" || konyvtipus == "Z") {
+        WorkArea& ev_azon = tables.open("ev_azon", {}, "KF_EV_AZON");
+        for (ev_azon.go_top(); !ev_azon.eof(); ev_azon.skip()) {
+          if (text(ev_azon, "TAZON") != id) continue;
+          lock_current(ev_azon);
+          if (text(ev_azon, "TAZON") == id) ev_azon.blank_and_delete();
+          ev_azon.unlock();
+          break;
+        }
+      }
+      TEMATORL(id);
+      remove_lines(tart, szamla, id, "T_FT");
+      remove_lines(kov, szamla, id, "K_FT");
+      if (!forint(dnem)) {
+        WorkArea& arfolyam = tables.open("arfolyam", {}, "KF_ARFOLYAM");
+        framework::area_index(arfolyam).set_order("arf2");
+        delete_keyed(arfolyam, id);
+      }
+      // Steps 9 and 10 only when no other entry still leans on the invoice or the advance
+      // base: a correcting entry carries both of the entry it reverses.
+      const auto any = [](WorkArea&) { return true; };
+      if (!alltrim(szazon).empty() && !other_entry(tetel, "szazon", szazon, id, any)) {
+        WorkArea& fej = tables.open("v_szlafej", {}, "KF_V_SZLAFEJ");
+        framework::area_index(fej).set_order("szazon");
+        delete_keyed(fej, szazon);
+        WorkArea& tet = tables.open("v_szlatet", {}, "KF_V_SZLATET");
+        framework::area_index(tet).set_order("szazon");
+        delete_keyed(tet, szazon);
+      }
+      const bool advance_journal = naplo_kind == "S" || (naplo_kind == "P" && !afamod.empty() &&
+                                                         (afamod[0] == 'B' || afamod[0] == 'I'));
+      if (advance_journal && !alltrim(hivszam).empty()) {
+        const std::string upper_ref = rt::core::upper(hivszam);
+        const auto leans = [](WorkArea& t) {
+          const std::string k = rt::core::upper(rt::core::left(alltrim(text(t, "NAPLO")), 1));
+          const std::string m = alltrim(text(t, "AFAMOD"));
+          return k == "S" || (k == "P" && !m.empty() && (m[0] == 'B' || m[0] == 'I'));
+        };
+        if (!other_entry(tetel, "hivszam", upper_ref + "S", id, leans) &&
+            !other_entry(tetel, "hivszam", upper_ref + "P", id, leans)) {
+          WorkArea& v_kul = tables.open("v_kul", {}, "KF_V_KUL");
+          framework::area_index(v_kul).set_order("hivszam");
+          if (framework::area_index(v_kul).seek(upper_ref, true)) {
+            lock_current(v_kul);
+            if (rt::core::upper(text(v_kul, "HIVSZAM")) == upper_ref) v_kul.blank_and_delete();
+            v_kul.unlock();
+          }
+        }
+      }
+      // Step 11.
+      framework::area_index(tetel).set_order("tazon");
+      tetel.go_to(recno);
+      lock_current(tetel);
+      if (text(tetel, "TAZON") == id) tetel.blank_and_delete();
+      tetel.unlock();
+    }
+  }
+  if (gone) tell(kTorolveMeanwhile);
+  caller_tetel.refresh();
+  return !gone;
+}
+
+// ---- Check results ------------------------------------------------------------------------------
+
+std::string KILEPELLKEZEL(std::string_view errors, std::string_view warnings) {
+  if (errors.empty() && warnings.empty()) return "ok";
+  const std::string crlf = "\r\n";
+  std::string text;
+  if (!errors.empty()) text += "Hiba:"_852 + crlf + crlf + std::string(errors);
+  if (!warnings.empty()) text += "Figyelmeztetés:"_852 + crlf + crlf + std::string(warnings);
+  if (!errors.empty())
+    text += crlf + "(Hiba esetén a könyvelési tétel nem vehető fel, javítania kell, vagy törölni a bizonylatot.)"_852;
+  framework::MemoSpec spec;
+  spec.area = framework::MemoArea{20, 5, 35, 95};
+  spec.mode = framework::MemoMode::view;
+  spec.colour = "N/W , N/W ";
+  framework::MEMO(text, spec);
+  if (!errors.empty()) return "hibas";
+  return framework::W_KERDES(22, "Módosít ?"_852, "IN") == framework::MenuKey("I") ? "tovabb" : "ok";
+}
 
 }  // namespace posting

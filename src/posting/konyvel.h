@@ -3,12 +3,22 @@
 // header form, the line editor, the checks and the settlements while it runs.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/core/current.h"
 #include "services/ujfokpr_kontir.h"
+
+namespace rt::widgets {
+class Browse;
+}
+namespace rt::dbf {
+class WorkArea;
+}
 
 namespace posting {
 
@@ -100,5 +110,72 @@ struct KonyvelesState {
 KonyvelesState& konyveles_state();
 KonyvelesState*& konyveles_state_slot();
 using KonyvelesStateScope = rt::core::CurrentScope<KonyvelesState, &konyveles_state_slot>;
+
+// ---- The entry's lines ------------------------------------------------------------------------
+//
+// Every function below works on the current record of the alias TETEL (the entry) and leaves
+// the caller's work areas, their orders and records and the selected area as it found them.
+// Tables the caller has not opened are opened in the function's own name.
+//
+//   Rule 1: KONTIRFELIR and BIZTORL hold the entry lock of the entry's id for their writes only,
+//           never across a question to the user, so two writers of one entry never interleave.
+//   Rule 2: under that lock the entry is found again by its id; when another workstation has
+//           deleted it meanwhile nothing is written and the user is told (kTorolveMeanwhile).
+//   Rule 3: an old line is taken off its turnover only after it is read again under its own
+//           record lock and still carries the entry id, so no line is subtracted twice.
+//   Rule 4: every amount is checked against its field's width before the first write; a value
+//           too wide is a run-time error naming table and field, never a field of asterisks.
+//   Rule 5: T_FT of an account is the sum of ERTEK of its `tart` lines, K_FT of its `kov`
+//           lines; each change is read and written inside one lock of the `szamla` record.
+
+//! The lock of one entry, keyed by its id on the table `tetel` (rule 1): every writer of an
+//! existing entry (its header, its lines, its deletion) holds it for its writes, waiting while
+//! another workstation holds it. The engine's own unlocks never release it; the scope's end does.
+class EntryLock {
+ public:
+  EntryLock(rt::dbf::WorkArea& tetel, std::string_view id);
+  ~EntryLock();
+  EntryLock(const EntryLock&) = delete;
+  EntryLock& operator=(const EntryLock&) = delete;
+
+ private:
+  static std::uint32_t key_of(std::string_view id);
+  int fd_;
+  long long byte_;
+};
+
+//! Finds entry `id` (6 characters) again in `tetel`, whose order is tazon (rule 2); false when
+//! it is gone, also when its record now holds another entry.
+bool find_entry(rt::dbf::WorkArea& tetel, const std::string& id);
+
+//! The message of a write to an entry that another workstation deleted meanwhile.
+extern const std::string_view kTorolveMeanwhile;
+
+//! Rebuilds KONTIR from the stored lines of the current entry (`tart`, then `kov` pairing
+//! with the first row whose credit half is free).
+void FELTOLT();
+//! The total of side "T" or "K" (either case): forints for "HUF", else the currency amounts;
+//! of KONTIR, or with `from_store` of the stored lines. Rounded to 2 decimals.
+double FOERTEK(std::string_view side, std::string_view currency = "HUF", bool from_store = false);
+//! The empty test of KONTIR (no row, or one row with both accounts empty). Not empty: false,
+//! nothing changed. Empty: none true; true truncates to no rows; false appends a blank row.
+bool URESKONTIR(std::optional<bool> mode = std::nullopt);
+//! The text of a line-view cell: KONTIR row (0-based), column 1..5, "HUF" or a currency.
+std::string KONTIR_SHBLOCK(std::size_t row, int column, std::string_view currency);
+//! The same cell for the browse's current array row.
+std::string KONTIR_SHOWBLOCK(rt::widgets::Browse& browse, int column, std::string_view currency);
+//! The totals under a line view over KONTIR, in forints or the entry's currency.
+void FOOSSZEGKIIR(rt::widgets::Browse& browse, std::string_view currency = "HUF");
+
+//! The line writer: replaces the stored lines of the current entry by KONTIR and keeps the
+//! turnovers. False (with the message) when the entry was deleted meanwhile.
+bool KONTIRFELIR();
+//! Deletes the current entry with everything tied to it. False (with the message) when
+//! another workstation deleted it meanwhile.
+bool BIZTORL();
+//! Deletes the cost-object rows whose `tema1` key starts with `prefix`.
+void TEMATORL(std::string_view prefix);
+//! Shows the result of an entry check: "ok", "hibas" or "tovabb".
+std::string KILEPELLKEZEL(std::string_view errors, std::string_view warnings);
 
 }  // namespace posting

@@ -20,10 +20,6 @@ namespace {
 const std::map<std::string, std::string> kNotYetBuilt = {
     {"FKONYV", "list languages, help texts and the user manual"},
     {"NYELVEZET", "list languages, help texts and the user manual"},
-    {"FELTOLT", "entry model and line writer"},
-    {"URESKONTIR", "entry model and line writer"},
-    {"KONTIR_SHOWBLOCK", "entry model and line writer"},
-    {"FOOSSZEGKIIR", "entry model and line writer"},
     {"GETOPENFILENAME", "document output"},
     {"KODKIV_ESEM", "posting templates"},
     {"HIVATKOZASOK", "references"},

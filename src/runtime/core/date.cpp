@@ -127,7 +127,16 @@ DayNumber ctod(std::string_view text) {
   return date_from_ymd(to_int(groups[0]), to_int(groups[1]), to_int(groups[2]));
 }
 
+namespace {
+// 0: the clock.
+DayNumber g_fixed_today = 0;
+}  // namespace
+
+FixedToday::FixedToday(DayNumber day) : previous_(g_fixed_today) { g_fixed_today = day; }
+FixedToday::~FixedToday() { g_fixed_today = previous_; }
+
 DayNumber today() {
+  if (g_fixed_today != 0) return g_fixed_today;
   const std::tm tm = local_now();
   return date_from_ymd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }

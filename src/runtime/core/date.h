@@ -46,8 +46,22 @@ std::string date_to_display(DayNumber day);
 //! (leading and trailing blanks allowed); 0 for blank or invalid text.
 DayNumber ctod(std::string_view text);
 
-//! DATE(): today by the local clock.
+//! DATE(): today by the local clock, or the day a FixedToday in force gives.
 DayNumber today();
+
+//! Makes today() answer `day` for the scope's lifetime, so that checks against today (a
+//! date after today, the proposals of today) give the same result on every run of a test
+//! or a tool. Scopes nest; the previous day (or the clock) comes back at the end.
+class FixedToday {
+ public:
+  explicit FixedToday(DayNumber day);
+  ~FixedToday();
+  FixedToday(const FixedToday&) = delete;
+  FixedToday& operator=(const FixedToday&) = delete;
+
+ private:
+  DayNumber previous_;
+};
 
 //! Seconds since local midnight, now.
 int seconds_of_day();

@@ -19,6 +19,9 @@
 //     the next-free block under the lock).
 //  8. Waiting (only for the short header locks of rules 3 and 7) uses F_OFD_SETLKW; record and
 //     file locks never wait: the caller retries, as the program's lock loops do.
+//  9. Byte kKeyBase + k: a lock the application keys by a number of its own (an entry by its
+//     id), taken on a table's descriptor. It lies beyond every range of rules 2 to 6, so the
+//     engine's unlocks (UNLOCK, RLOCK releasing the others) never release it; its holder does.
 #pragma once
 
 #include <sys/types.h>
@@ -37,7 +40,10 @@ inline constexpr off_t kFileLength = off_t(0xFFFFFFFF);
 inline constexpr off_t kAllStart = kOpenByte;
 inline constexpr off_t kAllLength = kFileStart + kFileLength - kOpenByte;
 
+inline constexpr off_t kKeyBase = kFileStart + kFileLength + 16;
+
 inline constexpr off_t record_byte(std::uint32_t recno) { return kRecordBase + off_t(recno); }
+inline constexpr off_t key_byte(std::uint32_t key) { return kKeyBase + off_t(key); }
 
 //! Takes a read (shared) or write lock on [start, start+length) without waiting; false when
 //! somebody else holds a conflicting lock. Other failures throw RuntimeError(lock).

@@ -132,4 +132,20 @@ TEST(Date, TodayIsTheLocalDate) {
   EXPECT_TRUE(got == expected || got == expected + 1);  // midnight may pass in between
 }
 
+// A fixed day holds for its scope, nests, and gives the clock back at the end.
+TEST(Today, FixedDayHoldsForItsScopeAndNests) {
+  const DayNumber clock = today();
+  const DayNumber day = core::stod("20250115");
+  {
+    FixedToday fixed(day);
+    EXPECT_EQ(today(), day);
+    {
+      FixedToday inner(day + 3);
+      EXPECT_EQ(today(), day + 3);
+    }
+    EXPECT_EQ(today(), day);
+  }
+  EXPECT_TRUE(today() == clock || today() == clock + 1);
+}
+
 }  // namespace

@@ -56,6 +56,33 @@ TEST(Locks, TwoOpensInOneProcessSeeEachOthersLocks) {
   a.unlock();
 }
 
+// Rule 9: a key lock conflicts between opens, stays through the area's record and file locks
+// and their release, and goes only when its holder unlocks it.
+TEST(Locks, KeyLockOutlivesTheAreasOwnUnlocks) {
+  TempDir dir;
+  const auto path = make_table(dir);
+  WorkArea a(1, "A", Table::open(path));
+  WorkArea b(2, "B", Table::open(path));
+  const int fa = a.table().descriptor();
+  const int fb = b.table().descriptor();
+  ASSERT_TRUE(locks::try_lock(fa, locks::key_byte(7), 1, true));
+  EXPECT_FALSE(locks::try_lock(fb, locks::key_byte(7), 1, true));
+  EXPECT_TRUE(locks::try_lock(fb, locks::key_byte(8), 1, true));  // another key is free
+  a.go_top();
+  ASSERT_TRUE(a.lock_record());
+  a.unlock();
+  ASSERT_TRUE(a.lock_file());
+  a.unlock();
+  EXPECT_FALSE(locks::try_lock(fb, locks::key_byte(7), 1, true));
+  b.go_top();
+  EXPECT_TRUE(b.lock_record());  // the key lock blocks no record
+  b.unlock();
+  locks::unlock(fa, locks::key_byte(7), 1);
+  EXPECT_TRUE(locks::try_lock(fb, locks::key_byte(7), 1, true));
+  locks::unlock(fb, locks::key_byte(7), 1);
+  locks::unlock(fb, locks::key_byte(8), 1);
+}
+
 TEST(Locks, AppendLocksTheNewRecordAndReleasesOthers) {
   TempDir dir;
   const auto path = make_table(dir);

@@ -1,0 +1,124 @@
+// posttool on the posting test company: add, show, lines, verify and delete make round trips,
+// a refused entry writes nothing, and an independent reader (python3-dbfread) reads every
+// table written with the same values.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "posting_company.h"
+
+namespace posting::testing {
+namespace {
+
+struct ToolRun {
+  int code = 0;
+  std::string out;
+};
+
+class PosttoolTest : public PostingCompanyTest {
+ protected:
+  ToolRun posttool(const std::string& args) {
+    framework::DBCLOSE();
+    const std::string command = std::string(VORN_BIN_DIR) + "/posttool " + args + " 2>" + (dir() / "err.txt").string();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ToolRun r;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
+    const int status = ::pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+  std::string errors() {
+    std::ifstream in(dir() / "err.txt");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string co() const { return dir().string(); }
+};
+
+TEST_F(PosttoolTest, AddShowLinesVerifyDeleteRoundTrip) {
+  ToolRun r = posttool("add " + co() + " --journal V00 --kelte 20250110 --szoveg 'Bérleti díj' --bizszam B-1 "
+                   "--t 521=1000 --t 466=270 --k 454=1270");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_EQ(r.out, "000001\n");
+  EXPECT_EQ(turnover("454").second, 1270);
+
+  r = posttool("show " + co() + " 000001");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_EQ(r.out,
+            "TAZON,NAPLO,KONYVTIPUS,KELTE,KONYVELES,TELJDAT,AFADAT,FIZHAT,FIZMOD,SZOVEG,BIZSZAM,HIVSZAM,KOD,DNEM,AFAMOD,"
+            "AFAKULCS,BIZTIP,STORNO,ST_TT\n"
+            "000001,V00,S,20250110,20250110,,,,,Bérleti díj,B-1,,,HUF,,,,,\n"
+            "T_SZAMLA,T_FT,T_DEV,K_SZAMLA,K_FT,K_DEV\n"
+            "521,1000.00,0.00,454,1270.00,0.00\n"
+            "466,270.00,0.00,,0.00,0.00\n");
+
+  // Unequal sides are refused before an id is taken.
+  r = posttool("add " + co() + " --journal V00 --kelte 20250110 --t 521=10 --k 454=11");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(errors().find("nem egyezik"), std::string::npos) << errors();
+  EXPECT_EQ(rows("tetel").size(), 1u);
+
+  ASSERT_EQ(posttool("lines " + co() + " 000001 --t 5211=40 --k 454=40").code, 0) << errors();
+  EXPECT_EQ(lines("tart", "000001"), (std::vector<Line>{{"5211", 40}}));
+  EXPECT_EQ(turnover("454").second, 40);
+  EXPECT_EQ(turnover("521").first, 0);
+
+  r = posttool("verify " + co());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+
+  // A line of no entry, an entry without lines above the counter are findings.
+  line("tart", "000008", "311", 5);
+  entry("000009", "V00");
+  r = posttool("verify " + co());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out,
+            "line without header,000008,tart,311\n"
+            "entry without lines,000009\n"
+            "id above the counter,000009\n");
+
+  // A note of the posting code goes to standard error and is acknowledged.
+  entry("000010", "V00", {{"ST_TT", "000001"}});
+  ASSERT_EQ(posttool("delete " + co() + " 000010").code, 0) << errors();
+  EXPECT_NE(errors().find("A stornozott bizonylat azonosítója:000001"), std::string::npos) << errors();
+
+  ASSERT_EQ(posttool("delete " + co() + " 000001").code, 0) << errors();
+  EXPECT_EQ(count("tetel", "TAZON", "000001"), 0);
+  EXPECT_EQ(count("kov", "TAZON", "000001"), 0);
+  EXPECT_EQ(turnover("454").second, 0);
+}
+
+TEST_F(PosttoolTest, CurrencyEntryWithItsRatesAndAnIndependentReaderAgrees) {
+  const ToolRun r = posttool("add " + co() + " --journal B01 --kelte 20250110 --teljdat 20250110 --dnem EUR "
+                         "--rate 410.25 --mnbrate 411 --t 385=41025/100 --k 311=41025/100");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_EQ(count("arfolyam", "TAZON", "000001"), 2);
+  // python3-dbfread reads what the program wrote: the same lines and turnovers.
+  const std::string script = (dir() / "read.py").string();
+  std::ofstream(script) << "import dbfread, sys\n"
+                           "for t in ('tart', 'kov'):\n"
+                           "    for r in dbfread.DBF(sys.argv[1] + '/' + t + '.dbf', encoding='cp852'):\n"
+                           "        print(t, r['TAZON'], r['SZAMLA'].strip(), '%.2f' % r['ERTEK'], '%.2f' % r['DERTEK'])\n"
+                           "for r in dbfread.DBF(sys.argv[1] + '/szamla.dbf', encoding='cp852'):\n"
+                           "    if r['KOD'].strip() in ('385', '311'): print(r['KOD'].strip(), '%.2f' % (r['T_FT'] or 0), '%.2f' % (r['K_FT'] or 0))\n"
+                           "for r in dbfread.DBF(sys.argv[1] + '/tetel.dbf', encoding='cp852'):\n"
+                           "    print(r['TAZON'], r['NAPLO'], r['DNEM'], r['KELTE'])\n";
+  FILE* pipe = ::popen(("/usr/bin/python3 " + script + " " + co() + " 2>&1").c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  EXPECT_EQ(::pclose(pipe), 0) << out;
+  EXPECT_EQ(out,
+            "tart 000001 385 41025.00 100.00\n"
+            "kov 000001 311 41025.00 100.00\n"
+            "311 0.00 41025.00\n"
+            "385 41025.00 0.00\n"
+            "000001 B01 EUR 20250110\n");
+}
+
+}  // namespace
+}  // namespace posting::testing

@@ -1,0 +1,452 @@
+// posttool: posts, shows, deletes and verifies entries of a company folder from the command
+// line with the program's own posting code, without a terminal, for tests, benchmarks and soak
+// runs. Text on the command line and in the output is UTF-8; the tables hold 852.
+//
+//   posttool add CO --journal V00 --kelte yyyymmdd [header options] --t ACC=HUF[/CUR] ... --k ...
+//   posttool lines CO ID --t ... --k ...
+//   posttool delete CO ID
+//   posttool show CO ID
+//   posttool verify CO
+//
+//   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
+//           built on open from the catalogue, as the program does.
+//   Rule 2: exit 0 on success, 1 when a check refuses or verify finds anything, 2 on a usage error.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/procedfok.h"
+#include "framework/window.h"
+#include "posting/entry_points.h"
+#include "posting/konyvel.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/error.h"
+#include "runtime/core/numfmt.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/term/headless.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
+#include "services/ujfokpr_ev.h"
+#include "shell/index.h"
+
+namespace {
+
+using rt::core::alltrim;
+using rt::core::Value;
+using rt::dbf::WorkArea;
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string to852(const std::string& utf8) { return rt::core::utf8_to_cp852(utf8); }
+std::string to_utf8(const std::string& cp852) { return rt::core::cp852_to_utf8(cp852); }
+double round2(double v) { return rt::core::round_half_away(v, 2); }
+
+//! The options after the fixed arguments: "--name value"; --t and --k may repeat.
+struct Options {
+  std::map<std::string, std::string> single;
+  std::vector<std::string> debit, credit;
+};
+
+Options parse(const std::vector<std::string>& args, std::size_t from) {
+  Options o;
+  for (std::size_t i = from; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) != 0 || i + 1 >= args.size()) throw UsageError("bad option " + a);
+    const std::string name = a.substr(2);
+    const std::string value = args[++i];
+    if (name == "t") o.debit.push_back(value);
+    else if (name == "k") o.credit.push_back(value);
+    else o.single[name] = value;
+  }
+  return o;
+}
+
+//! ACC=HUF[/CUR] -> account, forint amount, currency amount.
+struct LineArg {
+  std::string account;
+  double ft = 0, dev = 0;
+};
+LineArg parse_line(const std::string& text) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) throw UsageError("a line is ACC=HUF[/CUR]: " + text);
+  LineArg l;
+  l.account = to852(text.substr(0, eq));
+  const std::string amounts = text.substr(eq + 1);
+  const auto slash = amounts.find('/');
+  try {
+    l.ft = std::stod(amounts.substr(0, slash));
+    if (slash != std::string::npos) l.dev = std::stod(amounts.substr(slash + 1));
+  } catch (const std::exception&) {
+    throw UsageError("not an amount: " + text);
+  }
+  return l;
+}
+
+//! KONTIR of the lines given: debit halves in rows 1..d, credit halves in rows 1..k.
+std::vector<posting::KontirSor> kontir_of(const Options& o) {
+  std::vector<posting::KontirSor> k(std::max(o.debit.size(), o.credit.size()));
+  for (std::size_t i = 0; i < o.debit.size(); ++i) {
+    const LineArg l = parse_line(o.debit[i]);
+    k[i].tart_szamla = l.account;
+    k[i].tart_ft = l.ft;
+    k[i].tart_dev = l.dev;
+  }
+  for (std::size_t i = 0; i < o.credit.size(); ++i) {
+    const LineArg l = parse_line(o.credit[i]);
+    k[i].kov_szamla = l.account;
+    k[i].kov_ft = l.ft;
+    k[i].kov_dev = l.dev;
+  }
+  return k;
+}
+
+//! The screen underneath the run: whenever the posting code waits for the user (a note it
+//! shows), the text that came up since the last wait goes to standard error in UTF-8 and the
+//! note is acknowledged with Enter, as the user would.
+class NoteBackend : public rt::term::HeadlessBackend {
+ public:
+  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
+    if (timeout <= std::chrono::milliseconds(0)) return HeadlessBackend::read_event(timeout);
+    const std::vector<std::string> now = lines();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (i < seen_.size() && seen_[i] == now[i]) continue;
+      const std::string text = note_text(now[i]);
+      if (!text.empty()) std::cerr << text << '\n';
+    }
+    seen_ = now;
+    keys({rt::term::K_ENTER});
+    return HeadlessBackend::read_event(timeout);
+  }
+
+ private:
+  //! A screen row without its frame and the blanks around the text.
+  static std::string note_text(const std::string& row) {
+    static const std::vector<std::string> kFrame = {"│", "║", "─", "═", "┌", "┐", "└", "┘", "╔", "╗", "╚", "╝", "█", "▀", "▄"};
+    std::string text = row;
+    for (const std::string& f : kFrame)
+      for (std::size_t at; (at = text.find(f)) != std::string::npos;) text.replace(at, f.size(), " ");
+    return alltrim(text);
+  }
+  std::vector<std::string> seen_;
+};
+
+//! The company folder in force for the run, with the catalogue's index check on every open.
+class Company {
+ public:
+  explicit Company(const std::string& folder)
+      : backend_(new NoteBackend()),
+        terminal_(std::unique_ptr<rt::term::Backend>(backend_)),
+        terminal_scope_(terminal_),
+        ui_scope_(ui_),
+        data_scope_(data_),
+        state_scope_(state_),
+        konyveles_scope_(konyveles_) {
+    const rt::core::fs::Path dir = std::filesystem::absolute(folder);
+    if (!std::filesystem::is_directory(dir)) throw UsageError("no company folder " + folder);
+    data_.PATH1 = dir;
+    data_.search_path = dir;
+    rt::dbf::set_deleted_hidden(true);
+    framework::SZINEK();
+    shell::ILISTA();
+    shell::install_index_entry_points();
+    posting::install_entry_points();
+  }
+  ~Company() { framework::DBCLOSE(); }
+  posting::PostingState& state() { return state_; }
+
+ private:
+  NoteBackend* backend_;
+  rt::term::Terminal terminal_;
+  rt::term::TerminalScope terminal_scope_;
+  framework::UiState ui_;
+  framework::UiStateScope ui_scope_;
+  framework::DataState data_;
+  framework::DataStateScope data_scope_;
+  posting::PostingState state_;
+  posting::PostingStateScope state_scope_;
+  posting::KonyvelesState konyveles_;
+  posting::KonyvelesStateScope konyveles_scope_;
+};
+
+//! Opens `tetel` as the callers of posting have it and stands on entry `id`.
+void stand_on(const std::string& id) {
+  framework::DBOPEN("POSTTOOL", "tetel");
+  WorkArea& tetel = framework::current_area();
+  framework::area_index(tetel).set_order("tazon");
+  if (!framework::area_index(tetel).seek(rt::core::padr(id, 6), true)) throw Refused("no entry " + id);
+}
+
+// ---- The header of a new entry ----------------------------------------------------------------
+
+//! Writes the header of a new entry with the form's defaults for what is not given and returns
+//! its id. A stand-in for the header store of the entry form, which does the same with its checks.
+std::string store_header(const Options& o) {
+  const auto get = [&](const std::string& name, const std::string& fallback = {}) {
+    const auto it = o.single.find(name);
+    return it == o.single.end() ? fallback : it->second;
+  };
+  const std::string naplo = rt::core::upper(get("journal"));
+  const std::string kelte = get("kelte");
+  if (naplo.empty() || kelte.size() != 8) throw UsageError("add needs --journal and --kelte yyyymmdd");
+  const char kind = naplo[0];
+  const std::string fizmod = kind == 'P' ? "K" : (kind == 'E' || kind == 'S') ? "A" : "";
+  const std::string afamod = rt::core::upper(get("afamod"));
+  const std::string id = services::RAZON_FG("tazon");
+  framework::OwnerScope tables("POSTTOOL.HEADER");
+  WorkArea& tetel = tables.open("tetel");
+  framework::ADD_REC();
+  framework::REC_LOCK();
+  const std::map<std::string, std::string> fields = {
+      {"TAZON", id},
+      {"NAPLO", naplo},
+      {"KONYVTIPUS", "S"},
+      {"KELTE", kelte},
+      {"KONYVELES", get("konyveles", kelte)},
+      {"TELJDAT", get("teljdat")},
+      {"AFADAT", get("afadat")},
+      {"FIZHAT", get("fizhat")},
+      {"FIZMOD", rt::core::upper(get("fizmod", fizmod))},
+      {"SZOVEG", get("szoveg")},
+      {"BIZSZAM", get("bizszam")},
+      {"HIVSZAM", rt::core::upper(get("hivszam"))},
+      {"KOD", rt::core::upper(get("partner"))},
+      {"DNEM", rt::core::upper(get("dnem", "HUF"))},
+      {"AFAMOD", afamod},
+      {"AFAKULCS", get("afakulcs")},
+      {"T_AFAKULCS", get("tafakulcs")},
+      {"PFORG", get("pforg", afamod.empty() ? "" : "N")},
+      {"BIZTIP", get("biztip")},
+  };
+  for (const auto& [name, value] : fields) tetel.put(name, Value(to852(value)));
+  const std::string rows = get("afasor");
+  std::size_t at = 0;
+  for (int n = 1; n <= 3 && at <= rows.size() && !rows.empty(); ++n) {
+    const auto comma = rows.find(',', at);
+    tetel.put("AFASOR" + std::to_string(n), Value(to852(rows.substr(at, comma - at))));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  tetel.commit();
+  tetel.unlock();
+  // The entry's own rates: booking ("1") and central bank ("2"), dated by performance or document date.
+  WorkArea& arfolyam = tables.open("arfolyam");
+  for (const auto& [option, forma] : {std::pair{"rate", "1"}, std::pair{"mnbrate", "2"}}) {
+    const std::string rate = get(option);
+    if (rate.empty()) continue;
+    rt::dbf::workspace().select(arfolyam.number());
+    framework::ADD_REC();
+    framework::REC_LOCK();
+    arfolyam.put("TAZON", Value(id));
+    arfolyam.put("FORMA", Value(std::string(forma)));
+    arfolyam.put("DNEM", Value(to852(rt::core::upper(get("dnem", "HUF")))));
+    arfolyam.put("DATUM", Value(get("teljdat", kelte)));
+    arfolyam.put("ARF", Value::number(std::stod(rate), 4));
+    arfolyam.commit();
+    arfolyam.unlock();
+  }
+  return id;
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+int add(const std::vector<std::string>& args) {
+  if (args.size() < 1) throw UsageError("add CO ...");
+  Company company(args[0]);
+  const Options o = parse(args, 1);
+  const auto kontir = kontir_of(o);
+  double t = 0, k = 0, td = 0, kd = 0;
+  for (const auto& r : kontir) t += r.tart_ft, k += r.kov_ft, td += r.tart_dev, kd += r.kov_dev;
+  if (round2(t) != round2(k) || round2(td) != round2(kd))
+    throw Refused("A tartozik és a követel oldal nem egyezik.");
+  const std::string id = store_header(o);
+  stand_on(id);
+  company.state().KONTIR = kontir;
+  if (!posting::KONTIRFELIR()) throw Refused("the entry was deleted meanwhile");
+  std::cout << id << '\n';
+  return 0;
+}
+
+int lines(const std::vector<std::string>& args) {
+  if (args.size() < 2) throw UsageError("lines CO ID ...");
+  Company company(args[0]);
+  const Options o = parse(args, 2);
+  stand_on(args[1]);
+  company.state().KONTIR = kontir_of(o);
+  if (!posting::KONTIRFELIR()) throw Refused("the entry was deleted meanwhile");
+  return 0;
+}
+
+int remove(const std::vector<std::string>& args) {
+  if (args.size() != 2) throw UsageError("delete CO ID");
+  Company company(args[0]);
+  stand_on(args[1]);
+  if (!posting::BIZTORL()) throw Refused("the entry was deleted meanwhile");
+  return 0;
+}
+
+std::string csv(const std::string& cp852) {
+  std::string s = to_utf8(alltrim(cp852));
+  if (s.find_first_of(",\"\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+std::string amount(double v) { return alltrim(rt::core::str(v, 20, 2)); }
+
+int show(const std::vector<std::string>& args) {
+  if (args.size() != 2) throw UsageError("show CO ID");
+  Company company(args[0]);
+  stand_on(args[1]);
+  WorkArea& tetel = framework::current_area();
+  static const char* const kHeader[] = {"TAZON", "NAPLO", "KONYVTIPUS", "KELTE", "KONYVELES", "TELJDAT",
+                                        "AFADAT", "FIZHAT", "FIZMOD", "SZOVEG", "BIZSZAM", "HIVSZAM",
+                                        "KOD", "DNEM", "AFAMOD", "AFAKULCS", "BIZTIP", "STORNO", "ST_TT"};
+  std::string names, values;
+  for (const char* name : kHeader) {
+    names += std::string(names.empty() ? "" : ",") + name;
+    values += (values.empty() && name == kHeader[0] ? "" : ",") + csv(tetel.get(name).as_text());
+  }
+  std::cout << names << '\n' << values << '\n';
+  posting::FELTOLT();
+  std::cout << "T_SZAMLA,T_FT,T_DEV,K_SZAMLA,K_FT,K_DEV\n";
+  for (const auto& r : company.state().KONTIR)
+    std::cout << csv(r.tart_szamla) << ',' << amount(r.tart_ft) << ',' << amount(r.tart_dev) << ',' << csv(r.kov_szamla)
+              << ',' << amount(r.kov_ft) << ',' << amount(r.kov_dev) << '\n';
+  return 0;
+}
+
+// ---- verify -------------------------------------------------------------------------------
+
+//! Every live row of a table in natural order, read without its index.
+template <class F>
+void scan(const std::string& table, F&& each) {
+  framework::KeepSelection keep;
+  rt::dbf::workspace().select(0);
+  WorkArea& area = rt::dbf::workspace().open(framework::data_state().PATH1 / (table + ".dbf"), "VERIFY_",
+                                             rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+  for (area.go_top(); !area.eof(); area.skip())
+    if (!area.deleted()) each(area);
+  rt::dbf::workspace().close(area.number());
+}
+
+int verify(const std::vector<std::string>& args) {
+  if (args.size() != 1) throw UsageError("verify CO");
+  Company company(args[0]);
+  std::vector<std::string> findings;
+  struct Entry {
+    int count = 0;
+    double t = 0, k = 0, td = 0, kd = 0, tm = 0, km = 0;
+    int lines = 0;
+    std::string storno, st_tt;
+  };
+  std::map<std::string, Entry> entries;
+  scan("tetel", [&](WorkArea& a) {
+    Entry& e = entries[a.get("TAZON").as_text()];
+    ++e.count;
+    e.storno = alltrim(a.get("STORNO").as_text());
+    e.st_tt = alltrim(a.get("ST_TT").as_text());
+  });
+  std::map<std::string, std::pair<double, double>> sums;
+  for (const char* table : {"tart", "kov"}) {
+    const bool debit = std::string(table) == "tart";
+    scan(table, [&](WorkArea& a) {
+      const std::string id = a.get("TAZON").as_text();
+      const double ft = a.get("ERTEK").as_number();
+      auto& s = sums[alltrim(a.get("SZAMLA").as_text())];
+      (debit ? s.first : s.second) += ft;
+      auto it = entries.find(id);
+      if (it == entries.end()) {
+        findings.push_back("line without header," + csv(id) + "," + table + "," + csv(a.get("SZAMLA").as_text()));
+        return;
+      }
+      Entry& e = it->second;
+      ++e.lines;
+      (debit ? e.t : e.k) += ft;
+      (debit ? e.td : e.kd) += a.get("DERTEK").as_number();
+      (debit ? e.tm : e.km) += a.get("MNB_FT").as_number();
+    });
+  }
+  scan("szamla", [&](WorkArea& a) {
+    const std::string kod = alltrim(a.get("KOD").as_text());
+    const auto s = sums[kod];
+    if (round2(s.first - a.get("T_FT").as_number()) != 0 || round2(s.second - a.get("K_FT").as_number()) != 0)
+      findings.push_back("turnover unequal to lines," + csv(kod) + ",T_FT " + amount(a.get("T_FT").as_number()) +
+                         " lines " + amount(s.first) + ",K_FT " + amount(a.get("K_FT").as_number()) + " lines " +
+                         amount(s.second));
+  });
+  std::string counter;
+  scan("razon", [&](WorkArea& a) {
+    if (counter.empty()) counter = a.get("TAZON").as_text();
+  });
+  for (const auto& [id, e] : entries) {
+    if (e.count > 1) findings.push_back("id twice," + csv(id));
+    if (e.lines == 0) findings.push_back("entry without lines," + csv(id));
+    if (round2(e.t - e.k) != 0) findings.push_back("unbalanced in forints," + csv(id) + "," + amount(e.t - e.k));
+    if (round2(e.td - e.kd) != 0) findings.push_back("unbalanced in its currency," + csv(id) + "," + amount(e.td - e.kd));
+    if (round2(e.tm - e.km) != 0) findings.push_back("unequal central-bank sums," + csv(id) + "," + amount(e.tm - e.km));
+    if (!counter.empty() && alltrim(id) > alltrim(counter)) findings.push_back("id above the counter," + csv(id));
+    for (const std::string& link : {e.storno, e.st_tt})
+      if (!link.empty() && !entries.count(rt::core::padr(link, 6))) findings.push_back("reversal link to a missing entry," + csv(id) + "," + csv(link));
+  }
+  for (const std::string& f : findings) std::cout << f << '\n';
+  return findings.empty() ? 0 : 1;
+}
+
+struct Command {
+  const char* name;
+  int (*run)(const std::vector<std::string>&);
+};
+const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove}, {"show", show}, {"verify", verify}};
+
+int usage() {
+  std::cerr << "usage:\n"
+               "  posttool add CO --journal V00 --kelte yyyymmdd [--konyveles --teljdat --afadat --fizhat --fizmod\n"
+               "           --szoveg --bizszam --hivszam --partner --afamod --afakulcs --tafakulcs --afasor R1,R2,R3\n"
+               "           --pforg --biztip --dnem --rate --mnbrate] --t ACC=HUF[/CUR] ... --k ACC=HUF[/CUR] ...\n"
+               "  posttool lines CO ID --t ... --k ...\n"
+               "  posttool delete CO ID\n"
+               "  posttool show CO ID\n"
+               "  posttool verify CO\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string name = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  for (const auto& c : kCommands) {
+    if (name != c.name) continue;
+    try {
+      return c.run(args);
+    } catch (const UsageError& e) {
+      std::cerr << "posttool " << name << ": " << e.what() << '\n';
+      return usage();
+    } catch (const Refused& e) {
+      std::cerr << "posttool " << name << ": " << e.what() << '\n';
+      return 1;
+    } catch (const std::exception& e) {
+      std::cerr << "posttool " << name << ": " << to_utf8(e.what()) << '\n';
+      return 1;
+    }
+  }
+  std::cerr << "posttool: unknown command " << name << '\n';
+  return usage();
+}
