@@ -29,15 +29,10 @@ namespace keys = rt::term;
 namespace {
 
 constexpr int kNameWidth = 30;
-constexpr int kEditRight = 4;
 
-std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
 bool built_in(std::string_view code) { return alltrim(code) == "A" || alltrim(code) == "K"; }
 
-rt::dbf::WorkArea& fmkod_area() {
-  rt::dbf::workspace().select("FMKOD");
-  return framework::current_area();
-}
+rt::dbf::WorkArea& fmkod_area() { return selected_area("FMKOD"); }
 
 //! Whether a live row of `table` names the method in FIZMOD; neither table has a tag on it.
 bool named_in(framework::OwnerScope& tables, std::string_view table, const std::string& code) {

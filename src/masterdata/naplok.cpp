@@ -43,15 +43,6 @@ bool has_key(std::string_view table, std::string_view tag, std::string_view key)
   return framework::area_index(area).seek(key);
 }
 
-//! Writes fields of the current record of `area` under one record lock.
-void write_fields(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, Value>>& values) {
-  rt::dbf::workspace().select(area.number());
-  framework::REC_LOCK();
-  for (const auto& [name, value] : values) area.put(name, value);
-  area.commit();
-  area.unlock();
-}
-
 //! Moves every row of `table` filed under `from` in the order `tag` to `to` (field NAPLO),
 //! one record lock at a time; true when there was one.
 bool move_rows(std::string_view table, std::string_view tag, std::string_view from, std::string_view to) {
@@ -61,7 +52,7 @@ bool move_rows(std::string_view table, std::string_view tag, std::string_view fr
   bool moved = false;
   // The row leaves the key as it is written, so the next seek finds the next one.
   while (index.seek(from)) {
-    write_fields(area, {{"NAPLO", Value(std::string(to))}});
+    write_locked(area, {{"NAPLO", Value(std::string(to))}});
     moved = true;
   }
   return moved;
@@ -76,7 +67,7 @@ void move_split_keys(std::string_view table, std::string_view from, std::string_
   for (area.go_top(); !area.eof(); area.skip()) {
     const std::string key = area.get("KOD").as_text();
     if (!key.starts_with(from)) continue;
-    write_fields(area, {{"KOD", Value(std::string(to) + key.substr(std::min(key.size(), from.size())))}});
+    write_locked(area, {{"KOD", Value(std::string(to) + key.substr(std::min(key.size(), from.size())))}});
   }
 }
 
@@ -232,9 +223,9 @@ std::string NAPMOD(int mode) {
     code = upper_code(letter.as_text()) + "00";
     rt::dbf::workspace().select(naplo.number());
     framework::ADD_REC();
-    write_fields(naplo, {{"KOD", Value(code)}, {"NEV", name}, {"FIX", Value::number(0, 0)}});
+    write_locked(naplo, {{"KOD", Value(code)}, {"NEV", name}, {"FIX", Value::number(0, 0)}});
   } else if (!escaped) {
-    write_fields(naplo, {{"NEV", name}});
+    write_locked(naplo, {{"NEV", name}});
   }
   framework::DBVISSZA(owner, "naplo");
   if (mode == 1) return escaped ? std::string() : code.substr(0, 1);
@@ -275,7 +266,7 @@ bool ALABONTAS() {
   // The new row comes first, so every line moved below names a journal that exists.
   rt::dbf::workspace().select(naplo.number());
   framework::ADD_REC();
-  write_fields(naplo, {{"KOD", Value(*new_code)}, {"FIX", Value::number(0, 0)}});
+  write_locked(naplo, {{"KOD", Value(*new_code)}, {"FIX", Value::number(0, 0)}});
   if (NAPMOD(3).empty()) {
     rt::dbf::workspace().select(naplo.number());
     framework::REC_LOCK();

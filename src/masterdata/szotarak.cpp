@@ -26,8 +26,6 @@ namespace keys = rt::term;
 
 namespace {
 
-constexpr int kEditRight = 4;
-
 //! An edit key that only explains why it cannot act.
 ScreenAction refusal(std::string text, int key, std::string message) {
   return {.text = std::move(text),

@@ -30,15 +30,9 @@ namespace {
 
 constexpr int kCodeWidth = 10;
 constexpr int kNameWidth = 25;
-constexpr int kEditRight = 4;
 
-std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
-std::string code_key(std::string_view code) { return rt::core::padr(rt::core::upper(alltrim(code)), kCodeWidth); }
 
-rt::dbf::WorkArea& temaszam_area() {
-  rt::dbf::workspace().select("TEMASZAM");
-  return framework::current_area();
-}
+rt::dbf::WorkArea& temaszam_area() { return selected_area("TEMASZAM"); }
 
 struct Project {
   std::string kod = std::string(kCodeWidth, ' ');
@@ -61,7 +55,7 @@ bool ELL6(std::string_view typed) {
   rt::dbf::AreaIndex& index = framework::area_index(temaszam);
   index.clear_filter();
   index.set_order("kod");
-  return !(index.seek(code_key(code), true) && !temaszam.eof());
+  return !(index.seek(code_key(code, kCodeWidth), true) && !temaszam.eof());
 }
 
 bool TSZMOD(int mode) {
@@ -108,7 +102,7 @@ bool TSZMOD(int mode) {
       framework::ADD_REC();
       framework::REC_LOCK();
     framework::REC_LOCK();
-      area.put("KOD", Value(code_key(p.kod)));
+      area.put("KOD", Value(code_key(p.kod, kCodeWidth)));
     } else {
       area.go_to(row);
       framework::REC_LOCK();

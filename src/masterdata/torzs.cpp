@@ -448,7 +448,19 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
 
 // ---- Writing ----------------------------------------------------------------------------------
 
+std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
+
+std::string code_key(std::string_view code, int width) {
+  return rt::core::padr(rt::core::upper(rt::core::alltrim(code)), width);
+}
+
+rt::dbf::WorkArea& selected_area(std::string_view alias) {
+  rt::dbf::workspace().select(alias);
+  return framework::current_area();
+}
+
 void write_locked(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, rt::core::Value>>& values) {
+  rt::dbf::workspace().select(area.number());
   framework::REC_LOCK();
   for (const auto& [name, value] : values) area.put(name, value);
   area.commit();

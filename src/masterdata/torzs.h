@@ -35,6 +35,9 @@ namespace masterdata {
 
 class MasterScreen;
 
+//! The right that editing master data needs (services::MJOGKI).
+inline constexpr int kEditRight = 4;
+
 // ---- Pieces every screen and picker is made of ---------------------------------------------
 
 //! One order a screen or picker can switch to, and the column its search runs in.
@@ -130,7 +133,7 @@ struct EditKeys {
   std::function<bool()> modify;
   //! Del on a row: 0 nothing changed, 1 the row changed, 2 it was deleted (to the top).
   std::function<int()> remove;
-  int right = 4;
+  int right = kEditRight;
   std::string add_text;  //!< "" "[Új felvétel(Ins)]"
 };
 //! Ins, Enter and Del as the table of a screen's bar (an empty function: the item shows only).
@@ -243,9 +246,19 @@ framework::PickedCode run_picker(const PickerSpec& spec);
 //! The width of the list: the columns and their separators, or the bar when that is wider.
 int picker_list_width(const PickerSpec& spec);
 
-// ---- Writing ----------------------------------------------------------------------------------
+// ---- Reading and writing a record ------------------------------------------------------------
 
-//! Writes fields of the current record under one record lock, taken and let go here.
+//! A field of the area's current record as text.
+std::string text(rt::dbf::WorkArea& area, std::string_view field);
+
+//! A code as its tables file it: trimmed, upper-cased and padded to the code's width.
+std::string code_key(std::string_view code, int width);
+
+//! Selects the work area open under `alias` and answers it (the screen's, form's or picker's).
+rt::dbf::WorkArea& selected_area(std::string_view alias);
+
+//! Writes fields of the area's current record under one record lock, taken and let go here.
+//! The area is selected first, so the lock falls on its record whichever area was current.
 void write_locked(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, rt::core::Value>>& values);
 
 // ---- The code-field check --------------------------------------------------------------------
