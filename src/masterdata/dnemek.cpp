@@ -146,17 +146,16 @@ int DNEMTORLES() {
 
 void DNEMTABLA() {
   framework::TraceFrame frame("DNEMTABLA");
-  framework::WindowSpec whole;
-  whole.title = "Devizanemk karbantartása"_852;
-  framework::ScopedWindow full(whole);
-  framework::OwnerScope tables("DNEMEK.DNEMTABLA");
-  rt::dbf::WorkArea& devtabla = tables.open("devtabla", company_folder());
-  framework::area_index(devtabla).clear_filter();
-
-  framework::ScopedWindow inner(framework::WindowSpec{.top = 3, .left = 10, .height = 20, .width = 80});
+  ScreenFrame screen_frame({.title = "Devizanemk karbantartása"_852,
+                            .owner = "DNEMEK.DNEMTABLA",
+                            .table = "devtabla",
+                            .folder = company_folder(),
+                            .inner = {.top = 3, .left = 10, .height = 20, .width = 80},
+                            .rule_up = 5,
+                            .to_top = false});
+  rt::dbf::WorkArea& devtabla = screen_frame.area();
   auto& s = rt::term::screen();
   const int last = s.max_row();
-  s.say(last - 5, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
 
   MasterScreenSpec spec;
   spec.area = &devtabla;

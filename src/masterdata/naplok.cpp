@@ -92,10 +92,7 @@ std::vector<ScreenColumn> journal_columns() {
 constexpr const char* kJournalColumnSeparator = " \xB3 ";
 
 //! The rule above a list window's bar, on the window's fifth-last row; the list ends above it.
-void draw_rule() {
-  auto& s = rt::term::screen();
-  s.say(s.max_row() - 4, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
-}
+void rule_above_bar() { draw_rule(rt::term::screen().max_row() - 4); }
 constexpr int kRowsBelowList = 5;
 
 }  // namespace
@@ -293,7 +290,7 @@ void NAPLO() {
   framework::ScopedWindow full(whole);
   framework::ScopedWindow window(
       framework::WindowSpec{.top = 3, .left = 10, .height = 20, .width = 80, .title = "Naplófajták"_852});
-  draw_rule();
+  rule_above_bar();
 
   std::vector<ScreenAction> actions;
   // Without the master-data right the edit items are not offered at all.
@@ -367,7 +364,7 @@ std::string NAPLOVAL(const std::optional<std::string>& kinds, int window_mode, s
              return choice.take;
            },
        .column_separator = kJournalColumnSeparator,
-       .decorate = draw_rule});
+       .decorate = rule_above_bar});
   return code.value_or(std::string());
 }
 

@@ -536,20 +536,16 @@ framework::PickedCode KODKIV_SZAMLA(int top, int bottom, std::string_view alignm
 void SZLAKERET() {
   framework::TraceFrame frame("SZLAKERET");
   const Languages languages = language_labels();
-  framework::WindowSpec whole;
-  whole.title = "Számlakeret és paraméterezése"_852;
-  framework::ScopedWindow full(whole);
-  framework::OwnerScope tables("SZLAKER.SZLAKERET");
-  rt::dbf::WorkArea& szamla = tables.open("szamla", company_folder());
-  framework::area_index(szamla).clear_filter();
-  szamla.go_top();
-
-  const framework::WindowSpec inner_place{.top = 3, .left = 2, .height = 38, .width = 93};
-  framework::ScopedWindow inner(inner_place);
+  // The rule on the fifth-last row; the search text stands on it under the key column.
+  ScreenFrame screen_frame({.title = "Számlakeret és paraméterezése"_852,
+                            .owner = "SZLAKER.SZLAKERET",
+                            .table = "szamla",
+                            .folder = company_folder(),
+                            .inner = {.top = 3, .left = 2, .height = 38, .width = 93},
+                            .rule_up = 4});
+  rt::dbf::WorkArea& szamla = screen_frame.area();
   auto& s = rt::term::screen();
   const int last = s.max_row();
-  // The rule on the fifth-last row; the search text stands on it under the key column.
-  s.say(last - 4, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
 
   const auto for_bank_or_cash = [](rt::dbf::WorkArea& a, Value v) {
     return bank_or_cash(alltrim(text(a, "TIPUS"))) ? v : Value(std::string());

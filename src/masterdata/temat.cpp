@@ -151,19 +151,15 @@ int TEMATORLES() {
 void TEMATORZS() {
   framework::TraceFrame frame("TEMATORZS");
   const Languages languages = language_labels();
-  framework::WindowSpec whole;
-  whole.title = "Témaszámok"_852;
-  framework::ScopedWindow full(whole);
-  framework::OwnerScope tables("TEMAT.TEMATORZS");
-  rt::dbf::WorkArea& temaszam = tables.open("temaszam", company_folder());
-  framework::area_index(temaszam).clear_filter();
-  temaszam.go_top();
-
-  const framework::WindowSpec inner_place{.top = 3, .left = 10, .height = 38, .width = 80};
-  framework::ScopedWindow inner(inner_place);
+  ScreenFrame screen_frame({.title = "Témaszámok"_852,
+                            .owner = "TEMAT.TEMATORZS",
+                            .table = "temaszam",
+                            .folder = company_folder(),
+                            .inner = {.top = 3, .left = 10, .height = 38, .width = 80},
+                            .rule_up = 5});
+  rt::dbf::WorkArea& temaszam = screen_frame.area();
   auto& s = rt::term::screen();
   const int last = s.max_row();
-  s.say(last - 5, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
 
   MasterScreenSpec spec;
   spec.area = &temaszam;

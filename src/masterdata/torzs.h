@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "framework/kodbe.h"
+#include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
+#include "framework/window.h"
 #include "runtime/core/files.h"
 #include "runtime/core/value.h"
 
@@ -141,6 +143,38 @@ std::vector<ScreenAction> edit_actions(const EditKeys& keys);
 //! "[Indexváltás(«»Tab)]" (the other order) and "[Kilépés(Esc)]" (close), on the last row.
 ScreenAction order_switch_action();
 ScreenAction exit_action();
+
+// ---- The frame of a screen -------------------------------------------------------------------
+
+//! A rule of box-drawing lines across the current window's row `row`, inside its frame.
+void draw_rule(int row);
+
+struct ScreenFrameSpec {
+  std::string title;  //!< the full window's title
+  std::string owner;  //!< the owner the screen's table is opened for
+  std::string table;
+  rt::core::fs::Path folder;
+  framework::WindowSpec inner;  //!< the window the list stands in
+  int rule_up = 5;              //!< the rule stands this many rows above the inner window's last row
+  bool to_top = true;           //!< the table goes to its first row once its filter is cleared
+};
+
+//! What a master-data screen opens before its list: the full window with its title, its table
+//! for its owner with the filter cleared, the inner window and the rule above the bar. Members
+//! are destroyed in reverse, so the inner window closes before the table and the full window
+//! after it, on every way out.
+class ScreenFrame {
+ public:
+  explicit ScreenFrame(const ScreenFrameSpec& spec);
+  rt::dbf::WorkArea& area() { return area_; }
+  framework::OwnerScope& tables() { return tables_; }
+
+ private:
+  framework::ScopedWindow full_;
+  framework::OwnerScope tables_;
+  rt::dbf::WorkArea& area_;
+  framework::ScopedWindow inner_;
+};
 
 // ---- The picker ------------------------------------------------------------------------------
 

@@ -382,10 +382,7 @@ framework::KeySearchLook picker_look() {
   return look;
 }
 
-void draw_rule() {
-  auto& s = rt::term::screen();
-  s.say(kRuleRow, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
-}
+void rule_above_bar() { draw_rule(kRuleRow); }
 
 ScreenColumn code_column() { return {"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth}; }
 ScreenColumn name_column() { return {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}; }
@@ -450,7 +447,7 @@ framework::PickedCode mark_partners(std::string_view preset) {
     if (!alltrim(preset).empty() && index.seek(code_key(preset, kCodeWidth)) && !vsz.eof()) start = vsz.recno();
     vsz.go_top();
     framework::ScopedWindow window(place);
-    draw_rule();
+    rule_above_bar();
     MasterScreenSpec spec;
     spec.area = &vsz;
     spec.top = 2;
@@ -526,7 +523,7 @@ framework::PickedCode PARTNERVALASZT(int mode, bool edit_allowed, std::string_vi
                                         .rows_below = 3},
                   .preset = std::string(preset),
                   .choose_text = "[Céget kiválaszt(Enter)]"_852,
-                  .decorate = draw_rule,
+                  .decorate = rule_above_bar,
                   .look = picker_look()};
   if (edit_allowed) {
     spec.on_insert = [] { return VSZMOD(1); };
