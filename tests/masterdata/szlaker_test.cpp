@@ -106,8 +106,7 @@ TEST_F(ChartTest, TheScreenListsTheAccountsWithTheLanguageNamesAndTheBalanceOfAC
   keys({K_ESC});
   leave_chart();
   EXPECT_EQ(run(), 0);
-  std::size_t n = 0;
-  while (n < wait_count() && !shows(n, "Számlakeret és paraméterezése")) ++n;
+  std::size_t n = first_wait_showing("Számlakeret és paraméterezése");
   ASSERT_LT(n, wait_count());
   // The inner window from row 3, column 2: the headings on its row 1, the rows from its row 3.
   EXPECT_TRUE(at(n, 4, 65, "Törlés Tipus Dnem Érték mód")) << wait(n)[4];
