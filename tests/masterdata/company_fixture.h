@@ -45,9 +45,7 @@ class CompanyTest : public shell::testing::ShellTest {
   }
   //! One field of every live row.
   std::vector<std::string> column(const std::string& table, const std::string& field) {
-    std::vector<std::string> out;
-    for (Row& r : rows(table, {field})) out.push_back(r[field]);
-    return out;
+    return column_of(rows(table, {field}), field);
   }
 
   //! Into the company menu and the master-data menu's row `item`.

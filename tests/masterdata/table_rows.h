@@ -95,6 +95,13 @@ inline std::vector<Row> read_table_rows(const std::filesystem::path& dbf, const 
   return out;
 }
 
+//! One field of every row, in the rows' order.
+inline std::vector<std::string> column_of(const std::vector<Row>& rows, const std::string& field) {
+  std::vector<std::string> out;
+  for (const Row& r : rows) out.push_back(r.at(field));
+  return out;
+}
+
 //! The difference between every tag of the table's index and a fresh build ("" when equal).
 inline std::string tag_faults(const std::filesystem::path& dbf) {
   auto file = rt::dbf::Table::open(dbf);
