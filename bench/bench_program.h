@@ -3,13 +3,18 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "bench_dir.h"
+#include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "runtime/dbf/workarea.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/terminal.h"
+#include "shell/index.h"
 
 namespace bench {
 
@@ -37,5 +42,41 @@ struct BenchProgram {
   BenchDir scratch;
   const std::filesystem::path dir = scratch.path;
 };
+
+//! The program's index list and index entry points in force, deleted rows hidden: tables open
+//! as the running program opens them.
+inline void use_program_indexes() {
+  shell::install_index_entry_points();
+  shell::ILISTA();
+  rt::dbf::set_deleted_hidden(true);
+}
+
+//! Makes `dir` the folder of an installed program: the shipped tables (`etalon`) copied under
+//! "etalon" and a PARAM.INI of this version, with the program's indexes in force.
+inline void install_shipped_program(const std::filesystem::path& dir, const std::filesystem::path& etalon) {
+  std::filesystem::copy(etalon, dir / "etalon", std::filesystem::copy_options::recursive);
+  std::ofstream(dir / "PARAM.INI", std::ios::binary) << "[global]\r\nverzio=2024-1.0\r\n";
+  framework::set_program_folder(dir);
+  use_program_indexes();
+}
+
+//! Appends `rows` rows to `table` in `folder` (`fill_row` writes row i), then opens the table as
+//! the program does, which builds its index afresh.
+template <class Fill>
+void fill_table(const std::filesystem::path& folder, const std::string& table, int rows, Fill fill_row) {
+  {
+    rt::dbf::Workspace ws;
+    rt::dbf::WorkArea& area =
+        ws.open(folder / (table + ".dbf"), "FILL", {rt::dbf::OpenMode::exclusive, false}, rt::dbf::IndexOptions{false});
+    for (int i = 0; i < rows; ++i) {
+      area.append_blank();
+      fill_row(area, i);
+    }
+    area.commit();
+  }
+  std::filesystem::remove(folder / (table + ".cdx"));
+  framework::OwnerScope tables("BENCH.INDEX");
+  tables.open(table, folder);
+}
 
 }  // namespace bench

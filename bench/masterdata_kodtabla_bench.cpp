@@ -23,12 +23,7 @@ namespace fsys = std::filesystem;
 //! A program folder holding the shipped etalon.
 struct Program : bench::BenchProgram {
   Program() : BenchProgram("kodtablabench") {
-    fsys::copy(fsys::path(VORN_ETALON_OUT) / "etalon", dir / "etalon", fsys::copy_options::recursive);
-    std::ofstream(dir / "PARAM.INI", std::ios::binary) << "[global]\r\nverzio=2024-1.0\r\n";
-    framework::set_program_folder(dir);
-    shell::install_index_entry_points();
-    shell::ILISTA();
-    rt::dbf::set_deleted_hidden(true);
+    bench::install_shipped_program(dir, fsys::path(VORN_ETALON_OUT) / "etalon");
   }
   ~Program() { framework::DBCLOSE(); }
 };

@@ -32,27 +32,16 @@ struct Company : bench::BenchProgram {
     const fsys::path etalon = fsys::path(VORN_ETALON_OUT) / "etalon";
     for (const char* file : {"naplo.dbf", "tetel.dbf", "tetel.fpt", "gazdesem.dbf", "g_tart.dbf", "g_kov.dbf"})
       fsys::copy_file(etalon / file, dir / file);
-    shell::install_index_entry_points();
-    shell::ILISTA();
-    rt::dbf::set_deleted_hidden(true);
+    bench::use_program_indexes();
     login.DJOG = std::string(30, '1');
-    {
-      rt::dbf::Workspace ws;
-      rt::dbf::WorkArea& tetel =
-          ws.open(dir / "tetel.dbf", "FILL", {rt::dbf::OpenMode::exclusive, false}, rt::dbf::IndexOptions{false});
-      for (int i = 0; i < kPostings; ++i) {
-        char id[8];
-        std::snprintf(id, sizeof id, "%06d", i + 1);
-        tetel.append_blank();
-        tetel.put("TAZON", Value(std::string(id)));
-        tetel.put("NAPLO", Value("E00"));
-        tetel.put("KONYVELES", Value("20240105"));
-      }
-      tetel.commit();
-    }
     // The program's open builds every tag of the postings.
-    framework::OwnerScope tables("BENCH.INDEX");
-    tables.open("tetel", dir);
+    bench::fill_table(dir, "tetel", kPostings, [](rt::dbf::WorkArea& tetel, int i) {
+      char id[8];
+      std::snprintf(id, sizeof id, "%06d", i + 1);
+      tetel.put("TAZON", Value(std::string(id)));
+      tetel.put("NAPLO", Value("E00"));
+      tetel.put("KONYVELES", Value("20240105"));
+    });
   }
   ~Company() { framework::DBCLOSE(); }
 

@@ -32,37 +32,20 @@ constexpr int kLines = 100'000;
 //! A program folder with the shipped etalon and one company whose tables come from it.
 struct Company : bench::BenchProgram {
   Company() : BenchProgram("szlakerbench") {
-    const fsys::path etalon = fsys::path(VORN_ETALON_OUT) / "etalon";
-    fsys::copy(etalon, dir / "etalon", fsys::copy_options::recursive);
+    bench::install_shipped_program(dir, fsys::path(VORN_ETALON_OUT) / "etalon");
+    const fsys::path etalon = dir / "etalon";
     fsys::create_directories(company);
     for (const char* table : {"szamla", "tart", "kov", "g_tart", "g_kov", "tema", "anal_fej", "devnyito", "razon"})
       fsys::copy_file(etalon / (std::string(table) + ".dbf"), company / (std::string(table) + ".dbf"));
-    std::ofstream(dir / "PARAM.INI", std::ios::binary) << "[global]\r\nverzio=2024-1.0\r\n";
-    framework::set_program_folder(dir);
-    shell::install_index_entry_points();
-    shell::ILISTA();
     data.PATH1 = company;
     data.search_path = company;
-    rt::dbf::set_deleted_hidden(true);
   }
   ~Company() { framework::DBCLOSE(); }
 
   //! Appends rows, then opens the table as the program does, which builds its index.
   template <class Fill>
   void fill(const std::string& table, int rows, Fill fill_row) {
-    {
-      rt::dbf::Workspace ws;
-      rt::dbf::WorkArea& area =
-          ws.open(company / (table + ".dbf"), "FILL", {rt::dbf::OpenMode::exclusive, false}, rt::dbf::IndexOptions{false});
-      for (int i = 0; i < rows; ++i) {
-        area.append_blank();
-        fill_row(area, i);
-      }
-      area.commit();
-    }
-    fsys::remove(company / (table + ".cdx"));
-    framework::OwnerScope tables("BENCH.INDEX");
-    tables.open(table, company);
+    bench::fill_table(company, table, rows, fill_row);
   }
 
   const fsys::path company = dir / "CEG";

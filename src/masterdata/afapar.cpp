@@ -41,10 +41,7 @@ const std::array<Frequency, 3>& frequencies() {
   return list;
 }
 
-rt::dbf::WorkArea& razon_area() {
-  rt::dbf::workspace().select("RAZON");
-  return framework::current_area();
-}
+rt::dbf::WorkArea& razon_area() { return selected_area("RAZON"); }
 
 int stored_frequency(rt::dbf::WorkArea& razon) {
   const std::string code = rt::core::alltrim(razon.get("BEVALLAS").as_text());

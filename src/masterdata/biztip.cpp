@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kNameWidth = 25;
 
-std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
 //! A type code as stored: one character, the blank type included.
 std::string type_code(std::string_view code) { return rt::core::padr(rt::core::upper(rt::core::rtrim(code)), 1); }
 

@@ -30,28 +30,20 @@ namespace keys = rt::term;
 
 namespace {
 
-constexpr int kEditRight = 4;
 constexpr int kCodeWidth = 3;
 constexpr int kNameWidth = 20;
 constexpr const char* kForint = "HUF";
 constexpr const char* kDatePicture = "@R 9999.99.99";
 constexpr const char* kRatePicture = "@R 99,999.9999";
 
-std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
-std::string code_key(std::string_view code) { return rt::core::padr(rt::core::upper(alltrim(code)), kCodeWidth); }
-
-rt::dbf::WorkArea& area_named(std::string_view alias) {
-  rt::dbf::workspace().select(alias);
-  return framework::current_area();
-}
 
 //! Asks "Kéri a törlést?" and on yes deletes the current record of the area: 2 deleted, 0 not.
 int delete_when_asked(std::string_view alias) {
   if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != framework::MenuKey("I")) return 0;
-  area_named(alias);
+  selected_area(alias);
   framework::REC_LOCK();
   framework::RECTORL(alias);
-  area_named(alias).unlock();
+  selected_area(alias).unlock();
   return 2;
 }
 
@@ -63,7 +55,7 @@ bool named_by(framework::OwnerScope& tables, std::string_view table, const std::
   index.clear_filter();
   index.set_order("");
   for (area.go_top(); !area.eof(); area.skip())
-    if (!area.deleted() && code_key(text(area, "DNEM")) == code) return true;
+    if (!area.deleted() && code_key(text(area, "DNEM"), kCodeWidth) == code) return true;
   return false;
 }
 
@@ -80,12 +72,12 @@ bool DEV4(std::string_view code) {
   rt::dbf::AreaIndex& index = framework::area_index(devtabla);
   index.clear_filter();
   index.set_order("dev1");
-  return !(index.seek(code_key(code), true) && !devtabla.eof());
+  return !(index.seek(code_key(code, kCodeWidth), true) && !devtabla.eof());
 }
 
 bool DNEMMOD(int mode) {
   framework::TraceFrame frame("DNEMMOD");
-  rt::dbf::WorkArea& devtabla = area_named("DEVTABLA");
+  rt::dbf::WorkArea& devtabla = selected_area("DEVTABLA");
   if (mode == 2 && devtabla.eof()) return false;
   struct Currency {
     std::string kod = std::string(kCodeWidth, ' ');
@@ -120,12 +112,12 @@ bool DNEMMOD(int mode) {
     framework::GENERAL_READ(form.gets());
     stored = rt::term::input().last_key() != keys::K_ESC;
   }
-  rt::dbf::WorkArea& area = area_named("DEVTABLA");
+  rt::dbf::WorkArea& area = selected_area("DEVTABLA");
   if (!stored || !valid_unit(c.egyseg) || alltrim(c.nev).empty()) return false;
   if (mode == 1) {
     if (!DEV4(c.kod)) return false;
     framework::ADD_REC();
-    write_locked(area, {{"KOD", Value(code_key(c.kod))}});
+    write_locked(area, {{"KOD", Value(code_key(c.kod, kCodeWidth))}});
   }
   write_locked(area, {{"NEV", Value(c.nev)}, {"EGYSEG", Value::number(c.egyseg, 0)}});
   return true;
@@ -133,9 +125,9 @@ bool DNEMMOD(int mode) {
 
 int DNEMTORLES() {
   framework::TraceFrame frame("DNEMTORLES");
-  rt::dbf::WorkArea& devtabla = area_named("DEVTABLA");
+  rt::dbf::WorkArea& devtabla = selected_area("DEVTABLA");
   if (devtabla.eof()) return 0;
-  const std::string code = code_key(text(devtabla, "KOD"));
+  const std::string code = code_key(text(devtabla, "KOD"), kCodeWidth);
   if (alltrim(code) == kForint) {
     framework::W_UZENET("Nem törölhető."_852);
     return 0;
@@ -154,17 +146,16 @@ int DNEMTORLES() {
 
 void DNEMTABLA() {
   framework::TraceFrame frame("DNEMTABLA");
-  framework::WindowSpec whole;
-  whole.title = "Devizanemk karbantartása"_852;
-  framework::ScopedWindow full(whole);
-  framework::OwnerScope tables("DNEMEK.DNEMTABLA");
-  rt::dbf::WorkArea& devtabla = tables.open("devtabla", company_folder());
-  framework::area_index(devtabla).clear_filter();
-
-  framework::ScopedWindow inner(framework::WindowSpec{.top = 3, .left = 10, .height = 20, .width = 80});
+  ScreenFrame screen_frame({.title = "Devizanemk karbantartása"_852,
+                            .owner = "DNEMEK.DNEMTABLA",
+                            .table = "devtabla",
+                            .folder = company_folder(),
+                            .inner = {.top = 3, .left = 10, .height = 20, .width = 80},
+                            .rule_up = 5,
+                            .to_top = false});
+  rt::dbf::WorkArea& devtabla = screen_frame.area();
   auto& s = rt::term::screen();
   const int last = s.max_row();
-  s.say(last - 5, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
 
   MasterScreenSpec spec;
   spec.area = &devtabla;
@@ -198,7 +189,7 @@ void DNEMTABLA() {
 
 bool DEV6(int mode, std::string_view form, std::string_view currency) {
   framework::TraceFrame frame("DEV6");
-  rt::dbf::WorkArea& arfolyam = area_named("ARFOLYAM");
+  rt::dbf::WorkArea& arfolyam = selected_area("ARFOLYAM");
   if (mode == 2 && arfolyam.eof()) return false;
   struct Rate {
     std::string datum;
@@ -228,13 +219,13 @@ bool DEV6(int mode, std::string_view form, std::string_view currency) {
     stored = rt::term::input().last_key() != keys::K_ESC;
   }
   if (!stored || r.arf <= 0 || rt::core::stod(r.datum) == 0) return false;
-  rt::dbf::WorkArea& area = area_named("ARFOLYAM");
+  rt::dbf::WorkArea& area = selected_area("ARFOLYAM");
   if (mode == 1) {
     framework::ADD_REC();
     write_locked(area, {{"TAZON", Value(std::string(6, ' '))},
                  {"FORMA", Value(std::string(form))},
                  {"TIPUS", Value(std::string("0"))},
-                 {"DNEM", Value(code_key(currency))},
+                 {"DNEM", Value(code_key(currency, kCodeWidth))},
                  {"DATUM", Value(r.datum)}});
   }
   write_locked(area, {{"ARF", Value::number(r.arf, 4)}});
@@ -243,7 +234,7 @@ bool DEV6(int mode, std::string_view form, std::string_view currency) {
 
 void ARFKARB() {
   framework::TraceFrame frame("ARFKARB");
-  const std::string currency = code_key(text(area_named("DEVTABLA"), "KOD"));
+  const std::string currency = code_key(text(selected_area("DEVTABLA"), "KOD"), kCodeWidth);
   std::string form = "1";
   if (services::ARF_FORMA() == "I") {
     const std::vector<framework::Answer> choices = {{"[Számviteli politika szerinti(S)]"_852, framework::MenuKey("S")},
@@ -277,7 +268,7 @@ void ARFKARB() {
                                .modify = [=] { return DEV6(2, form, currency); },
                                .remove =
                                    [] {
-                                     rt::dbf::WorkArea& rate = area_named("ARFOLYAM");
+                                     rt::dbf::WorkArea& rate = selected_area("ARFOLYAM");
                                      const std::string posting = alltrim(text(rate, "TAZON"));
                                      if (!posting.empty()) {
                                        framework::W_UZENET(
@@ -321,7 +312,7 @@ bool KODGET_DNEM(std::string_view mode, const std::optional<framework::CodeNameP
                      .name_width = kNameWidth,
                      .picker = [](const std::string& typed) { return KODKIV_DNEM(1, typed); },
                      .on_esc = CheckEsc::keep};
-  code = code_key(code);
+  code = code_key(code, kCodeWidth);
   return check_code(spec, mode, place, code);
 }
 

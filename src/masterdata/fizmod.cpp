@@ -29,15 +29,10 @@ namespace keys = rt::term;
 namespace {
 
 constexpr int kNameWidth = 30;
-constexpr int kEditRight = 4;
 
-std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
 bool built_in(std::string_view code) { return alltrim(code) == "A" || alltrim(code) == "K"; }
 
-rt::dbf::WorkArea& fmkod_area() {
-  rt::dbf::workspace().select("FMKOD");
-  return framework::current_area();
-}
+rt::dbf::WorkArea& fmkod_area() { return selected_area("FMKOD"); }
 
 //! Whether a live row of `table` names the method in FIZMOD; neither table has a tag on it.
 bool named_in(framework::OwnerScope& tables, std::string_view table, const std::string& code) {
@@ -160,17 +155,14 @@ int FMTORLES() {
 
 void FIZMOD() {
   framework::TraceFrame frame("FIZMOD");
-  framework::ScopedWindow full(framework::WindowSpec{});
-  framework::OwnerScope tables("FIZMOD");
-  rt::dbf::WorkArea& fmkod = tables.open("fmkod", company_folder());
-  framework::area_index(fmkod).clear_filter();
-  fmkod.go_top();
-
-  const framework::WindowSpec place{.top = 10, .left = 10, .height = 20, .width = 60, .title = "Fizetési módok"_852};
-  framework::ScopedWindow inner(place);
+  ScreenFrame screen_frame({.owner = "FIZMOD",
+                            .table = "fmkod",
+                            .folder = company_folder(),
+                            .inner = {.top = 10, .left = 10, .height = 20, .width = 60, .title = "Fizetési módok"_852},
+                            .rule_up = 6});
+  rt::dbf::WorkArea& fmkod = screen_frame.area();
   auto& s = rt::term::screen();
   const int last = s.max_row();
-  s.say(last - 6, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
   s.say(last - 5, 2, "Kimenő számla importáláskor:"_852);
 
   MasterScreenSpec spec;

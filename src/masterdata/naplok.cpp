@@ -43,15 +43,6 @@ bool has_key(std::string_view table, std::string_view tag, std::string_view key)
   return framework::area_index(area).seek(key);
 }
 
-//! Writes fields of the current record of `area` under one record lock.
-void write_fields(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, Value>>& values) {
-  rt::dbf::workspace().select(area.number());
-  framework::REC_LOCK();
-  for (const auto& [name, value] : values) area.put(name, value);
-  area.commit();
-  area.unlock();
-}
-
 //! Moves every row of `table` filed under `from` in the order `tag` to `to` (field NAPLO),
 //! one record lock at a time; true when there was one.
 bool move_rows(std::string_view table, std::string_view tag, std::string_view from, std::string_view to) {
@@ -61,7 +52,7 @@ bool move_rows(std::string_view table, std::string_view tag, std::string_view fr
   bool moved = false;
   // The row leaves the key as it is written, so the next seek finds the next one.
   while (index.seek(from)) {
-    write_fields(area, {{"NAPLO", Value(std::string(to))}});
+    write_locked(area, {{"NAPLO", Value(std::string(to))}});
     moved = true;
   }
   return moved;
@@ -76,7 +67,7 @@ void move_split_keys(std::string_view table, std::string_view from, std::string_
   for (area.go_top(); !area.eof(); area.skip()) {
     const std::string key = area.get("KOD").as_text();
     if (!key.starts_with(from)) continue;
-    write_fields(area, {{"KOD", Value(std::string(to) + key.substr(std::min(key.size(), from.size())))}});
+    write_locked(area, {{"KOD", Value(std::string(to) + key.substr(std::min(key.size(), from.size())))}});
   }
 }
 
@@ -101,10 +92,7 @@ std::vector<ScreenColumn> journal_columns() {
 constexpr const char* kJournalColumnSeparator = " \xB3 ";
 
 //! The rule above a list window's bar, on the window's fifth-last row; the list ends above it.
-void draw_rule() {
-  auto& s = rt::term::screen();
-  s.say(s.max_row() - 4, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
-}
+void rule_above_bar() { draw_rule(rt::term::screen().max_row() - 4); }
 constexpr int kRowsBelowList = 5;
 
 }  // namespace
@@ -232,9 +220,9 @@ std::string NAPMOD(int mode) {
     code = upper_code(letter.as_text()) + "00";
     rt::dbf::workspace().select(naplo.number());
     framework::ADD_REC();
-    write_fields(naplo, {{"KOD", Value(code)}, {"NEV", name}, {"FIX", Value::number(0, 0)}});
+    write_locked(naplo, {{"KOD", Value(code)}, {"NEV", name}, {"FIX", Value::number(0, 0)}});
   } else if (!escaped) {
-    write_fields(naplo, {{"NEV", name}});
+    write_locked(naplo, {{"NEV", name}});
   }
   framework::DBVISSZA(owner, "naplo");
   if (mode == 1) return escaped ? std::string() : code.substr(0, 1);
@@ -275,7 +263,7 @@ bool ALABONTAS() {
   // The new row comes first, so every line moved below names a journal that exists.
   rt::dbf::workspace().select(naplo.number());
   framework::ADD_REC();
-  write_fields(naplo, {{"KOD", Value(*new_code)}, {"FIX", Value::number(0, 0)}});
+  write_locked(naplo, {{"KOD", Value(*new_code)}, {"FIX", Value::number(0, 0)}});
   if (NAPMOD(3).empty()) {
     rt::dbf::workspace().select(naplo.number());
     framework::REC_LOCK();
@@ -302,7 +290,7 @@ void NAPLO() {
   framework::ScopedWindow full(whole);
   framework::ScopedWindow window(
       framework::WindowSpec{.top = 3, .left = 10, .height = 20, .width = 80, .title = "Naplófajták"_852});
-  draw_rule();
+  rule_above_bar();
 
   std::vector<ScreenAction> actions;
   // Without the master-data right the edit items are not offered at all.
@@ -376,7 +364,7 @@ std::string NAPLOVAL(const std::optional<std::string>& kinds, int window_mode, s
              return choice.take;
            },
        .column_separator = kJournalColumnSeparator,
-       .decorate = draw_rule});
+       .decorate = rule_above_bar});
   return code.value_or(std::string());
 }
 

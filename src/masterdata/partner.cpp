@@ -69,20 +69,7 @@ constexpr std::array<std::string_view, 6> kProgramFolders = {"etalon", "KONYV", 
 
 std::string upper_trim(std::string_view text) { return rt::core::upper(alltrim(text)); }
 
-rt::dbf::WorkArea& partner_area() {
-  rt::dbf::workspace().select("PARTNER");
-  return framework::current_area();
-}
-
-std::string field_text(rt::dbf::WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
-
-//! Writes text fields of the current record under one record lock, then commits.
-void write_fields(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, std::string>>& values) {
-  framework::REC_LOCK();
-  for (const auto& [name, value] : values) area.put(name, Value(value));
-  area.commit();
-  area.unlock();
-}
+rt::dbf::WorkArea& partner_area() { return selected_area("PARTNER"); }
 
 // ---- The company's files ------------------------------------------------------------------------
 
@@ -132,7 +119,7 @@ bool has_closed_year(std::string_view code) {
   framework::OwnerScope tables("PARTNER.FORDULONAP");
   rt::dbf::WorkArea& evek = tables.open("evek", folder);
   for (evek.go_top(); !evek.eof(); evek.skip())
-    if (!alltrim(field_text(evek, "ZARAS")).empty()) return true;
+    if (!alltrim(text(evek, "ZARAS")).empty()) return true;
   return false;
 }
 
@@ -190,11 +177,11 @@ void KIIR() {
   s.say(41, 44, std::string(static_cast<std::size_t>(last_col - 45), ' '));
   if (p.eof()) return;
   const std::array<std::string, 14> values = {
-      field_text(p, "NEV"),    field_text(p, "ORSZAG"), field_text(p, "IRSZ"),  field_text(p, "VAROS"),
-      field_text(p, "UTCA"),   field_text(p, "UZ_NEV"), field_text(p, "TEL1"),  field_text(p, "TEL2"),
-      field_text(p, "BANK1"),  bank_account_shown(field_text(p, "BANK2")),
-      field_text(p, "ADOIG"),  field_text(p, "CS_ADOIG"), field_text(p, "ADOAZJEL"),
-      balance_day_shown(field_text(p, "FORDNAP"))};
+      text(p, "NEV"),    text(p, "ORSZAG"), text(p, "IRSZ"),  text(p, "VAROS"),
+      text(p, "UTCA"),   text(p, "UZ_NEV"), text(p, "TEL1"),  text(p, "TEL2"),
+      text(p, "BANK1"),  bank_account_shown(text(p, "BANK2")),
+      text(p, "ADOIG"),  text(p, "CS_ADOIG"), text(p, "ADOAZJEL"),
+      balance_day_shown(text(p, "FORDNAP"))};
   for (std::size_t i = 0; i < values.size(); ++i) s.say(27 + static_cast<int>(i), 23, values[i]);
   s.say(41, 44, KODNEV("IN", p.get("PFORG")).value_or(""));
 }
@@ -262,9 +249,9 @@ bool IRSZELL(std::string_view old_postcode, std::string& town, std::string& irsz
 bool FORDULONAP(int mode, std::string_view new_day) {
   if (mode == 1) return true;
   rt::dbf::WorkArea& partner = partner_area();
-  if (alltrim(field_text(partner, "FOKONYV")).empty()) return true;
-  if (rt::core::rtrim(field_text(partner, "FORDNAP")) == rt::core::rtrim(new_day)) return true;
-  if (!has_closed_year(field_text(partner, "KOD"))) return true;
+  if (alltrim(text(partner, "FOKONYV")).empty()) return true;
+  if (rt::core::rtrim(text(partner, "FORDNAP")) == rt::core::rtrim(new_day)) return true;
+  if (!has_closed_year(text(partner, "KOD"))) return true;
   framework::W_UZENET("Lezárt üzleti év miatt a fordulónap mező tartalma nem módosítható."_852);
   return false;
 }
@@ -275,8 +262,8 @@ void RENDSZERTOROL() {
   framework::TraceFrame frame("RENDSZERTOROL");
   framework::KeepSelection selection;
   rt::dbf::WorkArea& partner = partner_area();
-  const std::string code = field_text(partner, "KOD");
-  write_fields(partner, {{"FOKONYV", std::string()}});
+  const std::string code = text(partner, "KOD");
+  write_locked(partner, {{"FOKONYV", std::string()}});
   if (alltrim(code).empty()) return;
   if (auto folder = deletable_folder(company_folder(code), code)) {
     if (!delete_folder_files(*folder)) return;
@@ -290,7 +277,7 @@ void LETREHOZ() {
   framework::TraceFrame frame("LETREHOZ");
   constexpr const char* owner = "PARTNER.LETREHOZ";
   rt::dbf::WorkArea& partner = partner_area();
-  if (!alltrim(field_text(partner, "FOKONYV")).empty()) {
+  if (!alltrim(text(partner, "FOKONYV")).empty()) {
     framework::W_UZENET(
         "A partnerre már ki lett alakítva egy könyvtár.;Ha nem tudja elindítani a főkönyvi rendszert, hívja a fejlesztőt."_852);
     return;
@@ -301,7 +288,7 @@ void LETREHOZ() {
   auto& data = framework::data_state();
   data.search_path = PATH0();
   const std::uint32_t row = partner.recno();
-  const std::string code = field_text(partner, "KOD");
+  const std::string code = text(partner, "KOD");
   const fs::Path folder = company_folder(code);
   data.PATH1 = folder;
 
@@ -325,7 +312,7 @@ void LETREHOZ() {
     }
   }
   ws.select("PARTNER");
-  write_fields(partner, {{"FOKONYV", rt::core::dtos(rt::core::today())}});
+  write_locked(partner, {{"FOKONYV", rt::core::dtos(rt::core::today())}});
   INDEXEK();
 
   if (framework::W_KERDES(22, "Átveszi valamelyik cég könyvelési paramétereit az új cégre?"_852, "IN") ==
@@ -367,7 +354,8 @@ bool balance_day_ok(std::string_view day) {
 Company blank_company(rt::dbf::WorkArea& p, int mode) {
   Company c;
   const auto take = [&](std::string_view name) {
-    return mode == 2 ? field_text(p, name) : std::string(p.structure().field(static_cast<std::size_t>(p.structure().position(name))).width, ' ');
+    return mode == 2 ? text(p, name)
+                     : std::string(p.structure().field(static_cast<std::size_t>(p.structure().position(name))).width, ' ');
   };
   c.kod = take("KOD");
   c.nev = take("NEV");
@@ -383,8 +371,8 @@ Company blank_company(rt::dbf::WorkArea& p, int mode) {
   c.adoig = take("ADOIG");
   c.cs_adoig = take("CS_ADOIG");
   c.adoazjel = take("ADOAZJEL");
-  c.fordnap = mode == 2 ? field_text(p, "FORDNAP") : "1231";
-  c.pforg = mode == 2 ? field_text(p, "PFORG") : "N";
+  c.fordnap = mode == 2 ? text(p, "FORDNAP") : "1231";
+  c.pforg = mode == 2 ? text(p, "PFORG") : "N";
   return c;
 }
 
@@ -465,16 +453,16 @@ bool PARTMOD(int mode) {
   }
 
   if (saved) {
-    if (!FORDULONAP(mode, c.fordnap)) c.fordnap = field_text(partner_area(), "FORDNAP");
+    if (!FORDULONAP(mode, c.fordnap)) c.fordnap = text(partner_area(), "FORDNAP");
     rt::dbf::WorkArea& p = partner_area();
     if (mode == 1) {
       framework::ADD_REC();
-      write_fields(p, {{"KOD", c.kod}});
+      write_locked(p, {{"KOD", c.kod}});
     }
     if (alltrim(c.adoig).empty() && alltrim(c.cs_adoig).empty() && alltrim(c.adoazjel).empty())
       framework::W_UZENET(
           "ÁFA bevallás miatt adószámot vagy csoportazonosítót vagy adóazonosító jelet meg kell majd adni."_852);
-    write_fields(p, {{"KOD", c.kod},
+    write_locked(p, {{"KOD", c.kod},
                      {"NEV", c.nev},
                      {"ORSZAG", c.orszag},
                      {"IRSZ", rt::core::padr(alltrim(c.irsz), 8)},
@@ -503,7 +491,7 @@ namespace {
 int delete_company() {
   rt::dbf::WorkArea& partner = partner_area();
   if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != MenuKey("I")) return 0;
-  if (!alltrim(field_text(partner, "FOKONYV")).empty()) {
+  if (!alltrim(text(partner, "FOKONYV")).empty()) {
     framework::W_UZENET(
         "A cégre főkönyvi rendszert lett indítva.;Csak akkor törölhető, ha először a rendszer törlését kéri(F4)"_852);
     return 0;
@@ -521,13 +509,13 @@ KeyOutcome edit_notes(rt::dbf::WorkArea& partner) {
   framework::MemoSpec memo;
   memo.area = framework::MemoArea{27, 5, 40, 94};
   memo.mode = framework::MemoMode::edit;
-  if (framework::MEMO(text, memo) == 1 && text != before) write_fields(partner, {{"SZOV", text}});
+  if (framework::MEMO(text, memo) == 1 && text != before) write_locked(partner, {{"SZOV", text}});
   return KeyOutcome::redraw;
 }
 
 //! F4: deletes the books with right 4, after the warning.
 KeyOutcome delete_books(rt::dbf::WorkArea& partner) {
-  if (alltrim(field_text(partner, "FOKONYV")).empty()) return KeyOutcome::handled;
+  if (alltrim(text(partner, "FOKONYV")).empty()) return KeyOutcome::handled;
   if (!BELEPETT_JOG(4)) {
     framework::W_UZENET("Nincs jogosultsága a könyvelési rendszer törléséhez."_852);
     return KeyOutcome::handled;

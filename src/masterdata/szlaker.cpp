@@ -16,6 +16,7 @@
 #include "framework/window.h"
 #include "masterdata/dnemek.h"
 #include "masterdata/kodtabla.h"
+#include "masterdata/company_tables.h"
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -42,17 +43,13 @@ namespace {
 
 constexpr int kCodeWidth = 10;
 constexpr int kNameWidth = 50;
-//! The right that master-data editing needs.
-constexpr int kEditRight = 4;
 
 //! The tables whose lines follow an account when it is renumbered, and when it is subdivided.
 constexpr std::array<const char*, 3> kRenumbered = {"tart", "kov", "anal_fej"};
 constexpr std::array<const char*, 5> kSubdivided = {"tart", "kov", "g_tart", "g_kov", "tema"};
 
-const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
-
-std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
-std::string code_key(std::string_view number) { return rt::core::padr(alltrim(number), kCodeWidth); }
+//! Account numbers are filed as typed (not upper-cased), padded to the number's width.
+std::string number_key(std::string_view number) { return rt::core::padr(alltrim(number), kCodeWidth); }
 double turnover(rt::dbf::WorkArea& szamla) { return szamla.get("T_FT").as_number() + szamla.get("K_FT").as_number(); }
 bool is_active(rt::dbf::WorkArea& a) { return alltrim(a.get("TORLES").as_text()).empty(); }
 bool bank_or_cash(std::string_view kind) { return kind == "B" || kind == "P"; }
@@ -62,16 +59,13 @@ bool foreign(std::string_view currency) {
 }
 
 //! The `szamla` area opened for the screen, the form or the picker (the current one).
-rt::dbf::WorkArea& szamla_area() {
-  rt::dbf::workspace().select("SZAMLA");
-  return framework::current_area();
-}
+rt::dbf::WorkArea& szamla_area() { return selected_area("SZAMLA"); }
 
 }  // namespace
 
 Languages language_labels() {
   framework::OwnerScope tables("SZLAKER.NYELV");
-  rt::dbf::WorkArea& razon = tables.open("razon", company());
+  rt::dbf::WorkArea& razon = tables.open("razon", company_folder());
   razon.go_top();
   if (!razon.eof() && razon.get("NYELV").as_bool()) return {};
   const std::string first = alltrim(framework::INIBOLKIVESZ("nyelv1"));
@@ -84,13 +78,13 @@ namespace {
 //! Every row of `table` (tag `szamla`) on account `from` gets account `to`, one record lock
 //! each, seeking again after each change until none is left.
 void move_lines(framework::OwnerScope& tables, std::string_view table, const std::string& from, const std::string& to) {
-  rt::dbf::WorkArea& area = tables.open(table, company());
+  rt::dbf::WorkArea& area = tables.open(table, company_folder());
   rt::dbf::AreaIndex& index = framework::area_index(area);
   index.clear_filter();
   index.set_order("szamla");
-  while (index.seek(code_key(from), true) && !area.eof()) {
+  while (index.seek(number_key(from), true) && !area.eof()) {
     framework::REC_LOCK();
-    area.put("SZAMLA", Value(code_key(to)));
+    area.put("SZAMLA", Value(number_key(to)));
     area.commit();
     area.unlock();
   }
@@ -98,25 +92,17 @@ void move_lines(framework::OwnerScope& tables, std::string_view table, const std
 
 //! Whether some row of `table` (tag `szamla`) names the account.
 bool used_in(framework::OwnerScope& tables, std::string_view table, const std::string& number) {
-  rt::dbf::WorkArea& area = tables.open(table, company());
+  rt::dbf::WorkArea& area = tables.open(table, company_folder());
   rt::dbf::AreaIndex& index = framework::area_index(area);
   index.clear_filter();
   index.set_order("szamla");
-  return index.seek(code_key(number), true) && !area.eof();
-}
-
-//! Writes fields of the current record under one record lock.
-void write(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, Value>>& values) {
-  framework::REC_LOCK();
-  for (const auto& [name, value] : values) area.put(name, value);
-  area.commit();
-  area.unlock();
+  return index.seek(number_key(number), true) && !area.eof();
 }
 
 //! Another account's number begins with this one's.
 bool subdivided(const std::string& number) {
   framework::OwnerScope tables("SZLAKER.ALABONT");
-  framework::area_index(tables.open("szamla", company())).clear_filter();
+  framework::area_index(tables.open("szamla", company_folder())).clear_filter();
   return services::ALABONT(number);
 }
 
@@ -200,14 +186,14 @@ bool ELL4(std::string_view number, std::string& parent, bool is_new) {
   index.set_order("sz1");
   index.clear_filter();
   bool ok = true;
-  if (index.seek(code_key(n), true) && !szamla.eof() && (is_new || szamla.recno() != edited)) {
+  if (index.seek(number_key(n), true) && !szamla.eof() && (is_new || szamla.recno() != edited)) {
     framework::W_UZENET(is_active(szamla) ? "Létező számlaszám."_852
                                           : "Létező számlaszám.;Passzív, aktiválható a Törzsadatok-Számlakeret részben."_852);
     ok = false;
   }
   for (std::size_t len = n.size() - 1; ok && len >= 1; --len) {
     const std::string prefix = n.substr(0, len);
-    if (index.seek(code_key(prefix), true) && !szamla.eof() && turnover(szamla) != 0) {
+    if (index.seek(number_key(prefix), true) && !szamla.eof() && turnover(szamla) != 0) {
       parent = prefix;
       framework::W_UZENET("A felvenni kivánt számlaszám fölött a(z)"_852 + prefix +
                           " számla forgalommal rendelkezik.;Amennyiben a számlaszámot felveszi, az összes könyvelési tétel;automatikusan az új számlaszámra átkerül!"_852);
@@ -237,7 +223,7 @@ void renumber(const std::string& from, const std::string& to) {
     framework::OwnerScope tables("SZLAKER.SZKMOD.ATSZAMOZ");
     for (const char* table : kRenumbered) move_lines(tables, table, from, to);
   }
-  write(szamla_area(), {{"KOD", Value(code_key(to))}});
+  write_locked(szamla_area(), {{"KOD", Value(number_key(to))}});
 }
 
 //! Moves the totals and the lines of `parent` onto the new account, the current row (rule 2:
@@ -246,15 +232,15 @@ void subdivide(const std::string& parent, const std::string& child) {
   rt::dbf::WorkArea& szamla = szamla_area();
   const std::uint32_t child_row = szamla.recno();
   rt::dbf::AreaIndex& index = framework::area_index(szamla);
-  if (!index.seek(code_key(parent), true) || szamla.eof()) {
+  if (!index.seek(number_key(parent), true) || szamla.eof()) {
     szamla.go_to(child_row);
     return;
   }
   const Value debit = Value::number(szamla.get("T_FT").as_number(), 2);
   const Value credit = Value::number(szamla.get("K_FT").as_number(), 2);
-  write(szamla, {{"T_FT", Value::number(0, 2)}, {"K_FT", Value::number(0, 2)}});
+  write_locked(szamla, {{"T_FT", Value::number(0, 2)}, {"K_FT", Value::number(0, 2)}});
   szamla.go_to(child_row);
-  write(szamla, {{"T_FT", debit}, {"K_FT", credit}});
+  write_locked(szamla, {{"T_FT", debit}, {"K_FT", credit}});
   framework::OwnerScope tables("SZLAKER.SZKMOD.ALABONT");
   for (const char* table : kSubdivided) move_lines(tables, table, parent, child);
   szamla_area().go_to(child_row);
@@ -311,7 +297,7 @@ bool SZKMOD(int mode) {
               "A főkönyvi számlaszám forgalommal rendelkezik, figyeljen a paraméterekre!"_852);
           number_may_change = false;
         } else {
-          rt::dbf::WorkArea& devnyito = lines.open("devnyito", company());
+          rt::dbf::WorkArea& devnyito = lines.open("devnyito", company_folder());
           bool opening = false;
           for (devnyito.go_top(); !devnyito.eof() && !opening; devnyito.skip())
             opening = alltrim(text(devnyito, "SZAMLA")) == alltrim(a.kod);
@@ -377,7 +363,7 @@ bool SZKMOD(int mode) {
       rt::dbf::WorkArea& area = szamla_area();
       if (mode == 1) {
         framework::ADD_REC();
-        write(area, {{"KOD", Value(code_key(a.kod))}});
+        write_locked(area, {{"KOD", Value(number_key(a.kod))}});
       } else if (alltrim(a.kod) != alltrim(old_number)) {
         renumber(old_number, a.kod);
       }
@@ -388,7 +374,7 @@ bool SZKMOD(int mode) {
       } else if (!foreign(a.dnem)) {
         a.ertmod.clear();
       }
-      write(area, {{"NEV", Value(a.nev)},
+      write_locked(area, {{"NEV", Value(a.nev)},
                    {"NEV1", Value(a.nev1)},
                    {"NEV2", Value(a.nev2)},
                    {"TIPUS", Value(kind)},
@@ -420,7 +406,7 @@ int SZLATORLES() {
     if (subdivided(number))
       framework::W_UZENET(
           "Alábontott számla, az aktiválás ellenére könyvelni nem lehet rá a későbbiekben, csak listát kérni."_852);
-    write(szamla_area(), {{"TORLES", Value(std::string(" "))}});
+    write_locked(szamla_area(), {{"TORLES", Value(std::string(" "))}});
     return 1;
   }
   if (framework::W_KERDES(22, "Kéri a törlést? "_852, "IN") != framework::MenuKey("I")) return 0;
@@ -442,7 +428,7 @@ int SZLATORLES() {
   }
   if (!deactivate) {
     framework::OwnerScope tables("SZLAKER.SZLATORLES");
-    rt::dbf::WorkArea& others = tables.open("szamla", company(), "SZLA_ZAR");
+    rt::dbf::WorkArea& others = tables.open("szamla", company_folder(), "SZLA_ZAR");
     for (others.go_top(); !others.eof() && !refused; others.skip())
       refused = others.recno() != row && alltrim(text(others, "ZARAS_SZLA")) == number;
     if (refused) framework::W_UZENET("A számla nem törölhető, záráskor használt."_852);
@@ -458,7 +444,7 @@ int SZLATORLES() {
   area.go_to(row);
   if (refused) return 0;
   if (deactivate) {
-    write(area, {{"TORLES", Value(std::string("T"))}});
+    write_locked(area, {{"TORLES", Value(std::string("T"))}});
     return 1;
   }
   framework::REC_LOCK();
@@ -518,7 +504,7 @@ bool KODGET_SZAMLA(std::string_view mode, const std::optional<framework::CodeNam
                    bool star_allowed) {
   CodeCheckSpec spec{.owner = "SZLAKER.KODGET_SZAMLA",
                      .table = "szamla",
-                     .folder = company(),
+                     .folder = company_folder(),
                      .tag = "sz1",
                      .filter = active_filter,
                      .filter_text = kActiveFilter,
@@ -534,7 +520,7 @@ framework::PickedCode KODKIV_SZAMLA(int top, int bottom, std::string_view alignm
   framework::TraceFrame frame("KODKIV_SZAMLA");
   PickerSpec spec{.owner = "SZLAKER.KODKIV_SZAMLA",
                   .table = "szamla",
-                  .folder = company(),
+                  .folder = company_folder(),
                   .filter = active_filter,
                   .filter_text = kActiveFilter,
                   .orders = {{"sz1", 1}, {"sz2", 2}},
@@ -550,20 +536,16 @@ framework::PickedCode KODKIV_SZAMLA(int top, int bottom, std::string_view alignm
 void SZLAKERET() {
   framework::TraceFrame frame("SZLAKERET");
   const Languages languages = language_labels();
-  framework::WindowSpec whole;
-  whole.title = "Számlakeret és paraméterezése"_852;
-  framework::ScopedWindow full(whole);
-  framework::OwnerScope tables("SZLAKER.SZLAKERET");
-  rt::dbf::WorkArea& szamla = tables.open("szamla", company());
-  framework::area_index(szamla).clear_filter();
-  szamla.go_top();
-
-  const framework::WindowSpec inner_place{.top = 3, .left = 2, .height = 38, .width = 93};
-  framework::ScopedWindow inner(inner_place);
+  // The rule on the fifth-last row; the search text stands on it under the key column.
+  ScreenFrame screen_frame({.title = "Számlakeret és paraméterezése"_852,
+                            .owner = "SZLAKER.SZLAKERET",
+                            .table = "szamla",
+                            .folder = company_folder(),
+                            .inner = {.top = 3, .left = 2, .height = 38, .width = 93},
+                            .rule_up = 4});
+  rt::dbf::WorkArea& szamla = screen_frame.area();
   auto& s = rt::term::screen();
   const int last = s.max_row();
-  // The rule on the fifth-last row; the search text stands on it under the key column.
-  s.say(last - 4, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
 
   const auto for_bank_or_cash = [](rt::dbf::WorkArea& a, Value v) {
     return bank_or_cash(alltrim(text(a, "TIPUS"))) ? v : Value(std::string());

@@ -26,8 +26,6 @@ namespace keys = rt::term;
 
 namespace {
 
-constexpr int kEditRight = 4;
-
 //! An edit key that only explains why it cannot act.
 ScreenAction refusal(std::string text, int key, std::string message) {
   return {.text = std::move(text),
@@ -46,17 +44,16 @@ void SZOTARKARB(std::string_view table) {
   framework::TraceFrame frame("SZOTARKARB");
   const bool rates = rt::core::upper(table) == "AFAKULCS";
   const CodeTableLook look = code_table_look(table).value_or(CodeTableLook{});
-  framework::WindowSpec whole;
-  whole.title = rates ? "ÁFA kulcsok szótára"_852 : "ÁFA kategóriák"_852;
-  framework::ScopedWindow full(whole);
-  framework::OwnerScope tables("SZOTARAK.SZOTARKARB");
-  rt::dbf::WorkArea& kodtabla = tables.open("kodtabla", framework::program_folder() / "etalon");
-  framework::area_index(kodtabla).clear_filter();
-
-  framework::ScopedWindow inner(framework::WindowSpec{.top = 3, .left = 10, .height = 20, .width = 70});
+  ScreenFrame screen_frame({.title = rates ? "ÁFA kulcsok szótára"_852 : "ÁFA kategóriák"_852,
+                            .owner = "SZOTARAK.SZOTARKARB",
+                            .table = "kodtabla",
+                            .folder = framework::program_folder() / "etalon",
+                            .inner = {.top = 3, .left = 10, .height = 20, .width = 70},
+                            .rule_up = 5,
+                            .to_top = false});
+  rt::dbf::WorkArea& kodtabla = screen_frame.area();
   auto& s = rt::term::screen();
   const int last = s.max_row();
-  s.say(last - 5, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
 
   MasterScreenSpec spec;
   spec.area = &kodtabla;

@@ -30,15 +30,9 @@ namespace {
 
 constexpr int kCodeWidth = 10;
 constexpr int kNameWidth = 25;
-constexpr int kEditRight = 4;
 
-std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
-std::string code_key(std::string_view code) { return rt::core::padr(rt::core::upper(alltrim(code)), kCodeWidth); }
 
-rt::dbf::WorkArea& temaszam_area() {
-  rt::dbf::workspace().select("TEMASZAM");
-  return framework::current_area();
-}
+rt::dbf::WorkArea& temaszam_area() { return selected_area("TEMASZAM"); }
 
 struct Project {
   std::string kod = std::string(kCodeWidth, ' ');
@@ -61,7 +55,7 @@ bool ELL6(std::string_view typed) {
   rt::dbf::AreaIndex& index = framework::area_index(temaszam);
   index.clear_filter();
   index.set_order("kod");
-  return !(index.seek(code_key(code), true) && !temaszam.eof());
+  return !(index.seek(code_key(code, kCodeWidth), true) && !temaszam.eof());
 }
 
 bool TSZMOD(int mode) {
@@ -108,7 +102,7 @@ bool TSZMOD(int mode) {
       framework::ADD_REC();
       framework::REC_LOCK();
     framework::REC_LOCK();
-      area.put("KOD", Value(code_key(p.kod)));
+      area.put("KOD", Value(code_key(p.kod, kCodeWidth)));
     } else {
       area.go_to(row);
       framework::REC_LOCK();
@@ -157,19 +151,15 @@ int TEMATORLES() {
 void TEMATORZS() {
   framework::TraceFrame frame("TEMATORZS");
   const Languages languages = language_labels();
-  framework::WindowSpec whole;
-  whole.title = "Témaszámok"_852;
-  framework::ScopedWindow full(whole);
-  framework::OwnerScope tables("TEMAT.TEMATORZS");
-  rt::dbf::WorkArea& temaszam = tables.open("temaszam", company_folder());
-  framework::area_index(temaszam).clear_filter();
-  temaszam.go_top();
-
-  const framework::WindowSpec inner_place{.top = 3, .left = 10, .height = 38, .width = 80};
-  framework::ScopedWindow inner(inner_place);
+  ScreenFrame screen_frame({.title = "Témaszámok"_852,
+                            .owner = "TEMAT.TEMATORZS",
+                            .table = "temaszam",
+                            .folder = company_folder(),
+                            .inner = {.top = 3, .left = 10, .height = 38, .width = 80},
+                            .rule_up = 5});
+  rt::dbf::WorkArea& temaszam = screen_frame.area();
   auto& s = rt::term::screen();
   const int last = s.max_row();
-  s.say(last - 5, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
 
   MasterScreenSpec spec;
   spec.area = &temaszam;

@@ -271,6 +271,32 @@ ScreenAction exit_action() {
   return {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .run = [](MasterScreen&) { return KeyOutcome::close; }};
 }
 
+// ---- The frame of a screen ----------------------------------------------------------------------
+
+void draw_rule(int row) {
+  auto& s = rt::term::screen();
+  s.say(row, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
+}
+
+namespace {
+framework::WindowSpec titled(std::string title) {
+  framework::WindowSpec whole;
+  whole.title = std::move(title);
+  return whole;
+}
+rt::dbf::WorkArea& opened(framework::OwnerScope& tables, const ScreenFrameSpec& spec) {
+  rt::dbf::WorkArea& area = tables.open(spec.table, spec.folder);
+  framework::area_index(area).clear_filter();
+  if (spec.to_top) area.go_top();
+  return area;
+}
+}  // namespace
+
+ScreenFrame::ScreenFrame(const ScreenFrameSpec& spec)
+    : full_(titled(spec.title)), tables_(spec.owner), area_(opened(tables_, spec)), inner_(spec.inner) {
+  draw_rule(rt::term::screen().max_row() - spec.rule_up);
+}
+
 // ---- The picker ---------------------------------------------------------------------------------
 
 const PickerWindow& PickerModes::of(int mode) const {
@@ -448,7 +474,19 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
 
 // ---- Writing ----------------------------------------------------------------------------------
 
+std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
+
+std::string code_key(std::string_view code, int width) {
+  return rt::core::padr(rt::core::upper(rt::core::alltrim(code)), width);
+}
+
+rt::dbf::WorkArea& selected_area(std::string_view alias) {
+  rt::dbf::workspace().select(alias);
+  return framework::current_area();
+}
+
 void write_locked(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, rt::core::Value>>& values) {
+  rt::dbf::workspace().select(area.number());
   framework::REC_LOCK();
   for (const auto& [name, value] : values) area.put(name, value);
   area.commit();

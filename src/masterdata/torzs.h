@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "framework/kodbe.h"
+#include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
+#include "framework/window.h"
 #include "runtime/core/files.h"
 #include "runtime/core/value.h"
 
@@ -34,6 +36,9 @@ class Browse;
 namespace masterdata {
 
 class MasterScreen;
+
+//! The right that editing master data needs (services::MJOGKI).
+inline constexpr int kEditRight = 4;
 
 // ---- Pieces every screen and picker is made of ---------------------------------------------
 
@@ -130,7 +135,7 @@ struct EditKeys {
   std::function<bool()> modify;
   //! Del on a row: 0 nothing changed, 1 the row changed, 2 it was deleted (to the top).
   std::function<int()> remove;
-  int right = 4;
+  int right = kEditRight;
   std::string add_text;  //!< "" "[Új felvétel(Ins)]"
 };
 //! Ins, Enter and Del as the table of a screen's bar (an empty function: the item shows only).
@@ -138,6 +143,38 @@ std::vector<ScreenAction> edit_actions(const EditKeys& keys);
 //! "[Indexváltás(«»Tab)]" (the other order) and "[Kilépés(Esc)]" (close), on the last row.
 ScreenAction order_switch_action();
 ScreenAction exit_action();
+
+// ---- The frame of a screen -------------------------------------------------------------------
+
+//! A rule of box-drawing lines across the current window's row `row`, inside its frame.
+void draw_rule(int row);
+
+struct ScreenFrameSpec {
+  std::string title;  //!< the full window's title
+  std::string owner;  //!< the owner the screen's table is opened for
+  std::string table;
+  rt::core::fs::Path folder;
+  framework::WindowSpec inner;  //!< the window the list stands in
+  int rule_up = 5;              //!< the rule stands this many rows above the inner window's last row
+  bool to_top = true;           //!< the table goes to its first row once its filter is cleared
+};
+
+//! What a master-data screen opens before its list: the full window with its title, its table
+//! for its owner with the filter cleared, the inner window and the rule above the bar. Members
+//! are destroyed in reverse, so the inner window closes before the table and the full window
+//! after it, on every way out.
+class ScreenFrame {
+ public:
+  explicit ScreenFrame(const ScreenFrameSpec& spec);
+  rt::dbf::WorkArea& area() { return area_; }
+  framework::OwnerScope& tables() { return tables_; }
+
+ private:
+  framework::ScopedWindow full_;
+  framework::OwnerScope tables_;
+  rt::dbf::WorkArea& area_;
+  framework::ScopedWindow inner_;
+};
 
 // ---- The picker ------------------------------------------------------------------------------
 
@@ -243,9 +280,19 @@ framework::PickedCode run_picker(const PickerSpec& spec);
 //! The width of the list: the columns and their separators, or the bar when that is wider.
 int picker_list_width(const PickerSpec& spec);
 
-// ---- Writing ----------------------------------------------------------------------------------
+// ---- Reading and writing a record ------------------------------------------------------------
 
-//! Writes fields of the current record under one record lock, taken and let go here.
+//! A field of the area's current record as text.
+std::string text(rt::dbf::WorkArea& area, std::string_view field);
+
+//! A code as its tables file it: trimmed, upper-cased and padded to the code's width.
+std::string code_key(std::string_view code, int width);
+
+//! Selects the work area open under `alias` and answers it (the screen's, form's or picker's).
+rt::dbf::WorkArea& selected_area(std::string_view alias);
+
+//! Writes fields of the area's current record under one record lock, taken and let go here.
+//! The area is selected first, so the lock falls on its record whichever area was current.
 void write_locked(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, rt::core::Value>>& values);
 
 // ---- The code-field check --------------------------------------------------------------------

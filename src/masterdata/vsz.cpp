@@ -37,19 +37,13 @@ namespace {
 
 constexpr int kCodeWidth = 10;
 constexpr int kNameWidth = 60;
-constexpr int kEditRight = 4;
 
-std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
-std::string code_key(std::string_view code) { return rt::core::padr(rt::core::upper(alltrim(code)), kCodeWidth); }
 bool hungarian(std::string_view country) {
   const std::string c = rt::core::upper(alltrim(country));
   return c.empty() || c == "HU";
 }
 
-rt::dbf::WorkArea& vsz_area() {
-  rt::dbf::workspace().select("VSZ");
-  return framework::current_area();
-}
+rt::dbf::WorkArea& vsz_area() { return selected_area("VSZ"); }
 
 //! The postings of a partner through `tetel` tag `partner` (code + journal); the area stands
 //! on the first one, or at the end when there is none.
@@ -57,7 +51,7 @@ bool seek_postings(rt::dbf::WorkArea& tetel, const std::string& code) {
   rt::dbf::AreaIndex& index = framework::area_index(tetel);
   index.clear_filter();
   index.set_order("partner");
-  return index.seek(code_key(code)) && !tetel.eof();
+  return index.seek(code_key(code, kCodeWidth)) && !tetel.eof();
 }
 
 bool has_postings(const std::string& code) {
@@ -151,7 +145,7 @@ bool ELL(std::string_view typed, int mode) {
   rt::dbf::AreaIndex& index = framework::area_index(vsz);
   index.clear_filter();
   index.set_order("kod");
-  if (index.seek(code_key(code), true) && !vsz.eof() && vsz.recno() != own) {
+  if (index.seek(code_key(code, kCodeWidth), true) && !vsz.eof() && vsz.recno() != own) {
     framework::W_UZENET("Létező kód."_852);
     return false;
   }
@@ -274,11 +268,12 @@ bool VSZMOD(int mode) {
     if (mode == 1) {
       framework::ADD_REC();
       framework::REC_LOCK();
-      area.put("KOD", Value(code_key(p.kod)));
+      area.put("KOD", Value(code_key(p.kod, kCodeWidth)));
     } else {
       area.go_to(row);
       framework::REC_LOCK();
-      if (code_key(p.kod) != code_key(start_code)) area.put("KOD", Value(code_key(p.kod)));
+      const std::string key = code_key(p.kod, kCodeWidth);
+      if (key != code_key(start_code, kCodeWidth)) area.put("KOD", Value(key));
     }
     area.put("NEV", Value(p.nev));
     area.put("ADOIG", Value(p.adoig));
@@ -387,10 +382,7 @@ framework::KeySearchLook picker_look() {
   return look;
 }
 
-void draw_rule() {
-  auto& s = rt::term::screen();
-  s.say(kRuleRow, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
-}
+void rule_above_bar() { draw_rule(kRuleRow); }
 
 ScreenColumn code_column() { return {"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth}; }
 ScreenColumn name_column() { return {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}; }
@@ -426,7 +418,7 @@ void write_marks(const Marks& marks) {
   index.clear_filter();
   index.set_order("kod");
   for (const std::string& code : marks.order) {
-    if (!index.seek(code_key(code), true) || vsz.eof()) continue;
+    if (!index.seek(code_key(code, kCodeWidth), true) || vsz.eof()) continue;
     const Value name = vsz.get("NEV");
     szamlak->append_blank();
     szamlak->put("KOD1", Value(rt::core::upper(code)));
@@ -452,10 +444,10 @@ framework::PickedCode mark_partners(std::string_view preset) {
     rt::dbf::AreaIndex& index = framework::area_index(vsz);
     index.set_order("kod");
     std::optional<std::uint32_t> start;
-    if (!alltrim(preset).empty() && index.seek(code_key(preset)) && !vsz.eof()) start = vsz.recno();
+    if (!alltrim(preset).empty() && index.seek(code_key(preset, kCodeWidth)) && !vsz.eof()) start = vsz.recno();
     vsz.go_top();
     framework::ScopedWindow window(place);
-    draw_rule();
+    rule_above_bar();
     MasterScreenSpec spec;
     spec.area = &vsz;
     spec.top = 2;
@@ -531,7 +523,7 @@ framework::PickedCode PARTNERVALASZT(int mode, bool edit_allowed, std::string_vi
                                         .rows_below = 3},
                   .preset = std::string(preset),
                   .choose_text = "[Céget kiválaszt(Enter)]"_852,
-                  .decorate = draw_rule,
+                  .decorate = rule_above_bar,
                   .look = picker_look()};
   if (edit_allowed) {
     spec.on_insert = [] { return VSZMOD(1); };

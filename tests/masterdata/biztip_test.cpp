@@ -37,8 +37,7 @@ TEST_F(DocumentTypeTest, AllowedCodesKeepOnlyTheirTypesAndEscAnswersByTheMaintai
   leave_work();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(got, (std::vector<std::string>{"X", "X", " ", "", "N"}));
-  std::size_t n = 0;
-  while (n < wait_count() && !shows(n, "Bizonylat típusok")) ++n;
+  std::size_t n = first_wait_showing("Bizonylat típusok");
   ASSERT_LT(n, wait_count());
   // The window at row 3, column 5: the headings on its row 1, the types in table order.
   EXPECT_TRUE(at(n, 4, 6, "K Megnevezés                Előjel Storno pár")) << wait(n)[4];

@@ -17,11 +17,12 @@
 #include "runtime/term/keys.h"
 #include "shell/menu.h"
 #include "shell_fixture.h"
+#include "table_rows.h"
 
 namespace masterdata::testing {
 
 //! One record: field name to its value (text as UTF-8, numbers as text).
-using Fields = std::map<std::string, std::string>;
+using Fields = Row;
 
 class CodesTest : public shell::testing::ShellTest {
  protected:
@@ -45,44 +46,11 @@ class CodesTest : public shell::testing::ShellTest {
   //! it has); its index is built again when the program next opens it.
   void add_rows(const std::string& table, const std::vector<Fields>& records, bool wipe = false,
                 std::filesystem::path where = {}) {
-    if (where.empty()) where = folder();
-    with_table(where / table, true, [&](rt::dbf::WorkArea& t) {
-      if (wipe)
-        for (t.go_top(); !t.eof(); t.skip()) t.blank_and_delete();
-      for (const Fields& record : records) {
-        t.append_blank();
-        for (const auto& [name, value] : record) {
-          const auto& f = t.structure().field(static_cast<std::size_t>(t.field_pos(name)));
-          t.put(name, f.type == 'N' ? rt::core::Value::number(std::stod(value), f.decimals)
-                      : f.type == 'L' ? rt::core::Value(value == "T")
-                                      : rt::core::Value(rt::core::utf8_to_cp852(value)));
-        }
-      }
-      t.unlock();
-    });
-    std::filesystem::remove(where / (table + ".cdx"));
+    write_table_rows(where.empty() ? folder() : where, table, records, !wipe);
   }
   //! The live records of a company table, the named fields trimmed (numbers with 2 decimals).
   std::vector<Fields> table_rows(const std::string& table, const std::vector<std::string>& names) {
-    std::vector<Fields> out;
-    with_table(folder() / table, false, [&](rt::dbf::WorkArea& t) {
-      for (t.go_top(); !t.eof(); t.skip()) {
-        if (t.deleted()) continue;
-        Fields record;
-        for (const auto& n : names) {
-          const rt::core::Value v = t.get(n);
-          if (v.is_text()) {
-            record[n] = rt::core::cp852_to_utf8(rt::core::alltrim(v.as_text()));
-          } else {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%.2f", v.as_number());
-            record[n] = buf;
-          }
-        }
-        out.push_back(record);
-      }
-    });
-    return out;
+    return read_table_rows(folder() / (table + ".dbf"), names, shown_2dp);
   }
 
   //! Keys for a picker, each behind a pause: a picker drops whatever it finds read ahead of
@@ -122,21 +90,6 @@ class CodesTest : public shell::testing::ShellTest {
   }
 
   std::function<void()> work;
-
- private:
-  void with_table(const std::filesystem::path& table, bool exclusive,
-                  const std::function<void(rt::dbf::WorkArea&)>& use) {
-    auto& ws = rt::dbf::workspace();
-    const int previous = ws.current_number();
-    ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(table.string() + ".dbf", "CODESTEST",
-                rt::dbf::OpenOptions{exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared},
-                rt::dbf::IndexOptions{false});
-    use(area);
-    ws.close(ws.current_number());
-    ws.select(previous);
-  }
 };
 
 }  // namespace masterdata::testing

@@ -37,35 +37,15 @@ class CompanyTest : public shell::testing::ShellTest {
   //! Replaces (or with `keep_old` adds to) the rows of a company table; the index is built
   //! again when the program opens it.
   void set_rows(const std::string& table, const std::vector<Row>& rows, bool keep_old = false) {
-    with_area(table, "SETROWS", rt::dbf::OpenOptions{rt::dbf::OpenMode::exclusive}, [&](rt::dbf::WorkArea& area) {
-      if (!keep_old)
-        for (area.go_top(); !area.eof(); area.skip()) area.blank_and_delete();
-      for (const Row& r : rows) {
-        area.append_blank();
-        put_row(area, r);
-      }
-      area.unlock();
-    });
-    std::filesystem::remove(folder() / (table + ".cdx"));
+    write_table_rows(folder(), table, rows, keep_old);
   }
   //! The live rows of a table in physical order, the named fields as `shown` gives them.
   std::vector<Row> rows(const std::string& table, const std::vector<std::string>& fields) {
-    std::vector<Row> out;
-    with_area(table, "READROWS", rt::dbf::OpenOptions{}, [&](rt::dbf::WorkArea& area) {
-      for (area.go_top(); !area.eof(); area.skip()) {
-        if (area.deleted()) continue;
-        Row row;
-        for (const auto& f : fields) row[f] = shown(area, f);
-        out.push_back(row);
-      }
-    });
-    return out;
+    return read_table_rows(folder() / (table + ".dbf"), fields, shown);
   }
   //! One field of every live row.
   std::vector<std::string> column(const std::string& table, const std::string& field) {
-    std::vector<std::string> out;
-    for (Row& r : rows(table, {field})) out.push_back(r[field]);
-    return out;
+    return column_of(rows(table, {field}), field);
   }
 
   //! Into the company menu and the master-data menu's row `item`.
@@ -93,19 +73,6 @@ class CompanyTest : public shell::testing::ShellTest {
   }
 
   std::function<void()> work;
-
- private:
-  template <class F>
-  void with_area(const std::string& table, const char* alias, rt::dbf::OpenOptions options, F f) {
-    auto& ws = rt::dbf::workspace();
-    const int previous = ws.current_number();
-    ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(folder() / (table + ".dbf"), alias, options, rt::dbf::IndexOptions{false});
-    f(area);
-    ws.close(ws.current_number());
-    ws.select(previous);
-  }
 };
 
 }  // namespace masterdata::testing

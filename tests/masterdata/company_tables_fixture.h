@@ -62,9 +62,7 @@ class CompanyTablesTest : public framework::testing::DataTest {
   }
   //! One field of every live row, in physical order.
   std::vector<std::string> column(const std::string& table, const std::string& field) {
-    std::vector<std::string> out;
-    for (Row& r : rows(table, {field})) out.push_back(r[field]);
-    return out;
+    return column_of(rows(table, {field}), field);
   }
 
   //! The difference between every tag of the table's index and a fresh build ("" when equal).

@@ -29,8 +29,7 @@ TEST_F(PaymentTest, TheScreenListsTheMethodsWithTheImportTextOfTheCurrentOne) {
   keys({K_DOWN});
   leave_master();
   EXPECT_EQ(run(), 0);
-  std::size_t n = 0;
-  while (n < wait_count() && !shows(n, "Kimenő számla importáláskor:")) ++n;
+  std::size_t n = first_wait_showing("Kimenő számla importáláskor:");
   ASSERT_LT(n, wait_count());
   // The window at row 10, column 10; its rows from its row 1, code then name, in code order.
   EXPECT_TRUE(at(n, 11, 11, "A")) << wait(n)[11];

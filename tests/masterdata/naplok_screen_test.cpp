@@ -50,33 +50,11 @@ class CompanyScreenTest : public ShellTest {
   //! Appends rows to a table of the company (UTF-8 text; numbers as text). The index is built
   //! when the program first opens the table.
   void add_rows(const std::string& table, const std::vector<Row>& rows) const {
-    auto& ws = rt::dbf::workspace();
-    const int previous = ws.current_number();
-    ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(folder() / (table + ".dbf"), "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-    for (const Row& row : rows) {
-      area.append_blank();
-      put_row(area, row);
-      area.unlock();
-    }
-    ws.close(ws.current_number());
-    ws.select(previous);
-    fsys::remove(folder() / (table + ".cdx"));
+    write_table_rows(folder(), table, rows, true);
   }
   //! One field of every live row of a company table, trimmed (UTF-8), in physical order.
   std::vector<std::string> column(const std::string& table, const std::string& field) const {
-    auto& ws = rt::dbf::workspace();
-    const int previous = ws.current_number();
-    ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(folder() / (table + ".dbf"), "READROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-    std::vector<std::string> out;
-    for (area.go_top(); !area.eof(); area.skip())
-      if (!area.deleted()) out.push_back(shown(area, field));
-    ws.close(ws.current_number());
-    ws.select(previous);
-    return out;
+    return column_of(read_table_rows(folder() / (table + ".dbf"), {field}, shown), field);
   }
   //! The difference between every tag of a company table and a fresh build ("" when equal).
   std::string tag_faults(const std::string& table) const {

@@ -16,6 +16,7 @@
 #include "services/ujfokpr_uz.h"
 #include "shell/menu.h"
 #include "shell_fixture.h"
+#include "table_rows.h"
 
 namespace masterdata::testing {
 namespace {
@@ -23,15 +24,8 @@ namespace {
 using namespace rt::term;
 using shell::testing::ShellTest;
 namespace fsys = std::filesystem;
-using Row = std::map<std::string, std::string>;
 
 const char* const kCompany = "CEG";
-
-std::string fmt_number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
 
 class ChartTest : public ShellTest {
  protected:
@@ -47,49 +41,11 @@ class ChartTest : public ShellTest {
   //! Replaces the rows of a company table (text fields as UTF-8, numbers as text); its index
   //! is built again when the program opens it.
   void set_rows(const std::string& table, const std::vector<Row>& rows, bool keep_old = false) {
-    auto& ws = rt::dbf::workspace();
-    const int previous = ws.current_number();
-    ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(folder() / (table + ".dbf"), "SETROWS", rt::dbf::OpenOptions{rt::dbf::OpenMode::exclusive},
-                rt::dbf::IndexOptions{false});
-    if (!keep_old)
-      for (area.go_top(); !area.eof(); area.skip()) area.blank_and_delete();
-    for (const Row& r : rows) {
-      area.append_blank();
-      for (const auto& [name, value] : r) {
-        const auto& f = area.structure().field(static_cast<std::size_t>(area.field_pos(name)));
-        if (f.type == 'N')
-          area.put(name, rt::core::Value::number(std::stod(value), f.decimals));
-        else
-          area.put(name, rt::core::Value(rt::core::utf8_to_cp852(value)));
-      }
-    }
-    area.unlock();
-    ws.close(ws.current_number());
-    ws.select(previous);
-    fsys::remove(folder() / (table + ".cdx"));
+    write_table_rows(folder(), table, rows, keep_old);
   }
   //! The live rows of a table, the named fields trimmed (UTF-8).
   std::vector<Row> rows(const std::string& table, const std::vector<std::string>& fields) const {
-    auto& ws = rt::dbf::workspace();
-    const int previous = ws.current_number();
-    ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(folder() / (table + ".dbf"), "READROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-    std::vector<Row> out;
-    for (area.go_top(); !area.eof(); area.skip()) {
-      if (area.deleted()) continue;
-      Row row;
-      for (const auto& f : fields) {
-        const rt::core::Value v = area.get(f);
-        row[f] = v.is_text() ? rt::core::cp852_to_utf8(rt::core::alltrim(v.as_text())) : fmt_number(v.as_number());
-      }
-      out.push_back(row);
-    }
-    ws.close(ws.current_number());
-    ws.select(previous);
-    return out;
+    return read_table_rows(folder() / (table + ".dbf"), fields, shown_2dp);
   }
   Row account(const std::string& kod) const {
     for (Row& r : rows("szamla", {"KOD", "NEV", "T_FT", "K_FT", "TORLES", "TIPUS", "DNEM", "ERTMOD"}))
@@ -150,8 +106,7 @@ TEST_F(ChartTest, TheScreenListsTheAccountsWithTheLanguageNamesAndTheBalanceOfAC
   keys({K_ESC});
   leave_chart();
   EXPECT_EQ(run(), 0);
-  std::size_t n = 0;
-  while (n < wait_count() && !shows(n, "Számlakeret és paraméterezése")) ++n;
+  std::size_t n = first_wait_showing("Számlakeret és paraméterezése");
   ASSERT_LT(n, wait_count());
   // The inner window from row 3, column 2: the headings on its row 1, the rows from its row 3.
   EXPECT_TRUE(at(n, 4, 65, "Törlés Tipus Dnem Érték mód")) << wait(n)[4];

@@ -20,8 +20,7 @@ TEST_F(CodesTest, TheRatesListShowsThePercentagesAndRefusesEveryChangeWithItsRea
   keys({K_ESC});
   leave_menus();
   EXPECT_EQ(run(), 0);
-  std::size_t n = 0;
-  while (n < wait_count() && !shows(n, "ÁFA kulcsok szótára")) ++n;
+  std::size_t n = first_wait_showing("ÁFA kulcsok szótára");
   ASSERT_LT(n, wait_count());
   EXPECT_TRUE(shows(n, "27%-os adókulcs"));
   EXPECT_TRUE(shows(n, "27.00"));

@@ -2,9 +2,12 @@
 // text}, numbers written as text, logicals as "T" or "F"; and the check of every index tag against a fresh build.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "runtime/core/codepage.h"
 #include "runtime/core/strfn.h"
@@ -33,6 +36,70 @@ inline void put_row(rt::dbf::WorkArea& area, const Row& row) {
 inline std::string shown(rt::dbf::WorkArea& area, const std::string& field) {
   const rt::core::Value v = area.get(field);
   return rt::core::cp852_to_utf8(rt::core::alltrim(v.is_text() ? v.as_text() : v.to_display()));
+}
+
+//! A field as the tests of whole-program runs compare it: trimmed UTF-8 text, or a number
+//! with two decimals.
+inline std::string shown_2dp(rt::dbf::WorkArea& area, const std::string& field) {
+  const rt::core::Value v = area.get(field);
+  if (v.is_text()) return rt::core::cp852_to_utf8(rt::core::alltrim(v.as_text()));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v.as_number());
+  return buf;
+}
+
+//! Opens a table file in a work area of its own, its index left alone, for `use`; then closes
+//! it and selects the area that was current, so a running program's areas are not disturbed.
+inline void with_table_file(const std::filesystem::path& dbf, bool exclusive,
+                            const std::function<void(rt::dbf::WorkArea&)>& use) {
+  auto& ws = rt::dbf::workspace();
+  const int previous = ws.current_number();
+  ws.select(0);
+  rt::dbf::WorkArea& area =
+      ws.open(dbf, "TESTROWS",
+              rt::dbf::OpenOptions{exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared},
+              rt::dbf::IndexOptions{false});
+  use(area);
+  ws.close(ws.current_number());
+  ws.select(previous);
+}
+
+//! Replaces (with `keep_old`: adds to) the rows of `table` in `folder`; its index is removed,
+//! so the program builds it again when it next opens the table.
+inline void write_table_rows(const std::filesystem::path& folder, const std::string& table,
+                             const std::vector<Row>& rows, bool keep_old) {
+  with_table_file(folder / (table + ".dbf"), true, [&](rt::dbf::WorkArea& area) {
+    if (!keep_old)
+      for (area.go_top(); !area.eof(); area.skip()) area.blank_and_delete();
+    for (const Row& r : rows) {
+      area.append_blank();
+      put_row(area, r);
+    }
+    area.unlock();
+  });
+  std::filesystem::remove(folder / (table + ".cdx"));
+}
+
+//! The live rows of a table file in physical order, the named fields as `show` gives them.
+inline std::vector<Row> read_table_rows(const std::filesystem::path& dbf, const std::vector<std::string>& fields,
+                                        std::string (*show)(rt::dbf::WorkArea&, const std::string&)) {
+  std::vector<Row> out;
+  with_table_file(dbf, false, [&](rt::dbf::WorkArea& area) {
+    for (area.go_top(); !area.eof(); area.skip()) {
+      if (area.deleted()) continue;
+      Row row;
+      for (const auto& f : fields) row[f] = show(area, f);
+      out.push_back(row);
+    }
+  });
+  return out;
+}
+
+//! One field of every row, in the rows' order.
+inline std::vector<std::string> column_of(const std::vector<Row>& rows, const std::string& field) {
+  std::vector<std::string> out;
+  for (const Row& r : rows) out.push_back(r.at(field));
+  return out;
 }
 
 //! The difference between every tag of the table's index and a fresh build ("" when equal).

@@ -32,8 +32,7 @@ TEST_F(ProjectTest, TheScreenMarksBuiltInNumbersAndShowsTheLanguageNames) {
   type("P3");
   leave_master();
   EXPECT_EQ(run(), 0);
-  std::size_t n = 0;
-  while (n < wait_count() && !shows(n, "[Segít(F1)]")) ++n;
+  std::size_t n = first_wait_showing("[Segít(F1)]");
   ASSERT_LT(n, wait_count());
   // The window at row 3, column 10: the rows from its row 1, no headings.
   EXPECT_TRUE(at(n, 4, 11, "ALT       │Általános                │fix")) << wait(n)[4];

@@ -55,8 +55,7 @@ TEST_F(PartnerTest, TheScreenShowsThePartnersTheirDetailsAndSwitchesToNameOrder)
   keys({K_TAB});
   leave_master();
   EXPECT_EQ(run(), 0);
-  std::size_t n = 0;
-  while (n < wait_count() && !shows(n, "Cégadatok:")) ++n;
+  std::size_t n = first_wait_showing("Cégadatok:");
   ASSERT_LT(n, wait_count());
   EXPECT_TRUE(at(n, 3, 2, "Partnerkód   Partner neve")) << wait(n)[3];
   EXPECT_TRUE(at(n, 5, 2, "P1         │ Zöld Kft.")) << wait(n)[5];

@@ -240,6 +240,12 @@ class ShellTest : public ::testing::Test {
       if (row.find(text) != std::string::npos) return true;
     return false;
   }
+  //! The first wait whose screen shows `utf8`; wait_count() when none does.
+  std::size_t first_wait_showing(const std::string& utf8) const {
+    std::size_t n = 0;
+    while (n < wait_count() && !shows(n, utf8)) ++n;
+    return n;
+  }
   //! The colour of a cell at wait n.
   rt::term::Attr colour(std::size_t n, int row, int col) const {
     return attrs_.at(n).at(static_cast<std::size_t>(row * 100 + col));
