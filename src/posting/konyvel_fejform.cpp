@@ -18,6 +18,9 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/dnemek.h"
+#include "masterdata/fizmod.h"
+#include "masterdata/vsz.h"
 #include "posting/konyvel_fej.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
@@ -63,20 +66,18 @@ framework::Menu fej_sav(bool elozo_fg, bool lista) {
   return bar;
 }
 
-//! A code of a company table (partner, payment method, currency): mode "I" wants one, "N"
-//! lets an empty one pass. An unknown code opens the field's picker and keeps the cursor.
-bool torzs_kod(std::string_view mode, rt::widgets::Get& g, const char* tabla, const char* tag, bool nagybetu) {
-  const std::string kod = alltrim(g.buffer_value().as_text());
-  if (kod.empty()) return mode == "N";
-  bool megvan = false;
-  {
-    framework::OwnerScope tables("KONYVEL.FEJ_KOD");
-    rt::dbf::WorkArea& area = tables.open(tabla, framework::data_state().PATH1);
-    framework::area_index(area).set_order(tag);
-    megvan = framework::area_index(area).seek(nagybetu ? rt::core::upper(kod) : kod, true);
+//! Runs a master-data field check on the value being edited; a code the check's picker chose
+//! replaces the typed one on the form.
+template <class Check>
+bool torzs_kod(rt::widgets::Get& g, Check check) {
+  std::string kod = g.buffer_value().as_text();
+  const bool jo = check(kod);
+  if (kod != g.buffer_value().as_text()) {
+    g.var_put(Value(kod));
+    g.update_buffer();
+    g.display(rt::term::screen());
   }
-  if (!megvan) framework::KODBE(g.name());
-  return megvan;
+  return jo;
 }
 
 //! The reference of `hivszam` in entries of kind `fajta`: its currency, "" when none.
@@ -230,10 +231,10 @@ bool FEJRESZROGZ(int mode, bool elozo_fg) {
     if (fajta != 'B') {
       const std::string part_mode = szamla ? "I" : "N";
       form.field(9, 15, "", f, &FejAdat::mun_part).name("MUN_PART").picture("@R!").when(uz(2))
-          .valid([part_mode, &s](rt::widgets::Get& g) {
-            if (!torzs_kod(part_mode, g, "vsz", "kod", true)) return false;
-            s.say(10, 15, padr(services::VSZP(g.buffer_value().as_text(), "nev"), 30));
-            return true;
+          .valid([part_mode](rt::widgets::Get& g) {
+            return torzs_kod(g, [&](std::string& kod) {
+              return masterdata::KODGET_PART(part_mode, framework::CodeNamePlace{10, 15, 30}, kod, true);
+            });
           });
     }
     Value pforg_sor = Value::number(1, 0);
@@ -256,7 +257,9 @@ bool FEJRESZROGZ(int mode, bool elozo_fg) {
     if (szamla) form.field(6, 68, "", fizhat).name("_FIZHAT").when(uz(1));
     if (szamla || fajta == 'V')
       form.field(7, 68, "", f, &FejAdat::fizmod).name("_FIZMOD").picture("@R!").when(uz(2))
-          .valid([](rt::widgets::Get& g) { return torzs_kod("N", g, "fmkod", "kod", false); });
+          .valid([](rt::widgets::Get& g) {
+            return torzs_kod(g, [](std::string& kod) { return masterdata::KODGET_FIZMOD("N", std::nullopt, kod); });
+          });
     if (csillag) {
       const std::size_t mafak_mezo = form.gets().size() + 1;
       form.field(8, 68, "", f, &FejAdat::afamod).name("_AFAMOD").picture("@R! XX").when(uz(2))
@@ -298,7 +301,9 @@ bool FEJRESZROGZ(int mode, bool elozo_fg) {
           }
           return true;
         })
-        .valid([](rt::widgets::Get& g) { return torzs_kod("I", g, "devtabla", "dev1", true); });
+        .valid([](rt::widgets::Get& g) {
+          return torzs_kod(g, [](std::string& kod) { return masterdata::KODGET_DNEM("I", std::nullopt, kod); });
+        });
 
     rt::term::input().set_key(keys::K_F2, [&k, elozo_fg](const rt::term::KeyCall&) {
       if (elozo_fg) FEJ_ATVETEL(k);

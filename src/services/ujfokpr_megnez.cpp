@@ -24,6 +24,7 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "runtime/widgets/browse.h"
+#include "services/ujfokpr_afasor.h"
 #include "services/ujfokpr_arf.h"
 #include "services/ujfokpr_kontir.h"
 
@@ -33,9 +34,6 @@ framework::EntryPoint<void()> FELTOLT("FELTOLT");
 framework::EntryPoint<bool(std::optional<bool>)> URESKONTIR("URESKONTIR");
 framework::EntryPoint<std::string(std::size_t, int, std::string)> KONTIR_SHOWBLOCK("KONTIR_SHOWBLOCK");
 framework::EntryPoint<void(rt::widgets::Browse&, std::string)> FOOSSZEGKIIR("FOOSSZEGKIIR");
-framework::EntryPoint<double(std::string, std::string, int, std::string)> by_name::MIAZARF("MIAZARF");
-framework::EntryPoint<double(std::string, std::string, std::string)> by_name::MNBARF("MNBARF");
-framework::EntryPoint<std::string(std::string, std::string, std::string)> by_name::AFASORKI("AFASORKI");
 framework::EntryPoint<std::string(std::string)> BIZTIPNEV("BIZTIPNEV");
 framework::EntryPoint<std::string(std::string, std::string)> KODNEV("KODNEV");
 framework::EntryPoint<std::string()> AFADATUM("AFADATUM");
@@ -220,12 +218,10 @@ void FEJRESZKIIR(std::optional<std::string> naplo) {
     value_at(8, 68, afamod);
     value_at(8, 85, text("AFAKULCS"));
     value_at(9, 85, technical ? text("T_AFAKULCS") : std::string("--"));
-    if (by_name::AFASORKI.installed()) {
-      const std::string vat_date = AFADATUM();
-      const std::string rate = technical ? text("T_AFAKULCS") : text("AFAKULCS");
-      for (int n = 1; n <= 3; ++n)
-        value_at(9 + n, 64, padr(by_name::AFASORKI(vat_date, text("AFASOR" + std::to_string(n)), rate), 35));
-    }
+    const std::string vat_date = AFADATUM();
+    const std::string rate = technical ? text("T_AFAKULCS") : text("AFAKULCS");
+    for (int n = 1; n <= 3; ++n)
+      value_at(9 + n, 64, padr(AFASORKI(vat_date, text("AFASOR" + std::to_string(n)), rate), 35));
   }
   const std::string dnem = text("DNEM");
   value_at(13, 15, dnem);
@@ -234,11 +230,9 @@ void FEJRESZKIIR(std::optional<std::string> naplo) {
   } else {
     const std::string rate_date = invoice ? text("TELJDAT") : text("KELTE");
     value_at(13, 30, date_text(rate_date));
-    if (by_name::MIAZARF.installed()) {
-      const double rate = by_name::MIAZARF(dnem, rate_date, 0, text("TAZON"));
-      value_at(13, 43, rate == -1 ? std::string("fifo      ") : rate_text(rate));
-    }
-    if (by_name::MNBARF.installed() && ARF_FORMA() == "I") value_at(13, 65, rate_text(by_name::MNBARF(dnem, rate_date, text("TAZON"))));
+    const double rate = MIAZARF(dnem, rate_date, 0, RateQuery{text("TAZON")});
+    value_at(13, 43, rate == -1 ? std::string("fifo      ") : rate_text(rate));
+    if (ARF_FORMA() == "I") value_at(13, 65, rate_text(MNBARF(dnem, rate_date, RateQuery{text("TAZON")})));
   }
   if (BIZTIPNEV.installed()) value_at(14, 3, BIZTIPNEV(text("BIZTIP")));
 }

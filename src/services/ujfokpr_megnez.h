@@ -36,17 +36,6 @@ extern framework::EntryPoint<bool(std::optional<bool> mode)> URESKONTIR;
 extern framework::EntryPoint<std::string(std::size_t row, int column, std::string currency)> KONTIR_SHOWBLOCK;
 //! Writes the totals under a line view in "HUF" or the entry's currency.
 extern framework::EntryPoint<void(rt::widgets::Browse& browse, std::string currency)> FOOSSZEGKIIR;
-// The rate and VAT-line lookups are services of this layer (ujfokpr_arf.h, ujfokpr_afasor.h);
-// the views still reach them by name, so that a test can put fixed values in their place.
-namespace by_name {
-//! The booking rate of a stored entry: currency, date, valuation mode, entry id. -1 when the
-//! entry uses FIFO batches.
-extern framework::EntryPoint<double(std::string currency, std::string date, int mode, std::string id)> MIAZARF;
-//! The central-bank rate of a stored entry: currency, date, entry id.
-extern framework::EntryPoint<double(std::string currency, std::string date, std::string id)> MNBARF;
-//! The text of a VAT-return line in the form valid at a date: date, line code, rate code.
-extern framework::EntryPoint<std::string(std::string date, std::string line, std::string rate)> AFASORKI;
-}  // namespace by_name
 //! The name of a document type.
 extern framework::EntryPoint<std::string(std::string code)> BIZTIPNEV;
 //! The name of a code in a shared code table: table, code.

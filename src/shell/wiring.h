@@ -5,7 +5,6 @@
 #include "closing/entry_points.h"
 #include "masterdata/entry_points.h"
 #include "posting/entry_points.h"
-#include "services/entry_points.h"
 #include "shell/entry_points.h"
 #include "vat/entry_points.h"
 
@@ -16,7 +15,6 @@ namespace shell {
 //! program and the tests include it. A new subsystem folder adds its call here.
 inline void install_all_entry_points() {
   install_entry_points();
-  services::install_entry_points();
   masterdata::install_entry_points();
   posting::install_entry_points();
   vat::install_entry_points();

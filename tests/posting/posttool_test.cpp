@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "posting_company.h"
 
@@ -21,6 +23,18 @@ struct ToolRun {
 
 class PosttoolTest : public PostingCompanyTest {
  protected:
+  //! posttool takes the company folder's parent for the program folder: the company is reached
+  //! through a link in a program folder of its own, which holds the shared return forms.
+  PosttoolTest() : program_(dir().parent_path() / (dir().filename().string() + "-program")) {
+    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    std::filesystem::create_directories(program_ / "etalon");
+    for (const char* ext : {".dbf", ".fpt", ".cdx"})
+      if (std::filesystem::exists(etalon / (std::string("bevsorok") + ext)))
+        std::filesystem::copy_file(etalon / (std::string("bevsorok") + ext), program_ / "etalon" / (std::string("bevsorok") + ext));
+    std::filesystem::create_directory_symlink(dir(), program_ / "co");
+  }
+  ~PosttoolTest() override { std::filesystem::remove_all(program_); }
+
   ToolRun posttool(const std::string& args) {
     framework::DBCLOSE();
     const std::string command = std::string(VORN_BIN_DIR) + "/posttool " + args + " 2>" + (dir() / "err.txt").string();
@@ -36,7 +50,9 @@ class PosttoolTest : public PostingCompanyTest {
     std::ifstream in(dir() / "err.txt");
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::string co() const { return dir().string(); }
+  std::string co() const { return (program_ / "co").string(); }
+
+  std::filesystem::path program_;
 };
 
 TEST_F(PosttoolTest, AddShowLinesVerifyDeleteRoundTrip) {
@@ -92,8 +108,28 @@ TEST_F(PosttoolTest, AddShowLinesVerifyDeleteRoundTrip) {
   EXPECT_EQ(turnover("454").second, 0);
 }
 
+TEST_F(PosttoolTest, TheHeaderChecksRefuseBeforeAnIdIsTaken) {
+  struct Case {
+    std::string options, message;
+  };
+  const std::vector<Case> refused = {
+      {"--kelte 20250110 --konyveles 20250109", "A könyvelés dátuma nem lehet kisebb, mint a bizonylat kelte."},
+      {"--kelte 20250110 --afamod BB --teljdat 20250110", "ÁFA kulcsot meg kell adni."},
+      {"--kelte 20250110 --teljdat 20250110", "az ÁFA kategória mezőt is ki kell tölteni"},
+  };
+  for (const Case& c : refused) {
+    const ToolRun r = posttool("add " + co() + " --journal V00 " + c.options + " --t 521=10 --k 454=10");
+    EXPECT_EQ(r.code, 1) << c.options;
+    EXPECT_EQ(r.out, "") << c.options;
+    EXPECT_NE(errors().find(c.message), std::string::npos) << c.options << ": " << errors();
+    EXPECT_EQ(rows("tetel").size(), 0u) << c.options;
+    EXPECT_EQ(count("razon", "TAZON", "000000"), 1) << c.options << ": the counter stays";
+    EXPECT_EQ(turnover("454").second, 0) << c.options;
+  }
+}
+
 TEST_F(PosttoolTest, CurrencyEntryWithItsRatesAndAnIndependentReaderAgrees) {
-  const ToolRun r = posttool("add " + co() + " --journal B01 --kelte 20250110 --teljdat 20250110 --dnem EUR "
+  const ToolRun r = posttool("add " + co() + " --journal B01 --kelte 20250110 --dnem EUR "
                          "--rate 410.25 --mnbrate 411 --t 385=41025/100 --k 311=41025/100");
   ASSERT_EQ(r.code, 0) << errors();
   EXPECT_EQ(count("arfolyam", "TAZON", "000001"), 2);

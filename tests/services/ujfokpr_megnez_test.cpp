@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../framework/data_fixture.h"
+#include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -37,17 +38,30 @@ const std::map<std::string, std::vector<std::pair<std::string, std::string>>> kT
     {"szamla", {{"sz1", "kod"}}},
     {"naplo", {{"n1", "upper(kod)"}}},
     {"vsz", {{"kod", "upper(kod)"}}},
+    {"arfolyam", {{"arf1", "forma+tipus+dnem+datum"}, {"arf2", "tazon + forma"}}},
+    {"devtabla", {{"dev1", "upper(kod)"}}},
+    {"bevsorok", {{"sorrend", "nyomtatv + strzero(sorrend,5)"}, {"afasor", "nyomtatv + afasor + afakulcs"}}},
 };
+
+//! The return forms are shared by every company: they lie in the program's etalon folder.
+std::filesystem::path folder_of(const std::filesystem::path& company, const std::string& table) {
+  return table == "bevsorok" ? company / "etalon" : company;
+}
 
 class EntryViewTest : public framework::testing::DataTest {
  protected:
-  EntryViewTest() : state_scope_(state_) {
+  EntryViewTest() : state_scope_(state_), previous_program_(framework::program_folder()) {
     const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    std::filesystem::create_directories(dir() / "etalon");
+    framework::set_program_folder(dir());
     for (const auto& [table, tags] : kTags) {
+      const std::filesystem::path folder = folder_of(dir(), table);
       for (const char* ext : {".dbf", ".fpt"})
         if (std::filesystem::exists(etalon / (table + ext)))
-          std::filesystem::copy_file(etalon / (table + ext), dir() / (table + ext));
-      rt::dbf::WorkArea& area = framework::NET_USE(dir() / table, true, "FIXTURE_");
+          std::filesystem::copy_file(etalon / (table + ext), folder / (table + ext));
+      rt::dbf::WorkArea& area = framework::NET_USE(folder / table, true, "FIXTURE_");
+      // The shipped forms and rates are not the test's: a test writes the ones it reads.
+      if (table == "bevsorok" || table == "arfolyam" || table == "devtabla") area.table().zap();
       for (const auto& [tag, key] : tags) framework::area_index(area).index().create_tag(tag, key);
       framework::close_area(area.number());
     }
@@ -57,13 +71,11 @@ class EntryViewTest : public framework::testing::DataTest {
     URESKONTIR.uninstall();
     KONTIR_SHOWBLOCK.uninstall();
     FOOSSZEGKIIR.uninstall();
-    by_name::MIAZARF.uninstall();
-    by_name::MNBARF.uninstall();
-    by_name::AFASORKI.uninstall();
     BIZTIPNEV.uninstall();
     KODNEV.uninstall();
     AFADATUM.uninstall();
     framework::DBCLOSE();
+    framework::set_program_folder(previous_program_);
   }
 
   //! A `razon` whose one record keeps the rate mode `mode` (ARFALKALM).
@@ -74,7 +86,7 @@ class EntryViewTest : public framework::testing::DataTest {
   //! Appends rows (field name to UTF-8 text, or a number for N fields) to a table of the folder.
   void add(const std::string& table, const std::vector<Row>& rows) {
     framework::KeepSelection keep;
-    rt::dbf::WorkArea& area = framework::NET_USE(dir() / table, false, "FIXTURE_");
+    rt::dbf::WorkArea& area = framework::NET_USE(folder_of(dir(), table) / table, false, "FIXTURE_");
     for (const Row& row : rows) {
       area.append_blank();
       for (const auto& [name, value] : row) {
@@ -118,6 +130,7 @@ class EntryViewTest : public framework::testing::DataTest {
   std::deque<std::function<void()>> looks_;
   PostingState state_;
   PostingStateScope state_scope_;
+  std::filesystem::path previous_program_;
 };
 
 // ---- The header screen -----------------------------------------------------------------------------
@@ -136,9 +149,14 @@ TEST_F(EntryViewTest, TheHeaderScreenOfEachJournalKind) {
   add("vsz", {{{"KOD", "P001"}, {"NEV", "Kovács és Társa Kereskedelmi Korlátolt Felelősségű Társaság"}}});
   KODNEV.install([](std::string table, std::string code) { return std::string(table == "inn" && code == "I" ? "Igen" : "?"); });
   AFADATUM.install([] { return std::string("20240307"); });
-  by_name::AFASORKI.install([](std::string date, std::string line, std::string rate) {
-    return rt::core::alltrim(line).empty() ? std::string() : date + "/" + rt::core::alltrim(line) + "/" + rate;
-  });
+  // Line 02 in three rows: the VAT date's form and the technical rate 18 choose the middle one.
+  const auto line = [](const std::string& form, const std::string& rate, const std::string& number,
+                       const std::string& name) {
+    return Row{{"NYOMTATV", form}, {"SORREND", number}, {"AFASOR", "02"}, {"AFAKULCS", rate},
+               {"SORSZAM", number}, {"NEV", name},       {"JELLEG", "K"}};
+  };
+  add("bevsorok", {line("2365", "18", "11", "Régi forma 18%"), line("2465", "18", "12", "Fordított adó 18%"),
+                   line("2465", "27", "13", "Fordított adó 27%")});
   BIZTIPNEV.install([](std::string code) { return "Típus "_852 + code; });
 
   struct Cell {
@@ -153,7 +171,7 @@ TEST_F(EntryViewTest, TheHeaderScreenOfEachJournalKind) {
   const std::vector<Cell> vat = {
       {3, 68, "Igen"},        {4, 68, "2024.03.06"}, {5, 68, "2024.03.07"},
       {8, 68, "BF"},          {8, 85, "27"},         {9, 85, "18"},
-      {10, 64, "20240307/02/18" + std::string(21, ' ')},
+      {10, 64, "12 Fordított adó 18%" + std::string(15, ' ')},
       {10, 15, "Kovács és Társa Kereskedelmi K"},
       {6, 15, "Irodaszer vásárlás a tavaszi l"}};
   struct Case {
@@ -210,20 +228,24 @@ TEST_F(EntryViewTest, TheHeaderScreenOfEachJournalKind) {
 
 TEST_F(EntryViewTest, TheCurrencyRowOfACurrencyEntry) {
   add("tetel", {full_entry("000001", "E00", "EUR"), full_entry("000002", "B00", "EUR")});
+  parameters_rate_mode("N");
   stand_on("000001");
   FEJRESZ();
   FEJRESZKIIR();
   EXPECT_EQ(at(13, 15, 3), "EUR");
   EXPECT_EQ(at(13, 30, 10), "2024.03.06") << "an invoice takes the rate on its performance date";
-  EXPECT_TRUE(blank(13, 43, 12)) << "no rate without the rate lookups";
+  EXPECT_EQ(at(13, 43, 12), "    0.0000  ") << "no rate row of its own: no rate, whatever the day's";
   EXPECT_NE(backend().attr(13, 40), rt::term::attr_of("N+/B")) << "the currency row is live";
 
-  std::vector<std::string> asked;
-  by_name::MIAZARF.install([&](std::string dnem, std::string date, int mode, std::string id) {
-    asked.push_back(dnem + " " + date + " " + std::to_string(mode) + " " + id);
-    return id == "000001" ? 392.5 : -1.0;
-  });
-  by_name::MNBARF.install([](std::string, std::string, std::string) { return 391.25; });
+  const auto rate = [](const std::string& forma, const std::string& id, const std::string& arf,
+                       const std::string& osszeg = "0") {
+    return Row{{"FORMA", forma}, {"TIPUS", id.empty() ? "0" : " "}, {"DNEM", "EUR"}, {"DATUM", "20240306"},
+               {"ARF", arf},     {"TAZON", id},                     {"OSSZEG", osszeg}};
+  };
+  add("devtabla", {{{"KOD", "EUR"}, {"EGYSEG", "1"}}});
+  add("arfolyam", {rate("1", "", "400"), rate("2", "", "401"),  // the day's rates
+                   rate("1", "000001", "392.5"), rate("2", "000001", "391.25"),
+                   rate("1", "000002", "390", "100"), rate("1", "000002", "395", "50.5")});  // FIFO batches
   for (const char* forma : {"N", "I"}) {
     parameters_rate_mode(forma);
     rt::term::screen().clear();
@@ -238,8 +260,7 @@ TEST_F(EntryViewTest, TheCurrencyRowOfACurrencyEntry) {
   FEJRESZ();
   FEJRESZKIIR();
   EXPECT_EQ(at(13, 30, 10), "2024.03.05") << "a bank entry takes the rate on its document date";
-  EXPECT_EQ(at(13, 43, 10), "fifo      ") << "an entry on FIFO batches";
-  EXPECT_EQ(asked.back(), "EUR 20240305 0 000002");
+  EXPECT_EQ(at(13, 43, 10), "fifo      ") << "an entry on FIFO batches, asked by its own id";
   framework::DBCLOSE("TEST");
 }
 

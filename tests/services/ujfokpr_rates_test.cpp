@@ -9,7 +9,6 @@
 
 #include "company_tables.h"
 #include "services/ujfokpr_arf.h"
-#include "services/entry_points.h"
 #include "services/ujfokpr_fajl.h"
 #include "services/ujfokpr_megnez.h"
 
@@ -148,20 +147,6 @@ TEST_F(RatesTest, FifoTotalsOfAnEntry) {
 TEST_F(RatesTest, ExchangeDifferenceTypes) {
   for (const char* type : {"V", "N", "X", "Y"}) EXPECT_TRUE(ARF_KUL_TETEL(std::string(type))) << type;
   for (const char* type : {"", " ", "-", "J", "VN", "v"}) EXPECT_FALSE(ARF_KUL_TETEL(std::string(type))) << type;
-}
-
-TEST_F(RatesTest, TheEntryViewsAskTheRatesOfTheEntryById) {
-  rate_mode("I");
-  install_entry_points();
-  const double booking = by_name::MIAZARF("EUR", "20240201", 0, "000010");
-  const double fifo = by_name::MIAZARF("EUR", "20240201", 0, "000011");
-  const double central = by_name::MNBARF("EUR", "20240201", "000010");
-  by_name::MIAZARF.uninstall();
-  by_name::MNBARF.uninstall();
-  by_name::AFASORKI.uninstall();
-  EXPECT_EQ(booking, 392.5);  // the entry's own rate, not the day's 400
-  EXPECT_EQ(fifo, -1);
-  EXPECT_EQ(central, 393.25);
 }
 
 TEST_F(RatesTest, TheCallersRateTableStaysWhereItStood) {

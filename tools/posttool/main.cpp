@@ -25,10 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "posting/entry_points.h"
 #include "posting/konyvel.h"
+#include "posting/konyvel_fej.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
 #include "runtime/core/numfmt.h"
@@ -161,6 +163,7 @@ class Company {
     if (!std::filesystem::is_directory(dir)) throw UsageError("no company folder " + folder);
     data_.PATH1 = dir;
     data_.search_path = dir;
+    framework::set_program_folder(dir.parent_path());
     rt::dbf::set_deleted_hidden(true);
     framework::SZINEK();
     shell::ILISTA();
@@ -169,6 +172,7 @@ class Company {
   }
   ~Company() { framework::DBCLOSE(); }
   posting::PostingState& state() { return state_; }
+  posting::KonyvelesState& konyveles() { return konyveles_; }
 
  private:
   NoteBackend* backend_;
@@ -194,9 +198,11 @@ void stand_on(const std::string& id) {
 
 // ---- The header of a new entry ----------------------------------------------------------------
 
-//! Writes the header of a new entry with the form's defaults for what is not given and returns
-//! its id. A stand-in for the header store of the entry form, which does the same with its checks.
-std::string store_header(const Options& o) {
+//! Stores the header of a new entry through the form's own store, with the form's defaults for
+//! what is not given, and returns its id; nullopt when a check refused it (its messages are on
+//! standard error). The store takes the id only after its last check, so a refused header
+//! leaves `tetel` and the counter as they were.
+std::optional<std::string> store_header(const Options& o, posting::KonyvelesState& k) {
   const auto get = [&](const std::string& name, const std::string& fallback = {}) {
     const auto it = o.single.find(name);
     return it == o.single.end() ? fallback : it->second;
@@ -205,45 +211,52 @@ std::string store_header(const Options& o) {
   const std::string kelte = get("kelte");
   if (naplo.empty() || kelte.size() != 8) throw UsageError("add needs --journal and --kelte yyyymmdd");
   const char kind = naplo[0];
-  const std::string fizmod = kind == 'P' ? "K" : (kind == 'E' || kind == 'S') ? "A" : "";
-  const std::string afamod = rt::core::upper(get("afamod"));
-  const std::string id = services::RAZON_FG("tazon");
-  framework::OwnerScope tables("POSTTOOL.HEADER");
-  WorkArea& tetel = tables.open("tetel");
-  framework::ADD_REC();
-  framework::REC_LOCK();
-  const std::map<std::string, std::string> fields = {
-      {"TAZON", id},
-      {"NAPLO", naplo},
-      {"KONYVTIPUS", "S"},
-      {"KELTE", kelte},
-      {"KONYVELES", get("konyveles", kelte)},
-      {"TELJDAT", get("teljdat")},
-      {"AFADAT", get("afadat")},
-      {"FIZHAT", get("fizhat")},
-      {"FIZMOD", rt::core::upper(get("fizmod", fizmod))},
-      {"SZOVEG", get("szoveg")},
-      {"BIZSZAM", get("bizszam")},
-      {"HIVSZAM", rt::core::upper(get("hivszam"))},
-      {"KOD", rt::core::upper(get("partner"))},
-      {"DNEM", rt::core::upper(get("dnem", "HUF"))},
-      {"AFAMOD", afamod},
-      {"AFAKULCS", get("afakulcs")},
-      {"T_AFAKULCS", get("tafakulcs")},
-      {"PFORG", get("pforg", afamod.empty() ? "" : "N")},
-      {"BIZTIP", get("biztip")},
-  };
-  for (const auto& [name, value] : fields) tetel.put(name, Value(to852(value)));
+  k.naplo = to852(naplo);
+  posting::FejAdat f;
+  f.kelte = kelte;
+  f.konyveles = get("konyveles", kelte);
+  f.teljdat = get("teljdat");
+  f.afadat = get("afadat");
+  f.fizhat = get("fizhat");
+  f.fizmod = to852(rt::core::upper(get("fizmod", kind == 'P' ? "K" : (kind == 'E' || kind == 'S') ? "A" : "")));
+  f.szoveg = to852(get("szoveg"));
+  f.bizszam = to852(get("bizszam"));
+  f.hivszam = to852(rt::core::upper(get("hivszam")));
+  f.mun_part = to852(rt::core::upper(get("partner")));
+  f.dnem = to852(rt::core::upper(get("dnem", "HUF")));
+  f.afamod = to852(rt::core::upper(get("afamod")));
+  f.mafak = to852(get("afakulcs"));
+  f.tafak = to852(get("tafakulcs"));
+  f.pforg = to852(get("pforg", f.afamod.empty() ? "" : "N"));
   const std::string rows = get("afasor");
   std::size_t at = 0;
-  for (int n = 1; n <= 3 && at <= rows.size() && !rows.empty(); ++n) {
+  for (std::size_t n = 0; n < 3 && !rows.empty(); ++n) {
     const auto comma = rows.find(',', at);
-    tetel.put("AFASOR" + std::to_string(n), Value(to852(rows.substr(at, comma - at))));
+    f.afasor[n] = to852(rows.substr(at, comma - at));
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
-  tetel.commit();
-  tetel.unlock();
+  const posting::Uzenet to_stderr = [](const std::string& message) {
+    std::string text = to_utf8(message);
+    for (char& c : text)
+      if (c == ';') c = '\n';
+    std::cerr << text << '\n';
+  };
+  if (!posting::FEJTAROL(f, k, to_stderr)) return std::nullopt;
+  const std::string id = f.tazon;
+
+  framework::OwnerScope tables("POSTTOOL.HEADER");
+  const std::string biztip = get("biztip");
+  if (!biztip.empty()) {
+    // The document type is chosen with the lines, not in the header form.
+    WorkArea& tetel = tables.open("tetel");
+    framework::area_index(tetel).set_order("tazon");
+    if (!framework::area_index(tetel).seek(id, true)) throw Refused("no entry " + id);
+    framework::REC_LOCK();
+    tetel.put("BIZTIP", Value(to852(biztip)));
+    tetel.commit();
+    tetel.unlock();
+  }
   // The entry's own rates: booking ("1") and central bank ("2"), dated by performance or document date.
   WorkArea& arfolyam = tables.open("arfolyam");
   for (const auto& [option, forma] : {std::pair{"rate", "1"}, std::pair{"mnbrate", "2"}}) {
@@ -274,11 +287,12 @@ int add(const std::vector<std::string>& args) {
   for (const auto& r : kontir) t += r.tart_ft, k += r.kov_ft, td += r.tart_dev, kd += r.kov_dev;
   if (round2(t) != round2(k) || round2(td) != round2(kd))
     throw Refused("A tartozik és a követel oldal nem egyezik.");
-  const std::string id = store_header(o);
-  stand_on(id);
+  const std::optional<std::string> id = store_header(o, company.konyveles());
+  if (!id) throw Refused("the header was refused");
+  stand_on(*id);
   company.state().KONTIR = kontir;
   if (!posting::KONTIRFELIR()) throw Refused("the entry was deleted meanwhile");
-  std::cout << id << '\n';
+  std::cout << *id << '\n';
   return 0;
 }
 
