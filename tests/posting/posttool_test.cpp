@@ -32,6 +32,10 @@ class PosttoolTest : public PostingCompanyTest {
       if (std::filesystem::exists(etalon / (std::string("bevsorok") + ext)))
         std::filesystem::copy_file(etalon / (std::string("bevsorok") + ext), program_ / "etalon" / (std::string("bevsorok") + ext));
     std::filesystem::create_directory_symlink(dir(), program_ / "co");
+    // The register row of the company, with its balance day.
+    make_table(program_, "partner", {"KOD:C:8:0", "FORDNAP:C:4:0"},
+               {{rt::core::Value(std::string("OTHER")), rt::core::Value(std::string("0630"))},
+                {rt::core::Value(std::string("CO")), rt::core::Value(std::string("1231"))}});
   }
   ~PosttoolTest() override { std::filesystem::remove_all(program_); }
 
@@ -126,6 +130,16 @@ TEST_F(PosttoolTest, TheHeaderChecksRefuseBeforeAnIdIsTaken) {
     EXPECT_EQ(count("razon", "TAZON", "000000"), 1) << c.options << ": the counter stays";
     EXPECT_EQ(turnover("454").second, 0) << c.options;
   }
+}
+
+TEST_F(PosttoolTest, APostingDateOnTheLastDayOfThePreviousYearGoesToThatYearsBooks) {
+  ToolRun r = posttool("add " + co() + " --journal V00 --kelte 20250110 --konyveles 20241230 --t 521=10 --k 454=10");
+  EXPECT_EQ(r.code, 1) << errors();
+  EXPECT_EQ(rows("tetel").size(), 0u);
+  r = posttool("add " + co() + " --journal V00 --kelte 20250110 --konyveles 20241231 --t 521=10 --k 454=10");
+  EXPECT_EQ(r.code, 0) << errors();
+  EXPECT_NE(errors().find("A bizonylat az 2024. évi főkönyvbe kerül!"), std::string::npos) << errors();
+  EXPECT_EQ(rows("tetel").size(), 1u);
 }
 
 TEST_F(PosttoolTest, CurrencyEntryWithItsRatesAndAnIndependentReaderAgrees) {

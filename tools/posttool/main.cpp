@@ -165,12 +165,26 @@ class Company {
     data_.search_path = dir;
     framework::set_program_folder(dir.parent_path());
     rt::dbf::set_deleted_hidden(true);
+    stand_on_register_row(dir);
     framework::SZINEK();
     shell::ILISTA();
     shell::install_index_entry_points();
     posting::install_entry_points();
   }
   ~Company() { framework::DBCLOSE(); }
+
+  //! The business-year helpers read the balance day from the company's row of the register
+  //! ("partner" of the program folder), as the program has it current after the company
+  //! choice: the row whose code names the company folder. Without a register or a row the
+  //! helpers that need it refuse with their error, as they do in the program.
+  static void stand_on_register_row(const rt::core::fs::Path& dir) {
+    const rt::core::fs::Path partner = dir.parent_path() / "partner.dbf";
+    if (!std::filesystem::exists(partner)) return;
+    rt::dbf::WorkArea& area = framework::NET_USE(dir.parent_path() / "partner", false, "partner");
+    const std::string code = rt::core::upper(dir.filename().string());
+    for (area.go_top(); !area.eof(); area.skip())
+      if (rt::core::upper(rt::core::alltrim(area.get("KOD").as_text())) == code) return;
+  }
   posting::PostingState& state() { return state_; }
   posting::KonyvelesState& konyveles() { return konyveles_; }
 
