@@ -46,9 +46,9 @@ using namespace rt::dbf;
 // plain fork would share the benchmark's heap copy-on-write and bill the engine for every
 // first write to a page it reuses. It runs before anything else of the program and ends there.
 const bool g_second_user = [] {
-  const char* spec = std::getenv("VORN_SECOND_USER");
-  if (!spec) return false;
-  const std::string text(spec);
+  const char* setup = std::getenv("VORN_SECOND_USER");
+  if (!setup) return false;
+  const std::string text(setup);
   const auto a = text.find(','), b = text.find(',', a + 1);
   const std::filesystem::path table = text.substr(0, a);
   const int ready = std::atoi(text.c_str() + a + 1), done = std::atoi(text.c_str() + b + 1);
@@ -225,13 +225,13 @@ class SecondUser {
   explicit SecondUser(const std::filesystem::path& table) {
     int ready[2], done[2];
     if (::pipe(ready) != 0 || ::pipe(done) != 0) std::abort();
-    const std::string spec = table.string() + "," + std::to_string(ready[1]) + "," + std::to_string(done[0]);
+    const std::string setup = table.string() + "," + std::to_string(ready[1]) + "," + std::to_string(done[0]);
     pid_ = ::fork();
     if (pid_ < 0) std::abort();
     if (pid_ == 0) {
       ::close(ready[0]);
       ::close(done[1]);
-      ::setenv("VORN_SECOND_USER", spec.c_str(), 1);
+      ::setenv("VORN_SECOND_USER", setup.c_str(), 1);
       ::execl("/proc/self/exe", "bench_dbf_ratio", static_cast<char*>(nullptr));
       ::_exit(1);
     }

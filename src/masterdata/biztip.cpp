@@ -184,7 +184,7 @@ std::string BIZONYLATTIP(std::optional<std::string> preset, std::string_view all
   const std::string allowed_codes(allowed);
   const std::string start = preset ? type_code(*preset) : std::string();
   const auto sign_text = [](rt::dbf::WorkArea& a) { return Value(rt::core::padr(text(a, "ELOJEL"), 6)); };
-  PickerSpec spec{.owner = "BIZTIP.BIZONYLATTIP",
+  PickerSpec setup{.owner = "BIZTIP.BIZONYLATTIP",
                   .table = "biztip",
                   .folder = company_folder(),
                   .columns = {{"Kód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 1},
@@ -198,25 +198,25 @@ std::string BIZONYLATTIP(std::optional<std::string> preset, std::string_view all
                   // A narrow separator: the four columns fill the 50 columns of the window.
                   .column_separator = "\xB3",
                   .search = false};
-  spec.preset = preset ? type_code(*preset) : std::string(" ");
+  setup.preset = preset ? type_code(*preset) : std::string(" ");
   if (!allowed_codes.empty()) {
-    spec.filter = [allowed_codes](rt::dbf::WorkArea& a) {
+    setup.filter = [allowed_codes](rt::dbf::WorkArea& a) {
       return allowed_codes.find(type_code(text(a, "KOD"))) != std::string::npos;
     };
-    spec.filter_text = "biztip->kod $ \"" + allowed_codes + "\"";
+    setup.filter_text = "biztip->kod $ \"" + allowed_codes + "\"";
   }
-  if (preset) spec.start_row = [start](rt::dbf::WorkArea& a) { return type_code(text(a, "KOD")) == start; };
+  if (preset) setup.start_row = [start](rt::dbf::WorkArea& a) { return type_code(text(a, "KOD")) == start; };
   if (maintain) {
-    spec.on_insert = BIZTIPUJ;
-    spec.insert_text = "[Új felvétel(Ins)]"_852;
-    spec.actions.push_back({.text = "[Törlés(Del)]"_852,
+    setup.on_insert = BIZTIPUJ;
+    setup.insert_text = "[Új felvétel(Ins)]"_852;
+    setup.actions.push_back({.text = "[Törlés(Del)]"_852,
                             .key = keys::K_DEL,
                             .level = -1,
                             .needs_row = true,
                             .run = [](MasterScreen& m) { return delete_type() == 2 ? m.go_top() : KeyOutcome::handled; }});
   }
-  spec.actions.push_back(exit_action());
-  const framework::PickedCode chosen = run_picker(spec);
+  setup.actions.push_back(exit_action());
+  const framework::PickedCode chosen = run_picker(setup);
   return chosen ? *chosen : std::string();
 }
 

@@ -157,21 +157,21 @@ void DNEMTABLA() {
   auto& s = rt::term::screen();
   const int last = s.max_row();
 
-  MasterScreenSpec spec;
-  spec.area = &devtabla;
-  spec.bottom = last - 6;
-  spec.search = false;
-  spec.heading_separator = "";
-  spec.orders = {{"dev1", 1}};
-  spec.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
+  MasterScreenSpec setup;
+  setup.area = &devtabla;
+  setup.bottom = last - 6;
+  setup.search = false;
+  setup.heading_separator = "";
+  setup.orders = {{"dev1", 1}};
+  setup.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
                   {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth},
                   {"",
                    [](rt::dbf::WorkArea& a) {
                      return Value(rt::core::transform(Value::number(a.get("EGYSEG").as_number(), 0), "9999"));
                    },
                    4}};
-  spec.actions = edit_actions({.add = [] { return DNEMMOD(1); }, .modify = [] { return DNEMMOD(2); }, .remove = DNEMTORLES});
-  spec.actions.push_back({.text = "[Árfolyamok(F2)]"_852,
+  setup.actions = edit_actions({.add = [] { return DNEMMOD(1); }, .modify = [] { return DNEMMOD(2); }, .remove = DNEMTORLES});
+  setup.actions.push_back({.text = "[Árfolyamok(F2)]"_852,
                           .key = keys::K_F2,
                           .level = -1,
                           .right = kEditRight,
@@ -181,8 +181,8 @@ void DNEMTABLA() {
                             ARFKARB();
                             return m.refresh();
                           }});
-  spec.actions.push_back(exit_action());
-  run_master_screen(spec);
+  setup.actions.push_back(exit_action());
+  run_master_screen(setup);
 }
 
 // ---- Daily rates --------------------------------------------------------------------------------
@@ -252,19 +252,19 @@ void ARFKARB() {
   place.title = alltrim(currency);
   framework::ScopedWindow window(place);
 
-  MasterScreenSpec spec;
-  spec.area = &arfolyam;
-  spec.search = false;
-  spec.heading_separator = "";
-  spec.scope = form + "0" + currency;
-  spec.orders = {{"arf1", 1}};
-  spec.columns = {{"", [](rt::dbf::WorkArea& a) { return Value(rt::core::transform(a.get("DATUM"), kDatePicture)); }, 10},
+  MasterScreenSpec setup;
+  setup.area = &arfolyam;
+  setup.search = false;
+  setup.heading_separator = "";
+  setup.scope = form + "0" + currency;
+  setup.orders = {{"arf1", 1}};
+  setup.columns = {{"", [](rt::dbf::WorkArea& a) { return Value(rt::core::transform(a.get("DATUM"), kDatePicture)); }, 10},
                   {"",
                    [](rt::dbf::WorkArea& a) {
                      return Value(rt::core::transform(Value::number(a.get("ARF").as_number(), 4), kRatePicture));
                    },
                    11}};
-  spec.actions = edit_actions({.add = [=] { return DEV6(1, form, currency); },
+  setup.actions = edit_actions({.add = [=] { return DEV6(1, form, currency); },
                                .modify = [=] { return DEV6(2, form, currency); },
                                .remove =
                                    [] {
@@ -279,8 +279,8 @@ void ARFKARB() {
                                      return delete_when_asked("ARFOLYAM");
                                    },
                                .right = 0});
-  spec.actions.push_back(exit_action());
-  run_master_screen(spec);
+  setup.actions.push_back(exit_action());
+  run_master_screen(setup);
 }
 
 // ---- The rate mode --------------------------------------------------------------------------------
@@ -303,7 +303,7 @@ void ARF_ALK() {
 // ---- The currency check and picker -------------------------------------------------------------
 
 bool KODGET_DNEM(std::string_view mode, const std::optional<framework::CodeNamePlace>& place, std::string& code) {
-  CodeCheckSpec spec{.owner = "DNEMEK.KODGET_DNEM",
+  CodeCheckSpec setup{.owner = "DNEMEK.KODGET_DNEM",
                      .table = "devtabla",
                      .folder = company_folder(),
                      .tag = "dev1",
@@ -313,14 +313,14 @@ bool KODGET_DNEM(std::string_view mode, const std::optional<framework::CodeNameP
                      .picker = [](const std::string& typed) { return KODKIV_DNEM(1, typed); },
                      .on_esc = CheckEsc::keep};
   code = code_key(code, kCodeWidth);
-  return check_code(spec, mode, place, code);
+  return check_code(setup, mode, place, code);
 }
 
 framework::PickedCode KODKIV_DNEM(int mode, std::string_view preset) {
   framework::TraceFrame frame("KODKIV_DNEM");
   const PickerModes places{.by_mode = {{1, PickerWindow{.top = 3, .left = 5, .title = "Devizanem választás"_852}}},
                            .other = PickerWindow{.top = 25, .from_bottom = true, .left = 10}};
-  PickerSpec spec{.owner = "DNEMEK.KODKIV_DNEM",
+  PickerSpec setup{.owner = "DNEMEK.KODKIV_DNEM",
                   .table = "devtabla",
                   .folder = company_folder(),
                   .orders = {{"dev1", 1}},
@@ -329,7 +329,7 @@ framework::PickedCode KODKIV_DNEM(int mode, std::string_view preset) {
                   .headings = true,
                   .place = places.of(mode),
                   .preset = rt::core::upper(alltrim(preset))};
-  return run_picker(spec);
+  return run_picker(setup);
 }
 
 }  // namespace masterdata

@@ -165,33 +165,33 @@ void FIZMOD() {
   const int last = s.max_row();
   s.say(last - 5, 2, "Kimenő számla importáláskor:"_852);
 
-  MasterScreenSpec spec;
-  spec.area = &fmkod;
-  spec.top = 1;
-  spec.left = 1;
-  spec.bottom = last - 7;
-  spec.right = -4;
-  spec.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 1},
+  MasterScreenSpec setup;
+  setup.area = &fmkod;
+  setup.top = 1;
+  setup.left = 1;
+  setup.bottom = last - 7;
+  setup.right = -4;
+  setup.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 1},
                   {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}};
-  spec.orders = {{"kod", 1}};
-  spec.heading_separator.clear();
-  spec.search = false;
-  spec.actions = edit_actions({.modify = [] { return FMMOD(2); },
+  setup.orders = {{"kod", 1}};
+  setup.heading_separator.clear();
+  setup.search = false;
+  setup.actions = edit_actions({.modify = [] { return FMMOD(2); },
                                .remove = FMTORLES,
                                .right = kEditRight});
   // A new row sends the list back to its top, where the user started.
-  spec.actions.front().run = [](MasterScreen& m) { return FMMOD(1) ? m.go_top() : framework::KeyOutcome::redraw; };
-  spec.actions.push_back(exit_action());
-  spec.before_wait = [&] {
+  setup.actions.front().run = [](MasterScreen& m) { return FMMOD(1) ? m.go_top() : framework::KeyOutcome::redraw; };
+  setup.actions.push_back(exit_action());
+  setup.before_wait = [&] {
     s.say(last - 4, 2, rt::core::padr(fmkod.eof() ? std::string() : text(fmkod, "IMPKOD"), 30));
   };
-  run_master_screen(spec);
+  run_master_screen(setup);
 }
 
 // ---- The field check, the picker and the name ---------------------------------------------
 
 bool KODGET_FIZMOD(std::string_view mode, const std::optional<framework::CodeNamePlace>& place, std::string& code) {
-  CodeCheckSpec spec{.owner = "FIZMOD.KODGET_FIZMOD",
+  CodeCheckSpec setup{.owner = "FIZMOD.KODGET_FIZMOD",
                      .table = "fmkod",
                      .folder = company_folder(),
                      .tag = "kod",
@@ -200,7 +200,7 @@ bool KODGET_FIZMOD(std::string_view mode, const std::optional<framework::CodeNam
                      .name_width = kNameWidth,
                      .picker = [](const std::string&) { return KODKIV_FIZMOD(1); },
                      .on_esc = CheckEsc::keep};
-  return check_code(spec, mode, place, code);
+  return check_code(setup, mode, place, code);
 }
 
 framework::PickedCode KODKIV_FIZMOD(int window_mode, std::string_view preset) {
@@ -212,7 +212,7 @@ framework::PickedCode KODKIV_FIZMOD(int window_mode, std::string_view preset) {
     window.left = 10;
     window.title.clear();
   }
-  PickerSpec spec{.owner = "FIZMOD.KODKIV_FIZMOD",
+  PickerSpec setup{.owner = "FIZMOD.KODKIV_FIZMOD",
                   .table = "fmkod",
                   .folder = company_folder(),
                   .orders = {{"kod", 1}},
@@ -224,7 +224,7 @@ framework::PickedCode KODKIV_FIZMOD(int window_mode, std::string_view preset) {
                   .actions = {exit_action()},
                   .window_colour = "W/N*",
                   .search_colour = "R/W"};
-  return run_picker(spec);
+  return run_picker(setup);
 }
 
 std::string FIZMODNEV(std::string_view code) {

@@ -78,7 +78,7 @@ framework::PickedCode KODKIV(std::string_view table, int top, int bottom, std::s
                                  return rt::core::Value(std::string(a.get("TOROLT").as_bool() ? "I" : " "));
                                },
                                6};
-  PickerSpec spec{.owner = "KODTABLA.KODKIV",
+  PickerSpec setup{.owner = "KODTABLA.KODKIV",
                   .table = "kodtabla",
                   .folder = etalon_folder(),
                   .scope = code_table_key(table),
@@ -86,21 +86,21 @@ framework::PickedCode KODKIV(std::string_view table, int top, int bottom, std::s
                   .place = PickerAligned{top, bottom, std::string(alignment)},
                   .preset = rt::core::upper(rt::core::alltrim(preset))};
   if (look->kind == "OBOA") {
-    spec.orders = {{"nev", 1}, {"kod", 2}};
-    spec.columns = {name, code, withdrawn};
+    setup.orders = {{"nev", 1}, {"kod", 2}};
+    setup.columns = {name, code, withdrawn};
   } else if (look->kind == "OA") {
-    spec.orders = {{"kod", 1}};
-    spec.columns = {code, withdrawn};
+    setup.orders = {{"kod", 1}};
+    setup.columns = {code, withdrawn};
   } else if (look->kind == "OB" || look->kind == "SORREND") {
-    spec.orders = {{look->kind == "OB" ? "kod" : "sorrend", 1}};
-    spec.columns = {name, withdrawn};
+    setup.orders = {{look->kind == "OB" ? "kod" : "sorrend", 1}};
+    setup.columns = {name, withdrawn};
     // A list of names alone has no key a typed text could be sought in.
-    spec.search = false;
+    setup.search = false;
   } else {
-    spec.orders = {{"kod", 1}, {"nev", 2}};
-    spec.columns = {code, name, withdrawn};
+    setup.orders = {{"kod", 1}, {"nev", 2}};
+    setup.columns = {code, name, withdrawn};
   }
-  framework::PickedCode chosen = run_picker(spec);
+  framework::PickedCode chosen = run_picker(setup);
   if (chosen) *chosen = rt::core::padr(*chosen, code_width);
   return chosen;
 }

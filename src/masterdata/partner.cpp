@@ -549,41 +549,41 @@ void CEGEK() {
     s.say(27 + static_cast<int>(i), 3, rt::core::utf8_to_cp852(kPanelLabels[i]));
 
   // The register edits without a right of its own: only deleting books asks for one.
-  MasterScreenSpec spec;
-  spec.area = &partner;
-  spec.top = 2;
-  spec.left = 2;
-  spec.bottom = 24;
-  spec.right = 61;
-  spec.columns = {{"Kód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 8},
+  MasterScreenSpec setup;
+  setup.area = &partner;
+  setup.top = 2;
+  setup.left = 2;
+  setup.bottom = 24;
+  setup.right = 61;
+  setup.columns = {{"Kód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 8},
                   {"Név"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, 50}};
-  spec.orders = {{"p_kod", 1}, {"p_nev", 2}};
+  setup.orders = {{"p_kod", 1}, {"p_nev", 2}};
   // The search field stands on the frame under the key column, drawn in its double line.
-  spec.look = framework::KeySearchLook{.line_char = 0xCD};
-  spec.actions = edit_actions({.add = [] { return PARTMOD(1); },
+  setup.look = framework::KeySearchLook{.line_char = 0xCD};
+  setup.actions = edit_actions({.add = [] { return PARTMOD(1); },
                                .modify = [] { return PARTMOD(2); },
                                .remove = delete_company,
                                .right = 0,
                                .add_text = "[Új cég felvétele(Ins)]"_852});
-  spec.actions.push_back({.text = "[Notesz(Alt-N)]",
+  setup.actions.push_back({.text = "[Notesz(Alt-N)]",
                           .key = keys::K_ALT_N,
                           .level = -1,
                           .needs_row = true,
                           .run = [](MasterScreen& m) { return edit_notes(m.area()); }});
-  spec.actions.push_back({.text = "[Könyvelési rendszer indítása(F2)]"_852,
+  setup.actions.push_back({.text = "[Könyvelési rendszer indítása(F2)]"_852,
                           .key = keys::K_F2,
                           .needs_row = true,
                           .run = [](MasterScreen&) {
                             LETREHOZ();
                             return KeyOutcome::redraw;
                           }});
-  spec.actions.push_back({.text = "[Könyvelési rendszer törlése(F4)]"_852,
+  setup.actions.push_back({.text = "[Könyvelési rendszer törlése(F4)]"_852,
                           .key = keys::K_F4,
                           .needs_row = true,
                           .run = [](MasterScreen& m) { return delete_books(m.area()); }});
-  spec.actions.push_back(exit_action());
-  spec.before_wait = KIIR;
-  run_master_screen(spec);
+  setup.actions.push_back(exit_action());
+  setup.before_wait = KIIR;
+  run_master_screen(setup);
 }
 
 }  // namespace masterdata

@@ -502,7 +502,7 @@ ScreenColumn MAKESHOWBLOCK(int column) {
 
 bool KODGET_SZAMLA(std::string_view mode, const std::optional<framework::CodeNamePlace>& place, std::string& code,
                    bool star_allowed) {
-  CodeCheckSpec spec{.owner = "SZLAKER.KODGET_SZAMLA",
+  CodeCheckSpec setup{.owner = "SZLAKER.KODGET_SZAMLA",
                      .table = "szamla",
                      .folder = company_folder(),
                      .tag = "sz1",
@@ -513,12 +513,12 @@ bool KODGET_SZAMLA(std::string_view mode, const std::optional<framework::CodeNam
                      .name_width = kNameWidth,
                      .picker = [](const std::string&) { return KODKIV_SZAMLA(3, 0, "B"); },
                      .on_esc = CheckEsc::blank};
-  return check_code(spec, mode, place, code, star_allowed);
+  return check_code(setup, mode, place, code, star_allowed);
 }
 
 framework::PickedCode KODKIV_SZAMLA(int top, int bottom, std::string_view alignment, std::string_view preset) {
   framework::TraceFrame frame("KODKIV_SZAMLA");
-  PickerSpec spec{.owner = "SZLAKER.KODKIV_SZAMLA",
+  PickerSpec setup{.owner = "SZLAKER.KODKIV_SZAMLA",
                   .table = "szamla",
                   .folder = company_folder(),
                   .filter = active_filter,
@@ -528,7 +528,7 @@ framework::PickedCode KODKIV_SZAMLA(int top, int bottom, std::string_view alignm
                   .place = PickerAligned{top, bottom, std::string(alignment)},
                   .preset = std::string(preset),
                   .on_insert = [] { return SZKMOD(1); }};
-  return run_picker(spec);
+  return run_picker(setup);
 }
 
 // ---- The screen ---------------------------------------------------------------------------------
@@ -550,13 +550,13 @@ void SZLAKERET() {
   const auto for_bank_or_cash = [](rt::dbf::WorkArea& a, Value v) {
     return bank_or_cash(alltrim(text(a, "TIPUS"))) ? v : Value(std::string());
   };
-  MasterScreenSpec spec;
-  spec.area = &szamla;
-  spec.top = 1;
-  spec.left = 1;
-  spec.bottom = last - 5;
-  spec.right = -4;
-  spec.columns = {MAKESHOWBLOCK(1),
+  MasterScreenSpec setup;
+  setup.area = &szamla;
+  setup.top = 1;
+  setup.left = 1;
+  setup.bottom = last - 5;
+  setup.right = -4;
+  setup.columns = {MAKESHOWBLOCK(1),
                   MAKESHOWBLOCK(2),
                   {"Törlés"_852, [](rt::dbf::WorkArea& a) { return a.get("TORLES"); }, 6},
                   {"Tipus", [](rt::dbf::WorkArea& a) { return a.get("TIPUS"); }, 5},
@@ -568,9 +568,9 @@ void SZLAKERET() {
                          a, Value(m == 0 ? std::string() : KODNEV("ERTMOD", Value(std::to_string(m))).value_or("")));
                    },
                    10}};
-  spec.orders = {{"sz1", 1}, {"sz2", 2}};
-  spec.actions = edit_actions({.add = [] { return SZKMOD(1); }, .modify = [] { return SZKMOD(2); }, .remove = SZLATORLES});
-  spec.actions.push_back({.text = "[Egyenleg(F2)]"_852,
+  setup.orders = {{"sz1", 1}, {"sz2", 2}};
+  setup.actions = edit_actions({.add = [] { return SZKMOD(1); }, .modify = [] { return SZKMOD(2); }, .remove = SZLATORLES});
+  setup.actions.push_back({.text = "[Egyenleg(F2)]"_852,
                           .key = keys::K_F2,
                           .needs_row = true,
                           .run = [](MasterScreen&) {
@@ -578,10 +578,10 @@ void SZLAKERET() {
                             return KeyOutcome::redraw;
                           }});
   // Printing the chart comes with the report tables; until then the item only shows.
-  spec.actions.push_back({.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10});
-  spec.actions.push_back(order_switch_action());
-  spec.actions.push_back(exit_action());
-  spec.before_wait = [&] {
+  setup.actions.push_back({.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10});
+  setup.actions.push_back(order_switch_action());
+  setup.actions.push_back(exit_action());
+  setup.before_wait = [&] {
     const int first = last - 3;
     const std::size_t width = static_cast<std::size_t>(s.max_col() - 15);
     if (!languages.first.empty()) {
@@ -593,7 +593,7 @@ void SZLAKERET() {
       s.say(first + 1, 15, rt::core::padr(szamla.eof() ? std::string() : text(szamla, "NEV2"), static_cast<int>(width)));
     }
   };
-  run_master_screen(spec);
+  run_master_screen(setup);
 }
 
 }  // namespace masterdata

@@ -55,34 +55,34 @@ void SZOTARKARB(std::string_view table) {
   auto& s = rt::term::screen();
   const int last = s.max_row();
 
-  MasterScreenSpec spec;
-  spec.area = &kodtabla;
-  spec.bottom = last - 6;
-  spec.right = -2;
-  spec.scope = code_table_key(table);
-  spec.search = false;
-  spec.orders = {{look.kind == "OA" ? "kod" : "sorrend", 1}};
-  spec.columns = {{look.code_heading, [](rt::dbf::WorkArea& a) { return a.get("OA"); }, look.code_width},
+  MasterScreenSpec setup;
+  setup.area = &kodtabla;
+  setup.bottom = last - 6;
+  setup.right = -2;
+  setup.scope = code_table_key(table);
+  setup.search = false;
+  setup.orders = {{look.kind == "OA" ? "kod" : "sorrend", 1}};
+  setup.columns = {{look.code_heading, [](rt::dbf::WorkArea& a) { return a.get("OA"); }, look.code_width},
                   {look.name_heading, [](rt::dbf::WorkArea& a) { return a.get("OB"); }, look.name_width}};
   if (rates) {
-    spec.columns.push_back({"%",
+    setup.columns.push_back({"%",
                             [](rt::dbf::WorkArea& a) {
                               return Value(rt::core::transform(Value::number(a.get("AFA_TART").as_number(), 2), "@R 99.99"));
                             },
                             5});
-    spec.columns.push_back(
+    setup.columns.push_back(
         {"T", [](rt::dbf::WorkArea& a) { return Value(std::string(a.get("TOROLT").as_bool() ? "T" : " ")); }, 1});
   } else {
-    spec.actions.push_back({.text = "[Kód 1. poz: B-Beszerzés, E-Értékesítés, I-Import]"_852, .level = -2, .right = kEditRight});
+    setup.actions.push_back({.text = "[Kód 1. poz: B-Beszerzés, E-Értékesítés, I-Import]"_852, .level = -2, .right = kEditRight});
   }
   const std::string why = "ÁFA bevallás nyomtatvány tartalma miatt közvetlenül Ön nem "_852;
-  spec.actions.push_back(refusal("[Új felvétel(Ins)]"_852, keys::K_INS, why + "bővítheti."_852));
-  spec.actions.push_back(refusal("[Módosítás(Enter)]"_852, keys::K_ENTER, why + "módosíthatja."_852));
-  spec.actions.push_back(refusal("[Törlés(Del)]"_852, keys::K_DEL, why + "törölheti."_852));
+  setup.actions.push_back(refusal("[Új felvétel(Ins)]"_852, keys::K_INS, why + "bővítheti."_852));
+  setup.actions.push_back(refusal("[Módosítás(Enter)]"_852, keys::K_ENTER, why + "módosíthatja."_852));
+  setup.actions.push_back(refusal("[Törlés(Del)]"_852, keys::K_DEL, why + "törölheti."_852));
   // The user manual's chapter comes with the help texts; until then the item only shows.
-  spec.actions.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1});
-  spec.actions.push_back(exit_action());
-  run_master_screen(spec);
+  setup.actions.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1});
+  setup.actions.push_back(exit_action());
+  run_master_screen(setup);
 }
 
 void AFAKULCSOK() { SZOTARKARB("AFAKULCS"); }

@@ -161,30 +161,30 @@ void TEMATORZS() {
   auto& s = rt::term::screen();
   const int last = s.max_row();
 
-  MasterScreenSpec spec;
-  spec.area = &temaszam;
-  spec.top = 1;
-  spec.left = 1;
-  spec.bottom = last - 6;
-  spec.right = -4;
-  spec.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
+  MasterScreenSpec setup;
+  setup.area = &temaszam;
+  setup.top = 1;
+  setup.left = 1;
+  setup.bottom = last - 6;
+  setup.right = -4;
+  setup.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
                   {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth},
                   {"", [](rt::dbf::WorkArea& a) {
                      return Value(std::string(a.get("FIX").as_number() == 1 ? "fix" : "   "));
                    },
                    3}};
-  spec.orders = {{"kod", 1}};
-  spec.heading_separator.clear();
-  spec.actions = edit_actions({.modify = [] { return TSZMOD(2); },
+  setup.orders = {{"kod", 1}};
+  setup.heading_separator.clear();
+  setup.actions = edit_actions({.modify = [] { return TSZMOD(2); },
                                .remove = TEMATORLES,
                                .right = kEditRight});
   // A new row sends the list back to its top, where the user started.
-  spec.actions.front().run = [](MasterScreen& m) { return TSZMOD(1) ? m.go_top() : framework::KeyOutcome::redraw; };
+  setup.actions.front().run = [](MasterScreen& m) { return TSZMOD(1) ? m.go_top() : framework::KeyOutcome::redraw; };
   // Printing the list and the manual's chapter come with the list output; the items show.
-  spec.actions.push_back({.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10});
-  spec.actions.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1});
-  spec.actions.push_back(exit_action());
-  spec.before_wait = [&] {
+  setup.actions.push_back({.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10});
+  setup.actions.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1});
+  setup.actions.push_back(exit_action());
+  setup.before_wait = [&] {
     const int first = last - 4;
     if (!languages.first.empty()) {
       s.say(first, 1, languages.first + ":");
@@ -195,13 +195,13 @@ void TEMATORZS() {
       s.say(first + 1, 15, rt::core::padr(temaszam.eof() ? std::string() : text(temaszam, "NEV2"), kNameWidth));
     }
   };
-  run_master_screen(spec);
+  run_master_screen(setup);
 }
 
 // ---- The field check and the picker ---------------------------------------------------------
 
 bool KODGET_TEMASZAM(std::string_view mode, const std::optional<framework::CodeNamePlace>& place, std::string& code) {
-  CodeCheckSpec spec{.owner = "TEMAT.KODGET_TEMASZAM",
+  CodeCheckSpec setup{.owner = "TEMAT.KODGET_TEMASZAM",
                      .table = "temaszam",
                      .folder = company_folder(),
                      .tag = "kod",
@@ -211,7 +211,7 @@ bool KODGET_TEMASZAM(std::string_view mode, const std::optional<framework::CodeN
                      .picker = [](const std::string& typed) { return KODKIV_TEMASZAM(1, typed); },
                      .on_esc = CheckEsc::keep,
                      .name_after_pick = false};
-  return check_code(spec, mode, place, code);
+  return check_code(setup, mode, place, code);
 }
 
 framework::PickedCode KODKIV_TEMASZAM(int window_mode, std::string_view preset) {
@@ -222,7 +222,7 @@ framework::PickedCode KODKIV_TEMASZAM(int window_mode, std::string_view preset) 
     window.from_bottom = true;
     window.left = 10;
   }
-  PickerSpec spec{.owner = "TEMAT.KODKIV_TEMASZAM",
+  PickerSpec setup{.owner = "TEMAT.KODKIV_TEMASZAM",
                   .table = "temaszam",
                   .folder = company_folder(),
                   .orders = {{"kod", 1}},
@@ -231,7 +231,7 @@ framework::PickedCode KODKIV_TEMASZAM(int window_mode, std::string_view preset) 
                   .place = window,
                   .preset = std::string(preset),
                   .actions = {exit_action()}};
-  return run_picker(spec);
+  return run_picker(setup);
 }
 
 }  // namespace masterdata

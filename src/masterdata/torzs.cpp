@@ -195,48 +195,48 @@ int resolve(int value, int last) { return value < 0 ? last + 1 + value : value; 
 
 // ---- The master-data screen -------------------------------------------------------------------
 
-void run_master_screen(const MasterScreenSpec& spec) {
-  rt::dbf::WorkArea& area = *spec.area;
+void run_master_screen(const MasterScreenSpec& setup) {
+  rt::dbf::WorkArea& area = *setup.area;
   auto& s = rt::term::screen();
-  rt::widgets::Browse browse(spec.top, spec.left, resolve(spec.bottom, s.max_row()), resolve(spec.right, s.max_col()));
+  rt::widgets::Browse browse(setup.top, setup.left, resolve(setup.bottom, s.max_row()), resolve(setup.right, s.max_col()));
   framework::attach_table(browse, area);
-  if (!spec.colour_spec.empty()) browse.set_colour_spec(spec.colour_spec);
-  browse.set_heading_separator(spec.heading_separator);
-  browse.set_column_separator(spec.column_separator);
-  add_columns(browse, area, spec.columns, true);
+  if (!setup.colour_spec.empty()) browse.set_colour_spec(setup.colour_spec);
+  browse.set_heading_separator(setup.heading_separator);
+  browse.set_column_separator(setup.column_separator);
+  add_columns(browse, area, setup.columns, true);
 
-  ListState state(area, browse, spec.orders, false, spec.look, spec.seek_prefix, spec.scope);
+  ListState state(area, browse, setup.orders, false, setup.look, setup.seek_prefix, setup.scope);
   state.set_order(0);
   area.go_top();
   browse.cargo = framework::BrowseCargo::for_table(1, 0);
-  framework::browse_cargo(browse)->key_column = spec.orders.empty() ? 1 : spec.orders.front().key_column;
-  if (spec.start_record) {
-    area.go_to(*spec.start_record);
+  framework::browse_cargo(browse)->key_column = setup.orders.empty() ? 1 : setup.orders.front().key_column;
+  if (setup.start_record) {
+    area.go_to(*setup.start_record);
     state.note_record();
-    framework::MAKESTABLE(browse, *spec.start_record, *spec.start_record, &area);
+    framework::MAKESTABLE(browse, *setup.start_record, *setup.start_record, &area);
   }
   state.recount();
 
-  framework::Menu bar = bar_of(spec.actions);
+  framework::Menu bar = bar_of(setup.actions);
   framework::MENUSOR(bar);
   framework::run_browse({.browse = &browse,
                          .bar = &bar,
                          .before_wait =
                              [&] {
-                               if (spec.before_wait) spec.before_wait();
-                               if (spec.search) state.draw_search();
+                               if (setup.before_wait) setup.before_wait();
+                               if (setup.search) state.draw_search();
                              },
-                         .edge_tone = spec.edge_tone,
+                         .edge_tone = setup.edge_tone,
                          .on_key = [&](const MenuKey& got) {
                            if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
                            const int key = got.code();
                            state.note_record();
-                           const KeyOutcome own = run_action(spec.actions, key, state);
+                           const KeyOutcome own = run_action(setup.actions, key, state);
                            if (own != KeyOutcome::ignored) return own;
                            if (is_order_switch(key) && state.can_switch()) return state.switch_order();
                            if (key == keys::K_ESC) return KeyOutcome::close;
                            // Without search the key is left to the browse (movement) or to nothing.
-                           return spec.search ? state.search_key(key) : KeyOutcome::ignored;
+                           return setup.search ? state.search_key(key) : KeyOutcome::ignored;
                          }});
 }
 
@@ -284,17 +284,17 @@ framework::WindowSpec titled(std::string title) {
   whole.title = std::move(title);
   return whole;
 }
-rt::dbf::WorkArea& opened(framework::OwnerScope& tables, const ScreenFrameSpec& spec) {
-  rt::dbf::WorkArea& area = tables.open(spec.table, spec.folder);
+rt::dbf::WorkArea& opened(framework::OwnerScope& tables, const ScreenFrameSpec& setup) {
+  rt::dbf::WorkArea& area = tables.open(setup.table, setup.folder);
   framework::area_index(area).clear_filter();
-  if (spec.to_top) area.go_top();
+  if (setup.to_top) area.go_top();
   return area;
 }
 }  // namespace
 
-ScreenFrame::ScreenFrame(const ScreenFrameSpec& spec)
-    : full_(titled(spec.title)), tables_(spec.owner), area_(opened(tables_, spec)), inner_(spec.inner) {
-  draw_rule(rt::term::screen().max_row() - spec.rule_up);
+ScreenFrame::ScreenFrame(const ScreenFrameSpec& setup)
+    : full_(titled(setup.title)), tables_(setup.owner), area_(opened(tables_, setup)), inner_(setup.inner) {
+  draw_rule(rt::term::screen().max_row() - setup.rule_up);
 }
 
 // ---- The picker ---------------------------------------------------------------------------------
@@ -307,59 +307,59 @@ const PickerWindow& PickerModes::of(int mode) const {
 
 namespace {
 
-framework::Menu picker_bar(const PickerSpec& spec) {
+framework::Menu picker_bar(const PickerSpec& setup) {
   framework::Menu bar;
-  if (spec.order_item && spec.orders.size() > 1) bar.push_back({.text = "[Indexváltás(«»Tab)]"_852, .key = keys::K_TAB, .level = -1});
-  if (spec.on_insert)
-    bar.push_back({.text = spec.insert_text.empty() ? "[Bővítés(Ins)]"_852 : spec.insert_text, .key = keys::K_INS});
+  if (setup.order_item && setup.orders.size() > 1) bar.push_back({.text = "[Indexváltás(«»Tab)]"_852, .key = keys::K_TAB, .level = -1});
+  if (setup.on_insert)
+    bar.push_back({.text = setup.insert_text.empty() ? "[Bővítés(Ins)]"_852 : setup.insert_text, .key = keys::K_INS});
   bar.push_back(
-      {.text = spec.choose_text.empty() ? "[Kiválaszt(Enter)]"_852 : spec.choose_text, .key = keys::K_ENTER});
-  for (const ScreenAction& a : spec.actions)
+      {.text = setup.choose_text.empty() ? "[Kiválaszt(Enter)]"_852 : setup.choose_text, .key = keys::K_ENTER});
+  for (const ScreenAction& a : setup.actions)
     if (!a.text.empty()) bar.push_back({.text = a.text, .key = a.key, .active = holds_right(a.right), .level = a.level});
   return bar;
 }
 
 }  // namespace
 
-int picker_list_width(const PickerSpec& spec) {
+int picker_list_width(const PickerSpec& setup) {
   int width = 0;
-  for (const ScreenColumn& c : spec.columns) width += c.width;
-  if (!spec.columns.empty()) width += static_cast<int>(spec.column_separator.size()) * (static_cast<int>(spec.columns.size()) - 1);
-  framework::Menu bar = picker_bar(spec);
+  for (const ScreenColumn& c : setup.columns) width += c.width;
+  if (!setup.columns.empty()) width += static_cast<int>(setup.column_separator.size()) * (static_cast<int>(setup.columns.size()) - 1);
+  framework::Menu bar = picker_bar(setup);
   return std::max(width, framework::MENUSORHOSSZ(bar));
 }
 
-framework::PickedCode run_picker(const PickerSpec& spec) {
-  framework::OwnerScope tables(spec.owner);
-  rt::dbf::WorkArea& area = open_filtered(tables, spec.table, spec.folder, spec.filter, spec.filter_text,
-                                          spec.orders.empty() ? std::string() : spec.orders.front().tag);
+framework::PickedCode run_picker(const PickerSpec& setup) {
+  framework::OwnerScope tables(setup.owner);
+  rt::dbf::WorkArea& area = open_filtered(tables, setup.table, setup.folder, setup.filter, setup.filter_text,
+                                          setup.orders.empty() ? std::string() : setup.orders.front().tag);
   rt::dbf::AreaIndex& index = framework::area_index(area);
-  if (!spec.scope.empty() && index.order()) index.order()->set_scope(spec.scope, spec.scope);
+  if (!setup.scope.empty() && index.order()) index.order()->set_scope(setup.scope, setup.scope);
   area.go_top();
-  const bool filtered = static_cast<bool>(spec.filter);
+  const bool filtered = static_cast<bool>(setup.filter);
   // Enough to know whether the rows fit the tallest list a picker can have.
   const long long count = visible_rows(area, filtered, rt::term::screen().max_row() + 2);
-  if (count == 0 && !spec.nothing_to_pick.empty()) {
-    framework::W_UZENET(spec.nothing_to_pick);
+  if (count == 0 && !setup.nothing_to_pick.empty()) {
+    framework::W_UZENET(setup.nothing_to_pick);
     return std::nullopt;
   }
 
   // The preset's record, sought as a prefix of the first order's keys.
   std::optional<std::uint32_t> start;
-  const std::string preset = rt::core::alltrim(spec.preset);
-  if (!preset.empty() && index.order() && index.seek(spec.scope + preset) && !area.eof()) start = area.recno();
-  if (spec.start_row)
+  const std::string preset = rt::core::alltrim(setup.preset);
+  if (!preset.empty() && index.order() && index.seek(setup.scope + preset) && !area.eof()) start = area.recno();
+  if (setup.start_row)
     for (area.go_top(); !area.eof() && !start; area.skip())
-      if (spec.start_row(area)) start = area.recno();
+      if (setup.start_row(area)) start = area.recno();
   area.go_top();
 
   auto& s = rt::term::screen();
-  const int width = picker_list_width(spec);
+  const int width = picker_list_width(setup);
   framework::WindowSpec window;
-  if (!spec.window_colour.empty()) window.colour = spec.window_colour;
+  if (!setup.window_colour.empty()) window.colour = setup.window_colour;
   int b_top = 1, b_left = 2, b_bottom = 0, b_right = 0;
   bool search_under = false;
-  if (const auto* aligned = std::get_if<PickerAligned>(&spec.place)) {
+  if (const auto* aligned = std::get_if<PickerAligned>(&setup.place)) {
     int bottom = aligned->bottom == 0 ? kDefaultPickerBottom : aligned->bottom;
     if (count <= bottom - aligned->top + 1) bottom = aligned->top + static_cast<int>(std::max(count, 1LL)) - 1;
     int left = 3;
@@ -373,7 +373,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
     b_bottom = bottom - aligned->top + 1;
     b_right = 1 + width;
   } else {
-    const auto& w = std::get<PickerWindow>(spec.place);
+    const auto& w = std::get<PickerWindow>(setup.place);
     window.top = w.from_bottom ? s.max_row() - w.top : w.top;
     window.left = w.left;
     window.width = w.width;
@@ -387,35 +387,35 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
   }
 
   framework::PickedCode answer;
-  switch (spec.on_esc) {
+  switch (setup.on_esc) {
     case PickerEsc::none: break;
     case PickerEsc::empty: answer = std::string(); break;
-    case PickerEsc::preset: answer = spec.preset; break;
+    case PickerEsc::preset: answer = setup.preset; break;
   }
   {
     framework::ScopedWindow opened(window);
-    if (spec.decorate) spec.decorate();
+    if (setup.decorate) setup.decorate();
     rt::widgets::Browse browse(b_top, b_left, resolve(b_bottom, s.max_row()), resolve(b_right, s.max_col()));
     framework::attach_table(browse, area);
-    browse.set_colour_spec(spec.colour_spec);
-    browse.set_column_separator(spec.column_separator);
-    if (spec.headings) browse.set_heading_separator(spec.heading_separator);
-    add_columns(browse, area, spec.columns, spec.headings);
+    browse.set_colour_spec(setup.colour_spec);
+    browse.set_column_separator(setup.column_separator);
+    if (setup.headings) browse.set_heading_separator(setup.heading_separator);
+    add_columns(browse, area, setup.columns, setup.headings);
     browse.cargo = framework::BrowseCargo::for_table(1, count);
     framework::browse_cargo(browse)->scroll_bar = false;  // only when the rows do not fit
-    framework::browse_cargo(browse)->key_column = spec.orders.empty() ? 1 : spec.orders.front().key_column;
+    framework::browse_cargo(browse)->key_column = setup.orders.empty() ? 1 : setup.orders.front().key_column;
 
     framework::KeySearchLook look;
-    if (spec.look) {
-      look = *spec.look;
+    if (setup.look) {
+      look = *setup.look;
     } else {
       if (!search_under) look.row = s.max_row() - 2;
-      look.text_colour = spec.search_colour;
-      look.line_colour = spec.window_colour;
+      look.text_colour = setup.search_colour;
+      look.line_colour = setup.window_colour;
       look.line_char = ' ';
     }
-    ListState state(area, browse, spec.orders, filtered, look, {}, spec.scope);
-    if (!spec.orders.empty()) state.set_order(0);
+    ListState state(area, browse, setup.orders, filtered, look, {}, setup.scope);
+    if (!setup.orders.empty()) state.set_order(0);
     if (start) {
       area.go_to(*start);
       state.note_record();
@@ -423,7 +423,7 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
     }
     state.recount();
 
-    framework::Menu bar = picker_bar(spec);
+    framework::Menu bar = picker_bar(setup);
     framework::MENUSOR(bar);
     rt::term::input().clear();
     framework::run_browse(
@@ -431,26 +431,26 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
          .bar = &bar,
          .before_wait =
              [&] {
-               if (spec.search) state.draw_search();
+               if (setup.search) state.draw_search();
              },
          .after_wait = [] { rt::term::input().clear(); },
-         .edge_tone = spec.edge_tone,
+         .edge_tone = setup.edge_tone,
          .on_key = [&](const MenuKey& got) {
            if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
            const int key = got.code();
            state.note_record();
            switch (key) {
              case keys::K_ENTER:
-               if (area.eof() || (spec.can_choose && !spec.can_choose(area))) return KeyOutcome::handled;
-               answer = area.get(spec.code_field).as_text();
-               if (spec.on_chosen) spec.on_chosen(area);
+               if (area.eof() || (setup.can_choose && !setup.can_choose(area))) return KeyOutcome::handled;
+               answer = area.get(setup.code_field).as_text();
+               if (setup.on_chosen) setup.on_chosen(area);
                return KeyOutcome::close;
              case keys::K_ESC:
                return KeyOutcome::close;
              case keys::K_INS:
-               if (spec.on_insert) {
+               if (setup.on_insert) {
                  const rt::term::KeyBindings hot = rt::term::input().bindings();
-                 const bool stored = spec.on_insert();
+                 const bool stored = setup.on_insert();
                  rt::term::input().set_bindings(hot);
                  framework::MENUSOR(bar);
                  return stored ? state.show_current() : KeyOutcome::redraw;
@@ -459,14 +459,14 @@ framework::PickedCode run_picker(const PickerSpec& spec) {
              default:
                break;
            }
-           const KeyOutcome own = run_action(spec.actions, key, state);
+           const KeyOutcome own = run_action(setup.actions, key, state);
            if (own != KeyOutcome::ignored) return own;
            if (is_order_switch(key) && state.can_switch()) {
              const KeyOutcome out = state.switch_order();
-             browse.set_col_pos(spec.orders.at(static_cast<std::size_t>(state.order_index())).key_column - 1);
+             browse.set_col_pos(setup.orders.at(static_cast<std::size_t>(state.order_index())).key_column - 1);
              return out;
            }
-           return spec.search ? state.search_key(key) : KeyOutcome::ignored;
+           return setup.search ? state.search_key(key) : KeyOutcome::ignored;
          }});
   }
   return answer;
@@ -495,35 +495,35 @@ void write_locked(rt::dbf::WorkArea& area, const std::vector<std::pair<std::stri
 
 // ---- The code-field check ------------------------------------------------------------------
 
-bool check_code(const CodeCheckSpec& spec, std::string_view mode, const std::optional<framework::CodeNamePlace>& place,
+bool check_code(const CodeCheckSpec& setup, std::string_view mode, const std::optional<framework::CodeNamePlace>& place,
                 std::string& code, bool star_allowed) {
   const bool star = star_allowed && code.find('*') != std::string::npos;
   if (star) std::replace(code.begin(), code.end(), '*', ' ');
   const bool may_be_empty = rt::core::upper(rt::core::alltrim(mode)) == "N";
 
-  framework::OwnerScope tables(spec.owner);
-  rt::dbf::WorkArea& area = open_filtered(tables, spec.table, spec.folder, spec.filter, spec.filter_text, spec.tag);
+  framework::OwnerScope tables(setup.owner);
+  rt::dbf::WorkArea& area = open_filtered(tables, setup.table, setup.folder, setup.filter, setup.filter_text, setup.tag);
   rt::dbf::AreaIndex& index = framework::area_index(area);
 
   const auto seek = [&](const std::string& value) {
-    return !rt::core::alltrim(value).empty() && index.seek(rt::core::padr(value, spec.code_width), true) && !area.eof();
+    return !rt::core::alltrim(value).empty() && index.seek(rt::core::padr(value, setup.code_width), true) && !area.eof();
   };
   bool found = seek(code);
   bool acceptable = found || (rt::core::alltrim(code).empty() && may_be_empty);
   bool show_name = acceptable;
   bool keep_star = star;
   if (!acceptable) {
-    const framework::PickedCode picked = spec.picker ? spec.picker(code) : framework::PickedCode();
+    const framework::PickedCode picked = setup.picker ? setup.picker(code) : framework::PickedCode();
     if (picked) {
-      code = rt::core::padr(*picked, spec.code_width);
+      code = rt::core::padr(*picked, setup.code_width);
       acceptable = true;
       found = seek(code);
-      show_name = spec.name_after_pick;
+      show_name = setup.name_after_pick;
     } else {
       acceptable = may_be_empty;
       show_name = acceptable;
-      if (spec.on_esc == CheckEsc::blank) {
-        code = std::string(static_cast<std::size_t>(spec.code_width), ' ');
+      if (setup.on_esc == CheckEsc::blank) {
+        code = std::string(static_cast<std::size_t>(setup.code_width), ' ');
         keep_star = false;
         found = false;
       }
@@ -531,15 +531,15 @@ bool check_code(const CodeCheckSpec& spec, std::string_view mode, const std::opt
   }
   if (acceptable && show_name && place) {
     auto& s = rt::term::screen();
-    const std::string name = found ? rt::core::rtrim(area.get(spec.name_field).as_text()) : std::string();
+    const std::string name = found ? rt::core::rtrim(area.get(setup.name_field).as_text()) : std::string();
     if (place->width == 0) {
-      s.say(place->row, place->col, std::string(static_cast<std::size_t>(spec.name_width), ' '));
+      s.say(place->row, place->col, std::string(static_cast<std::size_t>(setup.name_width), ' '));
       if (!name.empty()) s.say(place->row, place->col, name);
     } else {
       s.say(place->row, place->col, rt::core::padr(name, place->width));
     }
   }
-  if (acceptable && keep_star) code = rt::core::padr(rt::core::alltrim(code) + "*", spec.code_width);
+  if (acceptable && keep_star) code = rt::core::padr(rt::core::alltrim(code) + "*", setup.code_width);
   return acceptable;
 }
 

@@ -125,7 +125,7 @@ class MasterScreen {
 };
 
 //! Runs the screen until an action answers close (Esc closes when no action takes it).
-void run_master_screen(const MasterScreenSpec& spec);
+void run_master_screen(const MasterScreenSpec& setup);
 
 //! The three edit keys of a master-data screen, on the second-last row.
 struct EditKeys {
@@ -165,7 +165,7 @@ struct ScreenFrameSpec {
 //! after it, on every way out.
 class ScreenFrame {
  public:
-  explicit ScreenFrame(const ScreenFrameSpec& spec);
+  explicit ScreenFrame(const ScreenFrameSpec& setup);
   rt::dbf::WorkArea& area() { return area_; }
   framework::OwnerScope& tables() { return tables_; }
 
@@ -273,12 +273,12 @@ struct PickerSpec {
   std::function<bool(rt::dbf::WorkArea&)> start_row;
 };
 
-//! What a picker answers: the code, an empty text or the preset on Esc as the spec says,
+//! What a picker answers: the code, an empty text or the preset on Esc as the caller sets,
 //! none on Esc with PickerEsc::none (and when `nothing_to_pick` was shown).
-framework::PickedCode run_picker(const PickerSpec& spec);
+framework::PickedCode run_picker(const PickerSpec& setup);
 
 //! The width of the list: the columns and their separators, or the bar when that is wider.
-int picker_list_width(const PickerSpec& spec);
+int picker_list_width(const PickerSpec& setup);
 
 // ---- Reading and writing a record ------------------------------------------------------------
 
@@ -325,7 +325,7 @@ struct CodeCheckSpec {
 //! written; a width: the name cut and padded to it). With `star_allowed` a "*" in the value
 //! is noted and blanked, and an accepted value comes back as the trimmed code + "*".
 //! True when the value is acceptable.
-bool check_code(const CodeCheckSpec& spec, std::string_view mode, const std::optional<framework::CodeNamePlace>& place,
+bool check_code(const CodeCheckSpec& setup, std::string_view mode, const std::optional<framework::CodeNamePlace>& place,
                 std::string& code, bool star_allowed = false);
 
 }  // namespace masterdata

@@ -314,28 +314,28 @@ void VSZPARTNER() {
                                         "Csoport adószám    :", "Egyenlegközlő nyelv:"};
   for (int i = 0; i < 8; ++i) s.say(32 + i, 2, rt::core::utf8_to_cp852(kLabels[i]));
 
-  MasterScreenSpec spec;
-  spec.area = &vsz;
-  spec.top = 3;
-  spec.left = 2;
-  spec.bottom = 29;
-  spec.right = 80;
-  spec.columns = {{"Partnerkód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
+  MasterScreenSpec setup;
+  setup.area = &vsz;
+  setup.top = 3;
+  setup.left = 2;
+  setup.bottom = 29;
+  setup.right = 80;
+  setup.columns = {{"Partnerkód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
                   {"Partner neve"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}};
-  spec.column_separator = " \xB3 ";
-  spec.orders = {{"kod", 1}, {"nev", 2}};
-  spec.actions = edit_actions({.add = [] { return VSZMOD(1); },
+  setup.column_separator = " \xB3 ";
+  setup.orders = {{"kod", 1}, {"nev", 2}};
+  setup.actions = edit_actions({.add = [] { return VSZMOD(1); },
                                .modify = [] { return VSZMOD(2); },
                                .remove = delete_partner,
                                .right = kEditRight});
   // Printing the partners and the manual's chapter come with the list output; the items show.
-  spec.actions.push_back({.text = "[Nyomtatás(F10l)]"_852, .key = keys::K_F10});
-  spec.actions.push_back({.text = "[Segít(F1l)]"_852, .key = keys::K_F1});
-  spec.actions.push_back(order_switch_action());
-  spec.actions.push_back({.text = "[Kilépés(Escl)]"_852, .key = keys::K_ESC, .run = [](MasterScreen&) {
+  setup.actions.push_back({.text = "[Nyomtatás(F10l)]"_852, .key = keys::K_F10});
+  setup.actions.push_back({.text = "[Segít(F1l)]"_852, .key = keys::K_F1});
+  setup.actions.push_back(order_switch_action());
+  setup.actions.push_back({.text = "[Kilépés(Escl)]"_852, .key = keys::K_ESC, .run = [](MasterScreen&) {
                             return KeyOutcome::close;
                           }});
-  spec.before_wait = [&] {
+  setup.before_wait = [&] {
     const bool row = !vsz.eof();
     const auto show = [&](int r, int c, std::string_view field, int width) {
       s.say(r, c, rt::core::padr(row ? text(vsz, field) : std::string(), width));
@@ -350,7 +350,7 @@ void VSZPARTNER() {
     show(38, 23, "CS_ADOIG", 20);
     show(39, 23, "FLEV", 1);
   };
-  run_master_screen(spec);
+  run_master_screen(setup);
 }
 
 // ---- The picker and the field check ---------------------------------------------------------------
@@ -448,24 +448,24 @@ framework::PickedCode mark_partners(std::string_view preset) {
     vsz.go_top();
     framework::ScopedWindow window(place);
     rule_above_bar();
-    MasterScreenSpec spec;
-    spec.area = &vsz;
-    spec.top = 2;
-    spec.left = 1;
-    spec.bottom = -4;
-    spec.right = -4;
-    spec.columns = {{"",
+    MasterScreenSpec setup;
+    setup.area = &vsz;
+    setup.top = 2;
+    setup.left = 1;
+    setup.bottom = -4;
+    setup.right = -4;
+    setup.columns = {{"",
                      [&marks](rt::dbf::WorkArea& a) {
                        return Value(std::string(marks.set.count(a.get("KOD").as_text()) ? "*" : " "));
                      },
                      1},
                     code_column(), name_column()};
-    spec.column_separator = " \xB3 ";
-    spec.orders = {{"kod", 2}, {"nev", 3}};
-    spec.look = picker_look();
-    spec.edge_tone = false;
-    spec.start_record = start;
-    spec.actions = {
+    setup.column_separator = " \xB3 ";
+    setup.orders = {{"kod", 2}, {"nev", 3}};
+    setup.look = picker_look();
+    setup.edge_tone = false;
+    setup.start_record = start;
+    setup.actions = {
         {.text = "[Kijelöl/kijelölést levesz(Enter)]"_852,
          .key = keys::K_ENTER,
          .needs_row = true,
@@ -496,7 +496,7 @@ framework::PickedCode mark_partners(std::string_view preset) {
          }},
         order_switch_action(),
         exit_action()};
-    run_master_screen(spec);
+    run_master_screen(setup);
   }
   if (!confirmed) return std::nullopt;
   if (marks.order.empty()) {
@@ -513,7 +513,7 @@ framework::PickedCode PARTNERVALASZT(int mode, bool edit_allowed, std::string_vi
   framework::TraceFrame frame("PARTNERVALASZT");
   HotKeysAside hot_keys;
   if (mode != 1) return mark_partners(preset);
-  PickerSpec spec{.owner = "VSZ.PARTNERVALASZT",
+  PickerSpec setup{.owner = "VSZ.PARTNERVALASZT",
                   .table = "vsz",
                   .folder = company_folder(),
                   .orders = {{"kod", 1}, {"nev", 2}},
@@ -526,9 +526,9 @@ framework::PickedCode PARTNERVALASZT(int mode, bool edit_allowed, std::string_vi
                   .decorate = rule_above_bar,
                   .look = picker_look()};
   if (edit_allowed) {
-    spec.on_insert = [] { return VSZMOD(1); };
-    spec.insert_text = "[Új felvétel(Ins)]"_852;
-    spec.actions.push_back({.text = "[Módosítás(F3)]"_852,
+    setup.on_insert = [] { return VSZMOD(1); };
+    setup.insert_text = "[Új felvétel(Ins)]"_852;
+    setup.actions.push_back({.text = "[Módosítás(F3)]"_852,
                             .key = keys::K_F3,
                             .level = -1,
                             .needs_row = true,
@@ -537,13 +537,13 @@ framework::PickedCode PARTNERVALASZT(int mode, bool edit_allowed, std::string_vi
                               return m.refresh();
                             }});
   }
-  spec.actions.push_back(exit_action());
-  return run_picker(spec);
+  setup.actions.push_back(exit_action());
+  return run_picker(setup);
 }
 
 bool KODGET_PART(std::string_view mode, const std::optional<framework::CodeNamePlace>& place, std::string& code,
                  bool edit_flag) {
-  CodeCheckSpec spec{.owner = "VSZ.KODGET_PART",
+  CodeCheckSpec setup{.owner = "VSZ.KODGET_PART",
                      .table = "vsz",
                      .folder = company_folder(),
                      .tag = "kod",
@@ -552,7 +552,7 @@ bool KODGET_PART(std::string_view mode, const std::optional<framework::CodeNameP
                      .name_width = kNameWidth,
                      .picker = [edit_flag](const std::string&) { return PARTNERVALASZT(1, edit_flag); },
                      .on_esc = CheckEsc::keep};
-  return check_code(spec, mode, place, code);
+  return check_code(setup, mode, place, code);
 }
 
 }  // namespace masterdata

@@ -592,11 +592,11 @@ std::string KILEPELLKEZEL(std::string_view errors, std::string_view warnings) {
   if (!warnings.empty()) text += "Figyelmeztetés:"_852 + crlf + crlf + std::string(warnings);
   if (!errors.empty())
     text += crlf + "(Hiba esetén a könyvelési tétel nem vehető fel, javítania kell, vagy törölni a bizonylatot.)"_852;
-  framework::MemoSpec spec;
-  spec.area = framework::MemoArea{20, 5, 35, 95};
-  spec.mode = framework::MemoMode::view;
-  spec.colour = "N/W , N/W ";
-  framework::MEMO(text, spec);
+  framework::MemoSpec setup;
+  setup.area = framework::MemoArea{20, 5, 35, 95};
+  setup.mode = framework::MemoMode::view;
+  setup.colour = "N/W , N/W ";
+  framework::MEMO(text, setup);
   if (!errors.empty()) return "hibas";
   return framework::W_KERDES(22, "Módosít ?"_852, "IN") == framework::MenuKey("I") ? "tovabb" : "ok";
 }

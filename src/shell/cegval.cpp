@@ -35,7 +35,7 @@ std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted)
   const auto offered = [except](rt::dbf::WorkArea& a) {
     return !alltrim(a.get("FOKONYV").as_text()).empty() && (except.empty() || alltrim(a.get("KOD").as_text()) != except);
   };
-  masterdata::PickerSpec spec{
+  masterdata::PickerSpec setup{
       .owner = kOwner,
       .table = "partner",
       .folder = framework::program_folder(),
@@ -65,9 +65,9 @@ std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted)
       .look = framework::KeySearchLook{},
       .edge_tone = true};
   std::optional<std::uint32_t> chosen;
-  spec.on_chosen = [&](rt::dbf::WorkArea& a) { chosen = a.recno(); };
+  setup.on_chosen = [&](rt::dbf::WorkArea& a) { chosen = a.recno(); };
   framework::SZIN(1);
-  std::optional<std::string> code = masterdata::run_picker(spec);
+  std::optional<std::string> code = masterdata::run_picker(setup);
   // The register keeps its order, filter and relation; only its record moves onto the choice.
   if (chosen) {
     framework::KeepSelection selection;

@@ -270,15 +270,15 @@ TEST_F(TorzsTest, TheCheckAcceptsByModeAndWhatEscLeavesFollowsTheSetting) {
       {"I", "38", CheckEsc::blank, std::string("384"), true, rt::core::padr("384", 10), 1},   // no prefix match
   };
   for (const Case& c : cases) {
-    CodeCheckSpec spec = check();
-    spec.on_esc = c.on_esc;
+    CodeCheckSpec setup = check();
+    setup.on_esc = c.on_esc;
     int calls = 0;
-    spec.picker = [&](const std::string&) {
+    setup.picker = [&](const std::string&) {
       ++calls;
       return c.picked;
     };
     std::string value = c.typed;
-    EXPECT_EQ(check_code(spec, c.mode, std::nullopt, value, false), c.acceptable) << c.mode << " '" << c.typed << "'";
+    EXPECT_EQ(check_code(setup, c.mode, std::nullopt, value, false), c.acceptable) << c.mode << " '" << c.typed << "'";
     EXPECT_EQ(value, c.after) << c.mode << " '" << c.typed << "'";
     EXPECT_EQ(calls, c.picker_calls) << c.mode << " '" << c.typed << "'";
   }
@@ -286,22 +286,22 @@ TEST_F(TorzsTest, TheCheckAcceptsByModeAndWhatEscLeavesFollowsTheSetting) {
 
 TEST_F(TorzsTest, TheStarPassesOnlyWhenAllowedAndComesBackPadded) {
   make_codes(kFew);
-  CodeCheckSpec spec = check();
+  CodeCheckSpec setup = check();
   int calls = 0;
-  spec.picker = [&](const std::string&) {
+  setup.picker = [&](const std::string&) {
     ++calls;
     return PickedCode();
   };
   std::string value = "384*";
-  EXPECT_TRUE(check_code(spec, "I", std::nullopt, value, true));
+  EXPECT_TRUE(check_code(setup, "I", std::nullopt, value, true));
   EXPECT_EQ(value, rt::core::padr("384*", 10));
   EXPECT_EQ(calls, 0);
   value = "384*";
-  EXPECT_FALSE(check_code(spec, "I", std::nullopt, value, false));
+  EXPECT_FALSE(check_code(setup, "I", std::nullopt, value, false));
   EXPECT_EQ(calls, 1);
   // Esc in the picker drops the star with the value.
   value = "999*";
-  EXPECT_TRUE(check_code(spec, "N", std::nullopt, value, true));
+  EXPECT_TRUE(check_code(setup, "N", std::nullopt, value, true));
   EXPECT_EQ(value, std::string(10, ' '));
 }
 
@@ -330,21 +330,21 @@ TEST_F(TorzsTest, EditKeysActOnlyWithTheirRightAndTabSearchesTheOtherColumn) {
   framework::OwnerScope tables("TEST.SCREEN");
   rt::dbf::WorkArea& area = tables.open("kodok", dir_);
   std::vector<std::string> ran;
-  MasterScreenSpec spec;
-  spec.area = &area;
-  spec.top = 1;
-  spec.bottom = 20;
-  spec.right = 60;
-  spec.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 10},
+  MasterScreenSpec setup;
+  setup.area = &area;
+  setup.top = 1;
+  setup.bottom = 20;
+  setup.right = 60;
+  setup.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 10},
                   {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, 30}};
-  spec.orders = {{"kod", 1}, {"nev", 2}};
+  setup.orders = {{"kod", 1}, {"nev", 2}};
   const auto record = [&](const char* what) {
     return [&ran, what](MasterScreen& s) {
       ran.push_back(std::string(what) + " " + rt::core::alltrim(s.area().get("KOD").as_text()));
       return KeyOutcome::handled;
     };
   };
-  spec.actions = {{.text = "[Módosítás(Enter)]", .key = K_ENTER, .level = -1, .right = 4, .needs_row = true,
+  setup.actions = {{.text = "[Módosítás(Enter)]", .key = K_ENTER, .level = -1, .right = 4, .needs_row = true,
                    .run = record("mod")},
                   {.text = "[Egyenleg(F2)]", .key = K_F2, .needs_row = true, .run = record("egy")},
                   {.text = "[Nyomtatás(F10)]", .key = K_F10},
@@ -353,7 +353,7 @@ TEST_F(TorzsTest, EditKeysActOnlyWithTheirRightAndTabSearchesTheOtherColumn) {
   services::login_state().DJOG = "1110";  // right 4 refused
   backend().type("46");
   backend().keys({K_ENTER, K_F2, K_F10, K_ESC});
-  run_master_screen(spec);
+  run_master_screen(setup);
   EXPECT_EQ(ran, (std::vector<std::string>{"egy 466"}));
 
   ran.clear();
@@ -362,7 +362,7 @@ TEST_F(TorzsTest, EditKeysActOnlyWithTheirRightAndTabSearchesTheOtherColumn) {
   backend().type("ELS");
   look([&] { EXPECT_EQ(raw(21).substr(12, 3), "ELS") << raw(21); });  // under the name column
   backend().keys({K_ENTER, K_ESC});
-  run_master_screen(spec);
+  run_master_screen(setup);
   EXPECT_EQ(ran, (std::vector<std::string>{"mod 384"}));
 }
 

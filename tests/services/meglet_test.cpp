@@ -93,15 +93,15 @@ class MegletTest : public framework::testing::DataTest {
   //! The template's fields without some of them: an older layout of the table.
   std::vector<std::string> template_without(const std::string& table, const std::set<std::string>& names) const {
     std::vector<std::string> specs;
-    for (const auto& spec : template_layout(table))
-      if (!names.count(spec.substr(0, spec.find(':')))) specs.push_back(spec);
+    for (const auto& setup : template_layout(table))
+      if (!names.count(setup.substr(0, setup.find(':')))) specs.push_back(setup);
     return specs;
   }
   //! A record of blank values for a layout, to fill in by position.
   static std::vector<Value> blank_row(const std::vector<std::string>& fields) {
     std::vector<Value> row;
-    for (const auto& spec : fields) {
-      const char type = spec[spec.find(':') + 1];
+    for (const auto& setup : fields) {
+      const char type = setup[setup.find(':') + 1];
       row.push_back(type == 'N' ? num(0) : type == 'L' ? Value(false) : text(""));
     }
     return row;
