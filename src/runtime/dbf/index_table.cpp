@@ -234,7 +234,7 @@ std::vector<TagInfo> TableIndex::reindex() {
 
 std::string TableIndex::verify() {
   for (const TagInfo& tag : tags()) {
-    TagKeys& keys = this->keys(tag.name);
+    TagKeys& keys = this->keys_of(tag);
     std::vector<IndexEntry> fresh = scan(keys);
     const KeyOrder order(tag.type);
     std::sort(fresh.begin(), fresh.end(), [&](const IndexEntry& a, const IndexEntry& b) {
@@ -318,7 +318,7 @@ bool TableIndex::keys_change(const RecordChange& change) {
       change.kind != RecordChange::Kind::recall)
     return true;  // an append (its number may be unknown yet) or a rebuild
   for (const TagInfo& tag : all) {
-    TagKeys& k = keys(tag.name);
+    TagKeys& k = keys_of(tag);
     if (k.key(change.old_image, change.recno) != k.key(change.new_image, change.recno)) return true;
   }
   return false;
@@ -333,7 +333,7 @@ void TableIndex::update_keys(const RecordChange& change) {
   }
   CdxFile::Lock lock(*file_, true);
   for (const TagInfo& tag : file_->tags()) {
-    TagKeys& k = keys(tag.name);
+    TagKeys& k = keys_of(tag);
     std::optional<std::string> old_key;
     if (!change.old_image.empty()) old_key = k.key(change.old_image, change.recno);
     const std::optional<std::string> new_key = k.key(change.new_image, change.recno);

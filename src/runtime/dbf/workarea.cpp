@@ -274,17 +274,7 @@ bool WorkArea::blank() const { return record_blank(structure(), image_); }
 
 // ---- records -------------------------------------------------------------------------------
 
-void WorkArea::append_blank() {
-  commit();
-  if (!table_->file_locked()) table_->unlock_all();
-  const std::string image = table_->blank_record();
-  const std::uint32_t recno = table_->append(image);
-  image_ = image;
-  recno_ = recno;
-  eof_ = bof_ = dirty_ = false;
-  image_epoch_ = table_->lock_epoch();  // written by us, and locked (Rule 2)
-  moved();
-}
+void WorkArea::append_blank() { append_record({}); }
 
 void WorkArea::append_record(const std::vector<std::pair<int, rt::core::Value>>& values) {
   commit();
