@@ -111,7 +111,6 @@ bool FMMOD(int mode) {
     if (mode == 1) {
       framework::ADD_REC();
       framework::REC_LOCK();
-    framework::REC_LOCK();
       area.put("KOD", Value(rt::core::upper(m.kod)));
     } else {
       area.go_to(row);

@@ -101,7 +101,6 @@ bool TSZMOD(int mode) {
     if (mode == 1) {
       framework::ADD_REC();
       framework::REC_LOCK();
-    framework::REC_LOCK();
       area.put("KOD", Value(code_key(p.kod, kCodeWidth)));
     } else {
       area.go_to(row);

@@ -52,13 +52,6 @@ bool hivszam_szamit(char fajta, const FejAdat& f) {
   return fajta == 'E' || fajta == 'S' || ((fajta == 'P' || fajta == 'V') && !blank(f.afamod));
 }
 
-//! Stands `tetel` on the entry `tazon`; false when it is gone.
-bool keres(rt::dbf::WorkArea& tetel, std::string_view tazon) {
-  rt::dbf::AreaIndex& index = framework::area_index(tetel);
-  index.set_order("tazon");
-  return index.seek(tazon, true) && text(tetel, "TAZON") == tazon;
-}
-
 //! Store step 4: the first failing check's message ("" when that check showed its own), none
 //! when every check passes. Warnings and notes go to `uzen` on the way.
 std::optional<std::string> ellenoriz(const FejAdat& f, const KonyvelesState& k, rt::dbf::WorkArea& tetel, const Uzenet& uzen) {
@@ -332,6 +325,9 @@ bool FEJTAROL(FejAdat& f, KonyvelesState& k, const Uzenet& uzen) {
   k.evelotag = left(f.kelte, 4);
 
   rt::dbf::workspace().select(tetel.number());
+  // A changed entry is written under its entry lock, like its lines: found again by id and its
+  // record locked before anything of it (its advance-base row included) changes.
+  std::optional<EntryLock> entry_lock;
   if (f.tazon.empty()) {
     f.tazon = services::RAZON_FG("tazon");
     framework::ADD_REC();
@@ -340,8 +336,12 @@ bool FEJTAROL(FejAdat& f, KonyvelesState& k, const Uzenet& uzen) {
     tetel.put("NAPLO", Value(k.naplo));
     tetel.put("KONYVTIPUS", Value(std::string("S")));
   } else {
-    if (!keres(tetel, f.tazon)) {
-      uzen("A bizonylatot időközben egy másik munkaállomáson törölték, a módosítás nem került rögzítésre."_852);
+    entry_lock.emplace(tetel, f.tazon);
+    framework::area_index(tetel).set_order("tazon");
+    if (find_entry(tetel, f.tazon)) framework::REC_LOCK();
+    if (!find_entry(tetel, f.tazon)) {
+      tetel.unlock();
+      uzen(std::string(kTorolveMeanwhile));
       return false;
     }
     const std::string regi_dnem = alltrim(text(tetel, "DNEM"));
@@ -358,12 +358,6 @@ bool FEJTAROL(FejAdat& f, KonyvelesState& k, const Uzenet& uzen) {
         v_kul_kezel(regi_hiv, blank(f.hivszam) ? std::nullopt : std::optional<std::string>(upper_trim(f.hivszam)));
       }
       rt::dbf::workspace().select(tetel.number());
-    }
-    framework::REC_LOCK();
-    if (text(tetel, "TAZON") != f.tazon) {
-      tetel.unlock();
-      uzen("A bizonylatot időközben egy másik munkaállomáson törölték, a módosítás nem került rögzítésre."_852);
-      return false;
     }
   }
   auto datum = [](const std::string& d) { return padr(alltrim(d), 8); };
