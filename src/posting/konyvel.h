@@ -95,6 +95,11 @@ struct KonyvelesState {
   double imp_netto = 0;        //!< imported invoice: net total
   std::string imp_elojel = "+";  //!< imported invoice: sign of its document type ("+" or "-")
 
+  // ---- The entry in hand ---------------------------------------------------------------------
+  //! The id of the last new entry the header store wrote: the line editor goes on with it,
+  //! since the store leaves the caller's `tetel` on the record it stood on.
+  std::string uj_tazon;
+
   //! The reference prefix of a journal kind (its first letter); "" for "B", "P" and the rest.
   std::string elotag(char kind) const {
     switch (kind) {
