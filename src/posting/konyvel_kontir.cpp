@@ -146,9 +146,10 @@ void elso_billentyu(int first_key) {
   if (first_key > 0) rt::term::input().push_back(first_key);
 }
 
-//! Writes fields of the stored entry under its entry lock, after finding it again by its id;
-//! the caller's TETEL reads the record again. False (with the message) when it is gone.
-bool tetel_ir(const std::vector<std::pair<std::string, Value>>& mezok) {
+//! Runs `write` on the stored entry under its entry lock, once the entry is found again by its
+//! id (in an area of its own, selected); the caller's TETEL reads its record again. False (with
+//! the message) when another workstation deleted the entry meanwhile.
+bool bizonylatba(const std::function<void(framework::OwnerScope& tables, WorkArea& tetel)>& write) {
   WorkArea& caller = tetel_area();
   const std::string id = caller.get("TAZON").as_text();
   bool gone = false;
@@ -157,13 +158,10 @@ bool tetel_ir(const std::vector<std::pair<std::string, Value>>& mezok) {
     WorkArea& tetel = tables.open("tetel", {}, "KK_TETEL");
     framework::area_index(tetel).set_order("tazon");
     EntryLock lock(tetel, id);
-    if (!find_entry(tetel, id)) {
-      gone = true;
-    } else {
+    gone = !find_entry(tetel, id);
+    if (!gone) {
       rt::dbf::workspace().select(tetel.number());
-      framework::REC_LOCK();
-      for (const auto& [name, value] : mezok) tetel.put(name, value);
-      tetel.unlock();
+      write(tables, tetel);
     }
   }
   caller.refresh();
@@ -171,39 +169,36 @@ bool tetel_ir(const std::vector<std::pair<std::string, Value>>& mezok) {
   return !gone;
 }
 
-//! Replaces the custom-filter rows of the current entry by one row per code, under its entry lock.
+//! Writes fields of the stored entry (rule 2).
+bool tetel_ir(const std::vector<std::pair<std::string, Value>>& mezok) {
+  return bizonylatba([&](framework::OwnerScope&, WorkArea& tetel) {
+    framework::REC_LOCK();
+    for (const auto& [name, value] : mezok) tetel.put(name, value);
+    tetel.unlock();
+  });
+}
+
+//! Replaces the custom-filter rows of the current entry by one row per code (rule 2).
 void tetszuro_ir(const std::vector<std::string>& kodok) {
-  WorkArea& caller = tetel_area();
-  const std::string id = caller.get("TAZON").as_text();
-  bool gone = false;
-  {
-    framework::OwnerScope tables("KONYVEL.TETSZURO");
-    WorkArea& tetel = tables.open("tetel", {}, "KK_TETEL");
-    framework::area_index(tetel).set_order("tazon");
+  bizonylatba([&](framework::OwnerScope& tables, WorkArea& tetel) {
+    const std::string id = tetel.get("TAZON").as_text();
     WorkArea& tetszuro = tables.open("tetszuro", {}, "KK_TETSZURO");
     rt::dbf::AreaIndex& index = framework::area_index(tetszuro);
     index.set_order("tazon");
-    EntryLock lock(tetel, id);
-    if (!find_entry(tetel, id)) {
-      gone = true;
-    } else {
-      rt::dbf::workspace().select(tetszuro.number());
-      while (index.seek(id, true)) {
-        framework::REC_LOCK();
-        if (!tetszuro.deleted() && tetszuro.get("TAZON").as_text() == id) tetszuro.blank_and_delete();
-        tetszuro.unlock();
-      }
-      for (const std::string& kod : kodok) {
-        framework::ADD_REC();
-        framework::REC_LOCK();
-        tetszuro.put("TAZON", Value(id));
-        tetszuro.put("KOD", Value(kod));
-        tetszuro.commit();
-        tetszuro.unlock();
-      }
+    while (index.seek(id, true)) {
+      framework::REC_LOCK();
+      if (!tetszuro.deleted() && tetszuro.get("TAZON").as_text() == id) tetszuro.blank_and_delete();
+      tetszuro.unlock();
     }
-  }
-  if (gone) framework::W_UZENET(kTorolveMeanwhile);
+    for (const std::string& kod : kodok) {
+      framework::ADD_REC();
+      framework::REC_LOCK();
+      tetszuro.put("TAZON", Value(id));
+      tetszuro.put("KOD", Value(kod));
+      tetszuro.commit();
+      tetszuro.unlock();
+    }
+  });
 }
 
 //! The posting-date proposal of the company, kept in `razon` and in the module state.

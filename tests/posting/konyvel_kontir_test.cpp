@@ -33,6 +33,12 @@ class LineEditorTest : public PostingCompanyTest {
   LineEditorTest() {
     konyveles().naplo = "V00";
     konyveles().jog = '1';
+    // The company record, open as the program holds it: calendar business years.
+    std::filesystem::create_directories(dir() / "prog");
+    make_table(dir() / "prog", "partner", {"KOD:C:8:0", "FORDNAP:C:4:0", "PFORG:C:1:0"},
+               {{rt::core::Value(std::string("CEG")), rt::core::Value(std::string("1231")),
+                 rt::core::Value(std::string("N"))}});
+    framework::NET_USE(dir() / "prog" / "partner", false, "partner").go_top();
   }
 
   //! The text on the screen at (row, col), `width` cells (UTF-8).
@@ -51,6 +57,13 @@ class LineEditorTest : public PostingCompanyTest {
     for (const Line& l : debit) line("tart", id, l.szamla, l.ertek, l.dertek);
     for (const Line& l : credit) line("kov", id, l.szamla, l.ertek, l.dertek);
     stand_on(id);
+  }
+
+  //! One field of every live row of `table`, in record order.
+  std::vector<std::string> column_of(const std::string& table, const std::string& field) {
+    std::vector<std::string> out;
+    for (const auto& r : rows(table)) out.push_back(r.at(field));
+    return out;
   }
 
   std::string run(const std::string& mode = "konyvel", const std::string& view = "HUF", int kind = 2) {
@@ -161,6 +174,47 @@ TEST_F(LineEditorTest, TheBarFillsTheBottomRowsAndTheRestGoesToThePopUp) {
   EXPECT_TRUE(shows("[Témaszám(F7)]"));
   EXPECT_TRUE(shows("[További menü]"));
   EXPECT_FALSE(shows("[Kapcsolódó számla(Alt-S)]"));
+}
+
+TEST_F(LineEditorTest, InsEnterDigitAndDelBuildTheLinesThatEscWrites) {
+  stored_entry("000100", "V00", {}, {});
+  backend().keys({K_INS});  // a debit line on the empty array
+  backend().type("5211");
+  backend().keys({K_ENTER});
+  backend().type("1000");
+  backend().keys({K_ENTER});
+  backend().keys({K_INS});  // a second debit line, a VAT line
+  backend().type("466");
+  backend().keys({K_ENTER});
+  backend().type("270");
+  backend().keys({K_ENTER});
+  backend().keys({K_INS});  // a third one, deleted again below
+  backend().type("811");
+  backend().keys({K_ENTER});
+  backend().type("50");
+  backend().keys({K_ENTER});
+  backend().keys({K_RIGHT, K_INS});  // over the middle onto the credit side
+  backend().type("454");
+  backend().keys({K_ENTER});
+  backend().type("1200");
+  backend().keys({K_ENTER});
+  backend().type("1270");  // a digit on the credit amount starts changing it
+  backend().keys({K_ENTER});
+  backend().keys({K_LEFT, K_LEFT, K_DOWN, K_DOWN, K_DEL});  // the 811 line
+  backend().type("I");
+  backend().keys({K_ESC});
+  EXPECT_EQ(run(), "ok");
+
+  EXPECT_EQ(lines("tart", "000100"), (std::vector<Line>{{"5211", 1000}, {"466", 270}}));
+  EXPECT_EQ(lines("kov", "000100"), (std::vector<Line>{{"454", 1270}}));
+  // A VAT line keeps whole forints, every other line two decimals.
+  EXPECT_EQ(column_of("tart", "KEREKITES"), (std::vector<std::string>{"2", "0"}));
+  EXPECT_EQ(column_of("kov", "KEREKITES"), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(turnover("5211"), (std::pair<double, double>{1000, 0}));
+  EXPECT_EQ(turnover("811"), (std::pair<double, double>{0, 0}));
+  EXPECT_EQ(turnover("454"), (std::pair<double, double>{0, 1270}));
+  EXPECT_TRUE(turnover_mismatches().empty());
+  EXPECT_TRUE(backend().ever_showed("Kéri a sor törlést?"));
 }
 
 }  // namespace
