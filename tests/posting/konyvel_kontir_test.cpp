@@ -3,6 +3,7 @@
 // entry at once, and leaving with or without writing the lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,26 @@ class LineEditorTest : public PostingCompanyTest {
   std::vector<std::string> column_of(const std::string& table, const std::string& field) {
     std::vector<std::string> out;
     for (const auto& r : rows(table)) out.push_back(r.at(field));
+    return out;
+  }
+
+  //! The bar as drawn on the bottom rows: "key+" for an item in its normal colour, "key-" for
+  //! one in the inactive colour, in screen order (items of the pop-up are not drawn).
+  std::string screen_bar() {
+    rt::term::screen().refresh();
+    const rt::term::Attr inactive = rt::term::attr_of(framework::SZINKOD("defaultszurke", "inakt"));
+    std::string out;
+    for (int row = 41; row <= 44; ++row) {
+      const std::string raw = backend().raw_line(row);
+      for (std::size_t open = raw.find('['); open != std::string::npos; open = raw.find('[', open + 1)) {
+        const std::size_t close = raw.find(']', open);
+        const std::string label = raw.substr(open, close - open + 1);
+        const std::size_t key = label.rfind('(');
+        if (key == std::string::npos) continue;  // the pop-up's own item
+        const bool active = backend().attr(row, static_cast<int>(open)) != inactive;
+        out += (out.empty() ? "" : " ") + label.substr(key + 1, label.size() - key - 3) + (active ? "+" : "-");
+      }
+    }
     return out;
   }
 
@@ -215,6 +236,269 @@ TEST_F(LineEditorTest, InsEnterDigitAndDelBuildTheLinesThatEscWrites) {
   EXPECT_EQ(turnover("454"), (std::pair<double, double>{0, 1270}));
   EXPECT_TRUE(turnover_mismatches().empty());
   EXPECT_TRUE(backend().ever_showed("Kéri a sor törlést?"));
+}
+
+TEST_F(LineEditorTest, AnExistingEntryOpensInTheModeItsStateGivesWithTheBarOfItsRight) {
+  struct Case {
+    const char* what;
+    Row fields;
+    char jog;
+    const char* message;  // shown before the editor opens, "" none
+    const char* bar;      // the bottom rows as drawn
+  };
+  const std::vector<Case> cases = {
+      {"an ordinary entry, posting right", {}, '1', "",
+       "F1+ F2+ V+ Alt-J+ F5+ Ins+ Enter+ Del+ Esc+ D- Alt-E+ Alt-K+ Alt-I+ Alt-X+ F4+ F7+"},
+      {"an ordinary entry, viewing right", {}, '2', "",
+       "F1- F2+ V+ Alt-J- F5- Ins- Enter- Del- Esc+ D- Alt-E+ Alt-K+ Alt-I+ Alt-X+ F4- F7+"},
+      {"an ordinary entry, no right", {}, '0', "",
+       "F1- F2- V- Alt-J- F5- Ins- Enter- Del- Esc+ D- Alt-E+ Alt-K+ Alt-I+ Alt-X+ F4- F7-"},
+      {"a correcting entry", {{"ST_TT", "000090"}}, '1', "Javító bizonylat, csak a fejrész módosítható, vagy törlés kérhető.",
+       "F1+ F2- V+ Alt-J- F5- Ins- Enter- Del- Esc+ D- Alt-E+ Alt-K+ Alt-I+ Alt-X- F4+ F7+"},
+      {"a reversed entry", {{"STORNO", "000091"}}, '1', "A bizonylat stornozott, nem módosítható.",
+       "F1- F2- V+ Alt-J- F5- Ins- Enter- Del- Esc+ D- Alt-E+ Alt-K+ Alt-I+ Alt-X- F4- F7+"},
+      {"an opening entry", {{"KONYVTIPUS", "N"}}, '1', "A bizonylat nyitó mérleg bizonylat, nem módosítható.",
+       "F1- F2- V+ Alt-J- F5- Ins- Enter- Del- Esc+ D- Alt-E+ Alt-K+ Alt-I+ Alt-X- F4- F7+"},
+      {"an entry of a closed year", {{"KELTE", "20230510"}}, '2',
+       "Lezárt év könyvelési bizonylata nem módosítható",
+       "F1- F2- V+ Alt-J- F5- Ins- Enter- Del- Esc+ D- Alt-E+ Alt-K+ Alt-I+ Alt-X- F4- F7+"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "00010" + std::to_string(n++);
+    konyveles().naplo = "S00";
+    konyveles().jog = c.jog;
+    stored_entry(id, "S00", {{"5211", 1000}}, {{"454", 1000}}, c.fields);
+    if (*c.message) backend().keys({K_ENTER});
+    // Ins and Del do nothing while their items are inactive; Esc leaves.
+    backend().keys(c.bar[std::string(c.bar).find("Ins") + 3] == '+' ? std::vector<int>{K_ESC}
+                                                                     : std::vector<int>{K_INS, K_DEL, K_ESC});
+    EXPECT_EQ(KONTIROZ(2), c.jog == '1' && !*c.message ? "ok" : "") << c.what;
+    if (*c.message) {
+      EXPECT_TRUE(backend().ever_showed(c.message)) << c.what;
+    }
+    EXPECT_EQ(screen_bar(), c.bar) << c.what;
+    EXPECT_EQ(lines("tart", id), (std::vector<Line>{{"5211", 1000}})) << c.what;
+    framework::DBCLOSE("TEST");
+  }
+  EXPECT_TRUE(turnover_mismatches().empty());
+}
+
+TEST_F(LineEditorTest, AccountsThatCannotTakeALineAreRefusedInTheField) {
+  struct Case {
+    const char* naplo;
+    const char* account;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"V00", "521", "Alábontott számla nem választható !"},
+      {"B00", "466", "A számlaszám nem szerepelhet BANK naplóban."},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "00010" + std::to_string(n++);
+    konyveles().naplo = c.naplo;
+    stored_entry(id, c.naplo, {}, {});
+    backend().keys({K_INS});
+    backend().type(c.account);
+    backend().keys({K_ENTER, K_ENTER});  // the message; the field keeps the cursor
+    backend().keys({K_ESC, K_ESC});      // no line; the editor left
+    EXPECT_EQ(run(), "ok") << c.account;
+    EXPECT_TRUE(backend().ever_showed(c.message)) << c.account;
+    EXPECT_TRUE(lines("tart", id).empty()) << c.account;
+    framework::DBCLOSE("TEST");
+  }
+}
+
+TEST_F(LineEditorTest, AnAmountNeedsAnAccountWithoutStar) {
+  stored_entry("000100", "V00", {{"5211", 1000}, {"811", 500}}, {{"454", 1500}});
+  backend().keys({K_RIGHT, K_RIGHT, K_RIGHT, K_DOWN, K_ENTER});  // the empty credit half of row 2
+  backend().keys({K_ENTER});
+  backend().keys({K_UP, K_LEFT, K_INS});  // a credit line on "521*", then its amount
+  backend().type("521*");
+  backend().keys({K_ENTER, K_ENTER});
+  backend().keys({K_DOWN, K_ENTER});
+  backend().keys({K_ENTER});
+  backend().keys({K_ESC});
+  EXPECT_EQ(run(), "ok");
+  EXPECT_TRUE(backend().ever_showed("Hiányzó főkönyvi számlaszám, értéket nem lehet rögzíteni."));
+  EXPECT_TRUE(backend().ever_showed("A főkönyvi számlaszám *-ot tartalmaz."));
+  EXPECT_EQ(lines("kov", "000100"), (std::vector<Line>{{"454", 1500}, {"521*", 0}}));
+}
+
+TEST_F(LineEditorTest, ChangingTheAccountOfACostLineDropsItsCostObjects) {
+  stored_entry("000100", "V00", {{"5211", 1000}}, {{"454", 1000}});
+  add("tema", {{{"TAZON", "000100"}, {"SZAMLA", "5211"}, {"T_K", "T"}, {"TEMASZAM", "T001"}, {"ERTEK", "1000"}},
+               {{"TAZON", "000100"}, {"SZAMLA", "454"}, {"T_K", "K"}, {"TEMASZAM", "T001"}, {"ERTEK", "1000"}}});
+  backend().keys({K_ENTER});
+  backend().type("5212");
+  backend().keys({K_ENTER});
+  backend().keys({K_ESC});
+  EXPECT_EQ(run(), "ok");
+  EXPECT_EQ(lines("tart", "000100"), (std::vector<Line>{{"5212", 1000}}));
+  EXPECT_EQ(column_of("tema", "SZAMLA"), (std::vector<std::string>{"454"}));
+  EXPECT_EQ(turnover("5211"), (std::pair<double, double>{0, 0}));
+  EXPECT_EQ(turnover("5212"), (std::pair<double, double>{1000, 0}));
+}
+
+TEST_F(LineEditorTest, InModesOtherThanPostingEscWritesNothing) {
+  for (const char* mode : {"javito", "stornozott", "lekerdezhet", "lapoz"}) {
+    state().KONTIR.clear();
+    stored_entry("000100", "V00", {{"5211", 1000}}, {{"454", 1000}});
+    // Lines changed behind the editor's back would be written by the line writer.
+    clear("tart");
+    backend().keys({K_ESC});
+    EXPECT_EQ(run(mode), "") << mode;
+    EXPECT_TRUE(lines("tart", "000100").empty()) << mode;
+    framework::DBCLOSE("TEST");
+    clear("tetel");
+    clear("kov");
+  }
+  konyveles().jog = '2';
+  stored_entry("000100", "V00", {{"5211", 1000}}, {{"454", 1000}});
+  clear("tart");
+  backend().keys({K_ESC});
+  EXPECT_EQ(run(), "");
+  EXPECT_TRUE(lines("tart", "000100").empty());
+}
+
+TEST_F(LineEditorTest, F4DeletesTheEntryAfterItsQuestion) {
+  struct Case {
+    Row fields;
+    const char* question;  // "" refused with the message
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{}, "Kéri a bizonylat törlését?", ""},
+      {{{"KONYVTIPUS", "N"}}, "A bizonylat NYITÓ MÉRLEG BIZONYLAT", ""},
+      {{{"KONYVTIPUS", "Z"}}, "A bizonylat ZÁRÓ MÉRLEG BIZONYLAT", ""},
+      {{{"KELTE", "20230510"}}, "", "Lezárt év könyvelési bizonylata nem módosítható"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "00010" + std::to_string(n++);
+    stored_entry(id, "V00", {{"5211", 1000}}, {{"454", 1000}}, c.fields);
+    if (*c.question) {
+      backend().keys({K_F4});
+      backend().type("N");  // kept
+      backend().keys({K_F4});
+      backend().type("I");
+    } else {
+      backend().keys({K_F4, K_ENTER, K_ESC});
+    }
+    const std::string result = run("konyvel", "HUF", 2);
+    if (*c.question) {
+      EXPECT_EQ(result, "torolt") << id;
+      EXPECT_TRUE(backend().ever_showed(c.question)) << id;
+      EXPECT_EQ(count("tetel", "TAZON", id), 0) << id;
+      EXPECT_TRUE(lines("tart", id).empty()) << id;
+    } else {
+      EXPECT_EQ(result, "ok") << id;
+      EXPECT_TRUE(backend().ever_showed(c.message)) << id;
+      EXPECT_EQ(count("tetel", "TAZON", id), 1) << id;
+    }
+    framework::DBCLOSE("TEST");
+  }
+  EXPECT_TRUE(turnover_mismatches().empty());
+}
+
+TEST_F(LineEditorTest, AltJStoresTheDocumentTypeAtOnceUnlessItCannotStand) {
+  struct Case {
+    const char* naplo;
+    const char* dnem;
+    int downs;             // rows below the normal type in the picker
+    const char* message;   // "" none
+    const char* expected;  // BIZTIP afterwards
+  };
+  const std::vector<Case> cases = {
+      {"V00", "HUF", 2, "", "J"},
+      {"V00", "HUF", 3, "Árfolyam különbözet bizonylat típus, csak Vevő/Szállító naplónál lehet választani.", ""},
+      {"E00", "EUR", 3, "Árfolyam különbözet típust csak HUF devizanemű tételre választhat.", ""},
+      {"E00", "HUF", 3, "Jó a kiválasztott bizonylat típus?", "N"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "00010" + std::to_string(n++);
+    konyveles().naplo = c.naplo;
+    stored_entry(id, c.naplo, {}, {}, {{"DNEM", c.dnem}});
+    backend().keys({K_ALT_J, K_ENTER});  // the note on the sign
+    for (int i = 0; i < c.downs; ++i) backend().keys({K_DOWN});
+    backend().keys({K_ENTER});
+    if (*c.message) backend().keys({K_ENTER});
+    backend().keys({K_ESC});
+    EXPECT_EQ(run("konyvel", "HUF", 2), "ok") << id;
+    EXPECT_TRUE(backend().ever_showed("Ha ellenkező előjelűre módosítja a bizonylat típust")) << id;
+    if (*c.message) {
+      EXPECT_TRUE(backend().ever_showed(c.message)) << id;
+    }
+    EXPECT_EQ(rows("tetel").back().at("BIZTIP"), c.expected) << id;
+    framework::DBCLOSE("TEST");
+  }
+  EXPECT_EQ(at(14, 3, 19), "Árfolyamnyereség   ");
+}
+
+TEST_F(LineEditorTest, AltNStoresThePostingDateProposal) {
+  stored_entry("000100", "V00", {}, {});
+  backend().keys({K_ALT_N});
+  backend().type("2");
+  backend().keys({K_ESC});
+  EXPECT_EQ(run("konyvel", "HUF", 2), "ok");
+  EXPECT_TRUE(backend().ever_showed("Könyvelés dátumának rögzítésekor az ajánlás:"));
+  EXPECT_TRUE(backend().ever_showed("[ Napi dátum(2) ]"));
+  EXPECT_EQ(rows("razon").front().at("AJANLAS"), "2");
+  EXPECT_EQ(konyveles().ajanlas, "2");
+}
+
+TEST_F(LineEditorTest, AltEReplacesTheEntrysCustomFilters) {
+  add("szurok", {{{"KOD", "A1"}, {"NEV", "Alfa"}}, {{"KOD", "B2"}, {"NEV", "Béta"}}, {{"KOD", "C3"}, {"NEV", "Cé"}}});
+  add("tetszuro", {{{"TAZON", "000100"}, {"KOD", "B2"}}, {{"TAZON", "000101"}, {"KOD", "A1"}}});
+  stored_entry("000100", "V00", {}, {});
+  // Alfa marked, Béta unmarked, Cé marked.
+  backend().keys({K_ALT_E, K_ENTER, K_DOWN, K_ENTER, K_DOWN, K_ENTER, K_ESC});
+  backend().keys({K_ESC});
+  EXPECT_EQ(run("lekerdezhet"), "");
+  std::vector<std::string> got;
+  for (const auto& r : rows("tetszuro")) got.push_back(r.at("TAZON") + " " + r.at("KOD"));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"000100 A1", "000100 C3", "000101 A1"}));
+}
+
+TEST_F(LineEditorTest, AltIListsTheVatReturnsOfTheEntry) {
+  struct Case {
+    const char* naplo;
+    Row fields;
+    std::vector<Row> afaan;
+    std::vector<const char*> shown;
+  };
+  const std::vector<Case> cases = {
+      {"E00",
+       {{"AFAMOD", "EB"}},
+       {{{"AFAHONAP", "202501"}},
+        {{"AFAHONAP", "202502"}, {"ONRHONAP", "202503"}},
+        {{"AFAHONAP", "202503"}, {"PF_TAZON", "000555"}}},
+       {"A könyvelési tétel a következő áfa bevallásban szerepel:", "2025.02", "2025.03 Önrevizíós időszak:2025.04",
+        "2025.04 (pénzforgalmi szemlélet)"}},
+      {"B00",
+       {{"HIVSZAM", "SZ-1"}},
+       {{{"TAZON", "000555"}, {"AFAHONAP", "20251n"}, {"PF_TAZON", "000100"}}},
+       {"A könyvelési tétel a következő áfa bevallásban szerepel (pénzforgalmi szemlélet):", "2025.2n"}},
+      {"B00", {}, {{{"TAZON", "000555"}, {"AFAHONAP", "202501"}, {"PF_TAZON", "000100"}}}, {"Nincs ÁFA információ."}},
+      {"E00", {{"AFAMOD", "EB"}}, {}, {"Nincs ÁFA információ."}},
+  };
+  for (const Case& c : cases) {
+    clear("afaan");
+    for (Row row : c.afaan) {
+      if (!row.count("TAZON")) row["TAZON"] = "000100";
+      add("afaan", {row});
+    }
+    konyveles().naplo = c.naplo;
+    stored_entry("000100", c.naplo, {}, {}, c.fields);
+    backend().keys({K_ALT_I, K_ESC, K_ESC});
+    EXPECT_EQ(run("lekerdezhet"), "");
+    for (const char* text : c.shown) EXPECT_TRUE(backend().ever_showed(text)) << text;
+    framework::DBCLOSE("TEST");
+    clear("tetel");
+  }
 }
 
 }  // namespace
