@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "posting/konyvel_kontir.h"
 #include "posting_company.h"
@@ -31,7 +32,15 @@ constexpr int kTotals = 29;
 
 class LineEditorTest : public PostingCompanyTest {
  protected:
-  LineEditorTest() {
+  LineEditorTest() : previous_program_(framework::program_folder()) {
+    // The program folder with the shared tables the header form reads.
+    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    std::filesystem::create_directories(dir() / "etalon");
+    for (const char* name : {"bevsorok", "kodtabla", "kodtfej", "afapar", "afahatar"})
+      for (const char* ext : {".dbf", ".fpt", ".cdx"})
+        if (std::filesystem::exists(etalon / (std::string(name) + ext)))
+          std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext));
+    framework::set_program_folder(dir());
     konyveles().naplo = "V00";
     konyveles().jog = '1';
     // The company record, open as the program holds it: calendar business years.
@@ -41,6 +50,7 @@ class LineEditorTest : public PostingCompanyTest {
                  rt::core::Value(std::string("N"))}});
     framework::NET_USE(dir() / "prog" / "partner", false, "partner").go_top();
   }
+  ~LineEditorTest() override { framework::set_program_folder(previous_program_); }
 
   //! The text on the screen at (row, col), `width` cells (UTF-8).
   std::string at(int row, int col, int width) {
@@ -90,6 +100,9 @@ class LineEditorTest : public PostingCompanyTest {
   std::string run(const std::string& mode = "konyvel", const std::string& view = "HUF", int kind = 2) {
     return KONTIR_TBROWSE(kRule, mode, view, kind);
   }
+
+ private:
+  rt::core::fs::Path previous_program_;
 };
 
 TEST_F(LineEditorTest, ScreenShowsRuleRowsAccountNameAndTotals) {
@@ -499,6 +512,34 @@ TEST_F(LineEditorTest, AltIListsTheVatReturnsOfTheEntry) {
     framework::DBCLOSE("TEST");
     clear("tetel");
   }
+}
+
+TEST_F(LineEditorTest, ANewEntryGoesFromTheHeaderFormToItsWrittenLines) {
+  framework::DBOPEN("TEST", "tetel");
+  framework::area_index(framework::current_area()).set_order("tazon");
+  backend().type("20250110");
+  backend().keys({K_ENTER, K_F10});
+  backend().keys({K_INS});
+  backend().type("5211");
+  backend().keys({K_ENTER});
+  backend().type("1000");
+  backend().keys({K_ENTER, K_RIGHT, K_INS});
+  backend().type("454");
+  backend().keys({K_ENTER});
+  backend().type("1000");
+  backend().keys({K_ENTER, K_ESC});
+  EXPECT_EQ(KONTIROZ(1), "ok");
+  EXPECT_EQ(lines("tart", "000001"), (std::vector<Line>{{"5211", 1000}}));
+  EXPECT_EQ(lines("kov", "000001"), (std::vector<Line>{{"454", 1000}}));
+  ASSERT_TRUE(konyveles().elozo.has_value());
+  EXPECT_EQ(konyveles().elozo->_KELTEA, "20250110");
+}
+
+TEST_F(LineEditorTest, ANewEntryLeftInTheHeaderFormIsInterrupted) {
+  framework::DBOPEN("TEST", "tetel");
+  backend().keys({K_ESC});
+  EXPECT_EQ(KONTIROZ(1), "megszakitotta");
+  EXPECT_TRUE(rows("tetel").empty());
 }
 
 }  // namespace
