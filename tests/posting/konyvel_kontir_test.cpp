@@ -542,5 +542,67 @@ TEST_F(LineEditorTest, ANewEntryLeftInTheHeaderFormIsInterrupted) {
   EXPECT_TRUE(rows("tetel").empty());
 }
 
+TEST_F(LineEditorTest, F1ChangesTheHeaderAfterTheNoteOfADeclaredEntry) {
+  add("afaan", {{{"AFAHONAP", "202501"}, {"TAZON", "000100"}}});
+  stored_entry("000100", "V00", {{"5211", 1000}}, {{"454", 1000}}, {{"SZOVEG", "Régi"}});
+  backend().keys({K_F1, K_ENTER});  // the note
+  backend().keys({K_ENTER, K_ENTER});
+  backend().type("Új szöveg");
+  backend().keys({K_F10, K_ESC});
+  EXPECT_EQ(run(), "ok");
+  EXPECT_TRUE(backend().ever_showed("A könyvelési tétel ÁFA bevallásban szerepel, csak olyan adat módosítható"));
+  EXPECT_EQ(rows("tetel").back().at("SZOVEG"), rt::core::utf8_to_cp852("Új szöveg"));
+  EXPECT_EQ(lines("tart", "000100"), (std::vector<Line>{{"5211", 1000}}));
+}
+
+TEST_F(LineEditorTest, DShowsTheCurrencyViewUnlessTheEntryCannotHaveOne) {
+  struct Case {
+    const char* naplo;
+    Row fields;
+    bool fifo;
+    const char* message;  // "" the view switches
+  };
+  const std::vector<Case> cases = {
+      {"E00", {{"DNEM", "EUR"}, {"BIZTIP", "N"}}, false, "Bizonylat típusa árfolyam különbözet, nem hívható."},
+      {"B01", {{"DNEM", "EUR"}}, true, "Árfolyam értékelési mód miatt kérem kontirozza ki előbb a tételt."},
+      {"B01", {{"DNEM", "EUR"}}, false, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "00010" + std::to_string(n++);
+    konyveles().naplo = c.naplo;
+    konyveles().fifo = c.fifo;
+    stored_entry(id, c.naplo, {}, {}, c.fields);
+    if (*c.message) {
+      backend().keys({'d', K_ENTER, K_ESC});
+      EXPECT_EQ(run(), "ok") << id;
+      EXPECT_TRUE(backend().ever_showed(c.message)) << id;
+      EXPECT_TRUE(shows("[Fejrész(F1)]")) << id;
+    } else {
+      backend().keys({'d', K_INS});
+      backend().type("385");
+      backend().keys({K_ENTER});
+      backend().type("100");
+      backend().keys({K_ENTER});
+      backend().keys({K_ESC});  // back to the forint view
+      backend().keys({K_ESC});
+      EXPECT_EQ(run(), "ok") << id;
+      EXPECT_TRUE(backend().ever_showed("[HUF-os kontirozáshoz visszalép(Esc)]")) << id;
+      EXPECT_TRUE(backend().ever_showed("           100.00 EUR")) << id;
+      EXPECT_TRUE(shows("[Fejrész(F1)]")) << id;
+      // The amount typed in the currency view is the currency amount; its forints stay 0.
+      EXPECT_EQ(lines("tart", id), (std::vector<Line>{{"385", 0, 100}})) << id;
+    }
+    framework::DBCLOSE("TEST");
+  }
+}
+
+TEST_F(LineEditorTest, F9ShowsTheBalanceOfTheAccountUnderTheCursor) {
+  stored_entry("000100", "V00", {{"5211", 1000}}, {{"454", 1000}});
+  backend().keys({K_F9, K_ESC, K_ESC});
+  EXPECT_EQ(run("lekerdezhet"), "");
+  EXPECT_TRUE(backend().ever_showed("5211 aktuális egyenlege"));
+}
+
 }  // namespace
 }  // namespace posting::testing
