@@ -505,7 +505,7 @@ bool SORTORLES(rt::widgets::Browse& browse, std::string_view currency) {
     hova->kov_tizedes = r.kov_tizedes;
   }
   kontir = std::move(uj);
-  URESKONTIR(false);
+  if (kontir.empty()) URESKONTIR(false);
   FOOSSZEGKIIR(browse, currency);
   return true;
 }
@@ -532,7 +532,7 @@ class Szerkeszto {
     auto& kontir = posting_state().KONTIR;
     if (kind == 1) kontir.clear();
     else FELTOLT();
-    URESKONTIR(false);
+    if (kontir.empty()) URESKONTIR(false);
     for (int column = 1; column <= 5; ++column) {
       rt::widgets::BrowseColumn c;
       c.width = kWidths[column - 1];
@@ -554,11 +554,8 @@ class Szerkeszto {
   }
 
   std::string run() {
-    auto& s = rt::term::screen();
-    s.say(top_, 3, rt::core::replicate("─"_852, s.max_col() - 5), colour(1));
     uj_sav();
-    browse_.stabilize();
-    FOOSSZEGKIIR(browse_, view_);
+    rajzol();
     if (mode_ == "kirak") return {};
     for (;;) {
       step_over_middle();
@@ -583,7 +580,6 @@ class Szerkeszto {
                          .fajta = naplo_fajta(k_),
                          .deviza_tetel = deviza_tetel(),
                          .afamod = afamod});
-    framework::MENUSOR(bar_, "defaultszurke", true);
   }
 
   //! Whether `key` chooses an active item of the bar (a key without an active item does nothing).
@@ -597,7 +593,7 @@ class Szerkeszto {
 
   //! The array changed: the browse counts it again and every row and the totals are redrawn.
   void frissit() {
-    URESKONTIR(false);
+    if (posting_state().KONTIR.empty()) URESKONTIR(false);
     framework::BrowseCargo* cargo = framework::browse_cargo(browse_);
     cargo->count = static_cast<long long>(posting_state().KONTIR.size());
     cargo->position = std::clamp<long long>(cargo->position, 1, cargo->count);
@@ -607,10 +603,18 @@ class Szerkeszto {
     FOOSSZEGKIIR(browse_, view_);
   }
 
+  //! The whole editor again, after a form or a window that may have covered part of it.
+  void rajzol() {
+    auto& s = rt::term::screen();
+    s.say(top_, 3, rt::core::replicate("─"_852, s.max_col() - 5), colour(1));
+    framework::MENUSOR(bar_, "defaultszurke", true);
+    frissit();
+  }
+
   void nezet(const std::string& view) {
     view_ = view;
     uj_sav();
-    frissit();
+    rajzol();
   }
 
   //! Keeps the cursor off the middle column, stepping on in the direction it came from.
@@ -693,7 +697,7 @@ class Szerkeszto {
       case keys::K_F7:
         if (services::STELL(false)) {
           TEMAREND(kontir_hely(browse_));
-          frissit();
+          rajzol();
         }
         break;
       case keys::K_ALT_J: bizonylat_tipus(); break;
@@ -770,7 +774,7 @@ class Szerkeszto {
     const bool szamla = fajta == 'E' || fajta == 'S' || (fajta == 'P' && !afamod.empty());
     if (szamla && services::MIAZARF(dnem_, tetel_mezo("TELJDAT"), 0, tetel_mezo("TAZON")) == 0) {
       DEVROGZFEJ();
-      frissit();
+      rajzol();
     }
   }
 
@@ -797,7 +801,7 @@ class Szerkeszto {
     const bool ures_volt = URESKONTIR();
     std::string nev;
     masterdata::GAZDESEM(k_.naplo, &kontir, k_.jog, &nev);
-    frissit();
+    rajzol();
     const bool teli = !kontir.empty() && !alltrim(kontir[0].tart_szamla).empty() && !alltrim(kontir[0].kov_szamla).empty();
     if (ures_volt && teli && alltrim(tetel_mezo("SZOVEG")).empty() && !alltrim(nev).empty()) {
       if (tetel_ir({{"SZOVEG", Value(padr(alltrim(nev), 60))}})) services::FEJRESZKIIR(k_.naplo);
@@ -807,7 +811,7 @@ class Szerkeszto {
   void fejresz() {
     if (deviza_nezet()) {
       DEVROGZFEJ();
-      frissit();
+      rajzol();
       return;
     }
     if (services::AFABANSZEREPEL(0))
@@ -820,8 +824,7 @@ class Szerkeszto {
       dnem_ = dnem;
       uj_sav();
     }
-    framework::MENUSOR(bar_, "defaultszurke", true);
-    frissit();
+    rajzol();
   }
 
   std::optional<std::string> torles() {
@@ -915,6 +918,7 @@ std::string KONTIROZ(int kind) {
     WorkArea& tetel = tetel_area();
     framework::area_index(tetel).set_order("tazon");
     if (!find_entry(tetel, k.uj_tazon)) return "megszakitotta";
+    services::FEJRESZKIIR(k.naplo);
     return KONTIR_TBROWSE(15, "konyvel", nezet(), 1);
   }
   services::FEJRESZ(k.naplo);

@@ -535,6 +535,68 @@ TEST_F(LineEditorTest, ANewEntryGoesFromTheHeaderFormToItsWrittenLines) {
   EXPECT_EQ(konyveles().elozo->_KELTEA, "20250110");
 }
 
+TEST_F(LineEditorTest, ANewEntryOfEachJournalKindGoesThroughTheLineKeysToItsWrittenLines) {
+  struct Case {
+    const char* naplo;
+    std::vector<const char*> header;  // one text per field up to the last one typed, then F10
+    bool picker;                      // the VAT-return row picker opens on the way (left by Esc)
+    const char* debit;
+    const char* credit;
+  };
+  const std::vector<Case> cases = {
+      // Dates, text, number, reference, partner, performance, VAT and due dates, payment
+      // method, category and rate as proposed.
+      {"E00", {"20250110", "", "", "", "", "ADOS", "20250110", "20250110", "20250125", "", "", ""}, true, "311", "911"},
+      {"S00", {"20250110", "", "", "", "", "ADOS", "", "20250110", "20250110", "20250125", "", "", ""}, true, "5211", "454"},
+      {"B00", {"20250110"}, false, "384", "311"},
+      {"P00", {"20250110"}, false, "381", "911"},
+      {"V00", {"20250110"}, false, "5211", "454"},
+  };
+  framework::DBOPEN("TEST", "tetel");
+  framework::area_index(framework::current_area()).set_order("tazon");
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "00000" + std::to_string(++n);
+    konyveles().naplo = c.naplo;
+    konyveles().evelotag.clear();  // the whole date is typed
+    for (const char* text : c.header) {
+      backend().type(text);
+      backend().keys({K_ENTER});
+    }
+    if (c.picker) backend().keys({K_ESC});
+    backend().keys({K_F10});
+    backend().keys({K_INS});  // the debit line without an amount
+    backend().type(c.debit);
+    backend().keys({K_ENTER, K_ENTER});
+    backend().keys({K_RIGHT, K_INS});  // the credit line
+    backend().type(c.credit);
+    backend().keys({K_ENTER});
+    backend().type("500");
+    backend().keys({K_ENTER});
+    backend().keys({K_ENTER});  // its amount changed by Enter
+    backend().type("800");
+    backend().keys({K_ENTER});
+    backend().keys({K_LEFT, K_LEFT});  // over the middle onto the debit amount: a digit changes it
+    backend().type("900");
+    backend().keys({K_ENTER});
+    backend().keys({K_INS});  // a line deleted again
+    backend().type("811");
+    backend().keys({K_ENTER});
+    backend().type("100");
+    backend().keys({K_ENTER, K_DOWN, K_DEL});
+    backend().type("I");
+    backend().keys({K_ESC});
+    EXPECT_EQ(KONTIROZ(1), "ok") << c.naplo;
+    EXPECT_EQ(rows("tetel").back().at("TAZON"), id) << c.naplo;
+    EXPECT_EQ(lines("tart", id), (std::vector<Line>{{c.debit, 900}})) << c.naplo;
+    EXPECT_EQ(lines("kov", id), (std::vector<Line>{{c.credit, 800}})) << c.naplo;
+  }
+  EXPECT_EQ(column_of("tart", "SZAZALEK"), std::vector<std::string>(5, "0.00"));
+  EXPECT_EQ(column_of("kov", "KEREKITES"), std::vector<std::string>(5, "2"));
+  EXPECT_EQ(turnover("811"), (std::pair<double, double>{0, 0}));
+  EXPECT_TRUE(turnover_mismatches().empty());
+}
+
 TEST_F(LineEditorTest, ANewEntryLeftInTheHeaderFormIsInterrupted) {
   framework::DBOPEN("TEST", "tetel");
   backend().keys({K_ESC});
