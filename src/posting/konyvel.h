@@ -95,6 +95,12 @@ struct KonyvelesState {
   double imp_netto = 0;        //!< imported invoice: net total
   std::string imp_elojel = "+";  //!< imported invoice: sign of its document type ("+" or "-")
 
+  // ---- Remembered by the cash settlement and rounding (empty at start) -----------------------
+  std::string kp_naplo;        //!< cash journal last chosen for a settlement
+  std::string kp_szamla;       //!< cash account of the last settlement
+  std::string kerekites_bev;   //!< rounding income account
+  std::string kerekites_raf;   //!< rounding expense account
+
   //! The reference prefix of a journal kind (its first letter); "" for "B", "P" and the rest.
   std::string elotag(char kind) const {
     switch (kind) {
