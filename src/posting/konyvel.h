@@ -95,6 +95,12 @@ struct KonyvelesState {
   double imp_netto = 0;        //!< imported invoice: net total
   std::string imp_elojel = "+";  //!< imported invoice: sign of its document type ("+" or "-")
 
+  // ---- Remembered by the cash settlement and rounding (empty at start) -----------------------
+  std::string kp_naplo;        //!< cash journal last chosen for a settlement
+  std::string kp_szamla;       //!< cash account of the last settlement
+  std::string kerekites_bev;   //!< rounding income account
+  std::string kerekites_raf;   //!< rounding expense account
+
   // ---- The entry in hand ---------------------------------------------------------------------
   //! The id of the last new entry the header store wrote: the line editor goes on with it,
   //! since the store leaves the caller's `tetel` on the record it stood on.
