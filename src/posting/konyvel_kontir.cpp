@@ -772,7 +772,8 @@ class Szerkeszto {
     }
     nezet(dnem_);
     const bool szamla = fajta == 'E' || fajta == 'S' || (fajta == 'P' && !afamod.empty());
-    if (szamla && services::MIAZARF(dnem_, tetel_mezo("TELJDAT"), 0, tetel_mezo("TAZON")) == 0) {
+    // Only an entry being posted is asked its rate: the viewing modes just show the currency.
+    if (mode_ == "konyvel" && szamla && services::MIAZARF(dnem_, tetel_mezo("TELJDAT"), 0, tetel_mezo("TAZON")) == 0) {
       DEVROGZFEJ();
       rajzol();
     }
