@@ -104,7 +104,7 @@ void say(const Uzenet& uzen, std::string_view message) {
 //! The main amount as step 5 takes it: the cursor side's total unless one was given, then the
 //! field when asked. False when the field was left by Esc with nothing to split.
 bool foosszeg_beker(const KontirHely& hely, std::string_view currency, bool ask, double& amount) {
-  if (amount == 0) amount = FOERTEK(std::string(1, hely.oldal == 'K' ? 'K' : 'T'), currency);
+  if (amount == 0) amount = FOERTEK(hely.oldal == 'K' ? "K" : "T", currency);
   if (!ask || hely.browse == nullptr) return true;
   // In the totals row under the browse, over the total of the cursor's side.
   const rt::widgets::Browse& b = *hely.browse;
