@@ -354,6 +354,15 @@ TEST_F(CostObjectTest, MoreThanTheLineIsRefusedOnLeavingAndATakenCodeOnAdding) {
   EXPECT_EQ(tema(), (std::vector<std::string>{"000300 454 K T001 5.00", "000300 5211 T T001 90000.00"}));
 }
 
+TEST_F(CostObjectTest, AnEntryDeletedMeanwhileGetsNoShares) {
+  ins("T001", "30000");
+  backend().keys({keys::K_ESC, keys::K_ENTER});
+  clear("tetel");  // another workstation deletes the entry the editor stands on
+  EXPECT_FALSE(TEMAREND(KontirHely{0, 'T', &browse_}));
+  EXPECT_TRUE(backend().ever_showed("A bizonylatot időközben egy másik munkaállomáson törölték"));
+  EXPECT_EQ(tema(), std::vector<std::string>{});
+}
+
 TEST_F(CostObjectTest, LinesOutsideCostClassesAndCompaniesWithoutProjectsAreRefused) {
   struct Case {
     std::string szamla, message;
