@@ -292,11 +292,13 @@ bool FOOSSZEG(const KontirHely& hely, std::string_view currency, double amount, 
       osszeg(*kov[0], kKov, huf) = amount;
     } else {
       for (const Oldal* o : {&kTart, &kKov})
-        for (KontirSor* r : sorai(*o)) osszeg(*r, *o, huf) = round_to(amount / 100 * (r->*o->szazalek), r->*o->tizedes);
+        for (KontirSor* r : sorai(*o))
+          osszeg(*r, *o, huf) = round_to(amount / 100 * (r->*o->szazalek), r->*o->tizedes);
     }
     const double main = round_to(amount, 2);
     if (main != FOERTEK("T", currency) || main != FOERTEK("K", currency))
-      say(uzen, "Szétosztás eredménye és megadott főösszeg között kerekítésbeli eltérés kezeléséről;Önnek kell gondoskodnia."_852);
+      say(uzen,
+          "Szétosztás eredménye és megadott főösszeg között kerekítésbeli eltérés kezeléséről;Önnek kell gondoskodnia."_852);
     return true;
   }
 
@@ -312,11 +314,13 @@ bool FOOSSZEG(const KontirHely& hely, std::string_view currency, double amount, 
   if (!foosszeg_beker(hely, currency, ask, amount)) return false;
   const double kulcs_ertek = rt::core::val(kulcs).value;
   const double afa_pontos = amount * (1 - 100 / (100 + kulcs_ertek));
-  // The deductible part of the VAT is cut before rounding: rounding first would lose a unit.
+  // The deductible part is cut from the exact VAT and rounded once: rounding the VAT first
+  // could move the deductible part by a unit.
   const double afa = afamod == "BT"   ? round_to(afa_pontos * 0.7, d)
                      : afamod == "BG" ? round_to(afa_pontos * 0.5, d)
                                       : round_to(afa_pontos, d);
   const double netto = round_to(amount - afa, 2);
+  // A VAT line on each side (reverse charge): each side splits into its own net and VAT.
   if (tart_afa) afa_oldal(kTart, kKov, huf, afa, netto);
   if (kov_afa) afa_oldal(kKov, kTart, huf, afa, netto);
   return true;
