@@ -92,9 +92,10 @@ class CurrencyHeaderTest : public PostingCompanyTest {
     backend().keys({K_ESC});
   }
 
+  rt::dbf::WorkArea* partner_ = nullptr;
+
  private:
   rt::core::fs::Path previous_program_;
-  rt::dbf::WorkArea* partner_ = nullptr;
 };
 
 const std::string kNoLines =
@@ -217,10 +218,18 @@ TEST_F(CurrencyHeaderTest, TheBatchEditorEditsDeletesAndKeepsItsSumCurrent) {
 
 TEST_F(CurrencyHeaderTest, ARegisteredRatePaymentIsDatedOnTheBalanceDayOfItsBusinessYear) {
   rate_row("", "1", "3", "20240101", "385");
-  euro_entry("000160", "B01", {pair("454", "386")}, {{"KELTE", "20240310"}, {"TELJDAT", "20240310"}});
-  backend().keys({K_ENTER});
-  DEVROGZFEJ();
-  EXPECT_EQ(rates("000160"), (Rates{{"1", "3", "EUR", "20241231", "385.0000", "0.00"}}));
+  // A business year from July ends in the calendar year after the one it is named by.
+  for (const auto& [id, balance_day, dated] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"000160", "1231", "20241231"}, {"000161", "0630", "20240630"}}) {
+    partner_->lock_record(partner_->recno());
+    partner_->put("FORDNAP", rt::core::Value(balance_day));
+    partner_->unlock();
+    euro_entry(id, "B01", {pair("454", "386")}, {{"KELTE", "20240310"}, {"TELJDAT", "20240310"}});
+    backend().keys({K_ENTER});
+    DEVROGZFEJ();
+    leave();
+    EXPECT_EQ(rates(id), (Rates{{"1", "3", "EUR", dated, "385.0000", "0.00"}})) << balance_day;
+  }
   EXPECT_TRUE(backend().ever_showed("Értékelési mód                : Év eleji árfolyam"));
 }
 
