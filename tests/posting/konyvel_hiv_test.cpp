@@ -343,6 +343,23 @@ TEST_F(ReferenceTest, AnInvoiceBothInTheOpeningAnalyticsAndInTheBooksIsWarnedOfO
       "problémát jelenthet."));
 }
 
+TEST_F(ReferencePickerTest, TheCallersEntryStaysWhereItStoodWhateverLooksOrPicks) {
+  // The header form and the line editor stand on their entry while these run.
+  rt::dbf::WorkArea& tetel = stand_on("000002");
+  const auto stood = [&] {
+    EXPECT_EQ(rt::core::alltrim(tetel.get("TAZON").as_text()), "000002");
+    EXPECT_EQ(framework::area_index(tetel).order_name(), "TAZON");
+  };
+  EXPECT_TRUE(check("B00", "C-3"));
+  stood();
+  backend().keys({K_ESC});
+  EXPECT_TRUE(SZLAINFO("szamla"));
+  stood();
+  backend().keys({K_END, K_F3, K_ESC, K_ENTER});
+  EXPECT_EQ(pick("B00"), "C-3");
+  stood();
+}
+
 TEST(ReferenceColumnWidth, IsTheLongestTrimmedTextAndAtLeastTheMinimum) {
   EXPECT_EQ(MHOSSZ({}, 0, 5), 5u);
   EXPECT_EQ(MHOSSZ({{"  ab  ", "x"}, {"abcdefg   "}, {}}, 0, 5), 7u);
