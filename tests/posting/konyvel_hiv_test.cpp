@@ -360,6 +360,30 @@ TEST_F(ReferencePickerTest, TheCallersEntryStaysWhereItStoodWhateverLooksOrPicks
   stood();
 }
 
+TEST_F(ReferenceTest, TheValueOfAnInvoiceComesFromTheBooksOrElseFromTheOpeningAnalytics) {
+  invoice("000001", "E00", "EUR-7", 41025, {{"DNEM", "EUR"}}, 100);
+  invoice("000002", "E00", "EUR-7", 250, {{"BIZTIP", "N"}});  // its exchange gain
+  settlement("000003", "B01", "EUR-7", 16410, {{"DNEM", "EUR"}}, 40);
+  opening("000001", "NY-8", {}, 1000, 270, 70);
+  settlement("000004", "B00", "NY-8", 100);
+  struct Case {
+    const char* id;  // the row in hand
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"000003",
+            {"        41,025.00 HUF          16,410.00", "           100.00 EUR              40.00",
+             "Elszámolt árfolyamkülönbözet:            250.00"}},
+           // Nothing in the books: the opening invoice, paid 70 before the opening and 100 since.
+           {"000004", {"         1,270.00 HUF             170.00"}}}) {
+    SCOPED_TRACE(c.id);
+    stand_on(c.id);
+    backend().keys({K_ENTER, K_ESC});  // only Esc closes it
+    HMKIVESZ1();
+    for (const std::string& text : c.lines) EXPECT_TRUE(backend().ever_showed(text)) << text;
+  }
+}
+
 TEST(ReferenceColumnWidth, IsTheLongestTrimmedTextAndAtLeastTheMinimum) {
   EXPECT_EQ(MHOSSZ({}, 0, 5), 5u);
   EXPECT_EQ(MHOSSZ({{"  ab  ", "x"}, {"abcdefg   "}, {}}, 0, 5), 7u);
