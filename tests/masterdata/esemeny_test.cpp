@@ -4,6 +4,7 @@
 #include "masterdata/esemeny.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "company_fixture.h"
 #include "framework/kodbe.h"
@@ -381,6 +382,37 @@ TEST_F(TemplateFromPostingTest, ATemplateWithoutLinesCopiesNothing) {
   EXPECT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].tart_szamla.empty());
   EXPECT_TRUE(name.empty());
+}
+
+TEST_F(TemplateFromPostingTest, TheLinesOfATemplateByCodeAreWhatEnterCopies) {
+  struct Case {
+    std::string naplo, kod;
+    bool found;
+    std::size_t rows;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"E00", "A1", true, 2, "Eladás 27%"},
+      {"e00", "a1", true, 2, "Eladás 27%"},
+      {"E00", "B2", false, 0, ""},  // no lines
+      {"S00", "A1", false, 0, ""},  // another journal's code
+      {"E00", "Z9", false, 0, ""},
+  };
+  std::vector<std::tuple<bool, std::size_t, std::string>> got;
+  work = [&] {
+    for (const Case& c : cases) {
+      std::vector<services::KontirSor> out;
+      std::string nev;
+      const bool found = esemeny_sorai(c.naplo, c.kod, out, nev);
+      got.emplace_back(found, out.size(), rt::core::cp852_to_utf8(nev));
+    }
+  };
+  open_work();
+  leave_work();
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(got.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(got[i], std::make_tuple(cases[i].found, cases[i].rows, cases[i].name)) << i;
 }
 
 TEST_F(TemplateFromPostingTest, InsOffersTheEntrysLinesToANewTemplateAndEnterIsNotOffered) {
