@@ -134,8 +134,8 @@ TEST_F(TemplateTest, ATemplateIsCreatedWithItsHeadThenItsLines) {
   keys({K_ENTER});
   type("27");
   keys({K_ENTER, K_ENTER});  // the import flag stays blank
-  // The line editor: the debit side, then the credit side with two lines.
-  keys({K_INS});
+  // The line editor: the debit side (a digit starts the entry of an empty table), then the
+  // credit side with two lines.
   type("311");
   keys({K_ENTER});
   type("100");
@@ -167,8 +167,8 @@ TEST_F(TemplateTest, UnevenPercentagesAreRefusedUntilTheSidesMatch) {
   open_templates("V");
   keys({K_F3, K_ENTER, K_ENTER, K_ENTER, K_ENTER});  // the head unchanged
   keys({K_ESC, K_ENTER});                             // debit 100, credit 0: refused
-  keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT, K_ENTER});  // onto the credit percentage
-  type("100");
+  keys({K_RIGHT, K_RIGHT, K_RIGHT, K_RIGHT});  // onto the credit percentage
+  type("100");                                 // a digit starts changing the cell
   keys({K_ENTER});
   keys({K_ESC});
   leave_templates();
