@@ -247,6 +247,21 @@ TEST_F(TemplateTest, DeletingATemplateTakesItsLinesAndLeavesTheOthers) {
   EXPECT_EQ(column("g_kov", "KOD"), (std::vector<std::string>{"V00B2"}));
 }
 
+TEST_F(TemplateTest, TabSearchesTheJournalsTemplatesByName) {
+  // By code Alma comes first; by name the search finds Zebra, before Zsák.
+  set_rows("gazdesem", {sablon("V00", "A1", "Alma"), sablon("E00", "A2", "Zokni"), sablon("V00", "B2", "Zsák"),
+                        sablon("V00", "C3", "Zebra")});
+  open_templates("V");
+  keys({K_TAB});
+  type("ZE");
+  keys({K_DEL});
+  type("I");
+  leave_templates();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(column("gazdesem", "NEV"), (std::vector<std::string>{"Alma", "Zokni", "Zsák"}));
+  EXPECT_FALSE(ever_showed("Zokni")) << "only the journal's templates are listed";
+}
+
 TEST_F(TemplateTest, ASecondImportDefaultOfASalesJournalIsStoredWithAWarning) {
   set_rows("gazdesem", {sablon("E00", "A1", "Import", "EB", "27", "I")});
   open_templates();
