@@ -7,13 +7,13 @@
 #include <cmath>
 #include <functional>
 
+#include "framework/browse_helpers.h"
 #include "framework/errorsys.h"
 #include "framework/getsys.h"
 #include "framework/kodbe.h"
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
-#include "framework/browse_helpers.h"
 #include "masterdata/company_tables.h"
 #include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
