@@ -140,7 +140,8 @@ Ceg ceg_olvas() {
   WorkArea* partner = rt::dbf::workspace().find("partner");
   if (!partner || partner->eof()) return c;
   c.nyitva = true;
-  c.pforg = alltrim(text(*partner, "PFORG"));
+  // A register not yet upgraded has no cash-accounting field: such a company is not one.
+  if (partner->field_pos("PFORG") >= 0) c.pforg = alltrim(text(*partner, "PFORG"));
   const std::string nap = alltrim(text(*partner, "FORDNAP"));
   if (!nap.empty()) c.fordnap = nap;
   return c;
