@@ -150,9 +150,11 @@ Ceg ceg_olvas() {
 //! What the chart says of an account, read once per account per check.
 struct SzamlaAdat {
   std::string tipus, dnem, eredeti;
+  bool alabontott = false;  //!< the chart has sub-accounts under it: only its leaves take lines
 };
 
-//! The tables the check reads, under aliases of its own (rule 1).
+//! The tables the check reads and writes, under aliases of its own (rule 1), each opened once
+//! per check: opening a table is what a check costs most.
 class Tablak {
  public:
   Tablak() : scope_("KONYVEL_ELL.KILEPELL") {}
@@ -168,13 +170,14 @@ class Tablak {
     auto it = szamlak_.find(key);
     if (it != szamlak_.end()) return it->second;
     SzamlaAdat a;
+    a.dnem = "HUF";
     WorkArea& sz = nyit("szamla", "sz1");
     if (!key.empty() && framework::area_index(sz).seek(padr(key, 10), true)) {
       a.tipus = alltrim(text(sz, "TIPUS"));
       a.dnem = penznem(text(sz, "DNEM"));
       a.eredeti = alltrim(text(sz, "EREDETI"));
-    } else {
-      a.dnem = "HUF";
+      sz.skip();
+      a.alabontott = !sz.eof() && kezdodik(upper(alltrim(text(sz, "KOD"))), key);
     }
     return szamlak_.emplace(key, a).first->second;
   }
@@ -183,35 +186,33 @@ class Tablak {
     return t == "B" || t == "P";
   }
 
+  //! Runs `change` on the stored entry `id` under its entry lock, found again by its id
+  //! (rule 2); the caller's TETEL record is read again afterwards.
+  void bejegyzes_ir(const std::string& id, const std::function<void(WorkArea& tetel)>& change) {
+    WorkArea& tetel = nyit("tetel", "tazon");
+    {
+      EntryLock lock(tetel, id);
+      if (!find_entry(tetel, id)) throw Torolve{};
+      change(tetel);
+    }
+    tetel_area().refresh();
+  }
+
+  //! Sets header fields of the stored entry (rule 2).
+  void mezot_ir(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values) {
+    bejegyzes_ir(id, [&](WorkArea& tetel) {
+      rt::dbf::workspace().select(tetel.number());
+      framework::REC_LOCK();
+      for (const auto& [name, value] : values) tetel.put(name, Value(value));
+      tetel.commit();
+      tetel.unlock();
+    });
+  }
+
  private:
   framework::OwnerScope scope_;
   std::map<std::string, SzamlaAdat> szamlak_;
 };
-
-//! Runs `change` on the stored entry `id` under its entry lock, found again by its id
-//! (rule 2); the caller's TETEL record is read again afterwards.
-void bejegyzes_ir(const std::string& id, const std::function<void(framework::OwnerScope&, WorkArea&)>& change) {
-  {
-    framework::OwnerScope tables("KONYVEL_ELL.JAVITAS");
-    WorkArea& tetel = tables.open("tetel", {}, "KJ_TETEL");
-    framework::area_index(tetel).set_order("tazon");
-    EntryLock lock(tetel, id);
-    if (!find_entry(tetel, id)) throw Torolve{};
-    change(tables, tetel);
-  }
-  tetel_area().refresh();
-}
-
-//! Sets header fields of the stored entry (rule 2).
-void mezot_ir(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values) {
-  bejegyzes_ir(id, [&](framework::OwnerScope&, WorkArea& tetel) {
-    rt::dbf::workspace().select(tetel.number());
-    framework::REC_LOCK();
-    for (const auto& [name, value] : values) tetel.put(name, Value(value));
-    tetel.commit();
-    tetel.unlock();
-  });
-}
 
 //! The line errors of stage 2, in the order they are listed whatever order they were found in.
 enum Hibakod { E1 = 1, E2, E3, E4, E5, E6, E7, E8, E9, E10, E11, E12 };
@@ -315,7 +316,7 @@ class Ellenorzes {
         std::array<std::string, 3> sorok = fej_.afasor;
         ui_.afasor(fej_.afamod, sorok, kulcs);
         for (std::string& s : sorok) s = alltrim(s);
-        mezot_ir(fej_.id, {{"AFASOR1", padr(sorok[0], 4)}, {"AFASOR2", padr(sorok[1], 4)}, {"AFASOR3", padr(sorok[2], 4)}});
+        tablak_.mezot_ir(fej_.id, {{"AFASOR1", padr(sorok[0], 4)}, {"AFASOR2", padr(sorok[1], 4)}, {"AFASOR3", padr(sorok[2], 4)}});
         fej_.afasor = sorok;
       } while (fej_.afasor[0].empty());
     }
@@ -337,7 +338,7 @@ class Ellenorzes {
     std::set<std::string> volt_t, volt_k;
     for (const Sor& s : sorok_) {
       const bool t = s.oldal == 'T';
-      if (s.szamla.find('*') != std::string::npos || services::ALABONT(s.szamla)) talalt.insert(t ? E1 : E9);
+      if (s.szamla.find('*') != std::string::npos || tablak_.szamla(s.szamla).alabontott) talalt.insert(t ? E1 : E9);
       if (round2(s.ft) == 0) talalt.insert(t ? E2 : E10);
       if (deviza_kontir && round2(s.dev) == 0) talalt.insert(t ? E3 : E11);
       const bool f466 = kezdodik(s.szamla, "466"), f467 = kezdodik(s.szamla, "467");
@@ -456,10 +457,9 @@ class Ellenorzes {
     if (std::none_of(sorok_.begin(), sorok_.end(), koltseg)) return;
     const bool temaszamos = van_temaszam();
     // One lock for all the line's rows: the messages come out in line order.
-    bejegyzes_ir(fej_.id, [&](framework::OwnerScope& tables, WorkArea&) {
-      WorkArea& tema = tables.open("tema", {}, "KJ_TEMA");
-      rt::dbf::AreaIndex& index = framework::area_index(tema);
-      index.set_order("tema1");
+    WorkArea& tema = tablak_.nyit("tema", "tema1");
+    rt::dbf::AreaIndex& index = framework::area_index(tema);
+    tablak_.bejegyzes_ir(fej_.id, [&](WorkArea&) {
       for (const Sor& s : sorok_) {
         if (!koltseg(s)) continue;
         const std::string elotag = fej_.id + padr(s.szamla, 10) + std::string(1, s.oldal);
@@ -540,7 +540,7 @@ class Ellenorzes {
       const bool masodik_eset = elojel_ == "-" && (vevo ? tart : kov);
       if (elso_eset || masodik_eset) {
         if (fej_.biztip == "-" && masodik_eset) {
-          mezot_ir(fej_.id, {{"BIZTIP", padr("", 1)}});
+          tablak_.mezot_ir(fej_.id, {{"BIZTIP", padr("", 1)}});
           fej_.biztip.clear();
           elojel_ = masterdata::BELOJEL(fej_.biztip, fej_.naplo);
           figyel("Kérem ellenőrizze, a bizonylat típusa Normál(+) lett állítva!"_852v);
@@ -686,7 +686,7 @@ class Ellenorzes {
   }
 
   void pforg_ir(const std::string& ertek) {
-    mezot_ir(fej_.id, {{"PFORG", ertek}});
+    tablak_.mezot_ir(fej_.id, {{"PFORG", ertek}});
     fej_.pforg = ertek;
   }
 
