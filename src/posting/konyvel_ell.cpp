@@ -242,10 +242,11 @@ class Ellenorzes {
  public:
   Ellenorzes(int kind, const EllenorzoFelulet& felulet)
       : kind_(kind), ui_(felulet), fej_(fej_olvas(tetel_area())), ceg_(ceg_olvas()) {
+    // The lines in the order the checks read them: each row's debit half, then its credit half.
     for (const KontirSor& r : posting_state().KONTIR) {
       if (!alltrim(r.tart_szamla).empty()) sorok_.push_back({'T', alltrim(r.tart_szamla), r.tart_ft, r.tart_dev});
       if (!alltrim(r.kov_szamla).empty()) sorok_.push_back({'K', alltrim(r.kov_szamla), r.kov_ft, r.kov_dev});
-      tdev_ += r.tart_dev;  // each row's debit half, then its credit half
+      tdev_ += r.tart_dev;
       kdev_ += r.kov_dev;
     }
     df_ = FOERTEK("T");
@@ -259,7 +260,7 @@ class Ellenorzes {
     if (std::string r = megallok(); !r.empty()) return r;
     if (std::string r = sorhibak(); !r.empty()) return r;
     tovabbiak();
-    return ui_.kezel(hibak_, figyelmeztetesek_);
+    return kezel(hibak_, figyelmeztetesek_);
   }
 
  private:
@@ -267,6 +268,9 @@ class Ellenorzes {
     if (ui_.uzenet) ui_.uzenet(std::string(s));
   }
   bool kerdez(const std::string& s) const { return ui_.kerdes && ui_.kerdes(s); }
+  std::string kezel(std::string_view errors, std::string_view warnings) const {
+    return ui_.kezel ? ui_.kezel(errors, warnings) : KILEPELLKEZEL(errors, warnings);
+  }
   void hiba(std::string_view s) { hibak_ += std::string(s) + kCrLf; }
   void figyel(std::string_view s) { figyelmeztetesek_ += std::string(s) + kCrLf; }
 
@@ -376,7 +380,7 @@ class Ellenorzes {
     for (const HibaSzoveg& h : kHibaSorrend)
       if (talalt.count(h.kod)) hiba(h.szoveg);
     if (hibak_.empty()) return {};
-    ui_.kezel(hibak_, "");
+    kezel(hibak_, "");
     return "hibas";
   }
 

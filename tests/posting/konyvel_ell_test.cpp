@@ -13,6 +13,7 @@
 #include "posting_company.h"
 #include "framework/inifile.h"
 #include "runtime/core/codepage.h"
+#include "runtime/term/keys.h"
 
 namespace posting::testing {
 namespace {
@@ -533,6 +534,40 @@ TEST_F(EntryCheckTest, AnEntryDeletedMeanwhileGetsNoRepair) {
   EXPECT_EQ(KILEPELL(2, f), "kilep");
   EXPECT_EQ(messages, std::vector<std::string>{std::string(kTorolveMeanwhile)});
   EXPECT_EQ(count("tetel", "TAZON", "000001"), 0);
+}
+
+// ---- On the screen --------------------------------------------------------------------------
+
+TEST_F(EntryCheckTest, OnTheScreenStopsWaitQuestionsAskAndWarningsOfferToGoBack) {
+  entry("000001", "V00");
+  const auto run = [&](const std::vector<L>& lines, const std::vector<int>& keys, const std::string& typed) {
+    stand_on("000001");
+    std::vector<KontirSor>& k = state().KONTIR;
+    k.assign(2, KontirSor{});
+    for (std::size_t i = 0, t = 0, c = 0; i < lines.size(); ++i) {
+      KontirSor& r = k[lines[i].oldal == 'T' ? t++ : c++];
+      (lines[i].oldal == 'T' ? r.tart_szamla : r.kov_szamla) = lines[i].szamla;
+      (lines[i].oldal == 'T' ? r.tart_ft : r.kov_ft) = lines[i].ft;
+    }
+    backend().keys(keys);
+    if (!typed.empty()) backend().type(typed);
+    const std::string result = KILEPELL(2);
+    framework::DBCLOSE("TEST");
+    return result;
+  };
+  EXPECT_EQ(run({{'T', "311", 1000}, {'K', "454", 999}}, {rt::term::K_ENTER}, ""), "hibas");
+  EXPECT_TRUE(backend().ever_showed("Tartozik - Követel fő összeg nem egyezik!"));
+  EXPECT_EQ(run({{'T', "311", 0}, {'K', "454", 0}}, {}, "I"), "biztorl");
+  EXPECT_TRUE(backend().ever_showed("Nincs könyvelési mód megadva a bizonylathoz,"));
+  EXPECT_EQ(run({{'T', "311", 0}, {'K', "454", 0}}, {}, "N"), "hibas");
+  // Warnings: the text window (left with Esc), then "Módosít ?".
+  EXPECT_EQ(run({{'T', "311", 1000}, {'K', "311", 400}, {'K', "454", 600}}, {rt::term::K_ESC}, "I"), "tovabb");
+  EXPECT_TRUE(backend().ever_showed("T és K  oldalon azonos számlaszám szerepel?"));
+  EXPECT_EQ(run({{'T', "311", 1000}, {'K', "311", 400}, {'K', "454", 600}}, {rt::term::K_ESC}, "N"), "ok");
+  // Line errors: the text window only.
+  EXPECT_EQ(run({{'T', "521", 1000}, {'K', "454", 1000}}, {rt::term::K_ESC}, ""), "hibas");
+  EXPECT_TRUE(backend().ever_showed("A T oldal alábontott számlát tartalmaz vagy '*' szerepel benne."));
+  EXPECT_EQ(count("tetel", "TAZON", "000001"), 1) << "the check itself deletes nothing";
 }
 
 }  // namespace
