@@ -536,6 +536,15 @@ TEST_F(EntryCheckTest, AnEntryDeletedMeanwhileGetsNoRepair) {
   EXPECT_EQ(count("tetel", "TAZON", "000001"), 0);
 }
 
+TEST_F(EntryCheckTest, ACompanyWithoutAdvanceBasesSkipsThatCheck) {
+  std::filesystem::remove(dir() / "v_kul.dbf");
+  entry("000001", "S00", {{"AFAMOD", "BB"}, {"AFAKULCS", "27"}, {"AFASOR1", "BB"}, {"TELJDAT", "20250110"},
+                          {"PFORG", "N"}, {"HIVSZAM", "SZ-1"}});
+  const Said said = check("000001", {{'T', "311", 1000}, {'T', "466", 270}, {'K', "454", 1270}});
+  EXPECT_TRUE(said.warnings.empty());
+  EXPECT_EQ(said.result, "ok");
+}
+
 // ---- On the screen --------------------------------------------------------------------------
 
 TEST_F(EntryCheckTest, OnTheScreenStopsWaitQuestionsAskAndWarningsOfferToGoBack) {
