@@ -224,8 +224,9 @@ TEST_F(PosttoolTest, LinesByShareAndTheMainAmount) {
     EXPECT_EQ(lines("tart", tazon), c.debit) << c.name;
     EXPECT_EQ(lines("kov", tazon), c.credit) << c.name;
   }
-  // No VAT line and no shares: the split is refused and the new entry deleted again.
-  const ToolRun r = posttool("add " + co() + " --journal V00 --kelte 20250110 --t 5211=0 --k 454=0 --main 100");
+  // Two lines on a side, no shares and no VAT line: the split is refused and the new entry
+  // deleted again.
+  const ToolRun r = posttool("add " + co() + " --journal V00 --kelte 20250110 --t 5211=0 --t 5212=0 --k 454=0 --main 100");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(errors().find("Nem lehet a fő összeget szétosztani!"), std::string::npos) << errors();
   EXPECT_EQ(count("tetel", "TAZON", rt::core::strzero(++id, 6)), 0);
