@@ -212,7 +212,7 @@ TEST_F(LineEditorTest, TheBarFillsTheBottomRowsAndTheRestGoesToThePopUp) {
   EXPECT_FALSE(shows("[Kapcsolódó számla(Alt-S)]"));
 }
 
-TEST_F(LineEditorTest, DISABLED_InsEnterDigitAndDelBuildTheLinesThatEscWrites) {
+TEST_F(LineEditorTest, InsEnterDigitAndDelBuildTheLinesThatEscWrites) {
   konyveles().naplo = "S00";
   stored_entry("000100", "S00", {}, {},
                {{"KOD", "ADOS"}, {"AFAMOD", "BB"}, {"AFAKULCS", "27"}, {"TELJDAT", "20250110"}, {"AFASOR1", "B"}});
@@ -349,7 +349,7 @@ TEST_F(LineEditorTest, AnAmountNeedsAnAccountWithoutStar) {
   EXPECT_EQ(lines("kov", "000100"), (std::vector<Line>{{"311", 1500}}));
 }
 
-TEST_F(LineEditorTest, DISABLED_ChangingTheAccountOfACostLineDropsItsCostObjects) {
+TEST_F(LineEditorTest, ChangingTheAccountOfACostLineDropsItsCostObjects) {
   stored_entry("000100", "V00", {{"5211", 1000}}, {{"454", 1000}});
   add("tema", {{{"TAZON", "000100"}, {"SZAMLA", "5211"}, {"T_K", "T"}, {"TEMASZAM", "T001"}, {"ERTEK", "1000"}},
                {{"TAZON", "000100"}, {"SZAMLA", "454"}, {"T_K", "K"}, {"TEMASZAM", "T001"}, {"ERTEK", "1000"}}});
@@ -429,7 +429,7 @@ TEST_F(LineEditorTest, F4DeletesTheEntryAfterItsQuestion) {
   EXPECT_TRUE(turnover_mismatches().empty());
 }
 
-TEST_F(LineEditorTest, DISABLED_AltJStoresTheDocumentTypeAtOnceUnlessItCannotStand) {
+TEST_F(LineEditorTest, AltJStoresTheDocumentTypeAtOnceUnlessItCannotStand) {
   struct Case {
     const char* naplo;
     const char* dnem;
@@ -532,7 +532,7 @@ TEST_F(LineEditorTest, AltIListsTheVatReturnsOfTheEntry) {
   }
 }
 
-TEST_F(LineEditorTest, DISABLED_ANewEntryGoesFromTheHeaderFormToItsWrittenLines) {
+TEST_F(LineEditorTest, ANewEntryGoesFromTheHeaderFormToItsWrittenLines) {
   framework::DBOPEN("TEST", "tetel");
   framework::area_index(framework::current_area()).set_order("tazon");
   backend().type("20250110");
@@ -555,7 +555,7 @@ TEST_F(LineEditorTest, DISABLED_ANewEntryGoesFromTheHeaderFormToItsWrittenLines)
   EXPECT_EQ(konyveles().elozo->_KELTEA, "20250110");
 }
 
-TEST_F(LineEditorTest, DISABLED_ANewEntryOfEachJournalKindGoesThroughTheLineKeysToItsWrittenLines) {
+TEST_F(LineEditorTest, ANewEntryOfEachJournalKindGoesThroughTheLineKeysToItsWrittenLines) {
   struct Case {
     const char* naplo;
     std::vector<const char*> header;  // one text per field up to the last one typed, then F10
@@ -660,7 +660,7 @@ TEST_F(LineEditorTest, F1ChangesTheHeaderAfterTheNoteOfADeclaredEntry) {
   EXPECT_EQ(lines("tart", "000100"), (std::vector<Line>{{"384", 1000}}));
 }
 
-TEST_F(LineEditorTest, DISABLED_DShowsTheCurrencyViewUnlessTheEntryCannotHaveOne) {
+TEST_F(LineEditorTest, DShowsTheCurrencyViewUnlessTheEntryCannotHaveOne) {
   struct Case {
     const char* naplo;
     Row fields;
@@ -711,7 +711,7 @@ TEST_F(LineEditorTest, F9ShowsTheBalanceOfTheAccountUnderTheCursor) {
   EXPECT_TRUE(backend().ever_showed("5211 aktuális egyenlege"));
 }
 
-TEST_F(LineEditorTest, DISABLED_F2CopiesATemplateAndItsNameIntoAnEmptyEntry) {
+TEST_F(LineEditorTest, F2CopiesATemplateAndItsNameIntoAnEmptyEntry) {
   add("gazdesem", {{{"NAPLO", "V00"}, {"KOD", "001"}, {"NEV", "Bankköltség megosztva"}}});
   add("g_tart", {{{"KOD", "V00001"}, {"SZAMLA", "384"}, {"SZAZALEK", "60"}, {"KEREKITES", "2"}},
                  {{"KOD", "V00001"}, {"SZAMLA", "381"}, {"SZAZALEK", "40"}, {"KEREKITES", "2"}}});
@@ -736,7 +736,7 @@ TEST_F(LineEditorTest, DISABLED_F2CopiesATemplateAndItsNameIntoAnEmptyEntry) {
   EXPECT_EQ(at(6, 15, 21), "Bankköltség megosztva");
 }
 
-TEST_F(LineEditorTest, DISABLED_EscWithADebitCreditDifferenceStaysInTheEditor) {
+TEST_F(LineEditorTest, EscWithADebitCreditDifferenceStaysInTheEditor) {
   stored_entry("000100", "V00", {{"384", 600}, {"381", 400}}, {{"311", 1000}});
   backend().keys({K_RIGHT, K_DOWN, K_ENTER});  // 381: 300, the totals differ
   backend().type("300");
@@ -751,7 +751,7 @@ TEST_F(LineEditorTest, DISABLED_EscWithADebitCreditDifferenceStaysInTheEditor) {
   EXPECT_TRUE(turnover_mismatches().empty());
 }
 
-TEST_F(LineEditorTest, DISABLED_ADeclaredEntryKeepsItsVatLinesAndMainAmountAndLeavesWithoutSaving) {
+TEST_F(LineEditorTest, ADeclaredEntryKeepsItsVatLinesAndMainAmountAndLeavesWithoutSaving) {
   add("afaan", {{{"AFAHONAP", "202501"}, {"TAZON", "000100"}}});
   konyveles().naplo = "S00";
   stored_entry("000100", "S00", {{"5211", 10000}, {"466", 2700}, {"811", 500}}, {{"454", 12700}, {"311", 500}},
@@ -787,7 +787,7 @@ TEST_F(LineEditorTest, DISABLED_ADeclaredEntryKeepsItsVatLinesAndMainAmountAndLe
   EXPECT_EQ(rows("szamla"), before);
 }
 
-TEST_F(LineEditorTest, DISABLED_AEuroInvoiceGetsItsRateByDAndItsForintsByF5) {
+TEST_F(LineEditorTest, AEuroInvoiceGetsItsRateByDAndItsForintsByF5) {
   konyveles().naplo = "E00";
   stored_entry("000100", "E00", {}, {}, {{"DNEM", "EUR"}, {"TELJDAT", "20250110"}, {"KOD", "ADOS"}});
   backend().keys({'D', K_ENTER});  // no booking rate: the currency header asks it, the day's rate proposed
