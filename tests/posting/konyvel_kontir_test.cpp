@@ -808,5 +808,27 @@ TEST_F(LineEditorTest, AEuroInvoiceGetsItsRateByDAndItsForintsByF5) {
   EXPECT_EQ(lines("kov", "000100"), (std::vector<Line>{{"454", 41025, 100}}));
 }
 
+TEST_F(LineEditorTest, F7GivesALineItsCostObjectsAndTheCheckPutsTheRestOnY) {
+  add("temaszam", {{{"KOD", "T002"}, {"NEV", "Bolt felújítás"}}});
+  stored_entry("000100", "V00", {{"5211", 100000}}, {{"454", 100000}});
+  backend().keys({K_F7, K_INS});
+  backend().type("T001");
+  backend().keys({K_ENTER});
+  backend().type("30000");
+  backend().keys({K_ENTER, K_INS});
+  backend().type("T002");
+  backend().keys({K_ENTER});
+  backend().type("50000");
+  backend().keys({K_ENTER, K_ESC});
+  backend().keys({K_ESC, K_ESC});  // the check's warning on the 20 000 left over
+  backend().type("N");
+  EXPECT_EQ(run(), "ok");
+  EXPECT_TRUE(backend().ever_showed("Témaszám hozzárendelés -> 5211"));
+  std::vector<std::string> tema;
+  for (const auto& r : rows("tema")) tema.push_back(r.at("SZAMLA") + " " + r.at("T_K") + " " + r.at("TEMASZAM") + " " + r.at("ERTEK"));
+  std::sort(tema.begin(), tema.end());
+  EXPECT_EQ(tema, (std::vector<std::string>{"5211 T T001 30000.00", "5211 T T002 50000.00", "5211 T Y 20000.00"}));
+}
+
 }  // namespace
 }  // namespace posting::testing
