@@ -466,7 +466,7 @@ void KP_KIEGY(std::string_view mode) {
   const char fajta = kind_of(naplo);
   if ((fajta != 'E' && fajta != 'S') || alltrim(text(caller, "FIZMOD")) != "K") return;
   const std::string hivszam = text(caller, "HIVSZAM");
-  if (mode == "mod") {
+  if (mode == "mod" && !alltrim(hivszam).empty()) {
     framework::OwnerScope tables("KONYVEL_KP.KIEGY.VAN");
     WorkArea& tetel = tables.open("tetel", {}, "KP_TETEL");
     framework::area_index(tetel).set_order("hivszam");
@@ -489,35 +489,20 @@ void KP_KIEGY(std::string_view mode) {
   }
   k.kp_naplo = cash_journal;
 
+  // The partner's side of the invoice is settled: its first line of that side.
   const bool sales = fajta == 'E';
   const bool plus = masterdata::BELOJEL(text(caller, "BIZTIP"), naplo) == "+";
   const double ft = std::fabs(gross), dev = std::fabs(invoice.dbrutto);
-  std::string settlement, dnem, kelte, teljdat;
-  std::uint32_t settlement_recno = 0;
   KontirSor line;
   {
-    framework::OwnerScope tables("KONYVEL_KP.KIEGY");
+    framework::OwnerScope tables("KONYVEL_KP.KIEGY.PARTNER");
     KpTables t(tables);
-    const std::optional<std::vector<Value>> header = read_header(t.tetel, id);
-    if (!header) {
-      framework::W_UZENET(kTorolveMeanwhile);
-      return;
-    }
-    // The partner's side of the invoice is settled: its first line of that side.
     const std::string partner = sales == plus ? first_account(t.tart, id) : first_account(t.kov, id);
     line.tart_szamla = sales ? k.kp_szamla : partner;
     line.kov_szamla = sales ? partner : k.kp_szamla;
-    line.tart_ft = line.kov_ft = ft;
-    line.tart_dev = line.kov_dev = dev;
-    settlement = new_entry(t.tetel, *header,
-                           without_links({{"NAPLO", Value(padr(cash_journal, 3))},
-                                          {"SZOVEG", Value(alltrim(text(t.tetel, "SZOVEG")) + " kiegyenlítés"_852)}}));
-    settlement_recno = t.tetel.recno();
-    dnem = alltrim(text(t.tetel, "DNEM"));
-    kelte = text(t.tetel, "KELTE");
-    teljdat = alltrim((*header)[static_cast<std::size_t>(t.tetel.field_pos("TELJDAT"))].as_text());
   }
-
+  line.tart_ft = line.kov_ft = ft;
+  line.tart_dev = line.kov_dev = dev;
   {
     KontirCsere own({line});
     kiegyenlites_ablak("Kp. kiegyenlítés "_852 + services::NAPLONEV(cash_journal), sales);
@@ -525,20 +510,29 @@ void KP_KIEGY(std::string_view mode) {
   }
   const std::string cash = sales ? line.tart_szamla : line.kov_szamla;
 
-  bool gone = false;
+  // Nothing is stored while the window is up: a run ended there leaves no half settlement.
+  std::uint32_t settlement_recno = 0;
   {
-    framework::OwnerScope tables("KONYVEL_KP.KIEGY.SOROK");
+    framework::OwnerScope tables("KONYVEL_KP.KIEGY");
     KpTables t(tables);
-    EntryLock lock(t.tetel, settlement);
-    if (!find_entry(t.tetel, settlement)) {
-      gone = true;
-    } else {
+    const std::optional<std::vector<Value>> header = read_header(t.tetel, id);
+    if (header) {
+      const auto field = [&](std::string_view name) {
+        return (*header)[static_cast<std::size_t>(t.tetel.field_pos(name))].as_text();
+      };
+      const std::string settlement =
+          new_entry(t.tetel, *header,
+                    without_links({{"NAPLO", Value(padr(cash_journal, 3))},
+                                   {"SZOVEG", Value(alltrim(field("SZOVEG")) + " kiegyenlítés"_852)}}));
+      settlement_recno = t.tetel.recno();
       write_line(t, true, settlement, line.tart_szamla, ft, dev);
       write_line(t, false, settlement, line.kov_szamla, ft, dev);
-      if (!forint(dnem)) rate_row(t, settlement, id, sales, cash, dnem, kelte, teljdat, invoice.dbrutto);
+      const std::string dnem = alltrim(field("DNEM"));
+      if (!forint(dnem))
+        rate_row(t, settlement, id, sales, cash, dnem, field("KELTE"), alltrim(field("TELJDAT")), invoice.dbrutto);
     }
   }
-  if (gone) {
+  if (settlement_recno == 0) {
     framework::W_UZENET(kTorolveMeanwhile);
     return;
   }

@@ -5,9 +5,10 @@
 // Every function works on the current record of the alias TETEL (the entry in hand) and
 // leaves the caller's work areas, orders and records as it found them.
 //
-//   Rule 1: a settlement or rounding entry is new: its header, then each of its lines followed
-//           at once by its turnover (read and written inside one lock of the `szamla`
-//           record), so no line stands without its turnover and no turnover without its line.
+//   Rule 1: a settlement or rounding entry is written only after its last question and window:
+//           its header, then each of its lines followed at once by its turnover (read and
+//           written inside one lock of the `szamla` record), so no line stands without its
+//           turnover and a run ended at a window leaves nothing half written.
 //   Rule 2: what is read from the entry in hand (the header copied, the reference the advance
 //           base is kept under) is read again under the entry lock, the entry found again by
 //           its id; when another workstation deleted it meanwhile nothing is written.

@@ -228,6 +228,34 @@ TEST_F(CashTest, EntryWithoutACashAccountIsNotRounded) {
   EXPECT_EQ(rows("tetel").size(), 1u);
 }
 
+TEST_F(CashTest, EntryDeletedElsewhereMeanwhileGetsNoFollowUp) {
+  // Another workstation deletes the entry in hand after it was shown: nothing is written.
+  purchase_invoice("000070", 1003, {{"HIVSZAM", "VEG-2"}});
+  konyveles().kerekites_raf = "869";
+  const auto delete_elsewhere = [&] {
+    framework::KeepSelection keep;
+    rt::dbf::WorkArea& area = framework::NET_USE(dir() / "tetel", false, "ELSEWHERE");
+    for (area.go_top(); !area.eof(); area.skip())
+      if (area.get("TAZON").as_text() == "000070") {
+        area.lock_record();
+        area.blank_and_delete();
+        area.unlock();
+      }
+    framework::close_area(area.number());
+  };
+  stand_on("000070");
+  delete_elsewhere();
+  backend().keys({K_ESC});
+  KP_KEREKITES('K', 1003, "381");
+  EXPECT_TRUE(backend().ever_showed("A bizonylatot időközben egy másik munkaállomáson törölték"));
+  // The base typed is written only under the entry's lock, where the entry is found gone.
+  backend().type("1000");
+  backend().keys({K_ENTER, K_ENTER, K_ESC});
+  V_KUL("rogzit");
+  EXPECT_EQ(rows("tetel").size(), 0u);
+  EXPECT_EQ(rows("v_kul").size(), 0u);
+}
+
 // ---- Settlement -------------------------------------------------------------------------------
 
 TEST_F(CashTest, CashPaidSalesInvoiceIsSettledAndRoundedToIncome) {
