@@ -633,32 +633,33 @@ void V_KUL(std::string_view mode) {
     const rt::term::Attr label = rt::term::attr_of(framework::MSZIN(1));
     const rt::term::Attr value = rt::term::attr_of(framework::MSZIN(5));
     constexpr int kValueCol = 19;
-    s.say(0, 2, "Ha végszámla, amely előleget is tartalmaz: (HUF)"_852, label);
-    s.say(2, 2, "Hivatkozás     :"_852, label);
-    s.say(3, 2, "Teljes adóalap :"_852, label);
-    s.say(4, 2, "Teljes áfa     :"_852, label);
-    s.say(5, kValueCol, "--------------", label);
-    s.say(6, 2, "Számla érték   :"_852, label);
-    s.say(2, kValueCol, hivszam, value);
+    s.say(1, 2, "Ha végszámla, amely előleget is tartalmaz: (HUF)"_852, label);
+    s.say(3, 2, "Hivatkozás     :"_852, label);
+    s.say(4, 2, "Teljes adóalap :"_852, label);
+    s.say(5, 2, "Teljes áfa     :"_852, label);
+    // The rule ends under the amounts (17 wide).
+    s.say(6, kValueCol + 17 - 14, "--------------", label);
+    s.say(7, 2, "Számla érték   :"_852, label);
+    s.say(3, kValueCol, hivszam, value);
     const auto total = [&] {
-      s.say(6, kValueCol, rt::core::transform(Value::number(base + vat, 2), kAmountPicture), value);
+      s.say(7, kValueCol, rt::core::transform(Value::number(base + vat, 2), kAmountPicture), value);
     };
     total();
     if (!rogzit) {
-      s.say(3, kValueCol, rt::core::transform(Value::number(base, 2), kAmountPicture), value);
-      s.say(4, kValueCol, rt::core::transform(Value::number(vat, 0), "@R 99,999,999,999"), value);
+      s.say(4, kValueCol, rt::core::transform(Value::number(base, 2), kAmountPicture), value);
+      s.say(5, kValueCol, rt::core::transform(Value::number(vat, 0), "@R 99,999,999,999"), value);
       framework::W_UZENET(19, "Kilépés."_852, "szurke", {}, std::nullopt, "");
       return;
     }
     Value base_field = Value::number(base, 2), vat_field = Value::number(vat, 0);
     framework::Form form;
-    form.field(3, kValueCol, "", base_field).picture(kAmountPicture).valid([&](rt::widgets::Get& g) {
+    form.field(4, kValueCol, "", base_field).picture(kAmountPicture).valid([&](rt::widgets::Get& g) {
       if (g.buffer_value().as_number() < 0) return false;
       base = round2(g.buffer_value().as_number());
       total();
       return true;
     });
-    form.field(4, kValueCol, "", vat_field).picture("@R 99,999,999,999").valid([&](rt::widgets::Get& g) {
+    form.field(5, kValueCol, "", vat_field).picture("@R 99,999,999,999").valid([&](rt::widgets::Get& g) {
       const double typed = rt::core::round_half_away(g.buffer_value().as_number(), 0);
       if (!V_KUL_ELL(base, typed)) return false;
       vat = typed;

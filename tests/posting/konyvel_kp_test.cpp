@@ -274,6 +274,8 @@ TEST_F(CashTest, CashPaidSalesInvoiceIsSettledAndRoundedToIncome) {
   EXPECT_TRUE(backend().ever_showed("Aktuális: 10,003.00"));
   EXPECT_TRUE(backend().ever_showed("Kp. kiegyenlítés Pénztár"));
   EXPECT_TRUE(backend().ever_showed("Hiányos kontirozás."));
+  EXPECT_TRUE(backend().ever_showed("[Számla rögzítése(Enter)]"));
+  EXPECT_TRUE(backend().ever_showed("10,003.00 HUF"));
   EXPECT_EQ(tetel.get("TAZON").as_text(), "000010");
 
   const std::vector<Row> entries = made({"000010"});
