@@ -533,9 +533,12 @@ class ImportReviewTest : public CashTest {
 TEST_F(ImportReviewTest, ReviewMarksEntriesAndCompletesTheOthersFromTheReviewedOne) {
   std::vector<ImportSor> list = {{"000501", "", 1270, 0, ""}, {"000502", "", 500, 0, ""}, {"000503", "", 300, 0, "-"}};
   std::vector<std::string> seen;
-  // Enter reviews the first; Esc is refused while two are unmarked; the others follow.
-  backend().keys({K_ENTER, K_ESC, K_ESC, K_DOWN, K_ENTER, K_DOWN, K_ENTER, K_ESC});
+  // Enter reviews the first, a cash invoice whose settlement is offered; Esc is refused while
+  // two are unmarked; the others follow.
+  set_field("000501", "FIZMOD", "K");
+  backend().keys({K_ENTER, 'N', K_ESC, K_ESC, K_DOWN, K_ENTER, K_DOWN, K_ENTER, K_ESC});
   SZLAIMP_KONYV(list, editor(seen));
+  EXPECT_TRUE(backend().ever_showed("Kiegyenlítés könyvelése?"));
   EXPECT_TRUE(backend().ever_showed("Kimenő számla import kontirozás"));
   EXPECT_TRUE(backend().ever_showed("Kérem ellenőrizze az összes könyvelési tételt!"));
   EXPECT_TRUE(backend().ever_showed("Könyvelés Napló: Vevő számlák"));
