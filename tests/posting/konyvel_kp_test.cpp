@@ -3,6 +3,11 @@
 // posting test company and checked in its tables.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,6 +217,53 @@ TEST_F(CashTest, SavedCashEntriesAreRoundedByTheirKind) {
     EXPECT_EQ(backend().remaining(), 0u) << c.name;
   }
   EXPECT_TRUE(backend().ever_showed("Aktuális: 10,003.00"));
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+}
+
+TEST_F(CashTest, TwoWorkstationsRoundingOntoTheSameAccountsKeepTheTurnovers) {
+  constexpr int kRounds = 150;
+  entry("000100", "P00");
+  parameter("TAZON", "000100");
+  framework::DBCLOSE();
+  // Locks belong to open files: each child opens its own, nothing is shared by the fork.
+  std::vector<pid_t> children;
+  for (int process = 0; process < 2; ++process) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        konyveles().kerekites_bev = "969";
+        konyveles().kerekites_raf = "869";
+        // The green notes. A pause before each keeps a lock wait, which looks for a hangup
+        // without waiting, from reading the key ahead.
+        for (int n = 0; n < kRounds; ++n) {
+          backend().timeout();
+          backend().keys({K_ESC});
+        }
+        stand_on("000100");
+        for (int n = 0; n < kRounds; ++n) KP_KEREKITES(n % 2 ? 'T' : 'K', 1001 + n % 4, "381");
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  // Every rounding has its own id and both of its lines; the turnovers add up.
+  std::set<std::string> ids;
+  for (const auto& r : rows("tetel")) ids.insert(r.at("TAZON"));
+  EXPECT_EQ(rows("tetel").size(), 1u + 2 * kRounds);
+  EXPECT_EQ(ids.size(), 1u + 2 * kRounds);
+  std::map<std::string, int> debit, credit;
+  for (const auto& r : rows("tart")) ++debit[r.at("TAZON")];
+  for (const auto& r : rows("kov")) ++credit[r.at("TAZON")];
+  ids.erase("000100");
+  for (const std::string& id : ids) EXPECT_TRUE(debit[id] == 1 && credit[id] == 1) << id;
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
 }
 
