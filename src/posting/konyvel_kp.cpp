@@ -305,9 +305,9 @@ void kiegyenlites_ablak(const std::string& title, bool sales) {
   }
 }
 
-//! The rate row of a foreign-currency settlement (FORMA "1"): the receipt of a sales invoice is
-//! valued at the rate of the day, a payment by the valuation mode of its cash account; a FIFO
-//! payment is one batch of the whole currency gross.
+//! The rate row of a foreign-currency settlement (FORMA "1") at the invoice's booking rate: a
+//! receipt carries mode 0, a payment its cash account's valuation mode, dated on the year's
+//! balance day under the registered rate (3); a FIFO payment is one batch of the currency gross.
 void rate_row(KpTables& t, const std::string& settlement, const std::string& invoice, bool sales,
               const std::string& cash, const std::string& dnem, const std::string& kelte, const std::string& teljdat,
               double currency_gross) {
