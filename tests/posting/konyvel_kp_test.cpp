@@ -427,32 +427,44 @@ TEST_F(CashTest, SettlementIsOfferedOnlyForCashInvoicesNotYetSettled) {
 }
 
 TEST_F(CashTest, CurrencyInvoiceSettlementCarriesItsRateRow) {
-  // A receipt is valued at the invoice's rate; a payment from a FIFO cash desk is one batch.
+  add("szamla", {{{"KOD", "383"}, {"NEV", "Valutapénztár nyilvántartási"}, {"TIPUS", "P"}, {"DNEM", "EUR"},
+                  {"ERTMOD", "3"}}});
   sales_invoice("000030", 41025, {{"DNEM", "EUR"}});
-  add("arfolyam", {{{"TAZON", "000030"}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"}, {"DATUM", "20250110"},
-                    {"ARF", "410.25"}}});
   purchase_invoice("000031", 41025, {{"DNEM", "EUR"}});
-  add("arfolyam", {{{"TAZON", "000031"}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"}, {"DATUM", "20250110"},
-                    {"ARF", "410.25"}}});
+  for (const char* id : {"000030", "000031"})
+    add("arfolyam", {{{"TAZON", id}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"}, {"DATUM", "20250110"},
+                      {"ARF", "410.25"}}});
+  // The company record, open as the program holds it: the business year ends on 31 December.
+  std::filesystem::create_directories(dir() / "prog");
+  make_table(dir() / "prog", "partner", {"KOD:C:8:0", "FORDNAP:C:4:0"},
+             {{rt::core::Value(std::string("CEG")), rt::core::Value(std::string("1231"))}});
+  framework::NET_USE(dir() / "prog" / "partner", false, "partner").go_top();
+  // Without a rate of its own the invoice counts at the list rate of its performance date.
+  purchase_invoice("000032", 38050, {{"DNEM", "EUR"}, {"KELTE", "20240310"}, {"TELJDAT", "20240310"}});
   // The invoices' currency amounts.
   for (const char* table : {"tart", "kov"}) {
     framework::KeepSelection keep;
     rt::dbf::WorkArea& area = framework::NET_USE(dir() / table, false, "FIXTURE_");
     for (area.go_top(); !area.eof(); area.skip()) {
+      const bool old = area.get("TAZON").as_text() == "000032";
       area.lock_record();
-      area.put("DERTEK", rt::core::Value::number(area.get("ERTEK").as_number() / 410.25, 2));
+      area.put("DERTEK", rt::core::Value::number(area.get("ERTEK").as_number() / (old ? 380.5 : 410.25), 2));
       area.unlock();
     }
     framework::close_area(area.number());
   }
   konyveles().kp_naplo = "P00";
-  konyveles().kp_szamla = "382";
   struct Case {
-    std::string invoice;
-    std::string tipus;
-    std::string osszeg;
+    std::string invoice, cash;
+    std::string rate;  // FORMA TIPUS DNEM DATUM ARF OSSZEG
   };
-  for (const Case& c : std::vector<Case>{{"000030", "0", "0.00"}, {"000031", "1", "100.00"}}) {
+  const std::vector<Case> cases = {
+      {"000030", "382", "1 0 EUR 20250110 410.2500 0.00"},      // a receipt: the day's rate
+      {"000031", "382", "1 1 EUR 20250110 410.2500 100.00"},    // FIFO: one batch
+      {"000032", "383", "1 3 EUR 20241231 380.5000 0.00"},      // registered rate: the balance day
+  };
+  for (const Case& c : cases) {
+    konyveles().kp_szamla = c.cash;
     const std::size_t before = rows("tetel").size();
     backend().type("I");
     backend().keys({K_ENTER, K_ESC});
@@ -469,7 +481,7 @@ TEST_F(CashTest, CurrencyInvoiceSettlementCarriesItsRateRow) {
       if (r.at("TAZON") == settlement)
         rates.push_back(r.at("FORMA") + " " + r.at("TIPUS") + " " + r.at("DNEM") + " " + r.at("DATUM") + " " +
                         r.at("ARF") + " " + r.at("OSSZEG"));
-    EXPECT_EQ(rates, std::vector<std::string>{"1 " + c.tipus + " EUR 20250110 410.2500 " + c.osszeg}) << c.invoice;
+    EXPECT_EQ(rates, std::vector<std::string>{c.rate}) << c.invoice;
   }
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
 }
