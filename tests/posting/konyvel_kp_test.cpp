@@ -434,11 +434,8 @@ TEST_F(CashTest, CurrencyInvoiceSettlementCarriesItsRateRow) {
   for (const char* id : {"000030", "000031"})
     add("arfolyam", {{{"TAZON", id}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"}, {"DATUM", "20250110"},
                       {"ARF", "410.25"}}});
-  // The company record, open as the program holds it: the business year ends on 31 December.
-  std::filesystem::create_directories(dir() / "prog");
-  make_table(dir() / "prog", "partner", {"KOD:C:8:0", "FORDNAP:C:4:0"},
-             {{rt::core::Value(std::string("CEG")), rt::core::Value(std::string("1231"))}});
-  framework::NET_USE(dir() / "prog" / "partner", false, "partner").go_top();
+  // The business year ends on 31 December.
+  program_folder_and_company_record();
   // Without a rate of its own the invoice counts at the list rate of its performance date.
   purchase_invoice("000032", 38050, {{"DNEM", "EUR"}, {"KELTE", "20240310"}, {"TELJDAT", "20240310"}});
   // The invoices' currency amounts.
@@ -637,6 +634,45 @@ TEST_F(ImportReviewTest, DeletedEntriesLeaveTheListAndOneEntryOpensAtOnce) {
   SZLAIMP_KONYV(two, editor(seen, "torolt"));
   EXPECT_TRUE(two.empty());
   EXPECT_EQ(seen.size(), 3u);
+}
+
+}  // namespace
+}  // namespace posting::testing
+
+namespace posting::testing {
+namespace {
+
+// The review through the real entry run: the header shown, the line editor left with Esc, the
+// entry check against the imported figures, then the settlement offer of a cash invoice.
+class ImportReviewScreenTest : public CashTest {
+ protected:
+  ImportReviewScreenTest() {
+    program_folder_and_company_record();
+    konyveles().jog = '1';
+  }
+};
+
+TEST_F(ImportReviewScreenTest, ReviewedCashInvoiceIsCheckedSavedSettledAndRounded) {
+  sales_invoice("000601", 1272, {{"KOD", "ADOS"}, {"BIZSZAM", "IMP-1"}, {"HIVSZAM", "IMP-1"}, {"AFASOR1", "E"}});
+  konyveles().kp_naplo = "P00";
+  konyveles().kp_szamla = "381";
+  konyveles().kerekites_raf = "869";
+  std::vector<TalalSor> list = {{"000601", ""}};
+  // Esc leaves the editor; the check's warning (the revenue line's cost object goes to "Y") is
+  // read and the entry saved; then the offer, the cash journal, the window and the rounding's note.
+  backend().keys({K_ESC, K_ESC});
+  backend().type("NI");
+  backend().keys({K_ENTER, K_ESC, K_ESC});
+  SZLAIMP_KONYV(list);
+  EXPECT_TRUE(backend().ever_showed("Könyvelés Napló: Vevő számlák"));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].jel, "*");
+  const std::vector<Row> entries = made({"000601"});
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(lines("tart", entries[0].at("TAZON")), (std::vector<Line>{{"381", 1272}}));
+  EXPECT_EQ(lines("kov", entries[1].at("TAZON")), (std::vector<Line>{{"381", 2}}));
+  EXPECT_EQ(cost_objects("000601"), std::vector<std::string>{"911 K Y 1002.00"});
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
 }
 
 }  // namespace
