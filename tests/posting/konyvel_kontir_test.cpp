@@ -34,25 +34,11 @@ constexpr int kTotals = 29;
 
 class LineEditorTest : public PostingCompanyTest {
  protected:
-  LineEditorTest() : previous_program_(framework::program_folder()) {
-    // The program folder with the shared tables the header form reads.
-    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
-    std::filesystem::create_directories(dir() / "etalon");
-    for (const char* name : {"bevsorok", "kodtabla", "kodtfej", "afapar", "afahatar"})
-      for (const char* ext : {".dbf", ".fpt", ".cdx"})
-        if (std::filesystem::exists(etalon / (std::string(name) + ext)))
-          std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext));
-    framework::set_program_folder(dir());
+  LineEditorTest() {
+    program_folder_and_company_record();
     konyveles().naplo = "V00";
     konyveles().jog = '1';
-    // The company record, open as the program holds it: calendar business years.
-    std::filesystem::create_directories(dir() / "prog");
-    make_table(dir() / "prog", "partner", {"KOD:C:8:0", "FORDNAP:C:4:0", "PFORG:C:1:0"},
-               {{rt::core::Value(std::string("CEG")), rt::core::Value(std::string("1231")),
-                 rt::core::Value(std::string("N"))}});
-    framework::NET_USE(dir() / "prog" / "partner", false, "partner").go_top();
   }
-  ~LineEditorTest() override { framework::set_program_folder(previous_program_); }
 
   //! The text on the screen at (row, col), `width` cells (UTF-8).
   std::string at(int row, int col, int width) {
@@ -102,9 +88,6 @@ class LineEditorTest : public PostingCompanyTest {
   std::string run(const std::string& mode = "konyvel", const std::string& view = "HUF", int kind = 2) {
     return KONTIR_TBROWSE(kRule, mode, view, kind);
   }
-
- private:
-  rt::core::fs::Path previous_program_;
 };
 
 TEST_F(LineEditorTest, ScreenShowsRuleRowsAccountNameAndTotals) {
