@@ -22,6 +22,7 @@
 #include "posting/konyvel_ell.h"
 #include "posting/konyvel_fej.h"
 #include "posting/konyvel_hiv.h"
+#include "posting/konyvel_kp.h"
 #include "runtime/core/error.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
@@ -655,7 +656,7 @@ class Szerkeszto {
     if (betu) {
       const int letter = std::toupper(code);
       if (letter == 'D' && aktiv(key)) deviza_gomb();
-      // The advance-invoice base is not part of the program yet: its item shows, its key rests.
+      if (letter == 'V' && aktiv(key)) return elolegbol();
       return std::nullopt;
     }
     if (!key.is_code()) return std::nullopt;
@@ -735,6 +736,27 @@ class Szerkeszto {
       return;
     }
     if (valtoztathato() && MODSOR(browse_, view_, digit)) frissit();
+  }
+
+  //! V: the advance-invoice base is kept only for an entry that passes the check, so its lines
+  //! are written first; from then on the entry is an existing one.
+  std::optional<std::string> elolegbol() {
+    if (mode_ != "konyvel" || k_.jog != '1') {
+      V_KUL("lekerd");
+      rajzol();
+      return std::nullopt;
+    }
+    if (KILEPELL(kind_) != "ok") {
+      framework::W_UZENET("Csak hibátlan könyvelési tételre kérhető az előlegből adódó különbözet jelölés."_852);
+      frissit();
+      return std::nullopt;
+    }
+    if (!KONTIRFELIR()) return std::string();
+    kind_ = 2;
+    V_KUL("rogzit");
+    uj_sav();
+    rajzol();
+    return std::nullopt;
   }
 
   std::optional<std::string> kilep() {

@@ -813,5 +813,44 @@ TEST_F(LineEditorTest, F7GivesALineItsCostObjectsAndTheCheckPutsTheRestOnY) {
   EXPECT_EQ(tema, (std::vector<std::string>{"5211 T T001 30000.00", "5211 T T002 50000.00", "5211 T Y 20000.00"}));
 }
 
+TEST_F(LineEditorTest, VWritesACheckedEntryBeforeItsAdvanceBaseAndRefusesAFaultyOne) {
+  konyveles().naplo = "S00";
+  stored_entry("000110", "S00", {{"311", 1000}}, {{"454", 1000}}, {{"HIVSZAM", "VEG-2"}});
+  const auto stored = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : rows("v_kul")) out.push_back(r.at("HIVSZAM") + " " + r.at("ADOALAP") + " " + r.at("AFA"));
+    return out;
+  };
+
+  // 1 200 on both sides passes the check: the lines are written, then the base is asked.
+  backend().keys({K_RIGHT, K_ENTER});
+  backend().type("1200");
+  backend().keys({K_ENTER, 'V'});
+  backend().type("1000");
+  backend().keys({K_ENTER});
+  backend().type("200");
+  backend().keys({K_ENTER, K_ESC});
+  EXPECT_EQ(run(), "ok");
+  EXPECT_TRUE(backend().ever_showed("65-M02 lap előlegből adódó különbözet jelöléshez"));
+  EXPECT_EQ(stored(), std::vector<std::string>{"VEG-2 1000.00 200"});
+  EXPECT_EQ(lines("tart", "000110"), (std::vector<Line>{{"311", 1200}}));
+  EXPECT_TRUE(turnover_mismatches().empty());
+
+  // A line of 0 is an error: no base is offered and nothing is written until it is gone.
+  stand_on("000110");
+  backend().keys({K_INS});
+  backend().type("381");
+  backend().keys({K_ENTER});
+  backend().type("0");
+  backend().keys({K_ENTER, 'V', K_ESC, K_ENTER});
+  backend().keys({K_DOWN, K_DEL});
+  backend().type("I");
+  backend().keys({K_ESC});
+  EXPECT_EQ(run(), "ok");
+  EXPECT_TRUE(backend().ever_showed("Csak hibátlan könyvelési tételre kérhető az előlegből adódó különbözet jelölés."));
+  EXPECT_EQ(lines("tart", "000110"), (std::vector<Line>{{"311", 1200}}));
+  EXPECT_EQ(stored(), std::vector<std::string>{"VEG-2 1000.00 200"});
+}
+
 }  // namespace
 }  // namespace posting::testing
