@@ -601,4 +601,22 @@ std::string KILEPELLKEZEL(std::string_view errors, std::string_view warnings) {
   return framework::W_KERDES(22, "Módosít ?"_852, "IN") == framework::MenuKey("I") ? "tovabb" : "ok";
 }
 
+// ---- Small tests shared by the line editor, the line operations and the entry check ------------
+
+bool is_vat_account(std::string_view account) {
+  const std::string a = alltrim(account);
+  return a.starts_with("466") || a.starts_with("467");
+}
+
+bool is_cost_account(std::string_view account) {
+  const std::string a = alltrim(account);
+  return !a.empty() && (a[0] == '5' || a[0] == '8' || a[0] == '9');
+}
+
+bool has_project_codes(WorkArea& temaszam) {
+  for (temaszam.go_top(); !temaszam.eof(); temaszam.skip())
+    if (!temaszam.deleted() && rt::core::upper(alltrim(text(temaszam, "KOD"))) != "Y") return true;
+  return false;
+}
+
 }  // namespace posting

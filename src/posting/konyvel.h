@@ -94,6 +94,7 @@ struct KonyvelesState {
   double imp_afa = 0;          //!< imported invoice: VAT total
   double imp_netto = 0;        //!< imported invoice: net total
   std::string imp_elojel = "+";  //!< imported invoice: sign of its document type ("+" or "-")
+  std::string imp_biztip;      //!< imported invoice: its document type; "" when only the sign is known
 
   // ---- Remembered by the cash settlement and rounding (empty at start) -----------------------
   std::string kp_naplo;        //!< cash journal last chosen for a settlement
@@ -188,5 +189,16 @@ bool BIZTORL();
 void TEMATORL(std::string_view prefix);
 //! Shows the result of an entry check: "ok", "hibas" or "tovabb".
 std::string KILEPELLKEZEL(std::string_view errors, std::string_view warnings);
+
+// ---- Small tests shared by the line editor, the line operations and the entry check ------------
+
+//! A VAT account: its code starts with 466 or 467 (blanks around it ignored).
+bool is_vat_account(std::string_view account);
+//! An account of classes 5, 8 and 9, whose lines carry cost objects (blanks around it ignored).
+bool is_cost_account(std::string_view account);
+//! The company keeps project codes other than "Y" (the mark of a share without one) in the
+//! open `temaszam` area: deleted rows do not count, codes compare trimmed and upper-cased.
+//! Leaves the area at its end.
+bool has_project_codes(rt::dbf::WorkArea& temaszam);
 
 }  // namespace posting

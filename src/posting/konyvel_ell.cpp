@@ -78,7 +78,6 @@ bool kulcs_nelkul(std::string_view code) {
 }
 
 bool bf_bk(std::string_view afamod) { return afamod == "BF" || afamod == "BK"; }
-bool afa_szamla(std::string_view szamla) { return kezdodik(szamla, "466") || kezdodik(szamla, "467"); }
 
 std::string kep(double value, std::string_view picture) {
   return alltrim(rt::core::transform(Value::number(round2(value), 2), picture));
@@ -176,8 +175,7 @@ class Tablak {
       a.tipus = alltrim(text(sz, "TIPUS"));
       a.dnem = penznem(text(sz, "DNEM"));
       a.eredeti = alltrim(text(sz, "EREDETI"));
-      sz.skip();
-      a.alabontott = !sz.eof() && kezdodik(upper(alltrim(text(sz, "KOD"))), key);
+      a.alabontott = services::ALABONT(key);
     }
     return szamlak_.emplace(key, a).first->second;
   }
@@ -331,7 +329,7 @@ class Ellenorzes {
 
   std::string sorhibak() {
     const bool rendezo = std::any_of(sorok_.begin(), sorok_.end(), [](const Sor& s) { return kezdodik(s.szamla, "468"); });
-    const bool afasor = std::any_of(sorok_.begin(), sorok_.end(), [](const Sor& s) { return afa_szamla(s.szamla); });
+    const bool afasor = std::any_of(sorok_.begin(), sorok_.end(), [](const Sor& s) { return is_vat_account(s.szamla); });
     zaro_ = zaro_szamla('T') || zaro_szamla('K');
     rendezo_ = rendezo;
     afasor_ = afasor;
@@ -362,8 +360,8 @@ class Ellenorzes {
     if (fej_.fajta != 'V' && elso(fej_.afamod) == 'B' && !bf_bk(fej_.afamod)) {
       double afa = 0;
       for (const KontirSor& r : posting_state().KONTIR) {
-        if (afa_szamla(alltrim(r.tart_szamla))) afa += r.tart_ft;
-        else if (afa_szamla(alltrim(r.kov_szamla))) afa += r.kov_ft;
+        if (is_vat_account(r.tart_szamla)) afa += r.tart_ft;
+        else if (is_vat_account(r.kov_szamla)) afa += r.kov_ft;
       }
       tetelesafa_ = tetelesafa_elerve(std::fabs(round2(afa)), fej_.teljdat);
       if (tetelesafa_ && fej_.kod.empty()) talalt.insert(E8);
@@ -456,8 +454,8 @@ class Ellenorzes {
   void soronkent() {
     if (!fej_.deviza)
       for (const Sor& s : sorok_)
-        if (afa_szamla(s.szamla) && round2(s.ft) != std::round(round2(s.ft))) figyel("ÁFA számla fillért tartalmaz! (F5 főösszeg)"_852v);
-    const auto koltseg = [](const Sor& s) { return s.szamla[0] == '5' || s.szamla[0] == '8' || s.szamla[0] == '9'; };
+        if (is_vat_account(s.szamla) && round2(s.ft) != std::round(round2(s.ft))) figyel("ÁFA számla fillért tartalmaz! (F5 főösszeg)"_852v);
+    const auto koltseg = [](const Sor& s) { return is_cost_account(s.szamla); };
     if (std::none_of(sorok_.begin(), sorok_.end(), koltseg)) return;
     const bool temaszamos = van_temaszam();
     // One lock for all the line's rows: the messages come out in line order.
@@ -490,12 +488,7 @@ class Ellenorzes {
   }
 
   //! The company keeps project codes other than "Y" (not assigned).
-  bool van_temaszam() {
-    WorkArea& temaszam = tablak_.nyit("temaszam", "");
-    for (temaszam.go_top(); !temaszam.eof(); temaszam.skip())
-      if (upper(alltrim(text(temaszam, "KOD"))) != "Y") return true;
-    return false;
-  }
+  bool van_temaszam() { return has_project_codes(tablak_.nyit("temaszam", "")); }
 
   //! Writes the line's "Y" row, made when missing: its amount becomes `uj` of the old one.
   static void y_sor(WorkArea& tema, const std::string& kulcs, const Sor& s, const std::function<double(double)>& uj) {
@@ -581,18 +574,14 @@ class Ellenorzes {
   void eloleg_alap() {
     if (fej_.hivszam.empty() || fej_.afamod.empty() || (fej_.fajta != 'S' && fej_.fajta != 'P')) return;
     if (!rt::core::fs::file_exists(framework::data_state().PATH1 / "v_kul.dbf")) return;
-    WorkArea& v_kul = tablak_.nyit("v_kul", "");
-    const std::string ref = upper(fej_.hivszam);
-    for (v_kul.go_top(); !v_kul.eof(); v_kul.skip()) {
-      if (upper(alltrim(text(v_kul, "HIVSZAM"))) != ref) continue;
-      const double adoalap = number(v_kul, "ADOALAP");
-      if (round2(adoalap) == 0) return;
-      const szamlainfo szamla = szamlainfo{}.szamla_ertek(fej_.hivszam, true);
-      if (szamla.dnem && penznem(*szamla.dnem) == "HUF" && round2(szamla.brutto) > round2(adoalap + number(v_kul, "AFA")))
-        figyel("A számlához rögzített teljes(!) adóalap+áfa kisebb mint a hivatkozásra rögzített össz. számlaérték. "
-               "(65-M02 lap előlegből adódó különbözet jelölés)"_852v);
-      return;
-    }
+    WorkArea& v_kul = tablak_.nyit("v_kul", "hivszam");
+    if (!framework::area_index(v_kul).seek(padr(upper(fej_.hivszam), 30), true)) return;
+    const double adoalap = number(v_kul, "ADOALAP");
+    if (round2(adoalap) == 0) return;
+    const szamlainfo szamla = szamlainfo{}.szamla_ertek(fej_.hivszam, true);
+    if (szamla.dnem && penznem(*szamla.dnem) == "HUF" && round2(szamla.brutto) > round2(adoalap + number(v_kul, "AFA")))
+      figyel("A számlához rögzített teljes(!) adóalap+áfa kisebb mint a hivatkozásra rögzített össz. számlaérték. "
+             "(65-M02 lap előlegből adódó különbözet jelölés)"_852v);
   }
 
   //! Item 7: dates in other calendar years, except in the first month of the business year.
@@ -681,7 +670,8 @@ class Ellenorzes {
   //! Item 13: the entry against what the invoice import read.
   void import_egyezes() {
     const KonyvelesState& k = konyveles_state();
-    if (elojel_ != k.imp_elojel)
+    const bool mas_tipus = k.imp_biztip.empty() ? elojel_ != k.imp_elojel : fej_.biztip != alltrim(k.imp_biztip);
+    if (mas_tipus)
       hiba("Az importált számla adatai és a bizonylat típusa nincs összhangban (előjel probléma)."_852v);
     const double tetel = fej_.deviza ? tdev_ : df_;
     if (round2(k.imp_osszeg) != round2(tetel))

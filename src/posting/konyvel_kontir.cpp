@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -77,18 +78,9 @@ bool forint(std::string_view dnem) {
   return d.empty() || d == "HUF";
 }
 
-bool afa_szamla(std::string_view szamla) {
-  const std::string s = alltrim(szamla);
-  return s.rfind("466", 0) == 0 || s.rfind("467", 0) == 0;
-}
-//! Accounts of classes 5, 8 and 9 carry cost objects.
-bool tema_osztaly(std::string_view szamla) {
-  const std::string s = alltrim(szamla);
-  return !s.empty() && (s[0] == '5' || s[0] == '8' || s[0] == '9');
-}
 //! A VAT line is kept in whole forints in the forint view, in cents in the currency view.
 int tizedes(std::string_view szamla, std::string_view currency) {
-  return afa_szamla(szamla) && currency == "HUF" ? 0 : 2;
+  return is_vat_account(szamla) && currency == "HUF" ? 0 : 2;
 }
 
 //! One half of a KONTIR row, by side.
@@ -103,6 +95,13 @@ struct Fel {
 Fel fel(KontirSor& r, char oldal) {
   if (oldal == 'T') return {r.tart_szamla, r.tart_ft, r.tart_dev, r.tart_szazalek, r.tart_tizedes};
   return {r.kov_szamla, r.kov_ft, r.kov_dev, r.kov_szazalek, r.kov_tizedes};
+}
+//! Empties one half of a row: no account, no amounts, no percentage.
+void torol_fel(KontirSor& r, char oldal) {
+  Fel f = fel(r, oldal);
+  f.szamla.clear();
+  f.ft = f.dev = f.szazalek = 0;
+  f.tizedes = 0;
 }
 bool ures_fel(const KontirSor& r, char oldal) {
   return alltrim(oldal == 'T' ? r.tart_szamla : r.kov_szamla).empty();
@@ -168,6 +167,13 @@ bool bizonylatba(const std::function<void(framework::OwnerScope& tables, WorkAre
   caller.refresh();
   if (gone) framework::W_UZENET(kTorolveMeanwhile);
   return !gone;
+}
+
+//! Deletes the stored cost objects of one line of the entry (rule 2). False (with the message)
+//! when another workstation deleted the entry meanwhile.
+bool tema_torles(std::string_view szamla, char oldal) {
+  const std::string kulcs = tema_kulcs(szamla, oldal);
+  return bizonylatba([&](framework::OwnerScope&, WorkArea&) { TEMATORL(kulcs); });
 }
 
 //! Writes fields of the stored entry (rule 2).
@@ -391,19 +397,19 @@ bool MODSOR(rt::widgets::Browse& browse, std::string_view currency, int first_ke
     if (rt::term::input().last_key() == keys::K_ESC) return false;
     const std::string szamla = alltrim(szamla_ertek.as_text());
     if (szamla.empty() || szamla == alltrim(regi)) return false;
-    if (rt::core::left(szamla, 3) != rt::core::left(alltrim(regi), 3) && (afa_szamla(regi) || afa_szamla(szamla)) &&
+    if (rt::core::left(szamla, 3) != rt::core::left(alltrim(regi), 3) && (is_vat_account(regi) || is_vat_account(szamla)) &&
         services::AFABANSZEREPEL(0)) {
       framework::W_UZENET("Lezárt időszakú ÁFA bevallás miatt ez a számlaszám nem adható."_852);
       return false;
     }
-    if (currency == "HUF" && tema_osztaly(regi)) TEMATORL(tema_kulcs(regi, oldal));
+    if (currency == "HUF" && is_cost_account(regi) && !tema_torles(regi, oldal)) return false;
     Fel f = fel(kontir[hely.sor], oldal);
     f.szamla = padr(szamla, 10);
     f.tizedes = tizedes(szamla, currency);
     return true;
   }
 
-  if (afa_szamla(regi) && services::AFABANSZEREPEL(0)) {
+  if (is_vat_account(regi) && services::AFABANSZEREPEL(0)) {
     framework::W_UZENET("Lezárt időszakú ÁFA bevallás miatt a számlához tartozó érték nem módosítható."_852);
     return false;
   }
@@ -425,7 +431,7 @@ bool MODSOR(rt::widgets::Browse& browse, std::string_view currency, int first_ke
 
   int db = 0;
   for (const KontirSor& r : kontir) db += ures_fel(r, oldal) ? 0 : 1;
-  if (db == 1 && !afa_szamla(regi)) FOOSSZEG(hely, currency, ertek.as_number(), false, Uzenet{});
+  if (db == 1 && !is_vat_account(regi)) FOOSSZEG(hely, currency, ertek.as_number(), false, Uzenet{});
   else SZAZALEKSZETOSZTAS(hely, currency);
   FOOSSZEGKIIR(browse, currency);
   return true;
@@ -471,29 +477,18 @@ bool SORTORLES(rt::widgets::Browse& browse, std::string_view currency) {
   if (hely.sor >= kontir.size() || ures_fel(kontir[hely.sor], hely.oldal)) return false;
   if (framework::W_KERDES(22, "Kéri a sor törlést?"_852, "IN") != MenuKey("I")) return false;
   const std::string szamla = fel(kontir[hely.sor], hely.oldal).szamla;
-  if (afa_szamla(szamla) && services::AFABANSZEREPEL(0)) {
+  if (is_vat_account(szamla) && services::AFABANSZEREPEL(0)) {
     framework::W_UZENET("Lezárt időszakú ÁFA bevallás miatt nem törölhető."_852);
     return false;
   }
-  if (tema_osztaly(szamla)) TEMATORL(tema_kulcs(szamla, hely.oldal));
-  kontir[hely.sor] = [&] {
-    KontirSor r = kontir[hely.sor];
-    Fel f = fel(r, hely.oldal);
-    f.szamla.clear();
-    f.ft = f.dev = f.szazalek = 0;
-    f.tizedes = 0;
-    return r;
-  }();
+  if (is_cost_account(szamla) && !tema_torles(szamla, hely.oldal)) return false;
+  torol_fel(kontir[hely.sor], hely.oldal);
   // Both columns packed again: debit halves first in their order, credit halves beside them.
   std::vector<KontirSor> uj;
   for (const KontirSor& r : kontir) {
     if (ures_fel(r, 'T')) continue;
-    KontirSor t = r;
-    Fel k = fel(t, 'K');
-    k.szamla.clear();
-    k.ft = k.dev = k.szazalek = 0;
-    k.tizedes = 0;
-    uj.push_back(t);
+    uj.push_back(r);
+    torol_fel(uj.back(), 'K');
   }
   for (const KontirSor& r : kontir) {
     if (ures_fel(r, 'K')) continue;
@@ -767,10 +762,7 @@ class Szerkeszto {
     if (mode_ != "konyvel" || k_.jog != '1') return std::string();
     const std::string eredmeny = KILEPELL(kind_);
     if (eredmeny == "kilep") return std::string();
-    if (eredmeny == "biztorl") {
-      BIZTORL();
-      return std::string("torolt");
-    }
+    if (eredmeny == "biztorl") return BIZTORL() ? std::string("torolt") : std::string();
     if (eredmeny != "ok") {
       frissit();
       return std::nullopt;
@@ -807,7 +799,7 @@ class Szerkeszto {
     double javaslat = 0;
     if (FOERTEK("T", view_) == 0 && FOERTEK("K", view_) == 0) {
       if (fajta == 'B' || fajta == 'P') javaslat = !deviza_tetel() ? k_.nyitott_ft : deviza_nezet() ? k_.nyitott_dev : 0;
-      else if (kind_ == 3) javaslat = k_.imp_osszeg;
+      else if (kind_ == 3 && deviza_nezet() == deviza_tetel()) javaslat = k_.imp_osszeg;
     }
     if (javaslat == 0 && !deviza_nezet() && deviza_tetel()) {
       const std::string id = tetel_mezo("TAZON");
@@ -939,8 +931,12 @@ std::string KONTIROZ(int kind) {
     KONTIR_TBROWSE(15, "kirak", "HUF", 1);
     if (!FEJRESZROGZ(1, false)) return "megszakitotta";
     WorkArea& tetel = tetel_area();
-    framework::area_index(tetel).set_order("tazon");
-    if (!find_entry(tetel, k.uj_tazon)) return "megszakitotta";
+    rt::dbf::AreaIndex& index = framework::area_index(tetel);
+    const std::uint32_t order = index.order_number();
+    index.set_order("tazon");
+    const bool found = find_entry(tetel, k.uj_tazon);
+    index.set_order(order);
+    if (!found) return "megszakitotta";
     services::FEJRESZKIIR(k.naplo);
     return KONTIR_TBROWSE(15, "konyvel", nezet(), 1);
   }

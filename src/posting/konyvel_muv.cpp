@@ -61,11 +61,6 @@ bool ask_value(int row, int col, double& amount) {
   return true;
 }
 
-bool is_vat_account(std::string_view account) {
-  const std::string a = alltrim(account);
-  return a.starts_with("466") || a.starts_with("467");
-}
-
 //! One side of a KONTIR row seen as a line of its own, so the split runs once for both sides.
 struct Oldal {
   std::string KontirSor::*szamla;
@@ -163,13 +158,6 @@ std::string text(WorkArea& area, std::string_view name) { return area.get(name).
 std::string tema_nev(WorkArea& temaszam, const std::string& kod) {
   if (!framework::area_index(temaszam).seek(rt::core::upper(padr(alltrim(kod), 10)), true)) return {};
   return padr(text(temaszam, "NEV"), 30);
-}
-
-//! Whether the company has a project code of its own ("Y" marks a share without one).
-bool van_temaszam(WorkArea& temaszam) {
-  for (temaszam.go_top(); !temaszam.eof(); temaszam.skip())
-    if (!temaszam.deleted() && alltrim(text(temaszam, "KOD")) != "Y") return true;
-  return false;
 }
 
 double tema_osszesen(const std::vector<TemaElem>& lista) {
@@ -372,8 +360,7 @@ bool TEMAREND(const KontirHely& hely) {
   const char t_k = &o == &kKov ? 'K' : 'T';
   const std::string szamla = padr(kontir[hely.sor].*o.szamla, 10);
   const double sor_ft = round_to(kontir[hely.sor].*o.ft, 2);
-  const std::string osztaly = rt::core::left(alltrim(szamla), 1);
-  if (osztaly.empty() || !rt::core::contains(osztaly, "589")) {
+  if (!is_cost_account(szamla)) {
     framework::W_UZENET("Témaszámot csak 5,8,9-es számlaosztályhoz lehet hozzárendelni."_852);
     return false;
   }
@@ -390,7 +377,7 @@ bool TEMAREND(const KontirHely& hely) {
     framework::OwnerScope tables("KONYVEL_MUV.TEMALISTA");
     WorkArea& temaszam = tables.open("temaszam", {}, "KM_TEMASZAM");
     framework::area_index(temaszam).set_order("kod");
-    if (!van_temaszam(temaszam)) {
+    if (!has_project_codes(temaszam)) {
       framework::W_UZENET("Nincs témaszám rendszer kialakítva (Törzsadatállományok)"_852);
       return false;
     }

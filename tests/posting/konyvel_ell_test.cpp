@@ -393,6 +393,20 @@ TEST_F(EntryCheckTest, FurtherChecksGiveTheirExactTexts) {
        },
        purchase_lines, {"Az importált számla adatai és a bizonylat típusa nincs összhangban (előjel probléma)."},
        {"Import Ft összeg eltérés (1,000.00)"}, 3},
+      // Once the import names its document type, the type decides and the sign is not asked.
+      {"imported invoice of another type of the same sign", "S00", purchase,
+       [&] {
+         konyveles().imp_biztip = "J";
+         konyveles().imp_osszeg = 1270;
+       },
+       purchase_lines, {"Az importált számla adatai és a bizonylat típusa nincs összhangban (előjel probléma)."}, {}, 3},
+      {"imported invoice of the entry's type", "S00", with(purchase, {{"BIZTIP", "J"}}),
+       [&] {
+         konyveles().imp_biztip = "J";
+         konyveles().imp_elojel = "-";
+         konyveles().imp_osszeg = 1270;
+       },
+       purchase_lines, {}, {}, 3},
       {"company cash-accounting, entry not", "E00", {{"AFAMOD", "EB"}, {"AFAKULCS", "27"}, {"AFASOR1", "B02"}, {"TELJDAT", "20250110"}, {"PFORG", "N"}},
        [&] { company_pforg("I"); }, {{'T', "311", 1270}, {'K', "454", 1000}, {'K', "467", 270}}, {},
        {"Kérem ellenőrizze, a könyvelési tétel pénzforgalmi mező tartalmát, mert a cég beállítása szerint pénzforgalmi "

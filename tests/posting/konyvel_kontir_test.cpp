@@ -517,7 +517,8 @@ TEST_F(LineEditorTest, AltIListsTheVatReturnsOfTheEntry) {
 
 TEST_F(LineEditorTest, ANewEntryGoesFromTheHeaderFormToItsWrittenLines) {
   framework::DBOPEN("TEST", "tetel");
-  framework::area_index(framework::current_area()).set_order("tazon");
+  rt::dbf::WorkArea& tetel = framework::current_area();
+  framework::area_index(tetel).set_order("partner");
   backend().type("20250110");
   backend().keys({K_ENTER, K_F10});
   backend().keys({K_INS});
@@ -532,6 +533,9 @@ TEST_F(LineEditorTest, ANewEntryGoesFromTheHeaderFormToItsWrittenLines) {
   backend().keys({K_ESC});  // the check's warning on the cost objects of 5211
   backend().type("N");
   EXPECT_EQ(KONTIROZ(1), "ok");
+  // The caller's area keeps its order and stands on the new entry.
+  EXPECT_EQ(framework::area_index(tetel).order_name(), "PARTNER");
+  EXPECT_EQ(tetel.get("TAZON").as_text(), "000001");
   EXPECT_EQ(lines("tart", "000001"), (std::vector<Line>{{"5211", 1000}}));
   EXPECT_EQ(lines("kov", "000001"), (std::vector<Line>{{"454", 1000}}));
   ASSERT_TRUE(konyveles().elozo.has_value());

@@ -288,5 +288,50 @@ TEST_F(KonyvelTest, WriteToAnEntryDeletedMeanwhileWritesNothingAndSaysSo) {
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>());
 }
 
+TEST_F(KonyvelTest, VatCostAndProjectCodeTestsSharedByTheEditorAndTheCheck) {
+  struct Account {
+    const char* code;
+    bool vat, cost;
+  };
+  const std::vector<Account> accounts = {
+      {"466", true, false},  {" 4671  ", true, false}, {"4681", false, false}, {"46", false, false},
+      {"5211", false, true}, {" 811", false, true},    {"9", false, true},     {"311", false, false},
+      {"", false, false},    {"  ", false, false},
+  };
+  for (const Account& a : accounts) {
+    EXPECT_EQ(is_vat_account(a.code), a.vat) << "'" << a.code << "'";
+    EXPECT_EQ(is_cost_account(a.code), a.cost) << "'" << a.code << "'";
+  }
+
+  // Only "Y" (in any case, with blanks) or deleted codes: the company has no project codes.
+  struct Codes {
+    std::vector<Row> rows;
+    bool deleted_t001;
+    bool has;
+  };
+  const std::vector<Codes> cases = {
+      {{{{"KOD", "Y"}}}, false, false},
+      {{{{"KOD", " y"}}}, false, false},
+      {{{{"KOD", "Y"}}, {{"KOD", "T001"}}}, false, true},
+      {{{{"KOD", "Y"}}, {{"KOD", "T001"}}}, true, false},
+      {{}, false, false},
+  };
+  for (const Codes& c : cases) {
+    clear("temaszam");
+    add("temaszam", c.rows);
+    framework::KeepSelection keep;
+    rt::dbf::WorkArea& temaszam = framework::NET_USE(dir() / "temaszam", false, "CODES");
+    if (c.deleted_t001)
+      for (temaszam.go_top(); !temaszam.eof(); temaszam.skip())
+        if (rt::core::alltrim(temaszam.get("KOD").as_text()) == "T001") {
+          temaszam.lock_record();
+          temaszam.blank_and_delete();
+          temaszam.unlock();
+        }
+    EXPECT_EQ(has_project_codes(temaszam), c.has) << c.rows.size() << " " << c.deleted_t001;
+    framework::close_area(temaszam.number());
+  }
+}
+
 }  // namespace
 }  // namespace posting::testing
