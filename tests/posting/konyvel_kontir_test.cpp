@@ -351,6 +351,28 @@ TEST_F(LineEditorTest, ChangingTheAccountOfACostLineDropsItsCostObjects) {
   EXPECT_EQ(turnover("5212"), (std::pair<double, double>{1000, 0}));
 }
 
+TEST_F(LineEditorTest, DeletingACostLineOfAnEntryDeletedMeanwhileKeepsItsCostObjectsAndSaysSo) {
+  stored_entry("000100", "V00", {{"5211", 1000}}, {{"454", 1000}});
+  add("tema", {{{"TAZON", "000100"}, {"SZAMLA", "5211"}, {"T_K", "T"}, {"TEMASZAM", "T001"}, {"ERTEK", "1000"}}});
+  {
+    // Another workstation deletes the header; its cost objects are not gone yet.
+    framework::KeepSelection keep;
+    rt::dbf::WorkArea& other = framework::NET_USE(dir() / "tetel", false, "OTHER");
+    framework::area_index(other).set_order("tazon");
+    ASSERT_TRUE(framework::area_index(other).seek("000100", true));
+    other.lock_record();
+    other.blank_and_delete();
+    other.unlock();
+    framework::close_area(other.number());
+  }
+  backend().keys({K_DEL});
+  backend().type("I");
+  backend().keys({K_ENTER, K_ESC, K_ENTER});  // the message, then Esc: the check finds the entry gone
+  EXPECT_EQ(run(), "");
+  EXPECT_TRUE(backend().ever_showed("időközben egy másik munkaállomáson törölték"));
+  EXPECT_EQ(column_of("tema", "SZAMLA"), std::vector<std::string>{"5211"});
+}
+
 TEST_F(LineEditorTest, InModesOtherThanPostingEscWritesNothing) {
   for (const char* mode : {"javito", "stornozott", "lekerdezhet", "lapoz"}) {
     state().KONTIR.clear();
@@ -791,6 +813,25 @@ TEST_F(LineEditorTest, AEuroInvoiceGetsItsRateByDAndItsForintsByF5) {
   backend().keys({K_ESC});
   EXPECT_EQ(run(), "ok");
   EXPECT_TRUE(backend().ever_showed("Deviza fejrész rögzítése"));
+  EXPECT_EQ(lines("tart", "000100"), (std::vector<Line>{{"311", 41025, 100}}));
+  EXPECT_EQ(lines("kov", "000100"), (std::vector<Line>{{"454", 41025, 100}}));
+}
+
+TEST_F(LineEditorTest, AnImportedEuroInvoiceGetsItsImportTotalOnlyInTheEuroView) {
+  konyveles().naplo = "E00";
+  konyveles().imp_osszeg = 100;  // the import's total is in euros
+  stored_entry("000100", "E00", {}, {}, {{"DNEM", "EUR"}, {"TELJDAT", "20250110"}, {"KOD", "ADOS"}});
+  backend().keys({'D', K_ENTER});  // the currency header asks the rate, the day's rate proposed
+  backend().keys({K_INS});
+  backend().type("311");
+  backend().keys({K_ENTER, K_ENTER, K_RIGHT, K_INS});
+  backend().type("454");
+  backend().keys({K_ENTER, K_ENTER});
+  backend().keys({K_F5, K_ENTER});  // 100 euros proposed
+  backend().keys({K_ESC});          // back to forints
+  backend().keys({K_F5, K_ENTER});  // the forints of the euros proposed, not the import's 100
+  backend().keys({K_ESC});
+  EXPECT_EQ(run("konyvel", "HUF", 3), "ok");
   EXPECT_EQ(lines("tart", "000100"), (std::vector<Line>{{"311", 41025, 100}}));
   EXPECT_EQ(lines("kov", "000100"), (std::vector<Line>{{"454", 41025, 100}}));
 }
