@@ -24,7 +24,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"KODKIV_ESEM", "posting templates"},
     {"HIVATKOZASOK", "references"},
     // What the company menu reaches.
-    {"KONYVELES", "posting"},
     {"NYITZAR", "year opening and closing"},
     {"FOKONYVIKARTON", "ledger card"},
     {"FKARTON_DEV", "ledger card"},
