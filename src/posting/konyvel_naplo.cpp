@@ -321,7 +321,9 @@ void show_found_entry() {
         continue;
       }
       KONTIR_TBROWSE(30, "kirak", dnem);
-      framework::W_UZENET(22, "Üssőn le egy billentyűt a folytatáshoz."_852, "defaultszurke");
+      auto& s = rt::term::screen();
+      s.say(s.max_row() - 1, 2, "Üssőn le egy billentyűt a folytatáshoz."_852);
+      framework::wait_any_key();
       draw();
     } else if (key == MenuKey(keys::K_F11)) {
       services::NOTESZ(false, "tetel");
@@ -925,12 +927,15 @@ class JournalBrowse {
     cargo->position = std::max(1LL, std::min(at.position, at.count));
   }
   KeyOutcome to_bottom() {
+    set_order(rend_);
     browse_.go_bottom();
     recount();
     return KeyOutcome::redraw;
   }
   //! After an entry screen: everything drawn again, the browse on the entry the table stands on.
   KeyOutcome back(std::uint32_t from) {
+    // What ran meanwhile may have set another order on the alias, which drops the scope.
+    set_order(rend_);
     draw();
     if (tetel_.eof()) {
       browse_.go_top();

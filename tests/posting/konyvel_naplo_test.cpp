@@ -610,6 +610,7 @@ TEST_F(NaploTest, TheSearchMatchesEveryCriterionOnTheWholeValue) {
 TEST_F(NaploTest, AltKListsTheHitsAndShowsOne) {
   posted("000001", "V00", "384", "311", 1000, {{"SZOVEG", "Bérleti díj"}, {"BIZSZAM", "B-1"}});
   posted("000002", "V00", "384", "311", 1000, {{"SZOVEG", "Más"}});
+  posted("000003", "B00", "384", "311", 1000, {{"SZOVEG", "Bérleti díj"}});
   choose("V00");
   keys({keys::K_ALT_K});
   keys({keys::K_ESC});  // every journal
@@ -627,6 +628,11 @@ TEST_F(NaploTest, AltKListsTheHitsAndShowsOne) {
             std::string::npos)
       << [&] { std::string all; for (auto& r : waits()[*list]) all += r + "\n"; return all; }();
   EXPECT_TRUE(ever("Nem devizás tétel."));
+  // Back in the browse the journal's scope holds again.
+  const auto back = wait_showing("Napló: Vegyes", *list);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(at(*back, 5, 2, 6), "000002");
+  EXPECT_EQ(at(*back, 6, 2, 6), "");
 
   // Nothing found.
   choose("V00");
