@@ -995,8 +995,9 @@ class JournalBrowse {
     title_line(journal_title(own), "W/G");
     services::FEJRESZ(own);
     const std::string result = KONTIROZ(2);
-    k_.naplo = naplo_;
+    // The settlement offer looks at the entry's own journal, so the browse's comes back after it.
     if (result == "ok") KP_KIEGY("mod");
+    k_.naplo = naplo_;
     if (result == "torolt") {
       draw();
       return to_bottom();
