@@ -77,6 +77,8 @@ std::string date_of(const Value& v) {
   return blank(d) ? std::string() : d;
 }
 
+//! The entry in hand: the alias TETEL, which the browse (or a tool) stands on; opened in the
+//! posting function's name only when nothing has it open.
 WorkArea& tetel_alias() {
   WorkArea* tetel = rt::dbf::workspace().find("TETEL");
   if (!tetel) {
@@ -86,7 +88,7 @@ WorkArea& tetel_alias() {
   return *tetel;
 }
 
-//! The window of a screen of the posting function, titled, with the journal title beside it.
+//! The frame of the posting function's screen with its title, the title in `colour` when given.
 void title_line(const std::string& title, std::string_view colour = {}) {
   framework::KEPERNYO(1, title);
   if (colour.empty()) return;

@@ -338,6 +338,30 @@ TEST_F(NaploTest, F3ReversesOnceWithSidesSwappedAndASecondF3IsRefused) {
   EXPECT_EQ(at(*after - 0, 5, 2, 6), "000101");
 }
 
+TEST_F(NaploTest, F3WarnsOfTheSameNumberAndGoesBackToTheFormOnAYes) {
+  posted("000001", "S00", "521", "454", 1000, {{"AFAMOD", "BB"}, {"TELJDAT", "20250110"}, {"BIZSZAM", "S-1"}});
+  choose("S00");
+  keys({keys::K_F3});
+  type("I");
+  keys({keys::K_ENTER});
+  const std::vector<int> through_the_form(6, keys::K_ENTER);  // dates, number, reference, performance, VAT date
+  keys(through_the_form);
+  keys({keys::K_ENTER});  // the warning
+  type("I");              // back to the form
+  keys(through_the_form);
+  keys({keys::K_ENTER});  // the warning again
+  type("N");              // goes on
+  keys({keys::K_ESC, keys::K_ESC});
+  KONYVELES();
+  int warnings = 0;
+  for (const auto& screen : waits())
+    for (const std::string& row : screen)
+      warnings += row.find("Normál és javító bizonylat bizonylatszáma megegyezik???") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(warnings, 2);
+  EXPECT_EQ(count("tetel", "ST_TT", "000001"), 1);
+  EXPECT_EQ(lines("tart", "000101"), (std::vector<Line>{{"454", 1000}}));
+}
+
 TEST_F(NaploTest, TheStoreOfAReversalCopiesRatesDropsCostObjectsAndTakesThePairType) {
   entry("000001", "E00", {{"DNEM", "EUR"}, {"AFAMOD", "EB"}, {"TELJDAT", "20250110"}, {"BIZTIP", "N"}, {"BIZSZAM", "E-1"}});
   line("tart", "000001", "311", 41025, 100);
