@@ -48,11 +48,15 @@ class NaploTest : public PostingCompanyTest {
     // The register row of the company (its balance day) and the shared code tables.
     const std::filesystem::path program = dir() / "prog";
     std::filesystem::create_directories(program / "etalon");
-    for (const char* name : {"kodtabla.dbf", "kodtabla.cdx", "kodtfej.dbf", "kodtfej.cdx"})
-      std::filesystem::copy_file(std::filesystem::path(VORN_ETALON_OUT) / "etalon" / name, program / "etalon" / name);
+    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    for (const char* name : {"kodtabla", "kodtfej", "bevsorok", "afapar", "afahatar"})
+      for (const char* ext : {".dbf", ".fpt", ".cdx"})
+        if (std::filesystem::exists(etalon / (std::string(name) + ext)))
+          std::filesystem::copy_file(etalon / (std::string(name) + ext), program / "etalon" / (std::string(name) + ext));
     framework::set_program_folder(program);
-    make_table(program, "partner", {"KOD:C:8:0", "FORDNAP:C:4:0"},
-               {{rt::core::Value(std::string("CO")), rt::core::Value(std::string("1231"))}});
+    make_table(program, "partner", {"KOD:C:8:0", "FORDNAP:C:4:0", "PFORG:C:1:0"},
+               {{rt::core::Value(std::string("CO")), rt::core::Value(std::string("1231")),
+                 rt::core::Value(std::string("N"))}});
     framework::NET_USE(program / "partner", false, "partner").go_top();
     rights(std::string(30, '1'));
     // Ids the tests write themselves stay below the counter.
@@ -176,6 +180,33 @@ TEST_F(NaploTest, TheModuleStateComesFromTheCompany) {
   add("szamla", {{{"KOD", "385"}, {"TIPUS", "B"}, {"ERTMOD", "0"}}, {{"KOD", "311"}, {"TIPUS", "V"}, {"ERTMOD", "1"}}});
   naplo_allapot(k);
   EXPECT_FALSE(k.fifo);
+}
+
+TEST_F(NaploTest, ThePettyCashFolderCountsWithBothTablesAndListsItsForintDesks) {
+  // The folder is drive + ":/" + folder + "/" + company code; here the drive is a folder of the
+  // current one.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir());
+  const std::filesystem::path folder = dir() / "D:" / "penz" / "CEG1";
+  std::filesystem::create_directories(folder);
+  make_table(folder, "PENZTAR", {"KOD:C:2:0", "NEV:C:20:0", "DNEM:C:3:0"},
+             {{rt::core::Value(std::string("01")), rt::core::Value(std::string("Központi")), rt::core::Value(std::string("HUF"))},
+              {rt::core::Value(std::string("02")), rt::core::Value(std::string("Euró")), rt::core::Value(std::string("EUR"))},
+              {rt::core::Value(std::string("03")), rt::core::Value(std::string("Bolt")), rt::core::Value(std::string("huf"))}});
+  parameter("REND_DRV", "D");
+  parameter("REND_DIR", " penz ");
+  parameter("CEG_KOD", "CEG1");
+  KonyvelesState k;
+  naplo_allapot(k);
+  EXPECT_EQ(k.hazipenztar, "") << "HP_FEJ.DBF is missing";
+
+  make_table(folder, "HP_FEJ", {"TAZON:C:6:0"}, {});
+  naplo_allapot(k);
+  EXPECT_EQ(k.hazipenztar, "D:/penz/CEG1");
+  std::vector<std::string> desks;
+  for (const PenztarSor& p : k.penztarak) desks.push_back(rt::core::alltrim(p.kod) + " " + rt::core::alltrim(p.nev));
+  EXPECT_EQ(desks, (std::vector<std::string>{"01 Központi", "03 Bolt"}));
+  std::filesystem::current_path(previous);
 }
 
 TEST_F(NaploTest, RightsFollowTheJournalKind) {
