@@ -5,6 +5,7 @@
 #include "framework/kodbe.h"
 #include "masterdata/biztip.h"
 #include "masterdata/dnemek.h"
+#include "masterdata/esemeny.h"
 #include "masterdata/fizmod.h"
 #include "masterdata/kodtabla.h"
 #include "masterdata/naplok.h"
@@ -26,6 +27,10 @@ void install_entry_points() {
   framework::KODKIV_DNEM.install([](int mode, const std::string& preset) { return KODKIV_DNEM(mode, preset); });
   framework::PARTNERVALASZT.install([](int mode, bool edit, const std::string& preset) { return PARTNERVALASZT(mode, edit, preset); });
   framework::KODKIV_TEMASZAM.install([](int mode, const std::string& preset) { return KODKIV_TEMASZAM(mode, preset); });
+  // The template picker of a KKOD field: the journal is the one its form publishes.
+  framework::KODKIV_ESEM.install([](const rt::core::Value& naplo, int mode, const std::string& preset) {
+    return KODKIV_ESEM(naplo.is_text() ? naplo.as_text() : std::string(), mode, preset);
+  });
   framework::KODKIV_FIZMOD.install([](int mode, const std::string& preset) { return KODKIV_FIZMOD(mode, preset); });
   services::BIZTIPNEV.install([](std::string code) { return BIZTIPNEV(code); });
   // The entry header shows the name of its cash-accounting mark from the shared code tables.

@@ -18,6 +18,7 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "runtime/widgets/browse.h"
+#include "runtime/widgets/get.h"
 #include "services/ujfokpr_jog.h"
 
 namespace masterdata {
@@ -506,7 +507,8 @@ bool check_code(const CodeCheckSpec& setup, std::string_view mode, const std::op
   rt::dbf::AreaIndex& index = framework::area_index(area);
 
   const auto seek = [&](const std::string& value) {
-    return !rt::core::alltrim(value).empty() && index.seek(rt::core::padr(value, setup.code_width), true) && !area.eof();
+    return !rt::core::alltrim(value).empty() && index.seek(setup.scope + rt::core::padr(value, setup.code_width), true) &&
+           !area.eof();
   };
   bool found = seek(code);
   bool acceptable = found || (rt::core::alltrim(code).empty() && may_be_empty);
@@ -541,6 +543,18 @@ bool check_code(const CodeCheckSpec& setup, std::string_view mode, const std::op
   }
   if (acceptable && keep_star) code = rt::core::padr(rt::core::alltrim(code) + "*", setup.code_width);
   return acceptable;
+}
+
+bool check_field(rt::widgets::Get& field, const std::function<bool(std::string& code)>& check) {
+  std::string code = field.buffer_value().as_text();
+  const std::string typed = code;
+  const bool ok = check(code);
+  if (code != typed) {
+    field.var_put(rt::core::Value(code));
+    if (field.has_focus()) field.update_buffer();
+    field.display(rt::term::screen());
+  }
+  return ok;
 }
 
 }  // namespace masterdata

@@ -31,7 +31,8 @@ class WorkArea;
 }
 namespace rt::widgets {
 class Browse;
-}
+class Get;
+}  // namespace rt::widgets
 
 namespace masterdata {
 
@@ -308,6 +309,9 @@ struct CodeCheckSpec {
   std::string table;
   rt::core::fs::Path folder;
   std::string tag;
+  //! The code is sought under this prefix of the tag's key (a journal for the codes of one
+  //! journal); "" the code alone.
+  std::string scope;
   std::function<bool(rt::dbf::WorkArea&)> filter;
   std::string filter_text;
   std::string name_field = "NEV";
@@ -327,5 +331,9 @@ struct CodeCheckSpec {
 //! True when the value is acceptable.
 bool check_code(const CodeCheckSpec& setup, std::string_view mode, const std::optional<framework::CodeNamePlace>& place,
                 std::string& code, bool star_allowed = false);
+
+//! A code check as the VALID of a form field: `check` gets the field's text and may replace
+//! it (a code chosen in a picker), which then goes back into the field and onto the screen.
+bool check_field(rt::widgets::Get& field, const std::function<bool(std::string& code)>& check);
 
 }  // namespace masterdata

@@ -2,7 +2,9 @@
 // that lower layers call it through.
 #include "posting/entry_points.h"
 
+#include "framework/kodbe.h"
 #include "posting/konyvel.h"
+#include "posting/konyvel_hiv.h"
 #include "services/ujfokpr_megnez.h"
 
 namespace posting {
@@ -17,6 +19,8 @@ void install_entry_points() {
   services::FOOSSZEGKIIR.install([](rt::widgets::Browse& browse, std::string currency) {
     FOOSSZEGKIIR(browse, currency);
   });
+  // F3 on a reference field goes through the picker dispatcher.
+  framework::HIVATKOZASOK.install([] { return HIVATKOZASOK(); });
 }
 
 }  // namespace posting

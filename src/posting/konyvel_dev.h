@@ -9,11 +9,14 @@
 namespace posting {
 
 //! The currency header of the current entry (current `tetel` record, lines in KONTIR); redraws
-//! the entry header when anything was stored.
+//! the entry header when anything was stored. A forint entry asks nothing; a settlement without
+//! lines, or a bank or cash entry whose lines hold no bank or cash account, is told why and
+//! asks nothing.
 void DEVROGZFEJ();
 
 //! Compares `rate` with the daily list rate of valuation `mode` for the exact date (kind "szla":
-//! the performance date, "kiegy": the document date); warns on a difference. Always true.
+//! the performance date, "kiegy": the document date; mode 3 the list's rate of the year);
+//! warns on a difference. Rows of the entry itself are no list rate. Always true.
 bool ARFKONTROLL(std::string_view kind, int mode, double rate);
 //! The same for a central-bank rate against the daily central-bank list. Always true.
 bool ARFKONTROLLMNB(double rate);

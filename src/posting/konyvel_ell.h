@@ -26,6 +26,11 @@ struct EllenorzoFelulet {
 //! The screen's windows.
 EllenorzoFelulet kepernyo_felulet();
 
+//! Whether the purchase VAT `afa` of one invoice reaches the limit above which its partner's
+//! data are itemised in the VAT return, on the performance date `teljdat` ("yyyymmdd"). The
+//! limits are not kept yet, so the limit counts as never reached: no partner is demanded.
+bool tetelesafa_elerve(double afa, std::string_view teljdat);
+
 //! The check of the current `tetel` entry and KONTIR for entry kind `kind` (1 new, 2 existing,
 //! 3 invoice import, 4 cash voucher): "ok", "hibas", "tovabb", "kilep" or "biztorl".
 std::string KILEPELL(int kind, const EllenorzoFelulet& felulet = kepernyo_felulet());

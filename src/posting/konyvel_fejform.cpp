@@ -22,6 +22,7 @@
 #include "masterdata/fizmod.h"
 #include "masterdata/vsz.h"
 #include "posting/konyvel_fej.h"
+#include "posting/konyvel_hiv.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/literal.h"
@@ -227,7 +228,7 @@ bool FEJRESZROGZ(int mode, bool elozo_fg) {
       if (szamla) FELAJANL(g, elotag, f.bizszam);
       if ((fajta == 'P' || fajta == 'V') && mode == 1) LEPTET(g, elotag, hiv_alap);
       return true;
-    });
+    }).valid([](rt::widgets::Get& g) { return HIVSZAMELL(g.buffer_value().as_text()); });
     if (fajta != 'B') {
       const std::string part_mode = szamla ? "I" : "N";
       form.field(9, 15, "", f, &FejAdat::mun_part).name("MUN_PART").picture("@R!").when(uz(2))
@@ -339,6 +340,7 @@ bool FEJRESZROGZ(int mode, bool elozo_fg) {
     }
   }
   framework::bind_kodbe_f3(false);
+  HMKIVESZ("letorol", "");
   return mentve;
 }
 

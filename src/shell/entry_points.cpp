@@ -4,6 +4,7 @@
 
 #include "masterdata/afapar.h"
 #include "masterdata/dnemek.h"
+#include "masterdata/esemeny.h"
 #include "masterdata/fizmod.h"
 #include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
@@ -42,6 +43,7 @@ void install_entry_points() {
   TEMATORZS.install(&masterdata::TEMATORZS);
   FIZMOD.install(&masterdata::FIZMOD);
   NAPLO.install(&masterdata::NAPLO);
+  ESEMENYEK.install(&masterdata::ESEMENYEK);
   SZURO.install([](int mode) { masterdata::SZURO(mode); });
   AFA_PAR.install(&masterdata::AFA_PAR);
   AFA_KAT.install(&masterdata::AFA_KAT);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -630,6 +631,57 @@ TEST_F(DemoCompany, DataHoldsTogether) {
   EXPECT_EQ(years[0].at("EV"), kYear);
   const auto closed = years[0].find("ZARAS");
   EXPECT_TRUE(closed == years[0].end() || closed->second.empty()) << "the year is open";
+}
+
+// The templates a new user tries F2 with: each belongs to a journal that takes postings, its
+// category fits the journal, and its splits post on leaf accounts of the chart with shares that
+// the line editor accepts.
+TEST_F(DemoCompany, TemplatesSplitOnLeafAccountsOfJournalsThatTakePostings) {
+  std::map<std::string, std::set<std::string>> codes;  // shipped code table -> codes
+  for (const auto& row : rows_of(*sources_, "kodtabla")) codes[row.at("TABLA")].insert(row.at("OA"));
+  std::set<std::string> accounts;
+  for (const auto& a : rows_of({book("szamla")}, "szamla")) accounts.insert(a.at("KOD"));
+  const auto leaf = [&](const std::string& code) {
+    const auto next = accounts.upper_bound(code);
+    return accounts.contains(code) && (next == accounts.end() || next->rfind(code, 0) != 0);
+  };
+  std::map<char, int> journals_of_kind;
+  std::set<std::string> journals;
+  for (const auto& j : rows_of({book("naplo")}, "naplo")) {
+    journals.insert(j.at("KOD"));
+    ++journals_of_kind[j.at("KOD")[0]];
+  }
+  std::map<std::string, std::pair<double, double>> shares;  // key -> debit, credit
+  for (const auto& [table, debit] : {std::pair{"g_tart", true}, std::pair{"g_kov", false}})
+    for (const auto& line : rows_of({book(table)}, table)) {
+      EXPECT_TRUE(leaf(line.at("SZAMLA"))) << table << " " << line.at("SZAMLA");
+      EXPECT_FALSE(line.at("KOD")[0] == 'B' && line.at("SZAMLA").rfind("46", 0) == 0) << "no VAT account in a bank journal";
+      (debit ? shares[line.at("KOD")].first : shares[line.at("KOD")].second) += std::stod(line.at("SZAZALEK"));
+    }
+  std::set<std::string> sales, purchases, bank;
+  int import_defaults = 0;
+  for (const auto& t : rows_of({book("gazdesem")}, "gazdesem")) {
+    const std::string journal = t.at("NAPLO");
+    const char kind = journal[0];
+    EXPECT_TRUE(journals.contains(journal)) << journal;
+    EXPECT_FALSE(journal.ends_with("00") && journals_of_kind[kind] > 1) << journal << " is subdivided: it takes no postings";
+    const std::string category = t.at("AFAMOD");
+    EXPECT_TRUE(category.empty() || codes["AFAKAT"].contains(category)) << category;
+    EXPECT_TRUE(t.at("AFAKULCS").empty() || codes["AFAKULCS"].contains(t.at("AFAKULCS"))) << t.at("AFAKULCS");
+    EXPECT_TRUE(kind != 'E' || category.starts_with("E")) << category;
+    EXPECT_TRUE(kind != 'S' || category.starts_with("B") || category.starts_with("I")) << category;
+    import_defaults += kind == 'E' && t.at("IMPORT") == "I";
+    const std::string key = journal + rt::core::padr(t.at("KOD"), 3);
+    ASSERT_TRUE(shares.contains(key)) << key << " has lines";
+    const auto [debit, credit] = shares[key];
+    EXPECT_TRUE((debit == 0 && credit == 0) || (std::round(debit * 100) == 10000 && std::round(credit * 100) == 10000))
+        << key << " " << debit << " / " << credit;
+    (kind == 'E' ? sales : kind == 'S' ? purchases : bank).insert(key);
+  }
+  EXPECT_EQ(import_defaults, 1) << "one default template for the invoice import";
+  EXPECT_FALSE(sales.empty());
+  EXPECT_FALSE(purchases.empty());
+  EXPECT_FALSE(bank.empty());
 }
 
 TEST_F(DemoCompany, DbfreadReadsTheHungarianText) {

@@ -72,6 +72,38 @@ class CompanyTest : public shell::testing::ShellTest {
     leave();
   }
 
+  //! One call of a code-field check: the typed value and the mode, what the check answers
+  //! and the value it leaves.
+  struct FieldCheckCase {
+    std::string typed, mode;
+    bool acceptable;
+    std::string after;
+  };
+  //! Runs `check` (mode, value in and out) over the cases from the posting row, the pickers it
+  //! opens answered by `picker_keys`, and compares every answer and value; `after_each` runs
+  //! after every call (to read the screen, say).
+  void expect_field_checks(const std::vector<FieldCheckCase>& cases,
+                           const std::function<bool(const std::string& mode, std::string& value)>& check,
+                           const std::vector<int>& picker_keys, const std::function<void()>& after_each = {}) {
+    std::vector<std::pair<bool, std::string>> got;
+    work = [&] {
+      for (const FieldCheckCase& c : cases) {
+        std::string value = c.typed;
+        got.emplace_back(check(c.mode, value), value);
+        if (after_each) after_each();
+      }
+    };
+    open_work();
+    keys(picker_keys);
+    leave_work();
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(got.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      EXPECT_EQ(got[i].first, cases[i].acceptable) << i;
+      EXPECT_EQ(got[i].second, cases[i].after) << i;
+    }
+  }
+
   std::function<void()> work;
 };
 

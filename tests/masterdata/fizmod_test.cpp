@@ -122,36 +122,21 @@ TEST_F(PaymentTest, F3OnThePaymentFieldOpensThePickerOnTheFieldsValue) {
 }
 
 TEST_F(PaymentTest, TheFieldCheckKeepsATypedValueOnEscAndNamesWhatItFinds) {
-  struct Case {
-    std::string typed, mode;
-    bool acceptable;
-    std::string after;
-  };
-  const std::vector<Case> cases = {
-      {"C", "I", true, "C"},
-      {"Z", "N", true, "Z"},   // the picker, Esc: the typed value stays
-      {"Z", "I", false, "Z"},  // the picker, Esc
-      {"Z", "I", true, "A"},   // the picker, Enter on the first
-      {" ", "N", true, " "},
-  };
-  std::vector<std::pair<bool, std::string>> got;
   std::vector<std::string> names;
-  work = [&] {
-    for (const Case& c : cases) {
-      std::string value = c.typed;
-      got.emplace_back(KODGET_FIZMOD(c.mode, framework::CodeNamePlace{20, 10, 0}, value), value);
-    }
-    names = {FIZMODNEV("c"), FIZMODNEV("Z"), FIZMODNEV("")};
-  };
-  open_work();
-  keys({K_ESC, K_ESC, K_ENTER});
-  leave_work();
-  EXPECT_EQ(run(), 0);
-  ASSERT_EQ(got.size(), cases.size());
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(got[i].first, cases[i].acceptable) << i;
-    EXPECT_EQ(got[i].second, cases[i].after) << i;
-  }
+  expect_field_checks(
+      {
+          {"C", "I", true, "C"},
+          {"Z", "N", true, "Z"},   // the picker, Esc: the typed value stays
+          {"Z", "I", false, "Z"},  // the picker, Esc
+          {"Z", "I", true, "A"},   // the picker, Enter on the first
+          {" ", "N", true, " "},
+      },
+      [&](const std::string& mode, std::string& value) {
+        const bool ok = KODGET_FIZMOD(mode, framework::CodeNamePlace{20, 10, 0}, value);
+        names = {FIZMODNEV("c"), FIZMODNEV("Z"), FIZMODNEV("")};
+        return ok;
+      },
+      {K_ESC, K_ESC, K_ENTER});
   EXPECT_EQ(names, (std::vector<std::string>{"Csekk", "", ""}));
   EXPECT_TRUE(ever_showed("Csekk"));
 }

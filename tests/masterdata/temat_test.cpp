@@ -112,37 +112,20 @@ TEST_F(ProjectTest, F3OnTheProjectFieldOpensThePickerOnTheFieldsValue) {
 }
 
 TEST_F(ProjectTest, TheFieldCheckNamesOnlyWhatItFindsItselfAndKeepsATypedValueOnEsc) {
-  struct Case {
-    std::string typed, mode;
-    bool acceptable;
-    std::string after;
-  };
-  const std::vector<Case> cases = {
-      {"P100", "I", true, "P100"},
-      {"X1", "N", true, "X1"},    // the picker, Esc
-      {"X1", "I", false, "X1"},   // the picker, Esc
-      {"X1", "I", true, "ALT       "},  // the picker, Enter on the first: no name
-  };
-  std::vector<std::pair<bool, std::string>> got;
   std::vector<std::string> names;
-  work = [&] {
-    auto& s = rt::term::screen();
-    for (const Case& c : cases) {
-      s.say(20, 10, std::string(30, '.'));
-      std::string value = c.typed;
-      got.emplace_back(KODGET_TEMASZAM(c.mode, framework::CodeNamePlace{20, 10, 0}, value), value);
-      names.push_back(rt::core::cp852_to_utf8(rt::core::alltrim(s.text(20, 10, 25))));
-    }
-  };
-  open_work();
-  keys({K_ESC, K_ESC, K_ENTER});
-  leave_work();
-  EXPECT_EQ(run(), 0);
-  ASSERT_EQ(got.size(), cases.size());
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(got[i].first, cases[i].acceptable) << i;
-    EXPECT_EQ(got[i].second, cases[i].after) << i;
-  }
+  const auto screen = []() -> rt::term::Screen& { return rt::term::screen(); };
+  expect_field_checks(
+      {
+          {"P100", "I", true, "P100"},
+          {"X1", "N", true, "X1"},          // the picker, Esc
+          {"X1", "I", false, "X1"},         // the picker, Esc
+          {"X1", "I", true, "ALT       "},  // the picker, Enter on the first: no name
+      },
+      [&](const std::string& mode, std::string& value) {
+        screen().say(20, 10, std::string(30, '.'));
+        return KODGET_TEMASZAM(mode, framework::CodeNamePlace{20, 10, 0}, value);
+      },
+      {K_ESC, K_ESC, K_ENTER}, [&] { names.push_back(rt::core::cp852_to_utf8(rt::core::alltrim(screen().text(20, 10, 25)))); });
   // A value left by Esc blanks the name; a value the picker gave leaves the place alone.
   const std::string untouched(25, '.');
   EXPECT_EQ(names, (std::vector<std::string>{"Raktár", "", untouched, untouched}));

@@ -209,34 +209,18 @@ TEST_F(PartnerTest, WithTheEditFlagThePickerMakesAPartnerThatEnterThenChooses) {
 }
 
 TEST_F(PartnerTest, TheFieldCheckOpensThePickerForAnUnknownCodeAndKeepsTheTypedCodeOnEsc) {
-  struct Case {
-    std::string typed, mode;
-    bool acceptable;
-    std::string after;
-  };
-  const std::vector<Case> cases = {
-      {"P2", "I", true, "P2"},
-      {"X7", "N", true, "X7"},   // the picker, Esc
-      {"X7", "I", false, "X7"},  // the picker, Esc
-      {"X7", "I", true, "P1        "},  // the picker, Enter on the first
-      {"", "N", true, ""},
-  };
-  std::vector<std::pair<bool, std::string>> got;
-  work = [&] {
-    for (const Case& c : cases) {
-      std::string value = c.typed;
-      got.emplace_back(KODGET_PART(c.mode, framework::CodeNamePlace{20, 10, 0}, value), value);
-    }
-  };
-  open_work();
-  keys({K_ESC, K_ESC, K_ENTER});
-  leave_work();
-  EXPECT_EQ(run(), 0);
-  ASSERT_EQ(got.size(), cases.size());
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(got[i].first, cases[i].acceptable) << i;
-    EXPECT_EQ(got[i].second, cases[i].after) << i;
-  }
+  expect_field_checks(
+      {
+          {"P2", "I", true, "P2"},
+          {"X7", "N", true, "X7"},          // the picker, Esc
+          {"X7", "I", false, "X7"},         // the picker, Esc
+          {"X7", "I", true, "P1        "},  // the picker, Enter on the first
+          {"", "N", true, ""},
+      },
+      [](const std::string& mode, std::string& value) {
+        return KODGET_PART(mode, framework::CodeNamePlace{20, 10, 0}, value);
+      },
+      {K_ESC, K_ESC, K_ENTER});
   EXPECT_FALSE(ever_showed("[Új felvétel(Ins)]"));
 }
 

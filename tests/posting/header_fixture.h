@@ -19,7 +19,8 @@ class HeaderTest : public masterdata::testing::CompanyTablesTest {
  protected:
   HeaderTest() : previous_program_(framework::program_folder()) {
     const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
-    for (const char* name : {"razon", "afaan", "v_kul", "anal_fej", "evek", "vsz", "fmkod", "devtabla"})
+    // The reference check reads the invoice values of entries from their lines.
+    for (const char* name : {"razon", "afaan", "v_kul", "anal_fej", "evek", "vsz", "fmkod", "devtabla", "tart", "kov", "biztip"})
       copy_table(etalon, dir(), name);
     std::filesystem::create_directories(dir() / "etalon");
     for (const char* name : {"bevsorok", "kodtabla", "kodtfej"}) copy_table(etalon, dir() / "etalon", name);

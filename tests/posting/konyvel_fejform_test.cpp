@@ -111,9 +111,10 @@ TEST_F(HeaderFormTest, EachJournalKindOffersItsFieldsInOrder) {
     Row expected;
   };
   const std::vector<Case> cases = {
-      {"B00", {"20250110", "", "Bank", "K1", "BK-1", "EUR"},
+      // "" after a reference found nowhere: the note about it takes a key.
+      {"B00", {"20250110", "", "Bank", "K1", "BK-1", "", "EUR"},
        {{"SZOVEG", "Bank"}, {"BIZSZAM", "K1"}, {"HIVSZAM", "BK-1"}, {"DNEM", "EUR"}, {"KOD", ""}, {"AFAMOD", ""}}},
-      {"P00", {"20250110", "", "Pénztár", "P1", "PK-1", "P1", "", "", "", "", "EUR"},
+      {"P00", {"20250110", "", "Pénztár", "P1", "PK-1", "", "P1", "", "", "", "", "EUR"},
        {{"SZOVEG", "Pénztár"}, {"BIZSZAM", "P1"}, {"HIVSZAM", "PK-1"}, {"KOD", "P1"}, {"FIZMOD", "K"}, {"DNEM", "EUR"}}},
       {"V00", {"20250110", "", "Vegyes", "V1", "", "", "", "", "", "K", "", "EUR"},
        {{"SZOVEG", "Vegyes"}, {"BIZSZAM", "V1"}, {"HIVSZAM", "VE-"}, {"KOD", ""}, {"FIZMOD", ""}, {"DNEM", "EUR"}}},
@@ -289,10 +290,11 @@ TEST_F(ChangedHeaderTest, ADeclaredCashEntryKeepsItsVatFields) {
                       {"FIZHAT", "20250125"}, {"FIZMOD", "A"}, {"AFAMOD", "BB"}, {"AFAKULCS", "27"},
                       {"AFASOR1", "B"}, {"PFORG", "N"}, {"HIVSZAM", "PK-5"}, {"KOD", "P1"}, {"DNEM", "HUF"}}});
   add_rows("afaan", {{{"AFAHONAP", "202501"}, {"TAZON", "000050"}}});
-  // Document date, posting date, text, number, reference, partner, then the currency.
+  // Document date, posting date, text, number, reference (its note: found nowhere), partner,
+  // then the currency.
   backend().keys({K_ENTER, K_ENTER});
   backend().type("Módosított");
-  backend().keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER});
+  backend().keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER});
   backend().type("EUR");
   backend().keys({K_F10});
   ASSERT_TRUE(run_change("P00", "000050"));

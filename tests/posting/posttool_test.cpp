@@ -18,7 +18,7 @@ namespace {
 
 TEST_F(PosttoolTest, AddShowLinesVerifyDeleteRoundTrip) {
   ToolRun r = posttool("add " + co() + " --journal V00 --kelte 20250110 --szoveg 'Bérleti díj' --bizszam B-1 "
-                   "--t 521=1000 --t 466=270 --k 454=1270");
+                   "--t 5212=1000 --t 311=270 --k 454=1270");
   ASSERT_EQ(r.code, 0) << errors();
   EXPECT_EQ(r.out, "000001\n");
   EXPECT_EQ(turnover("454").second, 1270);
@@ -30,8 +30,8 @@ TEST_F(PosttoolTest, AddShowLinesVerifyDeleteRoundTrip) {
             "AFAKULCS,BIZTIP,STORNO,ST_TT\n"
             "000001,V00,S,20250110,20250110,,,,,Bérleti díj,B-1,,,HUF,,,,,\n"
             "T_SZAMLA,T_FT,T_DEV,K_SZAMLA,K_FT,K_DEV\n"
-            "521,1000.00,0.00,454,1270.00,0.00\n"
-            "466,270.00,0.00,,0.00,0.00\n");
+            "5212,1000.00,0.00,454,1270.00,0.00\n"
+            "311,270.00,0.00,,0.00,0.00\n");
 
   // Unequal sides are refused before an id is taken.
   r = posttool("add " + co() + " --journal V00 --kelte 20250110 --t 521=10 --k 454=11");
@@ -42,7 +42,7 @@ TEST_F(PosttoolTest, AddShowLinesVerifyDeleteRoundTrip) {
   ASSERT_EQ(posttool("lines " + co() + " 000001 --t 5211=40 --k 454=40").code, 0) << errors();
   EXPECT_EQ(lines("tart", "000001"), (std::vector<Line>{{"5211", 40}}));
   EXPECT_EQ(turnover("454").second, 40);
-  EXPECT_EQ(turnover("521").first, 0);
+  EXPECT_EQ(turnover("5212").first, 0);
 
   r = posttool("verify " + co());
   EXPECT_EQ(r.code, 0) << r.out;
@@ -93,7 +93,7 @@ TEST_F(PosttoolTest, APostingDateOnTheLastDayOfThePreviousYearGoesToThatYearsBoo
   ToolRun r = posttool("add " + co() + " --journal V00 --kelte 20250110 --konyveles 20241230 --t 521=10 --k 454=10");
   EXPECT_EQ(r.code, 1) << errors();
   EXPECT_EQ(rows("tetel").size(), 0u);
-  r = posttool("add " + co() + " --journal V00 --kelte 20250110 --konyveles 20241231 --t 521=10 --k 454=10");
+  r = posttool("add " + co() + " --journal V00 --kelte 20250110 --konyveles 20241231 --t 5211=10 --k 454=10");
   EXPECT_EQ(r.code, 0) << errors();
   EXPECT_NE(errors().find("A bizonylat az 2024. évi főkönyvbe kerül!"), std::string::npos) << errors();
   EXPECT_EQ(rows("tetel").size(), 1u);
@@ -125,6 +125,89 @@ TEST_F(PosttoolTest, CurrencyEntryWithItsRatesAndAnIndependentReaderAgrees) {
             "311 0.00 41025.00\n"
             "385 41025.00 0.00\n"
             "000001 B01 EUR 20250110\n");
+}
+
+TEST_F(PosttoolTest, AddAndLinesRunTheEntryCheck) {
+  struct Case {
+    std::string name, command, stderr_text;
+    int code;
+  };
+  const std::string add = "add " + co() + " --journal V00 --kelte 20250110 ";
+  // A stored entry whose lines the refused changes must leave alone.
+  ASSERT_EQ(posttool(add + "--t 5211=500 --k 454=500").code, 0) << errors();
+  const std::vector<Case> cases = {
+      {"an error of a new entry", add + "--t 521=10 --k 454=10",
+       "Hiba:\nA T oldal alábontott számlát tartalmaz vagy '*' szerepel benne.\n", 1},
+      {"a stop of a changed entry", "lines " + co() + " 000001 --t 5211=10 --k 454=11",
+       "Tartozik - Követel fő összeg nem egyezik!\n", 1},
+      {"a stopping question", "lines " + co() + " 000001 --t 5211=0 --k 454=0",
+       "Nincs könyvelési mód megadva a bizonylathoz,\nha kilép a bizonylat törlésre kerül.\nKilép?\n", 1},
+      {"warnings, saved", add + "--t 311=100 --k 311=100",
+       "Figyelmeztetés:\nT és K  oldalon azonos számlaszám szerepel?\nT és K  oldalon azonos számlaszám szerepel?\n", 0},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = posttool(c.command);
+    EXPECT_EQ(r.code, c.code) << c.name << ": " << errors();
+    EXPECT_NE(errors().find(c.stderr_text), std::string::npos) << c.name << ": " << errors();
+  }
+  // The refused new entry took id 000002 and is gone again; the saved one after it is 000003.
+  EXPECT_EQ(count("tetel", "TAZON", "000002"), 0);
+  EXPECT_EQ(count("tetel", "TAZON", "000003"), 1);
+  EXPECT_EQ(lines("tart", "000001"), (std::vector<Line>{{"5211", 500}}));
+  EXPECT_EQ(lines("kov", "000003"), (std::vector<Line>{{"311", 100}}));
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+}
+
+TEST_F(PosttoolTest, LinesByShareAndTheMainAmount) {
+  struct Case {
+    std::string name, options;
+    std::vector<Line> debit, credit;
+  };
+  const std::vector<Case> cases = {
+      {"shares of a main amount", "--journal V00 --t 5211%60 --t 5212%40 --k 454%100 --main 1000",
+       {{"5211", 600}, {"5212", 400}}, {{"454", 1000}}},
+      {"shares rounded to fillér", "--journal V00 --t 5211%60 --t 5212%40 --k 454%100 --main 333.33",
+       {{"5211", 200}, {"5212", 133.33}}, {{"454", 333.33}}},
+      {"gross split into net and VAT", "--journal S00 --afamod BB --afakulcs 27 --afasor BB --teljdat 20250110 "
+       "--t 5211=0 --t 466=0 --k 454=0 --main 12700",
+       {{"5211", 10000}, {"466", 2700}}, {{"454", 12700}}},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    const ToolRun r = posttool("add " + co() + " --kelte 20250110 " + c.options);
+    ASSERT_EQ(r.code, 0) << c.name << ": " << errors();
+    const std::string tazon = rt::core::strzero(++id, 6);
+    EXPECT_EQ(r.out, tazon + "\n") << c.name;
+    EXPECT_EQ(lines("tart", tazon), c.debit) << c.name;
+    EXPECT_EQ(lines("kov", tazon), c.credit) << c.name;
+  }
+  // Two lines on a side, no shares and no VAT line: the split is refused and the new entry
+  // deleted again.
+  const ToolRun r = posttool("add " + co() + " --journal V00 --kelte 20250110 --t 5211=0 --t 5212=0 --k 454=0 --main 100");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(errors().find("Nem lehet a fő összeget szétosztani!"), std::string::npos) << errors();
+  EXPECT_EQ(count("tetel", "TAZON", rt::core::strzero(++id, 6)), 0);
+}
+
+TEST_F(PosttoolTest, ATemplateGivesTheLinesAndTheTextOfAnEmptyEntry) {
+  add("gazdesem", {{{"NAPLO", "V00"}, {"KOD", "BER"}, {"NEV", "Bérleti díj"}}});
+  add("g_tart", {{{"KOD", "V00BER"}, {"SZAMLA", "5211"}, {"SZAZALEK", "70"}, {"KEREKITES", "2"}},
+                 {{"KOD", "V00BER"}, {"SZAMLA", "5212"}, {"SZAZALEK", "30"}, {"KEREKITES", "2"}}});
+  add("g_kov", {{{"KOD", "V00BER"}, {"SZAMLA", "454"}, {"SZAZALEK", "100"}, {"KEREKITES", "2"}}});
+  ToolRun r = posttool("add " + co() + " --journal V00 --kelte 20250110 --template ber --main 2000");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_EQ(lines("tart", "000001"), (std::vector<Line>{{"5211", 1400}, {"5212", 600}}));
+  EXPECT_EQ(lines("kov", "000001"), (std::vector<Line>{{"454", 2000}}));
+  EXPECT_EQ(rows("tetel").at(0).at("SZOVEG"), rt::core::utf8_to_cp852("Bérleti díj"));
+  // A text of its own stays.
+  r = posttool("add " + co() + " --journal V00 --kelte 20250110 --szoveg Saját --template BER --main 100");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_EQ(rows("tetel").at(1).at("SZOVEG"), rt::core::utf8_to_cp852("Saját"));
+  // An unknown template takes no id.
+  r = posttool("add " + co() + " --journal V00 --kelte 20250110 --template XYZ --main 100");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(rows("tetel").size(), 2u);
+  EXPECT_EQ(count("razon", "TAZON", "000002"), 1);
 }
 
 }  // namespace

@@ -21,8 +21,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"FKONYV", "list languages, help texts and the user manual"},
     {"NYELVEZET", "list languages, help texts and the user manual"},
     {"GETOPENFILENAME", "document output"},
-    {"KODKIV_ESEM", "posting templates"},
-    {"HIVATKOZASOK", "references"},
     // What the company menu reaches.
     {"NYITZAR", "year opening and closing"},
     {"FOKONYVIKARTON", "ledger card"},
@@ -46,7 +44,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"AFA_NYILV", "VAT summary"},
     {"AFALST", "VAT analytics"},
     {"SZAMLAKONYV", "invoice book"},
-    {"ESEMENYEK", "posting templates"},
     {"ARFKULONBOZET", "exchange differences"},
     {"DEVNY", "currency opening stock"},
     {"DEVLISTA", "currency opening stock"},

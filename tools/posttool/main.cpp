@@ -2,8 +2,9 @@
 // line with the program's own posting code, without a terminal, for tests, benchmarks and soak
 // runs. Text on the command line and in the output is UTF-8; the tables hold 852.
 //
-//   posttool add CO --journal V00 --kelte yyyymmdd [header options] --t ACC=HUF[/CUR] ... --k ...
-//   posttool lines CO ID --t ... --k ...
+//   posttool add CO --journal V00 --kelte yyyymmdd [header options] [--template CODE] [--main AMOUNT]
+//                   --t ACC=HUF[/CUR] ... --t ACC%PERCENT ... --k ...
+//   posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ...
 //   posttool delete CO ID
 //   posttool show CO ID
 //   posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]
@@ -13,6 +14,10 @@
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
 //   Rule 2: exit 0 on success, 1 when a check refuses or verify finds anything, 2 on a usage error.
+//   Rule 3: add and lines run the entry check the line editor runs on leaving. Its stops, errors
+//           and warnings go to standard error; an error or a stop ends with exit 1 and writes no
+//           lines (a new entry is deleted again, its id stays used); warnings are answered so
+//           that the entry is saved, as a user who reads and accepts them.
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,10 +38,14 @@
 #include "framework/window.h"
 #include "posting/entry_points.h"
 #include "posting/konyvel.h"
+#include "masterdata/esemeny.h"
+#include "posting/konyvel_ell.h"
 #include "posting/konyvel_fej.h"
+#include "posting/konyvel_muv.h"
 #include "posting/konyvel_naplo.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
+#include "runtime/core/literal.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
@@ -63,6 +72,9 @@ struct Refused : std::runtime_error {
 std::string to852(const std::string& utf8) { return rt::core::utf8_to_cp852(utf8); }
 std::string to_utf8(const std::string& cp852) { return rt::core::cp852_to_utf8(cp852); }
 double round2(double v) { return rt::core::round_half_away(v, 2); }
+std::string text_of(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
+
+using namespace rt::core::literals;
 
 //! The options after the fixed arguments: "--name value"; --t and --k may repeat.
 struct Options {
@@ -84,43 +96,82 @@ Options parse(const std::vector<std::string>& args, std::size_t from) {
   return o;
 }
 
-//! ACC=HUF[/CUR] -> account, forint amount, currency amount.
+//! ACC=HUF[/CUR] -> account, forint amount, currency amount; ACC%PERCENT -> account and share.
 struct LineArg {
   std::string account;
   double ft = 0, dev = 0;
+  std::optional<double> percent;
 };
+double amount_of(const std::string& text, const std::string& whole) {
+  try {
+    std::size_t used = 0;
+    const double v = std::stod(text, &used);
+    if (used == text.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw UsageError("not an amount: " + whole);
+}
 LineArg parse_line(const std::string& text) {
   const auto eq = text.find('=');
-  if (eq == std::string::npos || eq == 0) throw UsageError("a line is ACC=HUF[/CUR]: " + text);
+  const auto pc = text.find('%');
   LineArg l;
+  if (eq == std::string::npos && pc != std::string::npos && pc > 0) {
+    l.account = to852(text.substr(0, pc));
+    l.percent = amount_of(text.substr(pc + 1), text);
+    return l;
+  }
+  if (eq == std::string::npos || eq == 0) throw UsageError("a line is ACC=HUF[/CUR] or ACC%PERCENT: " + text);
   l.account = to852(text.substr(0, eq));
   const std::string amounts = text.substr(eq + 1);
   const auto slash = amounts.find('/');
-  try {
-    l.ft = std::stod(amounts.substr(0, slash));
-    if (slash != std::string::npos) l.dev = std::stod(amounts.substr(slash + 1));
-  } catch (const std::exception&) {
-    throw UsageError("not an amount: " + text);
-  }
+  l.ft = amount_of(amounts.substr(0, slash), text);
+  if (slash != std::string::npos) l.dev = amount_of(amounts.substr(slash + 1), text);
   return l;
 }
 
-//! KONTIR of the lines given: debit halves in rows 1..d, credit halves in rows 1..k.
+bool vat_account(const std::string& account) {
+  const std::string a = alltrim(account);
+  return a.rfind("466", 0) == 0 || a.rfind("467", 0) == 0;
+}
+
+//! Adds the lines given to KONTIR, each half into the first row whose half on its side is
+//! empty, so the halves of each side stay without a gap. A line given by its share is rounded
+//! as the line editor rounds it in the forint view: VAT lines to whole forints, others to fillér.
+void add_lines(std::vector<posting::KontirSor>& k, const Options& o) {
+  const auto place = [&](const std::string& text, bool debit) {
+    const LineArg l = parse_line(text);
+    std::size_t row = 0;
+    while (row < k.size() && !alltrim(debit ? k[row].tart_szamla : k[row].kov_szamla).empty()) ++row;
+    if (row == k.size()) k.emplace_back();
+    posting::KontirSor& r = k[row];
+    const int decimals = vat_account(l.account) ? 0 : 2;
+    if (debit) {
+      r.tart_szamla = l.account, r.tart_ft = l.ft, r.tart_dev = l.dev;
+      r.tart_szazalek = l.percent.value_or(0), r.tart_tizedes = decimals;
+    } else {
+      r.kov_szamla = l.account, r.kov_ft = l.ft, r.kov_dev = l.dev;
+      r.kov_szazalek = l.percent.value_or(0), r.kov_tizedes = decimals;
+    }
+  };
+  for (const std::string& t : o.debit) place(t, true);
+  for (const std::string& t : o.credit) place(t, false);
+}
+
+//! KONTIR of the lines given alone.
 std::vector<posting::KontirSor> kontir_of(const Options& o) {
-  std::vector<posting::KontirSor> k(std::max(o.debit.size(), o.credit.size()));
-  for (std::size_t i = 0; i < o.debit.size(); ++i) {
-    const LineArg l = parse_line(o.debit[i]);
-    k[i].tart_szamla = l.account;
-    k[i].tart_ft = l.ft;
-    k[i].tart_dev = l.dev;
-  }
-  for (std::size_t i = 0; i < o.credit.size(); ++i) {
-    const LineArg l = parse_line(o.credit[i]);
-    k[i].kov_szamla = l.account;
-    k[i].kov_ft = l.ft;
-    k[i].kov_dev = l.dev;
-  }
+  std::vector<posting::KontirSor> k;
+  add_lines(k, o);
   return k;
+}
+
+//! A message of the posting code in UTF-8 on standard error, ";" and CR LF as line breaks.
+void to_stderr(const std::string& message) {
+  std::string text = to_utf8(message);
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  for (char& c : text)
+    if (c == ';') c = '\n';
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  std::cerr << text << '\n';
 }
 
 //! The screen underneath the run: whenever the posting code waits for the user (a note it
@@ -255,12 +306,6 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
-  const posting::Uzenet to_stderr = [](const std::string& message) {
-    std::string text = to_utf8(message);
-    for (char& c : text)
-      if (c == ';') c = '\n';
-    std::cerr << text << '\n';
-  };
   if (!posting::FEJTAROL(f, k, to_stderr)) return std::nullopt;
   const std::string id = f.tazon;
 
@@ -295,22 +340,113 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
   return id;
 }
 
+// ---- Lines, the check and the writer ------------------------------------------------------
+
+//! The entry check's side of the tool (rule 3): every text to standard error; the questions
+//! that stop the check are answered "N" (each stops it whatever the answer); warnings are
+//! accepted, so the entry is saved.
+posting::EllenorzoFelulet tool_felulet() {
+  posting::EllenorzoFelulet f;
+  f.uzenet = to_stderr;
+  f.kerdes = [](const std::string& question) {
+    to_stderr(question);
+    return false;
+  };
+  f.kezel = [](std::string_view errors, std::string_view warnings) -> std::string {
+    if (!errors.empty()) to_stderr("Hiba:\r\n" + std::string(errors));
+    if (!warnings.empty()) to_stderr("Figyelmeztetés:"_852 + "\r\n" + std::string(warnings));
+    return errors.empty() ? "ok" : "hibas";
+  };
+  return f;
+}
+
+//! The lines and the name of template `--template` of journal `naplo` (852); none without the option.
+struct Template {
+  std::vector<posting::KontirSor> lines;
+  std::string name;
+};
+std::optional<Template> template_of(const Options& o, const std::string& naplo) {
+  const auto it = o.single.find("template");
+  if (it == o.single.end()) return std::nullopt;
+  Template t;
+  const std::string code = to852(rt::core::upper(it->second));
+  if (!masterdata::esemeny_sorai(naplo, code, t.lines, t.name) || t.lines.empty())
+    throw Refused("no template " + it->second + " in journal " + to_utf8(naplo));
+  return t;
+}
+
+//! Stores a template's name as the text of the entry in hand when the entry has none, as F2 of
+//! the line editor does; written under the entry lock with the entry found again by its id.
+void name_from_template(const Template& t, const std::string& id) {
+  if (alltrim(t.name).empty() || t.lines.empty()) return;
+  if (alltrim(t.lines[0].tart_szamla).empty() || alltrim(t.lines[0].kov_szamla).empty()) return;
+  framework::OwnerScope tables("POSTTOOL.SZOVEG");
+  WorkArea& tetel = tables.open("tetel", {}, "PT_TETEL");
+  framework::area_index(tetel).set_order("tazon");
+  posting::EntryLock lock(tetel, id);
+  if (!posting::find_entry(tetel, id)) throw Refused(to_utf8(std::string(posting::kTorolveMeanwhile)));
+  if (!alltrim(text_of(tetel, "SZOVEG")).empty()) return;
+  framework::REC_LOCK();
+  tetel.put("SZOVEG", Value(alltrim(t.name)));
+  tetel.commit();
+  tetel.unlock();
+}
+
+//! The lines of the entry in hand: the template's, then those given; the main amount split
+//! when asked; the entry check of `kind`; the writer. A refusal deletes a new entry again
+//! (`fresh`), whose id stays used, and ends with exit 1.
+void post(const Options& o, posting::PostingState& state, int kind, const std::optional<Template>& t, bool fresh) {
+  WorkArea& tetel = framework::current_area();
+  const std::string id = text_of(tetel, "TAZON");
+  const auto refuse = [&](const std::string& why) {
+    if (fresh) {
+      posting::BIZTORL();
+      std::cerr << "posttool: entry " << id << " deleted again\n";
+    }
+    throw Refused(why);
+  };
+  state.KONTIR.clear();
+  if (t) {
+    state.KONTIR = t->lines;
+    name_from_template(*t, id);
+    tetel.refresh();
+  }
+  add_lines(state.KONTIR, o);
+  if (const auto it = o.single.find("main"); it != o.single.end()) {
+    const double amount = amount_of(it->second, it->second);
+    if (!posting::FOOSSZEG(posting::KontirHely{}, "HUF", amount, false, to_stderr)) refuse("the main amount was not split");
+  }
+  const std::string result = posting::KILEPELL(kind, tool_felulet());
+  if (result != "ok") refuse("the entry check ended with " + result);
+  if (!posting::KONTIRFELIR()) throw Refused("the entry was deleted meanwhile");
+}
+
+//! Lines given only by value: unequal sides are refused before a new entry takes its id.
+void precheck(const Options& o) {
+  if (o.single.count("template") || o.single.count("main")) return;
+  const auto kontir = kontir_of(o);
+  double t = 0, k = 0, td = 0, kd = 0;
+  for (const auto& r : kontir) {
+    if (r.tart_szazalek != 0 || r.kov_szazalek != 0) return;
+    t += r.tart_ft, k += r.kov_ft, td += r.tart_dev, kd += r.kov_dev;
+  }
+  if (round2(t) != round2(k) || round2(td) != round2(kd)) throw Refused("A tartozik és a követel oldal nem egyezik.");
+}
+
 // ---- Commands -------------------------------------------------------------------------------
 
 int add(const std::vector<std::string>& args) {
   if (args.size() < 1) throw UsageError("add CO ...");
   Company company(args[0]);
   const Options o = parse(args, 1);
-  const auto kontir = kontir_of(o);
-  double t = 0, k = 0, td = 0, kd = 0;
-  for (const auto& r : kontir) t += r.tart_ft, k += r.kov_ft, td += r.tart_dev, kd += r.kov_dev;
-  if (round2(t) != round2(k) || round2(td) != round2(kd))
-    throw Refused("A tartozik és a követel oldal nem egyezik.");
+  precheck(o);
+  const auto journal = o.single.find("journal");
+  const std::optional<Template> t =
+      template_of(o, to852(rt::core::upper(journal == o.single.end() ? std::string() : journal->second)));
   const std::optional<std::string> id = store_header(o, company.konyveles());
   if (!id) throw Refused("the header was refused");
   stand_on(*id);
-  company.state().KONTIR = kontir;
-  if (!posting::KONTIRFELIR()) throw Refused("the entry was deleted meanwhile");
+  post(o, company.state(), 1, t, true);
   std::cout << *id << '\n';
   return 0;
 }
@@ -320,8 +456,10 @@ int lines(const std::vector<std::string>& args) {
   Company company(args[0]);
   const Options o = parse(args, 2);
   stand_on(args[1]);
-  company.state().KONTIR = kontir_of(o);
-  if (!posting::KONTIRFELIR()) throw Refused("the entry was deleted meanwhile");
+  WorkArea& tetel = framework::current_area();
+  company.konyveles().naplo = alltrim(text_of(tetel, "NAPLO"));
+  const std::optional<Template> t = template_of(o, company.konyveles().naplo);
+  post(o, company.state(), 2, t, false);
   return 0;
 }
 
@@ -515,13 +653,19 @@ int usage() {
   std::cerr << "usage:\n"
                "  posttool add CO --journal V00 --kelte yyyymmdd [--konyveles --teljdat --afadat --fizhat --fizmod\n"
                "           --szoveg --bizszam --hivszam --partner --afamod --afakulcs --tafakulcs --afasor R1,R2,R3\n"
-               "           --pforg --biztip --dnem --rate --mnbrate] --t ACC=HUF[/CUR] ... --k ACC=HUF[/CUR] ...\n"
-               "  posttool lines CO ID --t ... --k ...\n"
+               "           --pforg --biztip --dnem --rate --mnbrate] [--template CODE] [--main AMOUNT]\n"
+               "           --t ACC=HUF[/CUR] ... --k ACC=HUF[/CUR] ...\n"
+               "  posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ...\n"
                "  posttool delete CO ID\n"
                "  posttool show CO ID\n"
                "  posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]\n"
                "  posttool move CO ID JOURNAL\n"
-               "  posttool verify CO\n";
+               "  posttool verify CO\n"
+               "\n"
+               "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
+               "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"
+               "  errors and warnings go to standard error; an error or a stop exits 1 and writes no lines (a\n"
+               "  new entry is deleted again); after warnings the entry is saved.\n";
   return 2;
 }
 
