@@ -101,6 +101,11 @@ struct KonyvelesState {
   std::string kerekites_bev;   //!< rounding income account
   std::string kerekites_raf;   //!< rounding expense account
 
+  // ---- The entry in hand ---------------------------------------------------------------------
+  //! The id of the last new entry the header store wrote: the line editor goes on with it,
+  //! since the store leaves the caller's `tetel` on the record it stood on.
+  std::string uj_tazon;
+
   //! The reference prefix of a journal kind (its first letter); "" for "B", "P" and the rest.
   std::string elotag(char kind) const {
     switch (kind) {

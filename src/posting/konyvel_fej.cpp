@@ -330,6 +330,7 @@ bool FEJTAROL(FejAdat& f, KonyvelesState& k, const Uzenet& uzen) {
   std::optional<EntryLock> entry_lock;
   if (f.tazon.empty()) {
     f.tazon = services::RAZON_FG("tazon");
+    k.uj_tazon = f.tazon;
     framework::ADD_REC();
     framework::REC_LOCK();
     tetel.put("TAZON", Value(f.tazon));

@@ -254,7 +254,7 @@ bool FOOSSZEG(const KontirHely& hely, std::string_view currency, double amount, 
     return false;
   }
   if (services::AFABANSZEREPEL(0)) {
-    say(uzen, "Nem módosítható, lezárt időszakú ÁFA nyilvántartást érintene."_852);
+    say(uzen, services::afaban_uzenet());
     return false;
   }
   const std::vector<KontirSor*> tart = sorai(kTart);

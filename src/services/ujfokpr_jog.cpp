@@ -163,6 +163,8 @@ bool STELL(bool show) {
   return true;
 }
 
+std::string afaban_uzenet() { return "Nem módosítható, lezárt időszakú ÁFA nyilvántartást érintene."_852; }
+
 bool AFABANSZEREPEL(int mode) {
   const std::string tazon = open_area("tetel").get("TAZON").as_text();
   framework::OwnerScope tables("UJFOKPR.AFABANSZEREPEL");
@@ -175,7 +177,7 @@ bool AFABANSZEREPEL(int mode) {
     index.set_order("pf_tazon");
     found = index.seek(tazon, true);
   }
-  if (found && mode == 1) framework::W_UZENET("Nem módosítható, lezárt időszakú ÁFA nyilvántartást érintene."_852);
+  if (found && mode == 1) framework::W_UZENET(afaban_uzenet());
   if (found && mode == 2)
     framework::W_UZENET(
         "A könyvelési tétel ÁFA bevallásban szerepel, csak olyan adat módosítható;ami a bevallást nem érinti!"_852);

@@ -66,6 +66,8 @@ bool AFASZAMLA_ELL(std::string_view journal, std::string_view account);
 bool STELL(bool show);
 //! The current `tetel` entry is in a VAT return; mode 1 or 2 chooses the message, 0 none.
 bool AFABANSZEREPEL(int mode = 0);
+//! The message of mode 1, for callers that send it elsewhere than a window (852 text).
+std::string afaban_uzenet();
 //! Whether the current `tetel` entry may be changed: 0 yes, 1 opening entry, 2 closing
 //! entry, 3 closed year; with `show` the reason is shown.
 int KONTELL(bool show);

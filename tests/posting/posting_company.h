@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../framework/data_fixture.h"
+#include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "posting/konyvel.h"
 #include "runtime/core/codepage.h"
@@ -45,7 +46,11 @@ inline std::ostream& operator<<(std::ostream& out, const Line& l) {
 
 class PostingCompanyTest : public framework::testing::DataTest {
  protected:
-  PostingCompanyTest() : today_(rt::core::stod("20250315")), state_scope_(state_), konyveles_scope_(konyveles_) {
+  PostingCompanyTest()
+      : today_(rt::core::stod("20250315")),
+        state_scope_(state_),
+        konyveles_scope_(konyveles_),
+        previous_program_(framework::program_folder()) {
     const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
     // The tables shared by every company stay in the program folder; the rest are the books.
     const std::set<std::string> shared = {"forditas", "rtf_form", "demo", "bevsorok", "kodtfej",  "kodtabla", "tablafej",
@@ -108,7 +113,28 @@ class PostingCompanyTest : public framework::testing::DataTest {
     clear("razon");
     add("razon", {{{"TAZON", "000000"}, {"AJANLAS", "1"}, {"ARFALKALM", "N"}}});
   }
-  ~PostingCompanyTest() override { framework::DBCLOSE(); }
+  ~PostingCompanyTest() override {
+    framework::DBCLOSE();
+    framework::set_program_folder(previous_program_);
+  }
+
+  //! The program folder of the screens that read the shared tables (the header form, the line
+  //! editor): the folder itself, its etalon folder holding them, and the company record open
+  //! as the program holds it, with calendar business years.
+  void program_folder_and_company_record() {
+    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    std::filesystem::create_directories(dir() / "etalon");
+    for (const char* name : {"bevsorok", "kodtabla", "kodtfej", "afapar", "afahatar"})
+      for (const char* ext : {".dbf", ".fpt", ".cdx"})
+        if (std::filesystem::exists(etalon / (std::string(name) + ext)))
+          std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext));
+    framework::set_program_folder(dir());
+    std::filesystem::create_directories(dir() / "prog");
+    make_table(dir() / "prog", "partner", {"KOD:C:8:0", "FORDNAP:C:4:0", "PFORG:C:1:0"},
+               {{rt::core::Value(std::string("CEG")), rt::core::Value(std::string("1231")),
+                 rt::core::Value(std::string("N"))}});
+    framework::NET_USE(dir() / "prog" / "partner", false, "partner").go_top();
+  }
 
   // ---- Rows ------------------------------------------------------------------------------------
 
@@ -254,6 +280,7 @@ class PostingCompanyTest : public framework::testing::DataTest {
   PostingStateScope state_scope_;
   KonyvelesState konyveles_;
   KonyvelesStateScope konyveles_scope_;
+  rt::core::fs::Path previous_program_;
 };
 
 }  // namespace posting::testing
