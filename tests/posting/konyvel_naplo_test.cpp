@@ -42,29 +42,13 @@ class NaploTest : public PostingCompanyTest {
       : screen_(new WaitScreens()),
         terminal_(std::unique_ptr<rt::term::Backend>(screen_)),
         terminal_scope_(terminal_),
-        login_scope_(login_),
-        previous_program_(framework::program_folder()) {
+        login_scope_(login_) {
     add("naplo", {{{"KOD", "X00"}, {"NEV", "Technikai"}, {"FIX", "1"}}});
     // The register row of the company (its balance day) and the shared code tables.
-    const std::filesystem::path program = dir() / "prog";
-    std::filesystem::create_directories(program / "etalon");
-    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
-    for (const char* name : {"kodtabla", "kodtfej", "bevsorok", "afapar", "afahatar"})
-      for (const char* ext : {".dbf", ".fpt", ".cdx"})
-        if (std::filesystem::exists(etalon / (std::string(name) + ext)))
-          std::filesystem::copy_file(etalon / (std::string(name) + ext), program / "etalon" / (std::string(name) + ext));
-    framework::set_program_folder(program);
-    make_table(program, "partner", {"KOD:C:8:0", "FORDNAP:C:4:0", "PFORG:C:1:0"},
-               {{rt::core::Value(std::string("CO")), rt::core::Value(std::string("1231")),
-                 rt::core::Value(std::string("N"))}});
-    framework::NET_USE(program / "partner", false, "partner").go_top();
+    program_folder_and_company_record();
     rights(std::string(30, '1'));
     // Ids the tests write themselves stay below the counter.
     parameter("TAZON", "000100");
-  }
-  ~NaploTest() override {
-    framework::DBCLOSE();
-    framework::set_program_folder(previous_program_);
   }
   void TearDown() override {
     PostingCompanyTest::TearDown();
@@ -136,6 +120,29 @@ class NaploTest : public PostingCompanyTest {
     line("kov", id, credit, amount);
   }
 
+  //! A new entry through the header form (document date only) and the line editor: one debit
+  //! and one credit line of `amount`, then Esc; the check's warnings (a cost line put on "Y")
+  //! are read and the entry saved. After the first entry of a run the form offers the year, so
+  //! only month and day are typed.
+  void new_entry(const std::string& debit, const std::string& credit, const std::string& amount,
+                 const std::string& kelte = "20250110") {
+    type(kelte);
+    keys({keys::K_ENTER, keys::K_F10});
+    keys({keys::K_INS});
+    type(debit);
+    keys({keys::K_ENTER});
+    type(amount);
+    keys({keys::K_ENTER, keys::K_RIGHT, keys::K_INS});
+    type(credit);
+    keys({keys::K_ENTER});
+    type(amount);
+    keys({keys::K_ENTER, keys::K_ESC});
+    if (debit.starts_with("5")) {
+      keys({keys::K_ESC});  // the warnings' text
+      type("N");            // not changed: saved
+    }
+  }
+
   //! The messages a store gave, in UTF-8.
   std::vector<std::string> messages;
   Uzenet sink() {
@@ -148,7 +155,6 @@ class NaploTest : public PostingCompanyTest {
   rt::term::TerminalScope terminal_scope_;
   services::LoginState login_;
   services::LoginStateScope login_scope_;
-  rt::core::fs::Path previous_program_;
 };
 
 // ---- Start ------------------------------------------------------------------------------------------
@@ -711,6 +717,78 @@ TEST_F(NaploTest, TheListCellsOfAnEntry) {
   EXPECT_EQ(SHB_TALAL(list, 0, 0, true), "B00");
   EXPECT_EQ(SHB_TALAL(list, 0, 1, false), "000002") << "without seeking the entry in hand";
   EXPECT_EQ(SHB_TALAL(list, 5, 1, true), "");
+}
+
+
+// ---- Entries from the browse ------------------------------------------------------------------------
+
+TEST_F(NaploTest, InsWritesANewEntryInTheJournalInHand) {
+  struct Case {
+    std::string naplo, debit, credit;
+  };
+  int n = 0;
+  for (const Case& c : std::vector<Case>{{"V00", "5211", "454"}, {"B01", "384", "311"}}) {
+    const std::string id = rt::core::strzero(101 + n++, 6);
+    choose(c.naplo);
+    keys({keys::K_INS});
+    new_entry(c.debit, c.credit, "1000");
+    keys({keys::K_ESC, keys::K_ESC});
+    const std::size_t before = waits().size();
+    KONYVELES();
+    EXPECT_EQ(count("tetel", "NAPLO", c.naplo), 1) << c.naplo;
+    EXPECT_EQ(lines("tart", id), (std::vector<Line>{{c.debit, 1000}})) << c.naplo;
+    EXPECT_EQ(lines("kov", id), (std::vector<Line>{{c.credit, 1000}})) << c.naplo;
+    EXPECT_EQ(turnover(c.debit).first, 1000) << c.naplo;
+    EXPECT_EQ(turnover(c.credit).second, 1000) << c.naplo;
+    // The browse stands on the new entry when it comes back (the wait before the journal choice's).
+    ASSERT_GE(waits().size(), before + 2);
+    const std::size_t back = waits().size() - 2;
+    EXPECT_EQ(at(back, 4, 2, 6), id) << c.naplo;
+    EXPECT_NE(waits()[back][0].find("Napló: "), std::string::npos) << c.naplo;
+  }
+  EXPECT_TRUE(turnover_mismatches().empty());
+}
+
+TEST_F(NaploTest, QuickEntryGoesFromOneNewEntryToTheNextUntilTheHeaderIsLeft) {
+  choose("V00");
+  keys({keys::K_ALT_R});  // on: a new entry at once
+  new_entry("5211", "454", "100");
+  new_entry("5211", "454", "200", "0110");  // the next one without Ins
+  keys({keys::K_ESC});  // left in the header form: quick entry off
+  keys({keys::K_INS});
+  new_entry("5211", "454", "300", "0110");  // after this one the browse comes back
+  keys({keys::K_ESC, keys::K_ESC});
+  KONYVELES();
+  EXPECT_EQ(lines("tart", "000101"), (std::vector<Line>{{"5211", 100}}));
+  EXPECT_EQ(lines("tart", "000102"), (std::vector<Line>{{"5211", 200}}));
+  EXPECT_EQ(lines("tart", "000103"), (std::vector<Line>{{"5211", 300}}));
+  EXPECT_EQ(rows("tetel").size(), 3u);
+  EXPECT_EQ(turnover("454").second, 600);
+}
+
+TEST_F(NaploTest, EnterChangesAnEntryAndF4InTheEditorDeletesOne) {
+  posted("000001", "V00", "5211", "454", 1000);
+  posted("000002", "V00", "384", "311", 500);
+  choose("V00");
+  keys({keys::K_ENTER});                 // the first entry
+  keys({keys::K_RIGHT});                 // onto the debit amount
+  type("2000");
+  keys({keys::K_ENTER, keys::K_RIGHT, keys::K_RIGHT});  // past the middle onto the credit amount
+  type("2000");
+  keys({keys::K_ENTER, keys::K_ESC});
+  keys({keys::K_ESC});  // the check's warnings (the cost line on "Y")
+  type("N");            // saved
+  keys({keys::K_DOWN, keys::K_ENTER, keys::K_F4});  // the second entry, deleted
+  type("I");
+  keys({keys::K_ESC, keys::K_ESC});
+  KONYVELES();
+  EXPECT_EQ(lines("tart", "000001"), (std::vector<Line>{{"5211", 2000}}));
+  EXPECT_EQ(lines("kov", "000001"), (std::vector<Line>{{"454", 2000}}));
+  EXPECT_EQ(count("tetel", "TAZON", "000002"), 0);
+  EXPECT_TRUE(lines("tart", "000002").empty());
+  EXPECT_EQ(turnover("384"), std::make_pair(0.0, 0.0));
+  EXPECT_EQ(turnover("454").second, 2000);
+  EXPECT_TRUE(turnover_mismatches().empty());
 }
 
 }  // namespace
