@@ -4,7 +4,6 @@
 #include "masterdata/esemeny.h"
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 #include "framework/browse_helpers.h"
@@ -20,6 +19,7 @@
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
+#include "runtime/core/numfmt.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
@@ -51,7 +51,7 @@ constexpr int kSzamlaWidth = 10;
 
 bool blank(std::string_view text) { return alltrim(text).empty(); }
 
-double round2(double value) { return std::round(value * 100.0) / 100.0; }
+double round2(double value) { return rt::core::round_half_away(value, 2); }
 
 std::string& szamla_of(GSor& sor, Oldal oldal) { return oldal == Oldal::tartozik ? sor.tart_szamla : sor.kov_szamla; }
 
@@ -318,17 +318,18 @@ bool MODOSIT(Kepernyo& k, int mode) {
   }
 
   const std::string new_code = code_key(f.kod, kKodWidth);
-  if (mode == 2 && new_code != old_code) {
-    move_splits(*k.g_tart, k.naplo + old_code, k.naplo + new_code);
-    move_splits(*k.g_kov, k.naplo + old_code, k.naplo + new_code);
-  }
   rt::dbf::workspace().select(gazdesem.number());
   if (mode == 1) {
     framework::ADD_REC();
   } else {
     gazdesem.go_to(row);
-    // Deleted meanwhile at another workstation: nothing left to change.
+    // Deleted meanwhile at another workstation: nothing left to change, its lines included.
     if (gazdesem.eof() || gazdesem.deleted()) return false;
+    if (new_code != old_code) {
+      move_splits(*k.g_tart, k.naplo + old_code, k.naplo + new_code);
+      move_splits(*k.g_kov, k.naplo + old_code, k.naplo + new_code);
+      rt::dbf::workspace().select(gazdesem.number());
+    }
   }
   write_locked(gazdesem, {{"NAPLO", Value(k.naplo)},
                           {"KOD", Value(new_code)},
@@ -562,7 +563,7 @@ bool GKONTIROZ(Kepernyo& k, int source, int mode) {
          }
          if (key >= '0' && key <= '9') {
            // The digit is the first character of the entry it starts.
-           rt::term::input().push_back(key);
+           rt::term::input().push_front(key);
            if (URESGKONTIR(k.sorok)) UJSOR(k, browse);
            else SORMOD(k, browse);
            return changed();

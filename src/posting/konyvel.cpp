@@ -27,6 +27,7 @@
 #include "runtime/term/colour.h"
 #include "runtime/term/terminal.h"
 #include "runtime/widgets/browse.h"
+#include "posting/szamlainfo.h"
 #include "services/ujfokpr_arf.h"
 #include "services/ujfokpr_megnez.h"
 
@@ -48,11 +49,6 @@ constexpr const char* kAmountPicture = "@R 99,999,999,999.99";
 std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
 double number(WorkArea& area, std::string_view name) { return area.get(name).as_number(); }
 
-bool forint(std::string_view dnem) {
-  const std::string d = alltrim(dnem);
-  return d.empty() || d == "HUF";
-}
-
 double round2(double value) { return rt::core::round_half_away(value, 2); }
 
 WorkArea& tetel_area() {
@@ -61,9 +57,8 @@ WorkArea& tetel_area() {
   return *tetel;
 }
 
-//! Refuses a value too wide for a numeric field: the engine would write asterisks, which
-//! every reader takes for 0, and the turnovers would drift. Checked for a whole entry before
-//! its first write, and again on every store.
+}  // namespace
+
 void check_number(WorkArea& area, std::string_view table, std::string_view name, double value) {
   const rt::dbf::Field& f = area.structure().field(area.field_pos(name));
   const std::string image = rt::core::format_field_number(rt::core::round_half_away(value, f.decimals),
@@ -78,14 +73,16 @@ void put_number(WorkArea& area, std::string_view table, std::string_view name, d
   area.put(name, Value::number(value, area.structure().field(area.field_pos(name)).decimals));
 }
 
+namespace {
+
 //! Selects `area` and locks its current record, waiting as the program's lock loop does.
 void lock_current(WorkArea& area) {
   rt::dbf::workspace().select(area.number());
   framework::REC_LOCK();
 }
 
-//! Adds `amount` to the turnover `field` ("T_FT" or "K_FT") of `account`, read and written
-//! inside one lock of its `szamla` record. An account missing from the chart changes nothing.
+}  // namespace
+
 void add_turnover(WorkArea& szamla, std::string_view account, std::string_view field, double amount) {
   if (alltrim(account).empty() || amount == 0) return;
   if (!framework::area_index(szamla).seek(padr(account, 10), true)) return;
@@ -94,6 +91,7 @@ void add_turnover(WorkArea& szamla, std::string_view account, std::string_view f
   szamla.unlock();
 }
 
+namespace {
 
 //! Removes every line of entry `id` from `lines` and its amount from `field` of its account.
 //! Each line is read again under its own lock and taken only while it still carries the id.
@@ -113,7 +111,8 @@ void remove_lines(WorkArea& lines, WorkArea& szamla, const std::string& id, std:
   }
 }
 
-//! Deletes every row of `area` whose key in its active order starts with `key`.
+}  // namespace
+
 void delete_keyed(WorkArea& area, const std::string& key) {
   rt::dbf::AreaIndex& index = framework::area_index(area);
   while (index.seek(key, false)) {
@@ -123,6 +122,8 @@ void delete_keyed(WorkArea& area, const std::string& key) {
     area.unlock();
   }
 }
+
+namespace {
 
 //! `EGYSEG` of a currency in `devtabla`; 1 when the currency is missing or its unit is 0.
 double unit_of(framework::OwnerScope& tables, std::string_view dnem) {
@@ -347,7 +348,7 @@ bool KONTIRFELIR() {
       const std::string dnem = alltrim(text(tetel, "DNEM"));
       const std::string kind = rt::core::upper(rt::core::left(alltrim(text(tetel, "NAPLO")), 1));
       const bool has_category = !alltrim(text(tetel, "AFAMOD")).empty();
-      if (forint(dnem)) {
+      if (forintos(dnem)) {
         for (KontirSor& r : kontir) r.tart_dev = r.kov_dev = 0;
         WorkArea& arfolyam = tables.open("arfolyam", {}, "KF_ARFOLYAM");
         framework::area_index(arfolyam).set_order("arf2");
@@ -356,7 +357,7 @@ bool KONTIRFELIR() {
       remove_lines(tart, szamla, id, "T_FT");
       remove_lines(kov, szamla, id, "K_FT");
 
-      const bool central = !forint(dnem) && services::ARF_FORMA() == "I" &&
+      const bool central = !forintos(dnem) && services::ARF_FORMA() == "I" &&
                            (kind == "E" || kind == "S" || (kind == "P" && has_category));
       double unit = 1, rate = 0;
       if (central) {
@@ -533,7 +534,7 @@ bool BIZTORL() {
       TEMATORL(id);
       remove_lines(tart, szamla, id, "T_FT");
       remove_lines(kov, szamla, id, "K_FT");
-      if (!forint(dnem)) {
+      if (!forintos(dnem)) {
         WorkArea& arfolyam = tables.open("arfolyam", {}, "KF_ARFOLYAM");
         framework::area_index(arfolyam).set_order("arf2");
         delete_keyed(arfolyam, id);

@@ -190,6 +190,25 @@ void TEMATORL(std::string_view prefix);
 //! Shows the result of an entry check: "ok", "hibas" or "tovabb".
 std::string KILEPELLKEZEL(std::string_view errors, std::string_view warnings);
 
+// ---- Helpers of the writers of lines ----------------------------------------------------------
+//
+// Shared by the line writer and the follow-up postings that write lines of their own, so every
+// writer keeps rules 4 and 5 alike. Each works on the area it is given, in its current order.
+
+//! Refuses a value too wide for field `name` of `area` (rule 4): the engine would write
+//! asterisks, which every reader takes for 0, and the turnovers would drift. The error names
+//! `table` and the field.
+void check_number(rt::dbf::WorkArea& area, std::string_view table, std::string_view name, double value);
+//! Stores `value` in field `name` of the current record of `area` after check_number.
+void put_number(rt::dbf::WorkArea& area, std::string_view table, std::string_view name, double value);
+//! Adds `amount` to the turnover `field` ("T_FT" or "K_FT") of `account` in `szamla` (order
+//! sz1), read and written inside one lock of its record (rule 5) and checked as put_number
+//! does. A blank account, a zero amount or an account missing from the chart changes nothing.
+void add_turnover(rt::dbf::WorkArea& szamla, std::string_view account, std::string_view field, double amount);
+//! Deletes every row of `area` whose key in its active order starts with `key`, each under
+//! its own record lock.
+void delete_keyed(rt::dbf::WorkArea& area, const std::string& key);
+
 // ---- Small tests shared by the line editor, the line operations and the entry check ------------
 
 //! A VAT account: its code starts with 466 or 467 (blanks around it ignored).

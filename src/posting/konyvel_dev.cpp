@@ -73,7 +73,6 @@ struct Bizonylat {
   std::string teljdat;  //!< performance date
 
   char fajta() const { return naplo.empty() ? ' ' : naplo[0]; }
-  bool forint() const { return dnem.empty() || dnem == "HUF"; }
   //! Rule 1.
   bool szamla() const { return fajta() == 'E' || fajta() == 'S' || (fajta() == 'P' && !afamod.empty()); }
 };
@@ -238,7 +237,7 @@ bool ARFKONTROLLMNB(double rate) {
 void DEVROGZFEJ() {
   framework::TraceFrame frame("DEVROGZFEJ");
   const Bizonylat b = bizonylat();
-  if (b.forint()) return;
+  if (forintos(b.dnem)) return;
   const bool szamla = b.szamla();
   std::optional<BankSzamla> bank;
   int mod = 0;
@@ -304,12 +303,8 @@ void DEVROGZFEJ() {
       framework::GENERAL_READ(form.gets());
 
       if (!esc() && arf.as_number() > 0 && (!mnb || mnb_arf.as_number() > 0)) {
-        std::string nap = datum;
-        if (mod == 3) {
-          // The registered rate stands for the business year: dated on its balance day.
-          std::string tol;
-          services::BESZIDO(b.kelte, tol, nap);
-        }
+        // The registered rate stands for the business year: dated on its last day.
+        const std::string nap = mod == 3 ? services::year_end(b.kelte) : datum;
         const std::string tipus = szamla ? "0" : std::to_string(mod);
         tarolt = arfsorok_csereje(b, "1", {{tipus, nap, round4(arf.as_number()), 0}});
         if (tarolt && mnb) arfsorok_csereje(b, "2", {{"0", nap, round4(mnb_arf.as_number()), 0}});

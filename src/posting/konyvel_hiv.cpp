@@ -66,8 +66,6 @@ bool invoice_kind(char kind) { return kInvoiceKinds.find(kind) != std::string_vi
 bool blank(std::string_view text) { return alltrim(text).empty(); }
 double round2(double v) { return rt::core::round_half_away(v, 2); }
 
-//! A currency other than the forint (a blank one counts as forint).
-bool foreign(std::string_view dnem) { return !blank(dnem) && alltrim(dnem) != "HUF"; }
 
 std::string amount(double value, std::string_view picture) { return rt::core::transform(Value::number(value, 2), picture); }
 std::string date_text(std::string_view yyyymmdd) { return rt::core::transform(Value(std::string(yyyymmdd)), kDatePicture); }
@@ -478,7 +476,7 @@ std::string CEGKERES() {
   for (const auto& [kind, hivszam] : invoices) {
     const SzlaAdatok d = SZLAADATOK(kind, hivszam);
     sorok.push_back({hivszam, false, d});
-    if (foreign(d.dnem)) sorok.push_back({hivszam, true, d});
+    if (!forintos(d.dnem)) sorok.push_back({hivszam, true, d});
   }
   if (sorok.empty()) {
     framework::W_UZENET("A kiválasztott cégre nincs számla rögzítve."_852);
@@ -543,7 +541,7 @@ void HMKIVESZ1() {
   auto& s = rt::term::screen();
   s.say(1, 8, "Számla érték       Kiegyenlítve"_852);
   s.say(2, 2, amount(brutto, picture) + " HUF  " + amount(kiegy, picture));
-  if (foreign(dnem)) {
+  if (!forintos(dnem)) {
     s.say(3, 2, amount(dbrutto, picture) + " " + dnem + "  " + amount(dkiegy, picture));
     if (arfkulonb != 0) s.say(4, 2, "Elszámolt árfolyamkülönbözet: "_852 + amount(arfkulonb, picture));
   }
@@ -568,7 +566,7 @@ bool SZLAINFO(std::string_view mode) {
   constexpr const char* ft_picture = "@R 99999,999,999.99";
   constexpr const char* dev_picture = "@R 9999,999,999.99";
   const auto currency_text = [&](double value, std::string_view dnem) {
-    return foreign(dnem) ? amount(value, dev_picture) + " " + alltrim(dnem) : std::string();
+    return !forintos(dnem) ? amount(value, dev_picture) + " " + alltrim(dnem) : std::string();
   };
   std::vector<std::vector<std::string>> rows;
   bool opening_listed = false, invoice_listed = false;

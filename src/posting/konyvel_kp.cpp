@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -56,10 +57,6 @@ constexpr const char* kAccountPicture = "@R 9XXXXXXXXX";
 std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
 double number(WorkArea& area, std::string_view name) { return area.get(name).as_number(); }
 double round2(double value) { return rt::core::round_half_away(value, 2); }
-bool forint(std::string_view dnem) {
-  const std::string d = alltrim(dnem);
-  return d.empty() || d == "HUF";
-}
 std::string amount_text(double value) { return alltrim(rt::core::transform(Value::number(value, 2), kAmountPicture)); }
 char kind_of(std::string_view naplo) {
   const std::string code = rt::core::upper(alltrim(naplo));
@@ -99,31 +96,27 @@ struct KpTables {
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-//! Adds `amount` to the turnover `field` of `account`, read and written inside one lock of its
-//! `szamla` record (rule 1). An account missing from the chart changes nothing, as in the line writer.
-void grow_turnover(WorkArea& szamla, const std::string& account, std::string_view field, double amount) {
-  if (alltrim(account).empty() || amount == 0) return;
-  if (!framework::area_index(szamla).seek(padr(account, 10), true)) return;
-  rt::dbf::workspace().select(szamla.number());
-  framework::REC_LOCK();
-  szamla.put(field, Value::number(round2(number(szamla, field) + amount), 2));
-  szamla.unlock();
-}
-
-//! One new line of entry `id` with its turnover (rule 1); `debit` chooses `tart` or `kov`.
+//! One new line of entry `id` with its turnover (rule 1); `debit` chooses `tart` or `kov`. The
+//! amounts are rounded to the field and checked against its width before the record is added,
+//! and the turnover grows by the amount the line holds.
 void write_line(KpTables& t, bool debit, const std::string& id, const std::string& account, double ertek,
                 double dertek = 0) {
   WorkArea& lines = debit ? t.tart : t.kov;
+  const char* table = debit ? "tart" : "kov";
+  const double ft = round2(ertek);
+  const double dev = round2(dertek);
+  check_number(lines, table, "ERTEK", ft);
+  check_number(lines, table, "DERTEK", dev);
   rt::dbf::workspace().select(lines.number());
   framework::ADD_REC();
   framework::REC_LOCK();
   lines.put("TAZON", Value(id));
   lines.put("SZAMLA", Value(padr(alltrim(account), 10)));
-  lines.put("ERTEK", Value::number(round2(ertek), 2));
-  lines.put("DERTEK", Value::number(round2(dertek), 2));
+  put_number(lines, table, "ERTEK", ft);
+  put_number(lines, table, "DERTEK", dev);
   lines.commit();
   lines.unlock();
-  grow_turnover(t.szamla, account, debit ? "T_FT" : "K_FT", ertek);
+  add_turnover(t.szamla, account, debit ? "T_FT" : "K_FT", ft);
 }
 
 //! The stored header of entry `id`, field by field, read under its entry lock (rule 2); none
@@ -138,14 +131,27 @@ std::optional<std::vector<Value>> read_header(WorkArea& tetel, const std::string
 
 using Mezok = std::vector<std::pair<std::string, Value>>;
 
-//! The fields a copied header never keeps (rule 4), with the callers' own changes after them.
-Mezok without_links(Mezok changes) {
+//! `names` emptied, with the callers' own changes after them.
+Mezok emptied(std::initializer_list<const char*> names, Mezok changes) {
   Mezok all;
-  for (const char* name : {"TELJDAT", "AFADAT", "FIZHAT", "FIZMOD", "AFAKULCS", "T_AFAKULCS", "AFAMOD", "AFASOR1",
-                           "AFASOR2", "AFASOR3", "SZAZON", "BIZTIP", "PFORG", "STORNO", "ST_TT", "ARFTAZON"})
-    all.emplace_back(name, Value(std::string()));
+  for (const char* name : names) all.emplace_back(name, Value(std::string()));
   for (auto& change : changes) all.push_back(std::move(change));
   return all;
+}
+
+//! The fields a copied settlement header never keeps (rule 4), with the callers' own changes.
+Mezok without_links(Mezok changes) {
+  return emptied({"TELJDAT", "AFADAT", "FIZHAT", "FIZMOD", "AFAKULCS", "T_AFAKULCS", "AFAMOD", "AFASOR1", "AFASOR2",
+                  "AFASOR3", "SZAZON", "BIZTIP", "PFORG", "STORNO", "ST_TT", "ARFTAZON"},
+                 std::move(changes));
+}
+
+//! The fields the rounding's copy of an entry's header empties (rule 4), with the callers' own
+//! changes after them.
+Mezok rounding_header(Mezok changes) {
+  return emptied({"HIVSZAM", "TELJDAT", "AFADAT", "FIZHAT", "FIZMOD", "KOD", "AFAKULCS", "AFAMOD", "AFASOR1",
+                  "AFASOR2", "AFASOR3", "STORNO", "ST_TT", "ARFTAZON"},
+                 std::move(changes));
 }
 
 //! A new entry: `header` under a new id, with `changes`; its id. The record is written whole.
@@ -306,17 +312,13 @@ void kiegyenlites_ablak(const std::string& title, bool sales) {
 }
 
 //! The rate row of a foreign-currency settlement (FORMA "1") at the invoice's booking rate: a
-//! receipt carries mode 0, a payment its cash account's valuation mode, dated on the year's
-//! balance day under the registered rate (3); a FIFO payment is one batch of the currency gross.
+//! receipt carries mode 0, a payment its cash account's valuation mode, dated on the last day of its
+//! business year under the registered rate (3); a FIFO payment is one batch of the currency gross.
 void rate_row(KpTables& t, const std::string& settlement, const std::string& invoice, bool sales,
               const std::string& cash, const std::string& dnem, const std::string& kelte, const std::string& teljdat,
               double currency_gross) {
   const int mode = sales ? 0 : static_cast<int>(szamlaszaminfo{}.szamlaszam(cash).ertmod);
-  std::string datum = kelte;
-  if (mode == 3) {
-    const std::string year = services::UZLETIEV(kelte);
-    datum = year + services::balance_day(std::atoi(year.c_str()));
-  }
+  const std::string datum = mode == 3 ? services::year_end(kelte) : kelte;
   double rate = services::MIAZARF(dnem, teljdat, 0, services::RateQuery{invoice});
   if (rate <= 0) rate = services::MIAZARF(dnem, teljdat, 0, services::RateQuery{0});
   WorkArea& arfolyam = t.other("arfolyam", "arf2");
@@ -390,10 +392,8 @@ void post_rounding(char side, double amount, const std::string& cash, const std:
     } else {
       const std::string new_id =
           new_entry(t.tetel, *header,
-                    without_links({{"SZOVEG", Value(income ? "Kerekítés - bevétel"_852 : "Kerekítés - ráfordítás"_852)},
-                                   {"HIVSZAM", Value(std::string())},
-                                   {"KOD", Value(std::string())},
-                                   {"NOTESZ", Value(note)}}));
+                    rounding_header({{"SZOVEG", Value(income ? "Kerekítés - bevétel"_852 : "Kerekítés - ráfordítás"_852)},
+                                     {"NOTESZ", Value(note)}}));
       const std::string debit = income ? cash : account;
       const std::string credit = income ? account : cash;
       write_line(t, true, new_id, debit, difference);
@@ -528,7 +528,7 @@ void KP_KIEGY(std::string_view mode) {
       write_line(t, true, settlement, line.tart_szamla, ft, dev);
       write_line(t, false, settlement, line.kov_szamla, ft, dev);
       const std::string dnem = alltrim(field("DNEM"));
-      if (!forint(dnem))
+      if (!forintos(dnem))
         rate_row(t, settlement, id, sales, cash, dnem, field("KELTE"), alltrim(field("TELJDAT")), invoice.dbrutto);
     }
   }
@@ -548,7 +548,7 @@ void KP_KIEGY(std::string_view mode) {
 
 void KP_KEREKITES() {
   WorkArea& tetel = tetel_area();
-  if (!forint(text(tetel, "DNEM"))) return;
+  if (!forintos(text(tetel, "DNEM"))) return;
   const std::string id = text(tetel, "TAZON");
   const std::string afamod = alltrim(text(tetel, "AFAMOD"));
   if (afamod == "EE" || afamod == "II") return;
@@ -597,7 +597,7 @@ void KP_KEREKITES() {
 
 void KP_KEREKITES(char side, double amount, std::string_view cash_account) {
   WorkArea& tetel = tetel_area();
-  if (!forint(text(tetel, "DNEM")) || multiple_of_5(amount)) return;
+  if (!forintos(text(tetel, "DNEM")) || multiple_of_5(amount)) return;
   post_rounding(side, amount, alltrim(cash_account),
                 "Azonosító: "_852 + text(tetel, "TAZON") + " könyvelési tétel kerekítése."_852);
 }
@@ -775,7 +775,7 @@ void SZLAIMP_KONYV(std::vector<ImportSor>& list, const ImportFuttato& run_given)
     std::string result = "torolt";
     if (index.seek(id, true)) {
       k.naplo = alltrim(text(tetel, "NAPLO"));
-      k.imp_osszeg = forint(text(tetel, "DNEM")) ? list[at].osszeg_ft : list[at].osszeg_dev;
+      k.imp_osszeg = forintos(text(tetel, "DNEM")) ? list[at].osszeg_ft : list[at].osszeg_dev;
       k.imp_elojel = masterdata::BELOJEL(list[at].biztip, k.naplo);
       framework::ScopedWindow entry({.title = "Könyvelés "_852 + "Napló: "_852 + services::NAPLONEV(k.naplo)});
       result = run(3);

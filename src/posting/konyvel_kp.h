@@ -13,8 +13,10 @@
 //           base is kept under) is read again under the entry lock, the entry found again by
 //           its id; when another workstation deleted it meanwhile nothing is written.
 //   Rule 3: no lock is held while a question or a window waits for the user.
-//   Rule 4: the settlement and rounding entries carry no links of the entry they copy:
-//           no reversal, exchange-difference or import link, no VAT data, no document type.
+//   Rule 4: neither a settlement nor a rounding entry carries the reversal or exchange-difference
+//           link of the entry it copies, nor its dates, payment data, VAT category and VAT rows.
+//           A settlement also drops SZAZON, BIZTIP, PFORG and T_AFAKULCS; a rounding keeps those
+//           and drops HIVSZAM and KOD instead.
 #pragma once
 
 #include <functional>

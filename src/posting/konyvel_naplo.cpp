@@ -1,14 +1,1119 @@
-// Placeholder until the journal browse lands.
+// Posting: the journal choice and the journal browse of the posting function, the compound
+// search, the full reversal and the journal move.
 #include "posting/konyvel_naplo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "framework/browse_helpers.h"
+#include "framework/errorsys.h"
+#include "framework/getsys.h"
+#include "framework/kodbe.h"
+#include "framework/kvtables.h"
+#include "framework/procedfok.h"
+#include "framework/procedfok_menu.h"
+#include "framework/window.h"
+#include "masterdata/biztip.h"
+#include "masterdata/kodtabla.h"
+#include "masterdata/naplok.h"
+#include "masterdata/szlaker.h"
+#include "masterdata/vsz.h"
+#include "posting/konyvel_kontir.h"
+#include "posting/konyvel_kp.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/core/files.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/names.h"
+#include "runtime/core/numfmt.h"
+#include "runtime/core/picture.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/colour.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
+#include "runtime/widgets/browse.h"
+#include "services/ujfokpr_ev.h"
+#include "services/ujfokpr_jog.h"
+#include "services/ujfokpr_megnez.h"
+#include "services/ujfokpr_uz.h"
 
 namespace posting {
 
-void KONYVELES() {}
-void TETELKERES() {}
-bool STORNO() { return false; }
-bool NAPLOMODOSITAS() { return false; }
-bool ELL21(const rt::core::Value&, std::string_view) { return false; }
-std::string SHB_TALAL(const std::vector<TalalSor>&, std::size_t, int, bool) { return {}; }
-std::string SHOWBLOCK_TALAL(rt::widgets::Browse&, int, const std::vector<TalalSor>&, bool) { return {}; }
+using framework::KeyOutcome;
+using framework::MenuKey;
+using rt::core::alltrim;
+using rt::core::operator""_852;
+using rt::core::padr;
+using rt::core::upper;
+using rt::core::Value;
+using rt::dbf::WorkArea;
+namespace keys = rt::term;
+
+namespace {
+
+constexpr const char* kOwner = "KONYVEL.KONYVELES";
+constexpr const char* kDatePicture = "@R 9999.99.99";
+
+std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
+double number(WorkArea& area, std::string_view name) { return area.get(name).as_number(); }
+bool blank(std::string_view s) { return alltrim(s).empty(); }
+std::string upper_trim(std::string_view s) { return upper(alltrim(s)); }
+double round2(double v) { return rt::core::round_half_away(v, 2); }
+char kind_of(std::string_view naplo) {
+  const std::string n = upper_trim(naplo);
+  return n.empty() ? ' ' : n[0];
+}
+std::string date_text(const std::string& yyyymmdd) {
+  return blank(yyyymmdd) ? std::string(10, ' ') : rt::core::transform(Value(yyyymmdd), kDatePicture);
+}
+Value date_value(const std::string& yyyymmdd) { return Value::date(rt::core::stod(yyyymmdd)); }
+std::string date_of(const Value& v) {
+  const std::string d = rt::core::dtos(v.as_date());
+  return blank(d) ? std::string() : d;
+}
+
+//! The entry in hand: the alias TETEL, which the browse (or a tool) stands on; opened in the
+//! posting function's name only when nothing has it open.
+WorkArea& tetel_alias() {
+  WorkArea* tetel = rt::dbf::workspace().find("TETEL");
+  if (!tetel) {
+    framework::DBOPEN(kOwner, "tetel");
+    tetel = &framework::current_area();
+  }
+  return *tetel;
+}
+
+//! The frame of the posting function's screen with its title, the title in `colour` when given.
+void title_line(const std::string& title, std::string_view colour = {}) {
+  framework::KEPERNYO(1, title);
+  if (colour.empty()) return;
+  auto& s = rt::term::screen();
+  const std::string heading = " " + framework::company_title(title) + " ";
+  s.say(0, 3, heading, rt::term::attr_of(colour));
+}
+
+std::string journal_title(std::string_view naplo) {
+  return "Könyvelés "_852 + "Napló: "_852 + services::NAPLONEV(std::string(naplo));
+}
+
+//! Writes fields of the entry `id` of `tetel` (order tazon) under its entry lock after finding it
+//! again (konyvel.h, rule 2); false when it is gone.
+bool write_entry(WorkArea& tetel, const std::string& id,
+                 const std::vector<std::pair<std::string_view, Value>>& values) {
+  EntryLock lock(tetel, id);
+  if (!find_entry(tetel, id)) return false;
+  rt::dbf::workspace().select(tetel.number());
+  framework::REC_LOCK();
+  for (const auto& [name, value] : values) tetel.put(name, value);
+  tetel.commit();
+  tetel.unlock();
+  return true;
+}
+
+//! The writers' own area of `tetel` in order tazon, apart from the browse's scope and order.
+WorkArea& own_tetel(framework::OwnerScope& tables) {
+  WorkArea& tetel = tables.open("tetel", {}, "KN_TETEL");
+  framework::area_index(tetel).set_order("tazon");
+  return tetel;
+}
+
+}  // namespace
+
+// ---- The module state -----------------------------------------------------------------------------
+
+char naplo_jog(std::string_view naplo) {
+  const int digit = services::JOGKI(services::JOGOSZLOP(naplo));
+  return static_cast<char>('0' + std::clamp(digit, 0, 9));
+}
+
+void naplo_allapot(KonyvelesState& k) {
+  framework::OwnerScope tables("KONYVEL.NAPLO_ALLAPOT");
+  WorkArea& razon = tables.open("razon");
+  razon.go_top();
+  if (!razon.eof()) {
+    const std::string ajanlas = alltrim(text(razon, "AJANLAS"));
+    k.ajanlas = ajanlas.empty() ? "1" : ajanlas;
+    // The petty-cash program keeps its folders under Windows names: the company code goes over in 1250.
+    const std::string folder = alltrim(text(razon, "REND_DRV")) + ":/" + alltrim(text(razon, "REND_DIR")) + "/" +
+                               rt::core::cp852_to_1250(alltrim(text(razon, "CEG_KOD")));
+    k.hazipenztar.clear();
+    k.penztarak.clear();
+    const rt::core::fs::Path dir(folder);
+    if (folder.size() > 3 && rt::core::fs::file_exists(dir / "PENZTAR.DBF") &&
+        rt::core::fs::file_exists(dir / "HP_FEJ.DBF")) {
+      k.hazipenztar = folder;
+      framework::KeepSelection keep;
+      WorkArea& penztar = framework::NET_USE(dir / "PENZTAR.DBF", false, "KN_PENZTAR");
+      for (penztar.go_top(); !penztar.eof(); penztar.skip())
+        if (!penztar.deleted() && upper_trim(text(penztar, "DNEM")) == "HUF")
+          k.penztarak.push_back({text(penztar, "KOD"), 0, 0, text(penztar, "NEV")});
+      framework::close_area(penztar.number());
+    }
+  }
+  k.elotag_vevo = alltrim(framework::CEGINFOKEZEL("elotag_vevo"));
+  k.elotag_szallito = alltrim(framework::CEGINFOKEZEL("elotag_szallito"));
+  k.elotag_vegyes = alltrim(framework::CEGINFOKEZEL("elotag_vegyes"));
+  WorkArea& szamla = tables.open("szamla");
+  k.fifo = false;
+  for (szamla.go_top(); !szamla.eof() && !k.fifo; szamla.skip()) {
+    const std::string tipus = upper_trim(text(szamla, "TIPUS"));
+    k.fifo = (tipus == "B" || tipus == "P") && number(szamla, "ERTMOD") == 1;
+  }
+}
+
+bool ELL21(const Value& uj, std::string_view regi) {
+  const std::string d = date_of(uj);
+  if (d.empty()) return false;
+  return uj.as_date() <= rt::core::today() && d >= alltrim(regi);
+}
+
+// ---- The list of entries ------------------------------------------------------------------------
+
+std::string SHB_TALAL(const std::vector<TalalSor>& list, std::size_t row, int column, bool seek) {
+  if (row >= list.size()) return {};
+  if (column == 7) return list[row].jel;
+  WorkArea& tetel = tetel_alias();
+  if (seek) {
+    framework::area_index(tetel).set_order("tazon");
+    framework::area_index(tetel).seek(padr(list[row].tazon, 6), true);
+  }
+  if (tetel.eof()) return {};
+  switch (column) {
+    case 0: return text(tetel, "NAPLO");
+    case 1: return text(tetel, "TAZON");
+    case 2: return date_text(text(tetel, "KELTE"));
+    case 3: return date_text(text(tetel, "KONYVELES"));
+    case 4: return rt::core::left(text(tetel, "SZOVEG"), 20);
+    case 5: return text(tetel, "BIZSZAM");
+    case 6: return text(tetel, "HIVSZAM");
+    default: return {};
+  }
+}
+
+std::string SHOWBLOCK_TALAL(rt::widgets::Browse& browse, int column, const std::vector<TalalSor>& list, bool seek) {
+  const framework::BrowseCargo* cargo = framework::browse_cargo(browse);
+  if (!cargo || cargo->position < 1) return {};
+  return SHB_TALAL(list, static_cast<std::size_t>(cargo->position - 1), column, seek);
+}
+
+// ---- The compound search --------------------------------------------------------------------------
+
+bool KeresFeltetel::ures() const {
+  return blank(naplo) && blank(tazon_tol) && blank(kelte_tol) && blank(konyveles_tol) && blank(szoveg) &&
+         blank(bizszam) && blank(hivszam) && blank(partner) && foosszeg == 0 && blank(szamla) && sorosszeg == 0;
+}
+
+namespace {
+
+//! Whether `value` lies in from..to, a missing "to" taking the "from"; no "from": no criterion.
+bool in_range(const std::string& value, const std::string& from, const std::string& to) {
+  if (blank(from)) return true;
+  const std::string high = blank(to) ? from : to;
+  return value >= from && value <= high;
+}
+
+//! Some line of the entry in `lines` passes the account and amount criteria.
+bool has_line(WorkArea& lines, const std::string& id, const KeresFeltetel& f) {
+  rt::dbf::AreaIndex& index = framework::area_index(lines);
+  for (bool on = index.seek(id, true); on && !lines.eof() && text(lines, "TAZON") == id; lines.skip()) {
+    if (!blank(f.szamla) && alltrim(text(lines, "SZAMLA")) != alltrim(f.szamla)) continue;
+    if (f.sorosszeg != 0 && round2(number(lines, "ERTEK")) != round2(f.sorosszeg)) continue;
+    return true;
+  }
+  return false;
+}
+
+double debit_total(WorkArea& tart, const std::string& id) {
+  double total = 0;
+  rt::dbf::AreaIndex& index = framework::area_index(tart);
+  for (bool on = index.seek(id, true); on && !tart.eof() && text(tart, "TAZON") == id; tart.skip())
+    total += number(tart, "ERTEK");
+  return round2(total);
+}
+
+}  // namespace
+
+std::vector<TalalSor> tetel_kereses(const KeresFeltetel& f) {
+  framework::OwnerScope tables("KONYVEL.TETELKERES");
+  WorkArea& tetel = tables.open("tetel", {}, "KN_KERES");
+  WorkArea& tart = tables.open("tart", {}, "KN_KTART");
+  WorkArea& kov = tables.open("kov", {}, "KN_KKOV");
+  framework::area_index(tart).set_order("tazon");
+  framework::area_index(kov).set_order("tazon");
+  rt::dbf::AreaIndex& index = framework::area_index(tetel);
+
+  // The first criterion with a tag of its own is sought, and the scan ends where its value
+  // ends; without one every entry is read. Sought padded to the key's width, so "AB" never
+  // lands on "ABC".
+  struct Scan {
+    const std::string* value;
+    const char* tag;
+    const char* field;
+    int width;
+  };
+  const Scan scans[] = {{&f.naplo, "ntazon", "NAPLO", 3},
+                        {&f.bizszam, "bizszam", "BIZSZAM", 30},
+                        {&f.hivszam, "hivszam", "HIVSZAM", 30},
+                        {&f.partner, "partner", "KOD", 10}};
+  const Scan* scan = nullptr;
+  for (const Scan& candidate : scans)
+    if (!blank(*candidate.value)) {
+      scan = &candidate;
+      break;
+    }
+  const std::string seek_value = scan ? upper_trim(*scan->value) : std::string();
+  if (scan) {
+    index.set_order(scan->tag);
+    index.seek(padr(seek_value, scan->width), false);
+  } else {
+    index.set_order("tazon");
+    tetel.go_top();
+  }
+
+  const std::string tol = blank(f.tazon_tol) ? std::string() : rt::core::strzero(std::stod(f.tazon_tol), 6);
+  const std::string ig = blank(f.tazon_ig) ? std::string() : rt::core::strzero(std::stod(f.tazon_ig), 6);
+  std::vector<TalalSor> found;
+  for (; !tetel.eof(); tetel.skip()) {
+    if (scan && upper_trim(text(tetel, scan->field)) != seek_value) break;
+    const std::string id = text(tetel, "TAZON");
+    if (!in_range(id, tol, ig)) continue;
+    if (!blank(f.naplo) && upper_trim(text(tetel, "NAPLO")) != upper_trim(f.naplo)) continue;
+    if (!in_range(text(tetel, "KELTE"), f.kelte_tol, f.kelte_ig)) continue;
+    if (!in_range(text(tetel, "KONYVELES"), f.konyveles_tol, f.konyveles_ig)) continue;
+    if (!blank(f.szoveg) && upper_trim(text(tetel, "SZOVEG")) != upper_trim(f.szoveg)) continue;
+    if (!blank(f.bizszam) && upper_trim(text(tetel, "BIZSZAM")) != upper_trim(f.bizszam)) continue;
+    if (!blank(f.hivszam) && upper_trim(text(tetel, "HIVSZAM")) != upper_trim(f.hivszam)) continue;
+    if (!blank(f.partner) && upper_trim(text(tetel, "KOD")) != upper_trim(f.partner)) continue;
+    if (f.foosszeg != 0 && debit_total(tart, id) != round2(f.foosszeg)) continue;
+    if ((!blank(f.szamla) || f.sorosszeg != 0) && !has_line(tart, id, f) && !has_line(kov, id, f)) continue;
+    found.push_back({id, ""});
+  }
+  return found;
+}
+
+namespace {
+
+//! The entry in hand in a full window: header and lines, with its currency and note on keys.
+void show_found_entry() {
+  framework::ScopedWindow window(framework::WindowSpec{.title = "Összetett keresés eredménye"_852});
+  WorkArea& tetel = tetel_alias();
+  const std::string dnem = alltrim(text(tetel, "DNEM"));
+  const auto draw = [&] {
+    services::FEJRESZ();
+    services::FEJRESZKIIR();
+    FELTOLT();
+    KONTIR_TBROWSE(30, "kirak", "HUF");
+  };
+  draw();
+  framework::Menu bar{{.text = "[Deviza adatok(D)]", .key = "D"},
+                      {.text = "[Megjegyzés(F11)]"_852, .key = keys::K_F11},
+                      {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC}};
+  for (;;) {
+    framework::MENUSOR(bar, "defaultszurke", false, false);
+    const MenuKey key = framework::ESEMENYKEZEL(bar);
+    if (key == MenuKey(keys::K_ESC)) return;
+    if (key == MenuKey("D") || key == MenuKey::letter('d')) {
+      if (dnem.empty() || dnem == "HUF") {
+        framework::W_UZENET("Nem devizás tétel."_852);
+        continue;
+      }
+      KONTIR_TBROWSE(30, "kirak", dnem);
+      auto& s = rt::term::screen();
+      s.say(s.max_row() - 1, 2, "Üssőn le egy billentyűt a folytatáshoz."_852);
+      framework::wait_any_key();
+      draw();
+    } else if (key == MenuKey(keys::K_F11)) {
+      services::NOTESZ(false, "tetel");
+    }
+  }
+}
+
+//! The hits in a full window; Enter shows one.
+void show_found(std::vector<TalalSor>& list) {
+  framework::ScopedWindow window(framework::WindowSpec{.title = "Összetett keresés eredménye"_852});
+  auto& s = rt::term::screen();
+  rt::widgets::Browse browse(1, 1, s.max_row() - 3, s.max_col() - 3);
+  static const std::pair<const char*, int> kColumns[] = {{"", 3},          {"Azon.", 6},          {"Biz.kelte", 10},
+                                                          {"Könyvelés", 10}, {"Esemény", 20},      {"Bizonylat szám", 20},
+                                                          {"Hivatkozás", 20}};
+  for (int column = 0; column < 7; ++column) {
+    rt::widgets::BrowseColumn c;
+    c.heading = rt::core::utf8_to_cp852(kColumns[column].first);
+    c.width = kColumns[column].second;
+    c.value = [&browse, &list, column] {
+      return Value(padr(SHOWBLOCK_TALAL(browse, column, list, true), kColumns[column].second));
+    };
+    browse.add_column(std::move(c));
+  }
+  // One-character separators: the seven columns fit the window's width without panning.
+  browse.set_heading_separator("\xC4");
+  browse.set_column_separator("\xB3");
+  browse.cargo = framework::BrowseCargo::for_array(static_cast<long long>(list.size()));
+  framework::attach_array(browse);
+  framework::Menu bar{{.text = "[Megtekint(Enter)]", .key = keys::K_ENTER},
+                      {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC}};
+  framework::MENUSOR(bar, "defaultszurke", false, false);
+  framework::run_browse({.browse = &browse, .bar = &bar, .on_key = [&](const MenuKey& key) {
+                           if (key == MenuKey(keys::K_ESC)) return KeyOutcome::close;
+                           if (key != MenuKey(keys::K_ENTER)) return KeyOutcome::ignored;
+                           const auto row = static_cast<std::size_t>(framework::browse_cargo(browse)->position - 1);
+                           SHB_TALAL(list, row, 1, true);
+                           show_found_entry();
+                           framework::MENUSOR(bar, "defaultszurke", false, false);
+                           return KeyOutcome::redraw;
+                         }});
+}
+
+//! Runs a code check on the value being edited; a code its picker chose replaces the typed one.
+template <class Check>
+bool checked_code(rt::widgets::Get& g, Check check) {
+  std::string kod = g.buffer_value().as_text();
+  const bool ok = check(kod);
+  if (kod != g.buffer_value().as_text()) {
+    g.var_put(Value(padr(kod, 10)));
+    g.update_buffer();
+    g.display(rt::term::screen());
+  }
+  return ok;
+}
+
+}  // namespace
+
+void TETELKERES() {
+  framework::ScopedWindow window(
+      framework::WindowSpec{.top = 10, .left = 5, .height = 20, .width = 80, .title = "Összetett keresés"_852});
+  auto& s = rt::term::screen();
+  WorkArea& tetel = tetel_alias();
+  const std::uint32_t before = tetel.recno();
+  const std::string order = framework::area_index(tetel).order_name();
+  rt::core::NameScope names;
+  for (;;) {
+    std::string naplo;
+    for (;;) {
+      naplo = masterdata::NAPLOVAL(masterdata::JournalPicking::posting_search);
+      if (naplo.empty() || naplo_jog(naplo) != '0') break;
+      framework::W_UZENET("A kiválasztott naplóra nincs jogosultsága."_852);
+    }
+    static const char* const kLabels[] = {
+        "     Napló                  :",
+        "és   tétel azonosító        : xxxxxx - tól xxxxxx - ig",
+        "és   bizonylat kelte        : 9999.99.99.- tól 9999.99.99.-ig",
+        "és   könyvelelés dátuma     : 9999.99.99.- tól 9999.99.99.-ig",
+        "és   esemény megnevezés     :",
+        "és   bizonylat száma        :",
+        "és   hivatkozás             :",
+        "és   partner                :",
+        "és   könyvelés  fő összeg   :",
+        "és   főkönyvi számla        :",
+        "és   főkönyvi számla összeg :"};
+    for (int i = 0; i < 11; ++i) s.say(2 + i, 2, rt::core::utf8_to_cp852(kLabels[i]));
+    s.say(2, 32, padr(naplo.empty() ? std::string() : naplo + " " + services::NAPLONEV(naplo), 40));
+
+    Value tol = Value::number(0, 0), ig = Value::number(0, 0);
+    Value kelte_tol = Value::date(0), kelte_ig = Value::date(0), konyv_tol = Value::date(0), konyv_ig = Value::date(0);
+    Value szoveg(std::string(40, ' ')), bizszam(std::string(30, ' ')), hivszam(std::string(30, ' ')),
+        partner(std::string(10, ' ')), szamla(std::string(10, ' '));
+    Value foosszeg = Value::number(0, 2), sorosszeg = Value::number(0, 2);
+    framework::Menu bar;
+    services::UZ(6, bar);
+    framework::Form form;
+    form.field(3, 32, "", tol).picture("999999").valid([](rt::widgets::Get& g) { return g.buffer_value().as_number() >= 0; });
+    form.field(3, 45, "", ig).picture("999999").when([&] { return tol.as_number() > 0; });
+    form.field(4, 32, "", kelte_tol);
+    form.field(4, 49, "", kelte_ig).when([&] { return !date_of(kelte_tol).empty(); });
+    form.field(5, 32, "", konyv_tol);
+    form.field(5, 49, "", konyv_ig).when([&] { return !date_of(konyv_tol).empty(); });
+    form.field(6, 32, "", szoveg).picture("@S40");
+    form.field(7, 32, "", bizszam);
+    form.field(8, 32, "", hivszam).picture("@!");
+    form.field(9, 32, "", partner).name("MUN_PART").picture("@!").valid([](rt::widgets::Get& g) {
+      return checked_code(g, [](std::string& kod) {
+        return masterdata::KODGET_PART("N", framework::CodeNamePlace{9, 44, 30}, kod, false);
+      });
+    });
+    form.field(10, 32, "", foosszeg).picture("@R 99,999,999,999.99");
+    form.field(11, 32, "", szamla).name("MUN_SZLA").picture("@R 9XXXXXXXXX").valid([](rt::widgets::Get& g) {
+      return checked_code(g, [](std::string& kod) {
+        return blank(kod) || (masterdata::KODGET_SZAMLA("N", framework::CodeNamePlace{11, 44, 30}, kod) &&
+                              services::NEMALABONTOTT(kod));
+      });
+    });
+    form.field(12, 32, "", sorosszeg).picture("@R 99,999,999,999.99");
+    bool search = false;
+    framework::NYUGTAZ_READ(form.gets(), &bar, search);
+
+    KeresFeltetel f;
+    f.naplo = naplo;
+    if (tol.as_number() > 0) f.tazon_tol = rt::core::strzero(tol.as_number(), 6);
+    if (ig.as_number() > 0) f.tazon_ig = rt::core::strzero(ig.as_number(), 6);
+    f.kelte_tol = date_of(kelte_tol);
+    f.kelte_ig = date_of(kelte_ig);
+    f.konyveles_tol = date_of(konyv_tol);
+    f.konyveles_ig = date_of(konyv_ig);
+    f.szoveg = szoveg.as_text();
+    f.bizszam = bizszam.as_text();
+    f.hivszam = hivszam.as_text();
+    f.partner = partner.as_text();
+    f.foosszeg = foosszeg.as_number();
+    f.szamla = szamla.as_text();
+    f.sorosszeg = sorosszeg.as_number();
+    const bool esc = !search && rt::term::input().last_key() == keys::K_ESC;
+    if (esc || (search && f.ures())) break;
+    if (!search) continue;
+
+    std::vector<TalalSor> hits = tetel_kereses(f);
+    if (hits.empty()) {
+      framework::W_UZENET("A lekérdezésnek nincs eredménye."_852);
+    } else {
+      show_found(hits);
+    }
+    break;
+  }
+  framework::area_index(tetel).set_order(order);
+  if (before) tetel.go_to(before);
+}
+
+// ---- The reversal ---------------------------------------------------------------------------------
+
+StornoAdat storno_alap() {
+  WorkArea& tetel = tetel_alias();
+  const auto field = [&](std::string_view name) { return alltrim(text(tetel, name)); };
+  return {field("KELTE"), field("KONYVELES"), field("TELJDAT"), field("AFADAT"), field("BIZSZAM"), field("HIVSZAM")};
+}
+
+std::string storno_hibas_mezo(const StornoAdat& s) {
+  WorkArea& tetel = tetel_alias();
+  if (blank(s.kelte) || !ELL21(date_value(s.kelte), alltrim(text(tetel, "KELTE")))) return "kelte";
+  if (blank(s.konyveles) || !ELL21(date_value(s.konyveles), alltrim(text(tetel, "KONYVELES"))) ||
+      !services::ELL2(rt::core::stod(s.konyveles)))
+    return "konyveles";
+  if (!blank(text(tetel, "AFAMOD")) && blank(s.teljdat)) return "teljdat";
+  return {};
+}
+
+std::vector<std::string> storno_figyelmeztetesek(const StornoAdat& s) {
+  WorkArea& tetel = tetel_alias();
+  std::vector<std::string> out;
+  const std::string bizszam = upper_trim(text(tetel, "BIZSZAM"));
+  const bool same_number = !bizszam.empty() && upper_trim(s.bizszam) == bizszam;
+  if (!blank(text(tetel, "AFAMOD")) && same_number)
+    out.push_back("Normál és javító bizonylat bizonylatszáma megegyezik???"_852);
+  if (!same_number && !blank(s.hivszam) && upper_trim(s.hivszam) == upper_trim(text(tetel, "HIVSZAM")))
+    out.push_back("Eltérő bizonylatszám és azonos hivatkozás???"_852);
+  return out;
+}
+
+bool storno_engedelyezett() {
+  const int state = services::KONTELL(false);
+  if (state == 1 || state == 2) {
+    services::KONTELL(true);
+    return false;
+  }
+  return services::STELL(true);
+}
+
+std::optional<std::string> storno_rogzit(const StornoAdat& s, const Uzenet& uzen) {
+  const std::string id = text(tetel_alias(), "TAZON");
+  std::optional<std::string> uj;
+  {
+    framework::OwnerScope tables("KONYVEL.STORNO");
+    WorkArea& tetel = own_tetel(tables);
+    EntryLock lock(tetel, id);
+    if (!find_entry(tetel, id)) {
+      uzen(std::string(kTorolveMeanwhile));
+      return std::nullopt;
+    }
+    // Read again under the lock: another workstation may have reversed it since the check.
+    if (!blank(text(tetel, "STORNO"))) {
+      uzen("A bizonylat stornozott, nem módosítható."_852);
+      return std::nullopt;
+    }
+    const std::string naplo = upper_trim(text(tetel, "NAPLO"));
+    const char kind = kind_of(naplo);
+    const bool category = !blank(text(tetel, "AFAMOD"));
+    const bool invoice = kind == 'E' || kind == 'S' || (kind == 'P' && category);
+    const bool currency = !blank(text(tetel, "DNEM")) && upper_trim(text(tetel, "DNEM")) != "HUF";
+    const std::string biztip = masterdata::BIZTIPSTORNO(alltrim(text(tetel, "BIZTIP")));
+
+    const std::string new_id = services::RAZON_FG("tazon");
+    uj = new_id;
+    std::vector<std::pair<std::string, Value>> copy;
+    for (const rt::dbf::Field& f : tetel.structure().fields()) copy.emplace_back(f.name, tetel.get(f.name));
+    rt::dbf::workspace().select(tetel.number());
+    framework::REC_LOCK();
+    tetel.put("STORNO", Value(new_id));
+    tetel.put("NOTESZ", Value("Helyesbítő tétel azonosítója: "_852 + new_id));
+    tetel.commit();
+    tetel.unlock();
+
+    const std::map<std::string, Value> changed = {
+        {"TAZON", Value(new_id)},
+        {"KELTE", Value(padr(s.kelte, 8))},
+        {"KONYVELES", Value(padr(s.konyveles, 8))},
+        {"TELJDAT", Value(padr(s.teljdat, 8))},
+        {"AFADAT", Value(padr(s.afadat, 8))},
+        {"BIZSZAM", Value(padr(s.bizszam, 30))},
+        {"HIVSZAM", Value(padr(upper(s.hivszam), 30))},
+        {"STORNO", Value(std::string())},
+        {"ST_TT", Value(id)},
+        {"NOTESZ", Value("Előzmény tétel azonosítója:"_852 + id)},
+        {"BIZTIP", Value(biztip)},
+    };
+    framework::ADD_REC();
+    framework::REC_LOCK();
+    for (const auto& [name, value] : copy) {
+      const auto it = changed.find(name);
+      tetel.put(name, it == changed.end() ? value : it->second);
+    }
+    tetel.commit();
+    tetel.unlock();
+
+    TEMATORL(id);
+
+    if (currency) {
+      WorkArea& arfolyam = tables.open("arfolyam", {}, "KN_ARFOLYAM");
+      rt::dbf::AreaIndex& index = framework::area_index(arfolyam);
+      index.set_order("arf2");
+      std::vector<std::vector<std::pair<std::string, Value>>> rates;
+      for (bool on = index.seek(id, false); on && !arfolyam.eof() && text(arfolyam, "TAZON") == id; arfolyam.skip()) {
+        std::vector<std::pair<std::string, Value>> row;
+        for (const rt::dbf::Field& f : arfolyam.structure().fields()) row.emplace_back(f.name, arfolyam.get(f.name));
+        rates.push_back(std::move(row));
+      }
+      const std::string redate = invoice ? s.teljdat : s.kelte;
+      for (const auto& row : rates) {
+        rt::dbf::workspace().select(arfolyam.number());
+        framework::ADD_REC();
+        framework::REC_LOCK();
+        for (const auto& [name, value] : row) {
+          if (name == "TAZON") arfolyam.put(name, Value(new_id));
+          else if (name == "DATUM" && !blank(value.as_text())) arfolyam.put(name, Value(padr(redate, 8)));
+          else arfolyam.put(name, value);
+        }
+        arfolyam.commit();
+        arfolyam.unlock();
+      }
+    }
+
+    // The lines with their sides swapped, each added to the turnover of its new side.
+    WorkArea& tart = tables.open("tart", {}, "KN_TART");
+    WorkArea& kov = tables.open("kov", {}, "KN_KOV");
+    WorkArea& szamla = tables.open("szamla", {}, "KN_SZAMLA");
+    framework::area_index(tart).set_order("tazon");
+    framework::area_index(kov).set_order("tazon");
+    framework::area_index(szamla).set_order("sz1");
+    const auto read_lines = [&](WorkArea& lines) {
+      std::vector<std::vector<std::pair<std::string, Value>>> out;
+      rt::dbf::AreaIndex& index = framework::area_index(lines);
+      for (bool on = index.seek(id, true); on && !lines.eof() && text(lines, "TAZON") == id; lines.skip()) {
+        std::vector<std::pair<std::string, Value>> row;
+        for (const rt::dbf::Field& f : lines.structure().fields()) row.emplace_back(f.name, lines.get(f.name));
+        out.push_back(std::move(row));
+      }
+      return out;
+    };
+    const auto debit = read_lines(tart);
+    const auto credit = read_lines(kov);
+    const auto write_lines = [&](WorkArea& target, const std::vector<std::vector<std::pair<std::string, Value>>>& rows,
+                                 std::string_view turnover) {
+      for (const auto& row : rows) {
+        std::string account;
+        double amount = 0;
+        rt::dbf::workspace().select(target.number());
+        framework::ADD_REC();
+        framework::REC_LOCK();
+        for (const auto& [name, value] : row) {
+          if (!target.structure().has(name)) continue;
+          target.put(name, name == "TAZON" ? Value(new_id) : value);
+          if (name == "SZAMLA") account = value.as_text();
+          if (name == "ERTEK") amount = value.as_number();
+        }
+        target.commit();
+        target.unlock();
+        if (blank(account) || amount == 0) continue;
+        if (!framework::area_index(szamla).seek(padr(account, 10), true)) continue;
+        rt::dbf::workspace().select(szamla.number());
+        framework::REC_LOCK();
+        szamla.put(turnover, Value::number(round2(number(szamla, turnover) + amount), 2));
+        szamla.commit();
+        szamla.unlock();
+      }
+    };
+    write_lines(kov, debit, "K_FT");
+    write_lines(tart, credit, "T_FT");
+  }
+  tetel_alias().refresh();
+  return uj;
+}
+
+bool STORNO() {
+  WorkArea& tetel = tetel_alias();
+  const std::string naplo = alltrim(text(tetel, "NAPLO"));
+  framework::ScopedWindow window(framework::WindowSpec{.title = journal_title(naplo)});
+  services::FEJRESZ(naplo);
+  services::FEJRESZKIIR(naplo);
+  FELTOLT();
+  KONTIR_TBROWSE(30, "kirak", "HUF");
+  if (framework::W_KERDES(22, "Kéri a teljes stornót erre könyvelési tételre?"_852, "IN") != MenuKey("I"))
+    return false;
+  framework::W_UZENET(22, "Az adatrögzítés után a bizonylat nem módosítható!!!"_852);
+
+  const bool category = !blank(text(tetel, "AFAMOD"));
+  const std::string old_kelte = alltrim(text(tetel, "KELTE"));
+  const std::string old_konyveles = alltrim(text(tetel, "KONYVELES"));
+  StornoAdat adat = storno_alap();
+  for (;;) {
+    Value kelte = date_value(adat.kelte), konyveles = date_value(adat.konyveles), teljdat = date_value(adat.teljdat),
+          afadat = date_value(adat.afadat);
+    Value bizszam(padr(adat.bizszam, 30)), hivszam(padr(adat.hivszam, 30));
+    framework::Form form;
+    form.field(4, 15, "", kelte).valid([&](rt::widgets::Get& g) {
+      return !date_of(g.buffer_value()).empty() && ELL21(g.buffer_value(), old_kelte);
+    });
+    form.field(5, 15, "", konyveles).valid([&](rt::widgets::Get& g) {
+      return ELL21(g.buffer_value(), old_konyveles) && services::ELL2(g.buffer_value().as_date());
+    });
+    form.field(7, 15, "", bizszam);
+    form.field(8, 15, "", hivszam).picture("@!");
+    if (category) {
+      form.field(4, 68, "", teljdat).valid([](rt::widgets::Get& g) { return !date_of(g.buffer_value()).empty(); });
+      form.field(5, 68, "", afadat);
+    }
+    framework::GENERAL_READ(form.gets());
+    if (rt::term::input().last_key() == keys::K_ESC) return false;
+    adat = {date_of(kelte), date_of(konyveles), date_of(teljdat), date_of(afadat), alltrim(bizszam.as_text()),
+            upper_trim(hivszam.as_text())};
+    bool again = false;
+    for (const std::string& warning : storno_figyelmeztetesek(adat)) {
+      framework::W_UZENET(22, warning);
+      if (framework::W_KERDES(22, "Módosít?"_852, "IN") == MenuKey("I")) {
+        again = true;
+        break;
+      }
+    }
+    if (!again) break;
+  }
+  return storno_rogzit(adat, kepernyo_uzenet()).has_value();
+}
+
+// ---- The journal move -----------------------------------------------------------------------------
+
+bool naplo_athelyez(std::string_view cel_naplo, const Uzenet& uzen) {
+  const std::string cel = upper_trim(cel_naplo);
+  const std::string id = text(tetel_alias(), "TAZON");
+  if (naplo_jog(cel) != '1') {
+    uzen("A választott naplóra nincs könyvelési jogosultsága."_852);
+    return false;
+  }
+  std::string forras, hivszam;
+  {
+    framework::OwnerScope tables("KONYVEL.NAPLOMODOSITAS");
+    WorkArea& tetel = own_tetel(tables);
+    EntryLock lock(tetel, id);
+    if (!find_entry(tetel, id)) {
+      uzen(std::string(kTorolveMeanwhile));
+      return false;
+    }
+    forras = upper_trim(text(tetel, "NAPLO"));
+    hivszam = upper_trim(text(tetel, "HIVSZAM"));
+    const char from = kind_of(forras), to = kind_of(cel);
+    const std::string afamod = upper_trim(text(tetel, "AFAMOD"));
+    if (from != to) {
+      if (from == 'V' && upper_trim(text(tetel, "KONYVTIPUS")) != "S") {
+        uzen("Nyitó/záró bizonylat nem helyezhető át más típusú naplóba."_852);
+        return false;
+      }
+      if (!afamod.empty()) {
+        if (to == 'B') {
+          uzen("ÁFA kategória kitöltött, cél naplónak Bank napló nem választható."_852);
+          return false;
+        }
+        const bool sales = afamod[0] == 'E';
+        if ((from == 'E' && to == 'S') || (from == 'S' && to == 'E') || (to == 'S' && sales) || (to == 'E' && !sales)) {
+          uzen("Az áthelyezés nem kérhető az ÁFA kategória miatt."_852);
+          return false;
+        }
+      }
+    }
+    rt::dbf::workspace().select(tetel.number());
+    framework::REC_LOCK();
+    tetel.put("NAPLO", Value(padr(cel, 3)));
+    tetel.commit();
+    tetel.unlock();
+    if (from != to && !hivszam.empty()) {
+      rt::dbf::AreaIndex& index = framework::area_index(tetel);
+      index.set_order("hivszam");
+      // The tag reads upper(HIVSZAM) + kind, so the key of one kind is the padded reference and its letter.
+      if (index.seek(padr(hivszam, 30) + std::string(1, from), true))
+        uzen("Az áthelyezésre kerülő tétel hivatkozására a forrás naplóban ("_852 + forras +
+             ") több könyvelési tétel szerepel.;A hivatkozásnak naplónként egyedinek kell lennie, kérem ellenőrizze!"_852);
+      std::set<std::string> partners;
+      const std::string key = padr(hivszam, 30) + std::string(1, to);
+      for (bool on = index.seek(key, true); on && !tetel.eof() && index.current_key() == key; tetel.skip())
+        partners.insert(upper_trim(text(tetel, "KOD")));
+      if (partners.size() > 1)
+        uzen("A cél naplón belül egy hivatkozás kizárólag egy partner kódhoz tartozhat.;Módosítani kell vagy a hivatkozást vagy a partner kódot!"_852);
+    }
+  }
+  tetel_alias().refresh();
+  return true;
+}
+
+bool NAPLOMODOSITAS() {
+  WorkArea& tetel = tetel_alias();
+  auto& s = rt::term::screen();
+  const std::string naplo = alltrim(text(tetel, "NAPLO"));
+  s.say(25, 2, "A könyvelési tétel"_852);
+  s.say(26, 2, naplo);
+  s.say(27, 2, "naplóban szerepel."_852);
+  const std::string cel = masterdata::NAPLOVAL(masterdata::JournalPicking::journal_move_target);
+  if (blank(cel) || upper_trim(cel) == upper_trim(naplo)) return false;
+  return naplo_athelyez(cel, kepernyo_uzenet());
+}
+
+// ---- The journal browse ---------------------------------------------------------------------------
+
+namespace {
+
+//! The orders of the browse: the tag of one journal and the tag of the all-journals view, and
+//! the column the key search runs in.
+struct Rend {
+  const char* naplo_tag;
+  const char* osszes_tag;
+  int key_column;
+};
+constexpr Rend kRendek[] = {{"ntazon", "tazon", 1},
+                            {"nkelte", "kelte", 2},
+                            {"nkonyveles", "konyveles", 3},
+                            {"nbizszam", "bizszam", 5},
+                            {"nhivszam", "hivszam", 6}};
+
+//! Exchange-difference postings carry these document types.
+bool exchange_difference(std::string_view biztip) {
+  const std::string t = upper_trim(biztip);
+  return t == "N" || t == "V" || t == "X" || t == "Y";
+}
+
+class JournalBrowse {
+ public:
+  JournalBrowse(WorkArea& tetel, KonyvelesState& k)
+      : tetel_(tetel), k_(k), naplo_(k.naplo), all_(kind_of(k.naplo) == 'X'), browse_(2, 2, 21, 96) {}
+
+  void run() {
+    set_order(0);
+    tetel_.go_top();
+    add_columns();
+    browse_.cargo = framework::BrowseCargo::for_table(1, 0);
+    framework::attach_table(browse_, tetel_);
+    build_bar();
+    recount();
+    draw();
+    framework::run_browse({.browse = &browse_,
+                           .bar = &bar_,
+                           .before_wait = [this] { info(); framework::KULCSKIIR(browse_, search_, look_); },
+                           .on_key = [this](const MenuKey& key) { return on_key(key); }});
+    clear_scope();
+  }
+
+ private:
+  std::string prefix() const { return all_ ? std::string() : padr(naplo_, 3); }
+
+  void set_order(int index) {
+    rend_ = index;
+    rt::dbf::AreaIndex& ix = framework::area_index(tetel_);
+    ix.set_order(all_ ? kRendek[index].osszes_tag : kRendek[index].naplo_tag);
+    if (ix.order()) ix.order()->set_scope(all_ ? std::nullopt : std::optional<std::string>(prefix()),
+                                          all_ ? std::nullopt : std::optional<std::string>(prefix()));
+  }
+  void clear_scope() {
+    rt::dbf::AreaIndex& ix = framework::area_index(tetel_);
+    if (ix.order()) ix.order()->set_scope(std::nullopt, std::nullopt);
+  }
+
+  void add_columns() {
+    const auto column = [this](const char* heading, int width, std::function<std::string()> value) {
+      rt::widgets::BrowseColumn c;
+      c.heading = rt::core::utf8_to_cp852(heading);
+      c.width = width;
+      c.value = [value = std::move(value), width] { return Value(padr(value(), width)); };
+      browse_.add_column(std::move(c));
+    };
+    column("Azon.", 6, [this] { return text(tetel_, "TAZON"); });
+    column("Biz. kelte", 10, [this] { return date_text(text(tetel_, "KELTE")); });
+    column("Könyvelés", 10, [this] { return date_text(text(tetel_, "KONYVELES")); });
+    column("Esemény", 20, [this] { return rt::core::left(text(tetel_, "SZOVEG"), 20); });
+    column("Bizonylat szám", 17, [this] { return rt::core::left(text(tetel_, "BIZSZAM"), 17); });
+    column("Hivatkozás", 17, [this] { return rt::core::left(text(tetel_, "HIVSZAM"), 17); });
+    browse_.set_colour_spec("W/B , B/W , W+/N* , GR+/R , W/G  , GR+/G , N/W ");
+    browse_.set_heading_separator("\xC4");
+    browse_.set_column_separator(" \xB3 ");
+  }
+
+  void build_bar() {
+    const char kind = kind_of(naplo_);
+    bar_ = {{.text = "[Kimenő számlák importálása(Alt-I)]"_852, .key = keys::K_ALT_I, .active = kind == 'E', .level = -2},
+            {.text = "[Pénztárbizonylat használata be/ki(Alt-P)]"_852, .key = keys::K_ALT_P,
+             .active = kind == 'P' && !k_.hazipenztar.empty(), .level = -2},
+            {.text = "[Számla gyorskereső(Alt-X)]"_852, .key = keys::K_ALT_X, .level = -1},
+            {.text = "[Keresés(Alt-K)]"_852, .key = keys::K_ALT_K, .level = -1},
+            {.text = "[Gyors rögz. be/ki(Alt-R)]"_852, .key = keys::K_ALT_R, .highlighted = k_.gyors, .level = -1},
+            {.text = "[Új tétel(Ins)]"_852, .key = keys::K_INS},
+            {.text = "[Kiválaszt(Enter)]"_852, .key = keys::K_ENTER},
+            {.text = "[Stornó(F3)]"_852, .key = keys::K_F3},
+            {.text = "[Napló módosítás(F4)]"_852, .key = keys::K_F4},
+            {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC}};
+  }
+
+  //! The frame, the title, the rule and the bar: what a screen of an entry leaves behind it.
+  void draw() {
+    auto& s = rt::term::screen();
+    s.fill(1, 1, s.max_row() - 1, s.max_col() - 1, ' ', rt::term::attr_of(framework::MSZIN(1)));
+    title_line(journal_title(naplo_), "W/G");
+    s.say(22, 1, std::string(static_cast<std::size_t>(s.max_col() - 1), '\xC4'));
+    bar_[4].highlighted = k_.gyors;
+    framework::MENUSOR(bar_, "defaultszurke", true);
+    browse_.configure();
+    browse_.refresh_all();
+  }
+
+  //! The information of the current entry under the browse.
+  void info() {
+    auto& s = rt::term::screen();
+    const int width = s.max_col() - 3;
+    for (int row = 25; row <= 40; ++row) s.say(row, 2, std::string(static_cast<std::size_t>(width), ' '));
+    if (tetel_.eof()) return;
+    std::vector<std::string> lines;
+    lines.push_back(text(tetel_, "NAPLO"));
+    if (!blank(text(tetel_, "STORNO"))) lines.push_back("Stornozott bizonylat"_852);
+    else if (!blank(text(tetel_, "ST_TT"))) lines.push_back("Javító bizonylat"_852);
+    else lines.push_back(masterdata::BIZTIPNEV(alltrim(text(tetel_, "BIZTIP"))));
+    if (!blank(text(tetel_, "SZAZON"))) lines.push_back("Importált számla"_852);
+    const std::string afamod = upper_trim(text(tetel_, "AFAMOD"));
+    if (afamod == "BF" || afamod == "BK")
+      lines.push_back(masterdata::KODNEV("afakat", Value(afamod)).value_or(std::string()));
+    if (!blank(text(tetel_, "ARFTAZON")))
+      lines.push_back("Árfolyam különbözet könyvelve: "_852 + alltrim(text(tetel_, "ARFTAZON")));
+    const std::string note = framework::SZMEMO(text(tetel_, "NOTESZ"), width);
+    if (!note.empty()) lines.push_back(note);
+    for (const std::string& name : filter_names(text(tetel_, "TAZON"))) lines.push_back(name);
+    int row = 26;
+    for (const std::string& line : lines) {
+      if (row > 40) break;
+      s.say(row++, 2, padr(line, width));
+    }
+  }
+
+  std::vector<std::string> filter_names(const std::string& id) {
+    std::vector<std::string> out;
+    framework::KeepSelection keep;
+    WorkArea* tetszuro = rt::dbf::workspace().find("TETSZURO");
+    WorkArea* szurok = rt::dbf::workspace().find("SZUROK");
+    if (!tetszuro || !szurok) return out;
+    rt::dbf::AreaIndex& index = framework::area_index(*tetszuro);
+    index.set_order("tazon");
+    framework::area_index(*szurok).set_order("kod");
+    for (bool on = index.seek(id, true); on && !tetszuro->eof() && text(*tetszuro, "TAZON") == id; tetszuro->skip())
+      if (framework::area_index(*szurok).seek(text(*tetszuro, "KOD"), true)) out.push_back(alltrim(text(*szurok, "NEV")));
+    return out;
+  }
+
+  void recount() {
+    auto* cargo = framework::browse_cargo(browse_);
+    const framework::TablePosition at = framework::table_position(tetel_);
+    cargo->count = at.count;
+    cargo->position = std::max(1LL, std::min(at.position, at.count));
+  }
+  KeyOutcome to_bottom() {
+    set_order(rend_);
+    browse_.go_bottom();
+    recount();
+    return KeyOutcome::redraw;
+  }
+  //! After an entry screen: everything drawn again, the browse on the entry the table stands on.
+  KeyOutcome back(std::uint32_t from) {
+    // What ran meanwhile may have set another order on the alias, which drops the scope.
+    set_order(rend_);
+    draw();
+    if (tetel_.eof()) {
+      browse_.go_top();
+    } else {
+      framework::MAKESTABLE(browse_, from, tetel_.recno(), &tetel_);
+    }
+    recount();
+    return KeyOutcome::redraw;
+  }
+
+  bool refuse_without_right() {
+    if (k_.jog == '1') return false;
+    framework::W_UZENET("Az adott naplóra nincs könyvelési jogosultsága."_852);
+    return true;
+  }
+
+  KeyOutcome new_entries() {
+    if (all_) return KeyOutcome::close;
+    if (refuse_without_right()) return KeyOutcome::handled;
+    const std::uint32_t from = tetel_.recno();
+    bool bottom = false;
+    for (;;) {
+      const int kind = kind_of(naplo_) == 'P' && k_.penztarbiz ? 4 : 1;
+      services::FEJRESZ(naplo_);
+      const std::string result = KONTIROZ(kind);
+      if (result == "ok") {
+        const char fajta = kind_of(naplo_);
+        if (fajta == 'E' || fajta == 'S') KP_KIEGY("uj");
+        if (fajta == 'P') KP_KEREKITES();
+      }
+      if (result == "megszakitotta") break;
+      if (result == "torolt" && !k_.gyors) bottom = true;
+      if ((result == "ok" || result == "torolt") && !k_.gyors) break;
+    }
+    draw();
+    if (bottom) return to_bottom();
+    return back(from);
+  }
+
+  KeyOutcome open_entry() {
+    if (tetel_.eof()) return KeyOutcome::handled;
+    if (k_.jog == '0') {
+      framework::W_UZENET("Az adott naplóra nincs könyvelési jogosultsága."_852);
+      return KeyOutcome::handled;
+    }
+    const std::uint32_t from = tetel_.recno();
+    const std::string id = text(tetel_, "TAZON");
+    const std::string own = alltrim(text(tetel_, "NAPLO"));
+    if (exchange_difference(text(tetel_, "BIZTIP")))
+      framework::W_UZENET("Árfolyam különbözet könyvelési tétel (csak figyelmeztetés)."_852);
+    if (blank(text(tetel_, "DNEM"))) {
+      framework::OwnerScope tables("KONYVEL.KONYVELES.DNEM");
+      write_entry(own_tetel(tables), id, {{"DNEM", Value(std::string("HUF"))}});
+      tetel_.refresh();
+    }
+    k_.naplo = own;
+    title_line(journal_title(own), "W/G");
+    services::FEJRESZ(own);
+    const std::string result = KONTIROZ(2);
+    // The settlement offer looks at the entry's own journal, so the browse's comes back after it.
+    if (result == "ok") KP_KIEGY("mod");
+    k_.naplo = naplo_;
+    if (result == "torolt") {
+      draw();
+      return to_bottom();
+    }
+    return back(from);
+  }
+
+  KeyOutcome reverse() {
+    if (tetel_.eof()) return KeyOutcome::handled;
+    if (refuse_without_right()) return KeyOutcome::handled;
+    const std::uint32_t from = tetel_.recno();
+    if (storno_engedelyezett() && STORNO()) {
+      draw();
+      recount();
+      return KeyOutcome::redraw;
+    }
+    return back(from);
+  }
+
+  KeyOutcome move() {
+    if (tetel_.eof()) return KeyOutcome::handled;
+    const std::uint32_t from = tetel_.recno();
+    if (NAPLOMODOSITAS()) {
+      draw();
+      return to_bottom();
+    }
+    return back(from);
+  }
+
+  KeyOutcome next_order() {
+    set_order((rend_ + 1) % 5);
+    framework::move_key_search(browse_, kRendek[rend_].key_column, search_, look_);
+    browse_.go_top();
+    recount();
+    return KeyOutcome::redraw;
+  }
+
+  KeyOutcome on_key(const MenuKey& got) {
+    if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
+    const int key = got.code();
+    switch (key) {
+      case keys::K_ESC: return KeyOutcome::close;
+      case keys::K_INS: return new_entries();
+      case keys::K_ENTER: return open_entry();
+      case keys::K_F3: return reverse();
+      case keys::K_F4: return move();
+      case keys::K_ALT_K: {
+        const std::uint32_t from = tetel_.recno();
+        TETELKERES();
+        return back(from);
+      }
+      case keys::K_ALT_R:
+        k_.gyors = !k_.gyors;
+        if (k_.gyors) return new_entries();
+        draw();
+        return KeyOutcome::redraw;
+      // The invoice import, the quick search and the cash vouchers come with their own modules.
+      case keys::K_ALT_I:
+      case keys::K_ALT_X:
+      case keys::K_ALT_P: return KeyOutcome::handled;
+      case keys::K_TAB:
+      case keys::K_LEFT:
+      case keys::K_RIGHT: return next_order();
+      default: break;
+    }
+    return framework::key_search_key(browse_, tetel_, search_, key, prefix(), look_);
+  }
+
+  WorkArea& tetel_;
+  KonyvelesState& k_;
+  const std::string naplo_;
+  const bool all_;
+  rt::widgets::Browse browse_;
+  framework::Menu bar_;
+  framework::KeySearchLook look_{.row = 23};
+  std::string search_;
+  int rend_ = 0;
+};
+
+}  // namespace
+
+void KONYVELES() {
+  framework::TraceFrame frame("KONYVELES");
+  framework::ScopedWindow window(framework::WindowSpec{.title = "Könyvelés"_852});
+  framework::KEPERNYO(1, "Könyvelés"_852);
+  {
+    framework::OwnerScope probe("KONYVEL.KONYVELES.EVEK");
+    WorkArea& evek = probe.open("evek");
+    evek.go_top();
+    if (evek.eof()) {
+      framework::W_UZENET("Szerviz feladatok - nyitó mérleg, de legalább a nyitó év megadása szükséges."_852);
+      return;
+    }
+  }
+  KonyvelesState k;
+  KonyvelesStateScope scope(k);
+  framework::OwnerScope tables(kOwner);
+  for (const char* table : {"anal_fej", "afaan", "naplo", "tetel", "szamla", "tart", "kov", "biztip", "vsz",
+                            "tetszuro", "szurok"})
+    tables.open(table);
+  framework::area_index("SZUROK").set_order("kod");
+  naplo_allapot(k);
+  WorkArea& tetel = *rt::dbf::workspace().find("TETEL");
+
+  for (;;) {
+    title_line("Könyvelés - Napló választás"_852);
+    const std::string naplo = masterdata::NAPLOVAL(masterdata::JournalPicking::posting_browse);
+    if (blank(naplo)) break;
+    k.naplo = upper_trim(naplo);
+    k.jog = naplo_jog(k.naplo);
+    JournalBrowse(tetel, k).run();
+  }
+  rt::dbf::AreaIndex& ix = framework::area_index(tetel);
+  if (ix.order()) ix.order()->set_scope(std::nullopt, std::nullopt);
+}
 
 }  // namespace posting

@@ -190,6 +190,11 @@ void round_amounts(szamlainfo& info) {
 
 }  // namespace
 
+bool forintos(std::string_view dnem) {
+  const std::string d = alltrim(dnem);
+  return d.empty() || d == "HUF";
+}
+
 EntryValues KIGYUJT(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov) {
   framework::TraceFrame frame("KIGYUJT");
   framework::OwnerScope tables("SZAMLAINFO.KIGYUJT");

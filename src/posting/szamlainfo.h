@@ -26,6 +26,9 @@ class WorkArea;
 
 namespace posting {
 
+//! A currency code that means forints: blank or "HUF" (surrounding blanks ignored).
+bool forintos(std::string_view dnem);
+
 //! The values of one entry, as the invoice objects add them up.
 struct EntryValues {
   double netto = 0, afa = 0;    //!< net and VAT in forints (VAT whole forints)

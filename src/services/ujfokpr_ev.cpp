@@ -112,6 +112,12 @@ void BESZIDO(std::string_view date, std::string& from, std::string& to) {
   to = four(next) + balance_day(next);
 }
 
+std::string year_end(std::string_view date) {
+  std::string from, to;
+  BESZIDO(date, from, to);
+  return to;
+}
+
 bool IDOINT(std::string& from, std::string& to, int row, int column, int year_check, int first_day_check) {
   rt::term::Screen& screen = rt::term::screen();
   const std::string colour = screen.colour();

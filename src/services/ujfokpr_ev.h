@@ -36,6 +36,8 @@ YearRow year_row(const std::string& year);
 
 //! The business year (yyyy) of a date.
 std::string UZLETIEV(std::string_view date);
+//! The last day (yyyymmdd) of the business year of `date`: the `to` of BESZIDO.
+std::string year_end(std::string_view date);
 //! The mmdd of the first day of a business year (default: the current calendar year's).
 std::string UZLEVELSONAP(std::optional<std::string_view> year = std::nullopt);
 //! Sets from and to (yyyymmdd) to the bounds of the business year of `date`.

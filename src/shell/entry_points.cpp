@@ -12,6 +12,7 @@
 #include "masterdata/szurok.h"
 #include "masterdata/temat.h"
 #include "masterdata/vsz.h"
+#include "posting/konyvel_naplo.h"
 #include "services/meglet.h"
 #include "services/ujfokpr_afasor.h"
 #include "services/ujfokpr_fajl.h"
@@ -49,6 +50,8 @@ void install_entry_points() {
   AFAKULCSOK.install(&masterdata::AFAKULCSOK);
   DNEMTABLA.install(&masterdata::DNEMTABLA);
   ARF_ALK.install(&masterdata::ARF_ALK);
+  // The posting function of the company menu.
+  KONYVELES.install(&posting::KONYVELES);
 }
 
 }  // namespace shell

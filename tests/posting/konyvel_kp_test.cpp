@@ -92,7 +92,14 @@ TEST_F(CashTest, RoundingGoesToIncomeOrExpenseByTheCashSideAndTheRoundedValue) {
       {'K', 10000, {}, {}},
       {'T', -12.5, {{"869", 2.5}}, {{"381", 2.5}}},        // halves away from zero: -15
   };
-  entry("000100", "P00", {{"SZOVEG", "Befizetés"}, {"HIVSZAM", "H1"}, {"KOD", "ADOS"}});
+  // What the copy keeps of the header and what it empties, a reversal link included.
+  const Row kept = {{"BIZTIP", "N"}, {"PFORG", "I"}, {"SZAZON", "000077"}, {"T_AFAKULCS", "27"}, {"BIZSZAM", "P-7"}};
+  const Row emptied = {{"HIVSZAM", "H1"},  {"KOD", "ADOS"},      {"TELJDAT", "20250110"}, {"AFADAT", "20250110"},
+                       {"FIZHAT", "20250110"}, {"FIZMOD", "K"},   {"AFAKULCS", "27"},      {"AFAMOD", "EB"},
+                       {"AFASOR1", "01"},  {"STORNO", "000099"}, {"ST_TT", "000098"}};
+  Row header = {{"SZOVEG", "Befizetés"}};
+  for (const Row* part : {&kept, &emptied}) header.insert(part->begin(), part->end());
+  entry("000100", "P00", header);
   konyveles().kerekites_bev = "969";
   konyveles().kerekites_raf = "869";
   stand_on("000100");
@@ -113,8 +120,8 @@ TEST_F(CashTest, RoundingGoesToIncomeOrExpenseByTheCashSideAndTheRoundedValue) {
     const bool income = c.credit.front().szamla == "969";
     EXPECT_EQ(r.at("SZOVEG"), income ? "Kerekítés - bevétel"_852 : "Kerekítés - ráfordítás"_852);
     EXPECT_EQ(r.at("NAPLO"), "P00");
-    EXPECT_EQ(r.at("HIVSZAM"), "");
-    EXPECT_EQ(r.at("KOD"), "");
+    for (const auto& [name, value] : kept) EXPECT_EQ(r.at(name), value) << name;
+    for (const auto& [name, value] : emptied) EXPECT_EQ(r.at(name), "") << name;
     EXPECT_EQ(r.at("NOTESZ"), "Azonosító: 000100 könyvelési tétel kerekítése."_852);
     // The line on class 8 or 9 is left without a project; the cash line gets no cost object.
     const Line& other = income ? c.credit.front() : c.debit.front();
@@ -438,12 +445,13 @@ TEST_F(CashTest, CurrencyInvoiceSettlementCarriesItsRateRow) {
   program_folder_and_company_record();
   // Without a rate of its own the invoice counts at the list rate of its performance date.
   purchase_invoice("000032", 38050, {{"DNEM", "EUR"}, {"KELTE", "20240310"}, {"TELJDAT", "20240310"}});
+  purchase_invoice("000033", 38050, {{"DNEM", "EUR"}, {"KELTE", "20240815"}, {"TELJDAT", "20240815"}});
   // The invoices' currency amounts.
   for (const char* table : {"tart", "kov"}) {
     framework::KeepSelection keep;
     rt::dbf::WorkArea& area = framework::NET_USE(dir() / table, false, "FIXTURE_");
     for (area.go_top(); !area.eof(); area.skip()) {
-      const bool old = area.get("TAZON").as_text() == "000032";
+      const bool old = area.get("TAZON").as_text() == "000032" || area.get("TAZON").as_text() == "000033";
       area.lock_record();
       area.put("DERTEK", rt::core::Value::number(area.get("ERTEK").as_number() / (old ? 380.5 : 410.25), 2));
       area.unlock();
@@ -454,13 +462,20 @@ TEST_F(CashTest, CurrencyInvoiceSettlementCarriesItsRateRow) {
   struct Case {
     std::string invoice, cash;
     std::string rate;  // FORMA TIPUS DNEM DATUM ARF OSSZEG
+    std::string fordnap = "1231";
   };
   const std::vector<Case> cases = {
       {"000030", "382", "1 0 EUR 20250110 410.2500 0.00"},      // a receipt: the day's rate
       {"000031", "382", "1 1 EUR 20250110 410.2500 100.00"},    // FIFO: one batch
       {"000032", "383", "1 3 EUR 20241231 380.5000 0.00"},      // registered rate: the balance day
+      // A business year from July: the last day of the year the document date falls in.
+      {"000033", "383", "1 3 EUR 20250630 380.5000 0.00", "0630"},
   };
   for (const Case& c : cases) {
+    rt::dbf::WorkArea& partner = *rt::dbf::workspace().find("PARTNER");
+    partner.lock_record(partner.recno());
+    partner.put("FORDNAP", rt::core::Value(c.fordnap));
+    partner.unlock();
     konyveles().kp_szamla = c.cash;
     const std::size_t before = rows("tetel").size();
     backend().type("I");

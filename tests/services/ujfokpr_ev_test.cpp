@@ -82,6 +82,7 @@ TEST_F(YearsTest, BusinessYearsOfABalanceDay) {
     std::string from = "x", to = "x";
     BESZIDO(c.date, from, to);
     EXPECT_EQ(from + "-" + to, c.from + "-" + c.to) << c.fordnap << " " << c.date;
+    EXPECT_EQ(year_end(c.date), c.to) << c.fordnap << " " << c.date;
     EXPECT_EQ(UZLEVELSONAP(c.year), c.from.substr(4)) << c.fordnap << " " << c.year;
   }
   company("0630");

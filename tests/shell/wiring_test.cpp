@@ -22,7 +22,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"NYELVEZET", "list languages, help texts and the user manual"},
     {"GETOPENFILENAME", "document output"},
     // What the company menu reaches.
-    {"KONYVELES", "posting"},
     {"NYITZAR", "year opening and closing"},
     {"FOKONYVIKARTON", "ledger card"},
     {"FKARTON_DEV", "ledger card"},

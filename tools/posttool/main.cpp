@@ -7,6 +7,8 @@
 //   posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ...
 //   posttool delete CO ID
 //   posttool show CO ID
+//   posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]
+//   posttool move CO ID JOURNAL
 //   posttool verify CO
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
@@ -18,6 +20,7 @@
 //           that the entry is saved, as a user who reads and accepts them.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -39,6 +42,7 @@
 #include "posting/konyvel_ell.h"
 #include "posting/konyvel_fej.h"
 #include "posting/konyvel_muv.h"
+#include "posting/konyvel_naplo.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
 #include "runtime/core/literal.h"
@@ -49,6 +53,7 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "services/ujfokpr_ev.h"
+#include "services/ujfokpr_jog.h"
 #include "shell/index.h"
 
 namespace {
@@ -574,11 +579,75 @@ int verify(const std::vector<std::string>& args) {
   return findings.empty() ? 0 : 1;
 }
 
+// ---- reverse and move ---------------------------------------------------------------------------
+
+//! The tool acts with every right, as the service login does.
+struct ServiceLogin {
+  ServiceLogin() : scope_(state_) {
+    state_.DKOD = "";
+    state_.DJOG = services::service_rights();
+    state_.kind = services::LoginKind::service;
+  }
+
+ private:
+  services::LoginState state_;
+  services::LoginStateScope scope_;
+};
+
+//! Messages of the reversal and the move on standard error, one line per ";".
+void print_message(const std::string& message) {
+  std::string text = to_utf8(message);
+  std::replace(text.begin(), text.end(), ';', '\n');
+  std::cerr << text << '\n';
+}
+
+//! The full reversal as F3 makes it: the form's proposals for what is not given, its checks,
+//! its warnings printed (and gone past), then the correcting entry; its id on standard output.
+int reverse(const std::vector<std::string>& args) {
+  if (args.size() < 2) throw UsageError("reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd ...");
+  Company company(args[0]);
+  ServiceLogin login;
+  const Options o = parse(args, 2);
+  for (const char* required : {"kelte", "konyveles"})
+    if (o.single.count(required) == 0) throw UsageError(std::string("reverse needs --") + required);
+  stand_on(args[1]);
+  if (!posting::storno_engedelyezett()) throw Refused("the entry cannot be reversed");
+  posting::StornoAdat s = posting::storno_alap();
+  const std::map<std::string, std::string*> fields = {{"kelte", &s.kelte},     {"konyveles", &s.konyveles},
+                                                      {"teljdat", &s.teljdat}, {"afadat", &s.afadat},
+                                                      {"bizszam", &s.bizszam}, {"hivszam", &s.hivszam}};
+  for (const auto& [name, value] : o.single) {
+    const auto it = fields.find(name);
+    if (it == fields.end()) throw UsageError("reverse takes no --" + name);
+    *it->second = name == "hivszam" ? rt::core::upper(to852(value)) : to852(value);
+  }
+  if (const std::string field = posting::storno_hibas_mezo(s); !field.empty())
+    throw Refused("--" + field + " is not accepted for the correcting entry");
+  for (const std::string& warning : posting::storno_figyelmeztetesek(s)) print_message(warning);
+  const std::optional<std::string> id = posting::storno_rogzit(s, print_message);
+  if (!id) throw Refused("the entry was not reversed");
+  std::cout << *id << '\n';
+  return 0;
+}
+
+//! The journal move as F4 makes it; the reference warnings printed.
+int move(const std::vector<std::string>& args) {
+  if (args.size() != 3) throw UsageError("move CO ID JOURNAL");
+  Company company(args[0]);
+  ServiceLogin login;
+  stand_on(args[1]);
+  const std::string target = rt::core::upper(to852(args[2]));
+  if (alltrim(framework::current_area().get("NAPLO").as_text()) == target) throw Refused("the entry is in " + args[2]);
+  if (!posting::naplo_athelyez(target, print_message)) throw Refused("the entry was not moved");
+  return 0;
+}
+
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&);
 };
-const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove}, {"show", show}, {"verify", verify}};
+const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove}, {"show", show}, {"verify", verify},
+                            {"reverse", reverse}, {"move", move}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -589,6 +658,8 @@ int usage() {
                "  posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ...\n"
                "  posttool delete CO ID\n"
                "  posttool show CO ID\n"
+               "  posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]\n"
+               "  posttool move CO ID JOURNAL\n"
                "  posttool verify CO\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
