@@ -727,6 +727,7 @@ void SZLAIMP_KONYV(std::vector<ImportSor>& list, const ImportFuttato& run_given)
       k.naplo = before.naplo;
       k.imp_osszeg = before.imp_osszeg;
       k.imp_elojel = before.imp_elojel;
+      k.imp_biztip = before.imp_biztip;
     }
   } restore{k, before};
 
@@ -777,6 +778,7 @@ void SZLAIMP_KONYV(std::vector<ImportSor>& list, const ImportFuttato& run_given)
       k.naplo = alltrim(text(tetel, "NAPLO"));
       k.imp_osszeg = forintos(text(tetel, "DNEM")) ? list[at].osszeg_ft : list[at].osszeg_dev;
       k.imp_elojel = masterdata::BELOJEL(list[at].biztip, k.naplo);
+      k.imp_biztip = list[at].biztip;
       framework::ScopedWindow entry({.title = "Könyvelés "_852 + "Napló: "_852 + services::NAPLONEV(k.naplo)});
       result = run(3);
     }
