@@ -226,6 +226,44 @@ TEST_F(NaploE2eTest, CashInvoicesTypedInTheBrowseAreSettledAndRounded) {
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
 }
 
+TEST_F(NaploE2eTest, ACashEntryTypedInTheBrowseIsRoundedWithoutAsking) {
+  choose("P00");
+  keys({keys::K_INS});
+  for (const char* text : {"20250110", "", "Befizetés", "P-1"}) {
+    type(text);
+    keys({keys::K_ENTER});
+  }
+  keys({keys::K_F10});
+  // A receipt of 1 002 from a customer: 381 / 311, Esc writes it.
+  type("381");
+  keys({keys::K_ENTER});
+  type("1002");
+  keys({keys::K_ENTER, keys::K_RIGHT, keys::K_INS});
+  type("311");
+  keys({keys::K_ENTER});
+  type("1002");
+  keys({keys::K_ENTER, keys::K_ESC});
+  // No question: the expense account is asked, since none is remembered, and the note read.
+  type("869");
+  keys({keys::K_ENTER, keys::K_ESC});
+  keys({keys::K_ESC, keys::K_ESC});
+  KONYVELES();
+
+  ASSERT_EQ(rows("tetel").size(), 2u) << screens();
+  const std::string id = rows("tetel")[0].at("TAZON");
+  EXPECT_EQ(lines("tart", id), (std::vector<Line>{{"381", 1002}}));
+  EXPECT_EQ(lines("kov", id), (std::vector<Line>{{"311", 1002}}));
+  EXPECT_FALSE(ever("Kerekítés könyvelése?"));
+  EXPECT_TRUE(ever("Kerekítés - Ráfordítás számlaszám"));
+  // 1 000 in the desk for 1 002 received: 2 to expense, out of the cash.
+  const Row rounding = rows("tetel")[1];
+  EXPECT_EQ(rounding.at("NAPLO"), "P00");
+  EXPECT_EQ(lines("tart", rounding.at("TAZON")), (std::vector<Line>{{"869", 2}}));
+  EXPECT_EQ(lines("kov", rounding.at("TAZON")), (std::vector<Line>{{"381", 2}}));
+  EXPECT_EQ(turnover("381"), (std::pair<double, double>{1002, 2}));
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+}
+
 //! A shell loop of `count` posttool adds into V00, each of its own amount; exits 1 at the
 //! first refused one.
 std::string posting_loop(const std::string& co, int process, int count) {
