@@ -51,13 +51,14 @@ double number(WorkArea& area, std::string_view name) { return area.get(name).as_
 
 double round2(double value) { return rt::core::round_half_away(value, 2); }
 
-WorkArea& tetel_area() {
+
+}  // namespace
+
+rt::dbf::WorkArea& tetel_area() {
   WorkArea* tetel = rt::dbf::workspace().find("TETEL");
   if (!tetel) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "TETEL");
   return *tetel;
 }
-
-}  // namespace
 
 void check_number(WorkArea& area, std::string_view table, std::string_view name, double value) {
   const rt::dbf::Field& f = area.structure().field(area.field_pos(name));

@@ -156,6 +156,9 @@ class EntryLock {
   long long byte_;
 };
 
+//! The caller's work area of the entry in hand (alias TETEL); a run-time error when none is open.
+rt::dbf::WorkArea& tetel_area();
+
 //! Finds entry `id` (6 characters) again in `tetel`, whose order is tazon (rule 2); false when
 //! it is gone, also when its record now holds another entry.
 bool find_entry(rt::dbf::WorkArea& tetel, const std::string& id);

@@ -83,11 +83,6 @@ std::string kep(double value, std::string_view picture) {
   return alltrim(rt::core::transform(Value::number(round2(value), 2), picture));
 }
 
-WorkArea& tetel_area() {
-  WorkArea* tetel = rt::dbf::workspace().find("TETEL");
-  if (!tetel) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "TETEL");
-  return *tetel;
-}
 
 //! The header fields the check reads, trimmed (AFAKULCS keeps its width: "0 " is a code).
 struct Fej {

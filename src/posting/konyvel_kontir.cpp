@@ -66,11 +66,6 @@ int browse_right() {
 
 rt::term::Attr colour(int n) { return rt::term::attr_of(framework::MSZIN(n)); }
 
-WorkArea& tetel_area() {
-  WorkArea* tetel = rt::dbf::workspace().find("TETEL");
-  if (!tetel) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "TETEL");
-  return *tetel;
-}
 std::string tetel_mezo(std::string_view name) { return tetel_area().get(name).as_text(); }
 
 bool forint(std::string_view dnem) {

@@ -64,11 +64,6 @@ char kind_of(std::string_view naplo) {
 }
 bool yes(const MenuKey& answer) { return answer == MenuKey("I"); }
 
-WorkArea& tetel_area() {
-  WorkArea* tetel = rt::dbf::workspace().find("TETEL");
-  if (!tetel) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "TETEL");
-  return *tetel;
-}
 
 //! The tables a follow-up posting reads and writes, in areas of its own: the caller's TETEL
 //! keeps its order, filter and record, and nothing the caller set hides a row.
