@@ -93,6 +93,7 @@
 #include "runtime/dbf/cdx_format.h"
 #include "runtime/dbf/cdx_node.h"
 #include "runtime/dbf/failure.h"
+#include "runtime/dbf/kill_switch.h"
 #include "runtime/dbf/locks.h"
 
 namespace rt::dbf {
@@ -436,6 +437,7 @@ bool CdxFile::end_change() {
   cdx::put_u32le(h + cdx::kHdrRoot, dir_root_);
   cdx::put_u32le(h + cdx::kHdrFree, free_head_);
   cdx::put_u32le(h + cdx::kHdrCounter, counter_);
+  before_write(filename_);
   const bool ok = ::pwrite(fd_, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
   if (!ok) broken_ = true;
   // Other opens in this process re-read the header; this one's caches are current.
@@ -473,6 +475,7 @@ std::string CdxFile::read_page(std::uint32_t offset, std::uint32_t size) {
 }
 
 void CdxFile::write_at(std::uint32_t offset, const void* data, std::size_t size) {
+  before_write(filename_);
   if (::pwrite(fd_, data, size, offset) != static_cast<ssize_t>(size)) {
     broken_ = lock_depth_ > 0;
     fail(ErrorCode::write, "Index write failed", filename_, errno);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "runtime/dbf/failure.h"
+#include "runtime/dbf/kill_switch.h"
 
 namespace rt::dbf::io {
 
@@ -22,6 +23,11 @@ bool pread_all(int fd, char* buf, std::size_t n, std::uint64_t offset) {
 }
 
 void pwrite_all(int fd, const char* buf, std::size_t n, std::uint64_t offset, const std::string& filename) {
+  before_write(filename);
+  pwrite_scratch(fd, buf, n, offset, filename);
+}
+
+void pwrite_scratch(int fd, const char* buf, std::size_t n, std::uint64_t offset, const std::string& filename) {
   while (n > 0) {
     const ssize_t put = ::pwrite(fd, buf, n, static_cast<off_t>(offset));
     if (put < 0 && errno == EINTR) continue;

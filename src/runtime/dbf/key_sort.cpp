@@ -109,14 +109,14 @@ void KeySorter::spill() {
     if (prev && same(prev, rec)) continue;
     prev = rec;
     if (out.size() + width_ > out.capacity()) {
-      io::pwrite_all(fd_, reinterpret_cast<const char*>(out.data()), out.size(), temp_end_, temp_name_);
+      io::pwrite_scratch(fd_, reinterpret_cast<const char*>(out.data()), out.size(), temp_end_, temp_name_);
       temp_end_ += out.size();
       out.clear();
     }
     out.insert(out.end(), rec, rec + width_);
     ++count;
   }
-  io::pwrite_all(fd_, reinterpret_cast<const char*>(out.data()), out.size(), temp_end_, temp_name_);
+  io::pwrite_scratch(fd_, reinterpret_cast<const char*>(out.data()), out.size(), temp_end_, temp_name_);
   temp_end_ += out.size();
   runs_.push_back({run.offset, count});
   items_.clear();

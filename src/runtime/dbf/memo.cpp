@@ -8,6 +8,7 @@
 
 #include "runtime/core/files.h"
 #include "runtime/dbf/failure.h"
+#include "runtime/dbf/kill_switch.h"
 #include "runtime/dbf/format.h"
 #include "runtime/dbf/io.h"
 #include "runtime/dbf/locks.h"
@@ -152,6 +153,7 @@ std::uint32_t MemoFile::write(std::uint32_t old_block, std::string_view text) {
 void MemoFile::reset() {
   if (!writable_) fail(ErrorCode::write, "Memo file is read only", filename_);
   locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 7
+  before_write(filename_);
   if (::ftruncate(fd_, f::kFptHeaderSize) != 0) fail(ErrorCode::write, "Write error", filename_, errno);
   char head[4];
   f::put_u32be(head, static_cast<std::uint32_t>((f::kFptHeaderSize + block_size_ - 1) / block_size_));

@@ -9,6 +9,7 @@
 
 #include "runtime/core/files.h"
 #include "runtime/dbf/failure.h"
+#include "runtime/dbf/kill_switch.h"
 #include "runtime/dbf/format.h"
 #include "runtime/dbf/io.h"
 #include "runtime/dbf/locks.h"
@@ -472,6 +473,7 @@ void Table::pack_records() {
   }
   const char eof = f::kEndOfFile;
   io::pwrite_all(fd_, &eof, 1, record_offset(kept + 1), filename_);
+  before_write(filename_);
   if (::ftruncate(fd_, static_cast<off_t>(record_offset(kept + 1) + 1)) != 0)
     fail(ErrorCode::write, "Write error", filename_, errno);
   header_.count = kept;
@@ -490,6 +492,7 @@ void Table::zap() {
     tail_.clear();
     tail_records_ = 0;
     const char eof = f::kEndOfFile;
+    before_write(filename_);
     if (::ftruncate(fd_, header_.header_length) != 0) fail(ErrorCode::write, "Write error", filename_, errno);
     io::pwrite_all(fd_, &eof, 1, header_.header_length, filename_);
     header_.count = 0;

@@ -1,0 +1,26 @@
+// A crash on demand for tests: in a build with tests the engine can end its own process with
+// SIGKILL just before its Nth write to a table, index or memo file, as a workstation that dies.
+//
+//  Rule 1: the count comes from the environment variable "VORN_KILL_BEFORE_WRITE" (a positive
+//          number), read once; unset, empty or not a number means never.
+//  Rule 2: every write of the engine to a table, index or memo file (a record, a header, an
+//          index page, a memo block, a truncation) counts once, before it happens; scratch files
+//          of an index build do not count.
+//  Rule 3: nothing is cleaned up: no destructor runs, no lock is let go by the program, no
+//          buffer is flushed. The kill names the write on standard error first, so a crash
+//          test can say where the process died.
+//  Rule 4: a build without tests (VORN_KILL_SWITCH undefined) compiles the hook to nothing.
+#pragma once
+
+#include <string>
+
+namespace rt::dbf {
+
+#ifdef VORN_KILL_SWITCH
+//! Counts one write to `filename`; ends the process when it is the chosen one (rule 1).
+void before_write(const std::string& filename);
+#else
+inline void before_write(const std::string&) {}
+#endif
+
+}  // namespace rt::dbf
