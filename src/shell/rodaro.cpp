@@ -23,6 +23,7 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "services/ujfokpr_jog.h"
+#include "services/ujfokpr_lista.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
 #include "shell/menu.h"
@@ -238,6 +239,8 @@ void MAIN() {
   posting::PostingStateScope posting_scope(posting);
   services::LoginState login;
   services::LoginStateScope login_scope(login);
+  services::ListaState lists;
+  services::ListaStateScope lists_scope(lists);
 
   fix_settings();
 

@@ -23,14 +23,12 @@ inline constexpr const char* kProgramVersion = "2024-1.0";
 //! framework's cipher key (read from "rodaro.key"); INDEXLISTA is the catalogue's own;
 //! DKOD, DJOG and ARCHIV_LEKERD are the services' (services::login_state(), below the
 //! screens that test rights);
-//! KONTIR is posting's (posting::posting_state(), put in force by MAIN).
+//! KONTIR is posting's (posting::posting_state(), put in force by MAIN); LNYELV and the
+//! list lines HEADER1 to LISTAVEGE are the services' (services::lista_state()).
 struct ProgramState {
   rt::core::fs::Path PATHE;           //!< PATH0 + "/etalon": shipped templates and shared tables
   bool TESZTELES = false;             //!< test mode ("teszt.ini" in the program folder)
-  int LNYELV = 0;                     //!< list captions: 0 Hungarian, 1 and 2 the alternatives
   std::vector<services::AfaSor> AFASOROK;  //!< VAT-return rows of the newest form
-  //! Heading, footing and closing lines of the list being printed ("" until a list sets them).
-  std::string HEADER1, HEADER2, HEADER3, FOOTER1, FOOTER2, FOOTER3, LISTAVEGE;
   bool FOGLALAS = false;              //!< the company lock of LEFOGLAL is held
 
   std::string installed_version;      //!< "verzio" of PARAM.INI, read once for the bottom lines

@@ -5,6 +5,7 @@
 #include "closing/entry_points.h"
 #include "masterdata/entry_points.h"
 #include "posting/entry_points.h"
+#include "reports/entry_points.h"
 #include "shell/entry_points.h"
 #include "vat/entry_points.h"
 
@@ -17,6 +18,7 @@ inline void install_all_entry_points() {
   install_entry_points();
   masterdata::install_entry_points();
   posting::install_entry_points();
+  reports::install_entry_points();
   vat::install_entry_points();
   closing::install_entry_points();
 }
