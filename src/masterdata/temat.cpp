@@ -181,7 +181,7 @@ void TEMATORZS() {
   setup.actions.front().run = [](MasterScreen& m) { return TSZMOD(1) ? m.go_top() : framework::KeyOutcome::redraw; };
   // Printing the list and the manual's chapter come with the list output; the items show.
   setup.actions.push_back({.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10});
-  setup.actions.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1});
+  setup.actions.push_back(manual_action("9.4", "[Segít(F1)]"_852));
   setup.actions.push_back(exit_action());
   setup.before_wait = [&] {
     const int first = last - 4;

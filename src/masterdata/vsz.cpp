@@ -330,7 +330,7 @@ void VSZPARTNER() {
                                .right = kEditRight});
   // Printing the partners and the manual's chapter come with the list output; the items show.
   setup.actions.push_back({.text = "[Nyomtatás(F10l)]"_852, .key = keys::K_F10});
-  setup.actions.push_back({.text = "[Segít(F1l)]"_852, .key = keys::K_F1});
+  setup.actions.push_back(manual_action("8.9.", "[Segít(F1l)]"_852));
   setup.actions.push_back(order_switch_action());
   setup.actions.push_back({.text = "[Kilépés(Escl)]"_852, .key = keys::K_ESC, .run = [](MasterScreen&) {
                             return KeyOutcome::close;
