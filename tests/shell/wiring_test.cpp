@@ -21,6 +21,9 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"FKONYV", "list languages, help texts and the user manual"},
     {"NYELVEZET", "list languages, help texts and the user manual"},
     {"GETOPENFILENAME", "document output"},
+    {"MEGTEKINTO", "list viewer"},
+    {"WFKONYV", "printed list output"},
+    {"RTFNYOMT", "RTF list output"},
     // What the company menu reaches.
     {"NYITZAR", "year opening and closing"},
     {"FOKONYVIKARTON", "ledger card"},

@@ -1,0 +1,108 @@
+// List languages, help texts and the user manual: the caption lookup every list uses, the
+// choice of the list language, names in that language, the translation screen, the numbered
+// help texts, the manual's chapter browser and its assembled, justified print form.
+//
+//   Rule 1: a caption, account name or project name of an existing row never comes out blank
+//           because its translation is: an empty text in the chosen language gives the
+//           Hungarian one. A caption missing from `forditas` gives the empty text (blanks of
+//           the width asked).
+//   Rule 2: the list language is LNYELV of the list state (services/ujfokpr_lista.h); only
+//           LISTANYELVE and FKONYVNYOMTAT set it. The third language is kept and translated but
+//           never offered for lists.
+//   Rule 3: every function opens the tables it reads in its own name and leaves the work areas
+//           as it found them; the manual browser also puts back the table path and the default
+//           folder on every way out.
+//   Rule 4: a missing manual folder, `konyv` or `demo` table is told to the user by folder and
+//           file name and the function returns; it is never an unrecovered error.
+//   Rule 5: the preview reaches the viewer and the printed outputs through the entry points
+//           below (the list output lies above this layer); until one is installed, its key
+//           only returns to the top of the preview.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/entry_points.h"
+#include "framework/procedfok_menu.h"
+#include "framework/window.h"
+
+namespace services {
+
+// ---- Calls by name: filled by the list output ---------------------------------------------
+
+//! One column of the read-only viewer: heading (centred), the expression giving its value
+//! ("lista->sor"; one holding "CELLAK->" reads that cell of the report row), screen width.
+struct ViewerColumn {
+  std::string heading;
+  std::string expression;
+  int width = 0;
+};
+
+//! The arguments of the read-only viewer of the current work area.
+struct ViewerCall {
+  int top = 0;  //!< the box, screen rows and columns
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  bool scroll_bar = true;
+  std::vector<framework::MenuItem> bar;  //!< the caller's bar items
+  std::string colours;                   //!< "": the first colour string of the scheme
+  std::vector<ViewerColumn> columns;
+  int mode = 0;        //!< 1: Esc, F2 and F10 end it and are returned
+  std::string title;   //!< of its own window
+  //! The caller's window to show it in; none: the viewer opens its own over the box.
+  std::optional<framework::WindowHandle> window;
+};
+
+//! The read-only viewer: 0 after Esc, or in mode 1 the key that ended it (27, -1 F2, -9 F10).
+extern framework::EntryPoint<int(const ViewerCall& call)> MEGTEKINTO;
+//! Prints the manual: the rows of the open work area `konyv` from its top (document name).
+extern framework::EntryPoint<void(std::string document)> WFKONYV;
+//! Writes the RTF document of a report code, "flevel" or "felhasznaloi_kezikonyv".
+extern framework::EntryPoint<void(std::string code)> RTFNYOMT;
+
+// ---- Captions and names in the list language ----------------------------------------------
+
+//! Width of a caption: the stored text untouched.
+inline constexpr int KIV_RAW = -1;
+
+//! The caption of number `kod` in the list language: width -1 raw, 0 trimmed, n cut or padded
+//! to n. A number missing from `forditas` gives "" (n blanks).
+std::string KIV(int kod, int width = 0);
+//! The caption of text id `azonosito` (trimmed, compared upper-cased), as above.
+std::string KIV(std::string_view azonosito, int width = 0);
+
+//! Sets LNYELV: 0 without a question when the company's lists are always Hungarian or no first
+//! language is named; otherwise the pick list "Lista nyelve:" (Esc: Hungarian).
+void LISTANYELVE();
+
+//! The trimmed name of the current `szamla` row in the list language.
+std::string SZLANEV();
+//! The trimmed name of project number `kod` in the list language; "" when there is none.
+std::string TSZNEV(std::string_view kod);
+
+// ---- Screens --------------------------------------------------------------------------------
+
+//! The language names and caption translations ("2 - Nyelvezet" of the service menu).
+void NYELVEZET();
+//! Shows help text `n` of `demo` read-only (0: nothing).
+void DSZOV(int n);
+//! Shows the manual chapter `kod` read-only; nothing when the manual has no such chapter.
+void KONYVBE(std::string_view kod);
+//! The manual's chapter browser ("4 - Felhasználói kézikönyv").
+void FKONYV();
+//! Assembles the manual, justified, into a work table and offers it for printing.
+void FKONYVNYOMTAT();
+//! The preview of the work area "lista" (field SOR) as document `name`, with printing.
+void KINYOMTAT(std::string_view name);
+
+// ---- Text --------------------------------------------------------------------------------------
+
+//! `line` (right-trimmed) justified to `width` by widening its gaps, leftmost narrowest first;
+//! unchanged when `next` is empty, when the first word of `next` would have fitted on this line,
+//! or when the line has no blank.
+std::string JOBBRA(std::string_view line, int width, std::string_view next);
+
+}  // namespace services
