@@ -20,10 +20,7 @@
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
-#if __has_include("services/ujfokpr_nyelv.h")
 #include "services/ujfokpr_nyelv.h"
-#define VORN_HAS_KIV 1
-#endif
 
 namespace reports {
 
@@ -311,9 +308,7 @@ std::string TNEV(std::string_view cell_code) {
     caption = alltrim(one_line(text_field(tabfej, "NEV")));
     if (caption.empty()) {
       const Value kod = tabfej.get("MEZOKOD");
-#ifdef VORN_HAS_KIV
       if (kod.is_number() && kod.as_number() != 0) caption = alltrim(services::KIV(static_cast<int>(kod.as_number())));
-#endif
     }
   }
   return FEJCSERE(caption);
