@@ -197,7 +197,7 @@ std::vector<int> TABLAMERET(std::optional<std::string_view> code) {
     keep.emplace(fej);
     seek_first_tag(fej, pad_code(*code));
   }
-  const std::string meret = text_field(fej, "MERET");
+  const std::string meret = text_field(fej, "MERET");  // the groups below are views into it
   std::vector<int> widths;
   for (int n = 1; n <= kMaxColumns; ++n) {
     const std::string_view group = column_group(meret, n, 3);
@@ -223,9 +223,10 @@ ColumnParam CELLAPARAM(Column column) {
   const bool row = !tabla.eof();
   p.type = row ? column_char(text_field(tabla, "TIPUS"), n) : ' ';
   if (p.type == ' ') p.type = column_char(text_field(fej, "TIPUS"), n);
-  const std::string_view row_length = row ? column_group(text_field(tabla, "HOSSZ"), n, 3) : std::string_view();
-  std::string length(row_length);
-  if (alltrim(length).empty()) length = std::string(column_group(text_field(fej, "HOSSZ"), n, 3));
+  const std::string row_lengths = row ? text_field(tabla, "HOSSZ") : std::string();
+  const std::string header_lengths = text_field(fej, "HOSSZ");
+  std::string_view length = column_group(row_lengths, n, 3);
+  if (alltrim(length).empty()) length = column_group(header_lengths, n, 3);
   p.length = group_number(length);
   if (row) {
     const char d = column_char(text_field(tabla, "TIZEDES"), n);

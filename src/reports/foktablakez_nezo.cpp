@@ -72,7 +72,7 @@ framework::Menu viewer_bar(int mode) {
     bar.push_back({"[ANYK "_852 + return_form() + ".xml file összeállítása(F5)]"_852, keys::K_F5, true, false, -1});
     if (form_test_mode()) bar.push_back({"", keys::K_ALT_X, true, true, 201});
   }
-  bar.push_back({"[Nyomtatóra, PDF is(F10)]", keys::K_F10, true, false, 0});
+  bar.push_back({"[Nyomtatóra, PDF is(F10)]"_852, keys::K_F10, true, false, 0});
   bar.push_back({"[.RTF -Word- nyomatási forma(F2)"_852, keys::K_F2, true, false, 0});
   bar.push_back({"[Kilépés(Esc)]"_852, keys::K_ESC, true, false, 0});
   return bar;
