@@ -273,8 +273,8 @@ ScreenAction exit_action() {
   return {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .run = [](MasterScreen&) { return KeyOutcome::close; }};
 }
 
-ScreenAction manual_action(std::string chapter, std::string text) {
-  return {.text = std::move(text), .key = keys::K_F1, .run = [chapter = std::move(chapter)](MasterScreen&) {
+ScreenAction manual_action(std::string chapter, std::string text, int level) {
+  return {.text = std::move(text), .key = keys::K_F1, .level = level, .run = [chapter = std::move(chapter)](MasterScreen&) {
             services::KONYVBE(chapter);
             return KeyOutcome::handled;
           }};

@@ -145,8 +145,8 @@ std::vector<ScreenAction> edit_actions(const EditKeys& keys);
 ScreenAction order_switch_action();
 ScreenAction exit_action();
 //! F1: the user manual's chapter `chapter` over the screen. `text` is the item as the screen's
-//! bar writes it; "" makes F1 a key without an item.
-ScreenAction manual_action(std::string chapter, std::string text);
+//! bar writes it; level 200 keeps it off the bar (a hidden hot key).
+ScreenAction manual_action(std::string chapter, std::string text, int level = 0);
 
 // ---- The frame of a screen -------------------------------------------------------------------
 

@@ -86,7 +86,8 @@ void LISTANYELVE() {
   ListaState& state = lista_state();
   state.LNYELV = 0;
   bool always_hungarian = false;
-  {
+  // Outside a company (no parameters to read) only the named languages decide.
+  if (rt::core::fs::file_exists(framework::data_state().PATH1 / "razon.dbf")) {
     framework::OwnerScope tables("UJFOKPR.LISTANYELVE");
     rt::dbf::WorkArea& razon = tables.open("razon", framework::data_state().PATH1);
     razon.go_top();
@@ -163,7 +164,12 @@ namespace {
 
 // ---- Folders and the manual -----------------------------------------------------------------
 
-Path manual_folder() { return framework::program_folder() / "konyv"; }
+//! The manual folder as it exists on disk, whatever the case of its name (it becomes the
+//! process's default folder, which the case-blind file layer does not resolve).
+Path manual_folder() {
+  const Path written = framework::program_folder() / "konyv";
+  return rt::core::fs::find_existing(written).value_or(written);
+}
 
 //! True when folder/table.dbf exists; otherwise tells the user which file is missing (rule 4).
 bool table_present(const Path& folder, std::string_view table) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <variant>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -304,13 +305,12 @@ TEST(JustifyTest, WidensTheNarrowestGapsFromTheLeftUntilTheLineIsExactlyTheWidth
 // ---- Help texts and chapters -----------------------------------------------------------------------
 
 TEST_F(LanguageTest, AHelpTextShowsInTheMemoWindowAndAMissingOneSaysSo) {
-  const int last = rt::term::screen().max_row();
+  // Read-only in the memo window, its frame right before the text (the rows are checked where a
+  // screen waits for the help key, on the master-data screens).
   keys({rt::term::K_ESC});
   DSZOV(1);
-  bool framed = false;
-  for (int row = last - 22; row <= last - 2; ++row)
-    if (at(row).find("Az importált számlák tételeinek") != std::string::npos) framed = true;
-  EXPECT_TRUE(framed || backend().ever_showed("Az importált számlák tételeinek"));
+  EXPECT_TRUE(backend().ever_showed("║Az importált számlák tételeinek alapértelmezett"));
+  EXPECT_EQ(backend().remaining(), 0u) << "the help text waited for a key";
 
   rt::term::screen().clear();
   DSZOV(77);
@@ -331,28 +331,27 @@ TEST_F(LanguageTest, AChapterIsSoughtWholeAndShownAtItsRows) {
   std::ofstream(dir() / "konyv" / "konyv.dbt") << "leftover";
   struct Case {
     std::string code;
-    std::string text;  // a piece of the chapter's first line; "" nothing shown
+    std::string text;  // the start of the chapter's first line; "" nothing shown
   };
   const std::vector<Case> cases = {
       {"8.7", "Saját pénzügyi táblázat"},
-      {"8.7.", "megtervezett táblázat"},
-      {"3.", "ügyfélcégek nyilvántartása"},
-      {"4.", "magyarul vagy két további"},
-      {"8.6.", "ÁFA kulcsok és az ÁFA kategóriák"},
+      {"8.7.", "A 2 - Listák /lekérdezések menü 6"},
+      {"3.", "A rendszermenü 2 - Cégek állománya"},
+      {"4.", "A listák fejlécei magyarul"},
+      {"8.6.", "Az ÁFA kulcsok és az ÁFA kategóriák"},
       {"7.7", ""},
   };
   for (const Case& c : cases) {
     rt::term::screen().clear();
-    if (!c.text.empty()) {
-      keys({rt::term::K_ESC});
-    }
+    if (!c.text.empty()) keys({rt::term::K_ESC});
     KONYVBE(c.code);
+    if (!c.text.empty()) {
+      EXPECT_TRUE(backend().ever_showed("║" + c.text)) << c.code;
+    }
     EXPECT_FALSE(fs::exists(dir() / "konyv" / "konyv.dbt")) << "a leftover memo file of the manual goes";
     if (c.text.empty()) {
       for (int row = 0; row <= rt::term::screen().max_row(); ++row) EXPECT_EQ(at(row).find_first_not_of(' '), std::string::npos);
-      continue;
     }
-    EXPECT_TRUE(backend().ever_showed(c.text)) << c.code;
   }
 }
 
@@ -605,6 +604,50 @@ TEST_F(TranslationTest, TheNameWindowKeepsTheOrderOfTheLanguagesAndEscStoresNoth
   NYELVEZET();
   EXPECT_NE(param().find("nyelv1=English"), std::string::npos) << param();
   EXPECT_EQ(param().find("Francais"), std::string::npos) << param();
+}
+
+// ---- The shipped manual -----------------------------------------------------------------------------
+
+TEST_F(LanguageTest, TheShippedManualHoldsEveryChapterTheHelpKeysOpenInParagraphs) {
+  struct Chapter {
+    std::string title, text;
+    int order;
+  };
+  std::map<std::string, Chapter> chapters;
+  std::set<int> orders;
+  {
+    framework::KeepSelection keep;
+    rt::dbf::WorkArea& konyv = framework::NET_USE(dir() / "konyv" / "konyv", false, "FIXTURE_");
+    for (konyv.go_top(); !konyv.eof(); konyv.skip(1)) {
+      const std::string code = rt::core::alltrim(konyv.get("KOD").as_text());
+      const int order = static_cast<int>(konyv.get("SORREND").as_number());
+      EXPECT_TRUE(chapters.emplace(code, Chapter{rt::core::alltrim(konyv.get("NEV").as_text()),
+                                                 konyv.get("SZOVEG").as_text(), order})
+                      .second)
+          << "chapter " << code << " twice";
+      EXPECT_TRUE(orders.insert(order).second) << "order " << order << " twice";
+    }
+    framework::close_area(konyv.number());
+  }
+  for (const char* code : {"3.", "4.", "8.2", "8.3", "8.6.", "8.7", "8.7.", "8.9.", "9.4", "11.", "12."}) {
+    ASSERT_TRUE(chapters.count(code)) << "no chapter " << code;
+    EXPECT_FALSE(chapters[code].title.empty()) << code;
+  }
+  EXPECT_LT(chapters["8.7"].order, chapters["8.7."].order) << "the designer before its printing";
+  EXPECT_LT(chapters["3."].order, chapters["12."].order);
+  for (const auto& [code, chapter] : chapters) {
+    // Paragraphs are single lines parted by one empty line: every line break comes in pairs.
+    const std::string& text = chapter.text;
+    EXPECT_FALSE(text.empty()) << code;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 4)) {
+      EXPECT_EQ(text.compare(at, 4, "\r\n\r\n"), 0) << code << ": a line break inside a paragraph";
+      EXPECT_NE(text.compare(at + 4, 2, "\r\n"), 0) << code << ": more than one empty line";
+    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') {
+        EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << code << ": a line end without CR";
+      }
+  }
 }
 
 }  // namespace
