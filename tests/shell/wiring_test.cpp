@@ -21,7 +21,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"FKONYV", "list languages, help texts and the user manual"},
     {"NYELVEZET", "list languages, help texts and the user manual"},
     {"GETOPENFILENAME", "document output"},
-    {"MEGTEKINTO", "list viewer"},
     {"WFKONYV", "printed list output"},
     {"RTFNYOMT", "RTF list output"},
     // What the company menu reaches.
