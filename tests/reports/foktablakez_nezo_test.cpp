@@ -17,6 +17,7 @@
 #include "reports/foktablakez.h"
 #include "report_fixture.h"
 #include "runtime/core/date.h"
+#include "runtime/term/colour.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
@@ -138,6 +139,8 @@ TEST_F(ViewerTest, ANarrowReportIsCentredAndFollowsKeysWheelAndClicks) {
   // Columns 10, 12 and 10 wide: 34 with the separators, centred from column 32.
   EXPECT_EQ(shown(0, 2, 31, 37), "╔Próba lista" + line("═", 24) + "╗");
   EXPECT_EQ(shown(0, 3, 31, 37), "║" + std::string(35, ' ') + "║");
+  EXPECT_EQ(attr(0, 2, 32), rt::term::attr_of("W+/N*"));  // the title, white on dark grey
+  EXPECT_NE(attr(0, 2, 44), rt::term::attr_of("W+/N*"));
   EXPECT_EQ(shown(0, 4, 32, 34), "   Név    " + std::string(" ") + "   Összeg   " + " " + "  Dátum   ");
   EXPECT_EQ(shown(0, 5, 32, 34), line("─", 10) + " " + line("─", 12) + " " + line("─", 10));
   EXPECT_EQ(shown(0, 6, 32, 34), "sor 1     │    1,000.50│2024.01.01");
@@ -183,10 +186,10 @@ TEST_F(ViewerTest, AWideReportScrollsSidewaysUnderItsFrozenColumnAndMarksTheColu
   // After each Right the marker stands on the current column, after the frozen one.
   for (std::size_t n = 1; n <= 7; ++n) {
     SCOPED_TRACE(n);
-    std::string marks(8, ' ');
     std::string expected;
     for (std::size_t c = 0; c < 8; ++c) expected += c == n ? "»" : " ";
     EXPECT_EQ(shown(n, 7, 18, 8), expected);
+    EXPECT_EQ(attr(n, 7, 18 + static_cast<int>(n)), rt::term::attr_of("R+/W*"));
     EXPECT_EQ(shown(n, 8, 2, 15), "sor 1          ");
   }
   // At the last column the report has scrolled: the frozen name, then C.. is gone, D to H show,
