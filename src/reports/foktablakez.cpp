@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "framework/browse_helpers.h"
@@ -127,7 +128,14 @@ std::set<std::string>& full_lists() {
   static std::set<std::string> lists;
   return lists;
 }
-std::string list_key(WorkArea& tabla) { return tabla.table().path().string(); }
+std::string list_key(WorkArea& area) { return area.table().path().string(); }
+
+// The cell records each cellak copy has deleted and may take back, by file. Only ADATBEIR
+// deletes cells, so while this is 0 a new cell is appended without looking for one.
+std::map<std::string, std::size_t>& removed_cells() {
+  static std::map<std::string, std::size_t> counts;
+  return counts;
+}
 
 //! The current row's id, or "" at the end of tabla.
 std::string current_row_id(WorkArea& tabla) { return tabla.eof() ? std::string() : text_field(tabla, "SORAZ"); }
@@ -515,7 +523,11 @@ void TABLASOR(const RowSpec& row) {
     last = tabla.eof() ? 0 : static_cast<long>(tabla.get("SORREND").as_number());
     index.set_order(order);
   }
-  if (last == 0) full_lists().erase(list_key(tabla));
+  if (last == 0) {
+    // A new list in a file name an earlier list used starts with nothing of that one's.
+    full_lists().erase(list_key(tabla));
+    removed_cells().erase(list_key(area("CELLAK")));
+  }
   const bool rule = row.types && *row.types == kRuleRow;
   if (rule && last == 0) return;
   if (last >= kMaxRows) {
@@ -583,6 +595,7 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
       cellak.unlock();
     } else {
       framework::RECTORL();
+      ++removed_cells()[list_key(cellak)];
     }
     return;
   }
@@ -596,19 +609,34 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
     const bool same = number ? std::fabs(cellak.get("ERTEK").as_number() - amount) < kSameValue
                              : rtrim(text_field(cellak, "SZ")) == text;
     if (same) return;
-  } else {
-    framework::ADD_REC();
+    framework::REC_LOCK();
+    if (number)
+      cellak.put("ERTEK", Value::number(amount, 4));
+    else
+      cellak.put("SZ", Value(text));
+    cellak.unlock();
+    return;
   }
-  framework::REC_LOCK();
-  if (!found) {
+  const Value stored = number ? Value::number(amount, 4) : Value(text);
+  const std::string_view value_field = number ? "ERTEK" : "SZ";
+  std::size_t& reusable = removed_cells()[list_key(cellak)];
+  if (reusable > 0) {
+    // A removed cell's record is taken back before the table grows.
+    --reusable;
+    framework::ADD_REC();
+    framework::REC_LOCK();
     cellak.put("TABLA", Value(code));
     cellak.put("SORAZ", Value(row_id));
     cellak.put("CELLA", Value(std::string(1, column.letter())));
+    cellak.put(value_field, stored);
+    cellak.unlock();
+    return;
   }
-  if (number)
-    cellak.put("ERTEK", Value::number(amount, 4));
-  else
-    cellak.put("SZ", Value(text));
+  // A new cell goes to disk whole, with its key, in one write.
+  cellak.append_record({{cellak.field_pos("TABLA"), Value(code)},
+                        {cellak.field_pos("SORAZ"), Value(row_id)},
+                        {cellak.field_pos("CELLA"), Value(std::string(1, column.letter()))},
+                        {cellak.field_pos(value_field), stored}});
   cellak.unlock();
 }
 

@@ -152,7 +152,8 @@ std::string PIC_FORM(int width, char type, int length, int decimals, int mode,
 
 // ---- Headings ------------------------------------------------------------------------------
 
-//! The three heading lines of every column, each text exactly its column's width.
+//! The three heading lines of every column: a text exactly its column's width, or "" where the
+//! column has nothing on that line.
 struct HeadingLines {
   std::array<std::string, kMaxColumns> line1, line2, line3;
 };
