@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../framework/data_fixture.h"
+#include "../masterdata/table_rows.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -33,7 +34,7 @@ namespace {
 
 using namespace rt::core::literals;
 using rt::core::Value;
-using Row = std::map<std::string, std::string>;
+using masterdata::testing::Row;
 namespace fs = std::filesystem;
 namespace keys = rt::term;
 
@@ -79,12 +80,7 @@ class ListSetupTest : public framework::testing::DataTest {
     rt::dbf::WorkArea& area = framework::NET_USE(folder / table, false, "FIXTURE_");
     for (const Row& row : rows) {
       area.append_blank();
-      for (const auto& [name, value] : row) {
-        const rt::dbf::Field& f = area.structure().field(area.field_pos(name));
-        if (f.type == 'N') area.put(name, Value::number(std::stod(value), f.decimals));
-        else if (f.type == 'L') area.put(name, Value(value == "T"));
-        else area.put(name, Value(rt::core::utf8_to_cp852(value)));
-      }
+      masterdata::testing::put_row(area, row);
       area.unlock();
     }
     framework::close_area(area.number());
@@ -97,11 +93,7 @@ class ListSetupTest : public framework::testing::DataTest {
     for (area.go_top(); !area.eof(); area.skip()) {
       if (area.deleted()) continue;
       Row r;
-      for (const std::string& f : fields) {
-        const Value v = area.get(f);
-        r[f] = v.is_number() ? std::to_string(static_cast<long long>(v.as_number()))
-                             : rt::core::cp852_to_utf8(rt::core::alltrim(v.as_text()));
-      }
+      for (const std::string& f : fields) r[f] = masterdata::testing::shown(area, f);
       out.push_back(r);
     }
     framework::close_area(area.number());
