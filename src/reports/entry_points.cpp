@@ -2,10 +2,12 @@
 // lower layers call it through.
 #include "reports/entry_points.h"
 
+#include "reports/foktablakez_nezo.h"
+#include "services/ujfokpr_nyelv.h"
+
 namespace reports {
 
-// The viewer and the print routines of the master-data lists install themselves here as
-// they land.
-void install_entry_points() {}
+// The print routines of the master-data lists install themselves here as they land.
+void install_entry_points() { services::MEGTEKINTO.install(MEGTEKINTO); }
 
 }  // namespace reports

@@ -1,0 +1,696 @@
+// The engine of the report tables: rows and cells written by the lists, read back by the
+// viewer and the back-ends (see the header for the rules).
+#include "reports/foktablakez.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "framework/browse_helpers.h"
+#include "framework/procedfok.h"
+#include "framework/window.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/core/error.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/numfmt.h"
+#include "runtime/core/picture.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/failure.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/table.h"
+#include "runtime/dbf/workarea.h"
+#include "services/ujfokpr_nyelv.h"
+
+namespace reports {
+
+using rt::core::alltrim;
+using rt::core::operator""_852;
+using rt::core::padl;
+using rt::core::padr;
+using rt::core::rtrim;
+using rt::core::Value;
+using rt::dbf::WorkArea;
+
+namespace {
+
+constexpr int kCodeWidth = 8;
+constexpr int kRowIdWidth = 10;
+constexpr double kSameValue = 0.00005;  // half of ERTEK's last decimal
+
+WorkArea& area(std::string_view alias) {
+  WorkArea* a = rt::dbf::workspace().find(alias);
+  if (!a) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, std::string(alias));
+  return *a;
+}
+
+rt::dbf::AreaIndex& index_of(WorkArea& a) { return framework::area_index(a); }
+
+std::string text_field(WorkArea& a, std::string_view field) {
+  const Value v = a.get(field);
+  return v.is_text() ? v.as_text() : std::string();
+}
+
+//! The character of a per-column string for column n (1-based); blank past its end.
+char column_char(std::string_view s, int n) {
+  return n >= 1 && static_cast<std::size_t>(n) <= s.size() ? s[n - 1] : ' ';
+}
+
+//! The n-th group of `size` characters (1-based); "" past the end.
+std::string_view column_group(std::string_view s, int n, int size) {
+  const std::size_t from = static_cast<std::size_t>(n - 1) * size;
+  if (n < 1 || from >= s.size()) return {};
+  return s.substr(from, size);
+}
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int group_number(std::string_view group) {
+  const std::string t = alltrim(group);
+  return all_digits(t) ? std::stoi(t) : 0;
+}
+
+bool numeric_type(char t) { return t == 'N' || t == 'M' || t == 'Z'; }
+bool free_text_type(char t) { return t == 'S' || t == 'C' || t == 'E'; }
+
+std::string pad_code(std::string_view code) { return padr(rtrim(code), kCodeWidth); }
+std::string pad_row(std::string_view row_id) { return padr(rtrim(row_id), kRowIdWidth); }
+
+//! "yyyy.mm.dd" of a day; "" for the empty date.
+std::string dotted_date(rt::core::DayNumber day) {
+  if (day == 0) return {};
+  const auto d = rt::core::ymd(day);
+  return padl(std::to_string(d.year), 4, '0') + "." + padl(std::to_string(d.month), 2, '0') + "." +
+         padl(std::to_string(d.day), 2, '0');
+}
+
+//! The day of a "yyyy.mm.dd" text (any separators); the empty date when it is not one.
+rt::core::DayNumber dotted_day(std::string_view text) {
+  const std::string t = alltrim(text);
+  if (t.size() < 10) return 0;
+  const std::string y = t.substr(0, 4), m = t.substr(5, 2), d = t.substr(8, 2);
+  if (!all_digits(y) || !all_digits(m) || !all_digits(d)) return 0;
+  const int yy = std::stoi(y), mm = std::stoi(m), dd = std::stoi(d);
+  if (mm < 1 || mm > 12 || dd < 1 || dd > rt::core::days_in_month(yy, mm)) return 0;
+  return rt::core::date_from_ymd(yy, mm, dd);
+}
+
+//! Puts a work area's record and order back on every way out.
+class KeepPlace {
+ public:
+  explicit KeepPlace(WorkArea& a) : area_(a), index_(index_of(a)), order_(index_.order_number()), recno_(a.recno()) {}
+  ~KeepPlace() {
+    index_.set_order(order_);
+    area_.go_to(recno_);
+  }
+  KeepPlace(const KeepPlace&) = delete;
+  KeepPlace& operator=(const KeepPlace&) = delete;
+
+ private:
+  WorkArea& area_;
+  rt::dbf::AreaIndex& index_;
+  std::uint32_t order_;
+  std::uint32_t recno_;
+};
+
+//! The copies have a single tag each, except tabla; whatever it is named, it is the first.
+bool seek_first_tag(WorkArea& a, std::string_view key) {
+  rt::dbf::AreaIndex& index = index_of(a);
+  if (index.order_number() != 1) index.set_order(std::uint32_t{1});
+  return index.seek(key, true) && !a.eof();
+}
+
+// The tabla copies that refused a row past kMaxRows, by file.
+std::set<std::string>& full_lists() {
+  static std::set<std::string> lists;
+  return lists;
+}
+std::string list_key(WorkArea& tabla) { return tabla.table().path().string(); }
+
+//! The current row's id, or "" at the end of tabla.
+std::string current_row_id(WorkArea& tabla) { return tabla.eof() ? std::string() : text_field(tabla, "SORAZ"); }
+
+//! A value as the text a text column stores.
+std::string as_cell_text(const Value& v, char type) {
+  if (v.is_text()) return rtrim(v.as_text());
+  if (v.is_date()) return dotted_date(v.as_date());
+  if (v.is_number()) return alltrim(rt::core::str_default(v.as_number(), v.decimals()));
+  if (v.is_logical()) return v.as_bool() ? "T" : "F";
+  (void)type;
+  return {};
+}
+
+double as_cell_number(const Value& v) {
+  if (v.is_number()) return v.as_number();
+  if (v.is_text()) return rt::core::val(v.as_text()).value;
+  return 0;
+}
+
+//! The value of a cell holds nothing worth a record.
+bool empty_for(const Value& v, char type) {
+  if (v.is_nil()) return true;
+  if (numeric_type(type)) return as_cell_number(v) == 0;
+  if (type == 'D') return v.is_date() ? v.as_date() == 0 : dotted_day(as_cell_text(v, type)) == 0;
+  return alltrim(as_cell_text(v, type)).empty();
+}
+
+std::string one_line(std::string_view memo) { return framework::SZMEMO(memo); }
+
+}  // namespace
+
+// ---- Columns ---------------------------------------------------------------------------
+
+Column::Column(int number) : number_(number >= 1 && number <= kMaxColumns ? number : 0) {}
+
+Column::Column(char letter) {
+  const char up = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+  const auto pos = kColumnLetters.find(up);
+  number_ = pos == std::string_view::npos ? 0 : static_cast<int>(pos) + 1;
+}
+
+Column::Column(std::string_view letter) : Column(alltrim(letter).size() == 1 ? alltrim(letter)[0] : '?') {}
+
+char Column::letter() const { return valid() ? kColumnLetters[number_ - 1] : ' '; }
+
+Value OSZLOP(const Value& column, char want) {
+  const char w = static_cast<char>(want >= 'a' && want <= 'z' ? want - 32 : want);
+  if (w == 'N') {
+    if (column.is_number()) return column;
+    return Value::number(Column(column.is_text() ? std::string_view(column.as_text()) : "").number());
+  }
+  if (w == 'C') {
+    if (column.is_text()) return column;
+    const Column c(column.is_number() ? static_cast<int>(column.as_number()) : 0);
+    return c.valid() ? Value(std::string(1, c.letter())) : Value("");
+  }
+  return column;
+}
+
+// ---- Readers -----------------------------------------------------------------------------
+
+std::vector<int> TABLAMERET(std::optional<std::string_view> code) {
+  WorkArea& fej = area("TABLAFEJ");
+  std::optional<KeepPlace> keep;
+  if (code) {
+    keep.emplace(fej);
+    seek_first_tag(fej, pad_code(*code));
+  }
+  const std::string meret = text_field(fej, "MERET");  // the groups below are views into it
+  std::vector<int> widths;
+  for (int n = 1; n <= kMaxColumns; ++n) {
+    const std::string_view group = column_group(meret, n, 3);
+    if (group.size() != 3 || !all_digits(group)) break;
+    const int w = group_number(group);
+    if (w == 0) break;
+    widths.push_back(w);
+  }
+  return widths;
+}
+
+TableParams TABLAPARAMETER() {
+  WorkArea& fej = area("TABLAFEJ");
+  return {alltrim(text_field(fej, "TIPUS")), alltrim(text_field(fej, "HOSSZ")), text_field(fej, "TIZEDES"),
+          TABLAMERET()};
+}
+
+ColumnParam CELLAPARAM(Column column) {
+  WorkArea& fej = area("TABLAFEJ");
+  WorkArea& tabla = area("TABLA");
+  const int n = column.number();
+  ColumnParam p;
+  const bool row = !tabla.eof();
+  p.type = row ? column_char(text_field(tabla, "TIPUS"), n) : ' ';
+  if (p.type == ' ') p.type = column_char(text_field(fej, "TIPUS"), n);
+  const std::string row_lengths = row ? text_field(tabla, "HOSSZ") : std::string();
+  const std::string header_lengths = text_field(fej, "HOSSZ");
+  std::string_view length = column_group(row_lengths, n, 3);
+  if (alltrim(length).empty()) length = column_group(header_lengths, n, 3);
+  p.length = group_number(length);
+  if (row) {
+    const char d = column_char(text_field(tabla, "TIZEDES"), n);
+    p.decimals = d >= '0' && d <= '9' ? d - '0' : 0;
+  }
+  return p;
+}
+
+Value INITERT(char type) {
+  if (numeric_type(type)) return Value::number(0);
+  if (type == 'D') return Value::date(0);
+  return Value("");
+}
+
+Value CELLAADAT(Column column, bool trim) {
+  WorkArea& tabla = area("TABLA");
+  const ColumnParam p = CELLAPARAM(column);
+  if (!column.valid() || tabla.eof()) return INITERT(p.type);
+  WorkArea& cellak = area("CELLAK");
+  KeepPlace keep(cellak);
+  const std::string key =
+      pad_code(text_field(tabla, "TABLA")) + pad_row(text_field(tabla, "SORAZ")) + std::string(1, column.letter());
+  if (!seek_first_tag(cellak, key)) return INITERT(p.type);
+  switch (p.type) {
+    case 'S':
+    case 'C': {
+      const std::string sz = text_field(cellak, "SZ");
+      return Value(trim ? alltrim(sz) : one_line(sz));
+    }
+    case 'E': return Value(alltrim(text_field(cellak, "SZ")));
+    case 'K':
+    case 'A': return Value(one_line(text_field(cellak, "SZ")));
+    case 'N':
+    case 'M':
+    case 'Z': return cellak.get("ERTEK");
+    case 'D': return Value::date(dotted_day(text_field(cellak, "SZ")));
+    case 'R': {
+      const std::string line = one_line(text_field(cellak, "SZ"));
+      return Value(alltrim(rt::core::left(line, 4)).empty() ? std::string() : alltrim(line));
+    }
+    default: return Value("");
+  }
+}
+
+std::string KICSEREL(std::string_view placeholder, std::string_view text, std::string_view value) {
+  if (placeholder.empty()) return std::string(text);
+  std::string out = rt::core::strtran(text, placeholder, value);
+  const std::string up = rt::core::upper(placeholder);
+  return up == placeholder ? out : rt::core::strtran(out, up, value);
+}
+
+std::string ME_CS(int unit, int form) {
+  switch (unit) {
+    case 1: return form == 1 ? "1000" : form == 2 ? "ezer" : "E";
+    case 2: return form == 1 || form == 2 ? "Millió"_852 : "M";
+    case 3: return "Száz"_852;
+    default: return {};
+  }
+}
+
+std::string DNEM_CS(std::string_view currency, int form) {
+  const std::string code = alltrim(currency);
+  return form == 2 && rt::core::upper(code) == "HUF" ? "Ft" : code;
+}
+
+std::string FEJCSERE(std::string_view text) {
+  WorkArea& fej = area("TABLAFEJ");
+  const int unit = static_cast<int>(fej.get("MEGYSEG").is_number() ? fej.get("MEGYSEG").as_number() : 0);
+  std::string out = KICSEREL("<MEGYSEG>", text, ME_CS(unit, 1));
+  return KICSEREL("<DNEM>", out, DNEM_CS(text_field(fej, "DNEM"), 1));
+}
+
+std::string TNEV(std::string_view cell_code) {
+  WorkArea& fej = area("TABLAFEJ");
+  WorkArea& tabfej = area("TABFEJ");
+  std::string caption;
+  {
+    KeepPlace keep(tabfej);
+    if (!seek_first_tag(tabfej, pad_code(text_field(fej, "TABLA")) + padr(cell_code, 2))) return {};
+    caption = alltrim(one_line(text_field(tabfej, "NEV")));
+    if (caption.empty()) {
+      const Value kod = tabfej.get("MEZOKOD");
+      if (kod.is_number() && kod.as_number() != 0) caption = alltrim(services::KIV(static_cast<int>(kod.as_number())));
+    }
+  }
+  return FEJCSERE(caption);
+}
+
+bool ELVVONAL(std::string_view row_id) {
+  const std::string t = alltrim(row_id);
+  return all_digits(t) && t.size() <= 10 && std::stoll(t) == 9999998;
+}
+
+bool OSSZ_SOR(std::string_view row_id) {
+  const std::string t = alltrim(row_id);
+  return ELVVONAL(t) || (all_digits(t) && t.size() <= 10 && std::stoll(t) == 9999999);
+}
+
+Value HASHADAT(const Value& map, const Value& key, std::optional<int> element, const Value& fallback) {
+  if (!map.is_hash()) return fallback;
+  const rt::core::Hash& h = map.as_hash();
+  const Value* found = nullptr;
+  if (key.is_number()) {
+    const double pos = key.as_number();
+    if (pos >= 1 && pos <= static_cast<double>(h.size())) found = &h.entries()[static_cast<std::size_t>(pos) - 1].second;
+  } else if (key.is_text()) {
+    found = h.find(key.as_text());
+  }
+  if (!found) return fallback;
+  if (!element) return *found;
+  if (!found->is_array() || *element < 1 || static_cast<std::size_t>(*element) > found->size()) return fallback;
+  return found->at(static_cast<std::size_t>(*element) - 1);
+}
+
+namespace {
+
+//! The digit template of a number: grouped by three from the right, then the decimals.
+std::string number_template(int length, int decimals) {
+  std::string t;
+  if (length < 4) {
+    t = std::string(std::max(length, 0), '9');
+  } else {
+    t = std::string(length % 3, '9');
+    for (int g = 0; g < length / 3; ++g) t += (t.empty() ? "" : ",") + std::string("999");
+  }
+  if (decimals > 0) t += "." + std::string(decimals, '9');
+  return t;
+}
+
+bool code_table_upper(std::string_view code_table) {
+  WorkArea* kodtfej = rt::dbf::workspace().find("KODTFEJ");
+  if (!kodtfej || alltrim(code_table).empty()) return false;
+  KeepPlace keep(*kodtfej);
+  rt::dbf::AreaIndex& index = index_of(*kodtfej);
+  if (!index.set_order("tabla")) return false;
+  if (!index.seek(padr(rt::core::upper(alltrim(code_table)), 8), true) || kodtfej->eof()) return false;
+  const Value v = kodtfej->get("UPPERC");
+  return v.is_logical() && v.as_bool();
+}
+
+}  // namespace
+
+std::string PIC_FORM(int width, char type, int length, int decimals, int mode, std::string_view code_table) {
+  const bool input = mode == 0;
+  const std::string cut = std::to_string(std::max(0, std::min(length, width)));
+  switch (type) {
+    case 'S':
+    case 'C':
+    case 'E': return input ? "@S" + cut : std::string(std::max(width, 0), 'X');
+    case 'N':
+    case 'M':
+    case 'Z': {
+      const std::string t = number_template(length, decimals);
+      if (input) return "@RK " + t;
+      return "@RK " + std::string(std::max(0, width - static_cast<int>(t.size())), '9') + t;
+    }
+    case 'D': return input ? "9999.99.99" : "@R 9999.99.99";
+    case 'R': return "@R 9999.99";
+    case 'K':
+      if (input) return std::string("@") + (code_table_upper(code_table) ? "!" : "") + "S" + cut;
+      return std::string(std::max(width, 0), 'X');
+    case 'A': return "@R 99999999-9-99";
+    default: return {};
+  }
+}
+
+// ---- Headings ------------------------------------------------------------------------------
+
+namespace {
+
+//! A caption wrapped into at most two lines of `width`, each trimmed.
+std::pair<std::string, std::string> wrap_two(const std::string& caption, int width) {
+  if (static_cast<int>(caption.size()) <= width) return {caption, {}};
+  std::size_t cut = caption.rfind(' ', static_cast<std::size_t>(width));
+  if (cut == std::string::npos || cut == 0) cut = static_cast<std::size_t>(width);
+  return {alltrim(caption.substr(0, cut)), alltrim(caption.substr(cut))};
+}
+
+//! Captions of the columns on two lines; single-line captions sit on the lower line when any
+//! caption needed two.
+void column_captions(const std::vector<int>& widths, std::array<std::string, kMaxColumns>& upper,
+                     std::array<std::string, kMaxColumns>& lower) {
+  bool wrapped = false;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const std::string caption = TNEV("2" + std::string(1, kColumnLetters[i]));
+    if (caption.empty()) continue;
+    const auto [first, second] = wrap_two(caption, widths[i]);
+    upper[i] = framework::KOZEP(first, widths[i]);
+    if (!second.empty()) {
+      lower[i] = framework::KOZEP(second, widths[i]);
+      wrapped = true;
+    }
+  }
+  if (!wrapped) return;
+  for (std::size_t i = 0; i < widths.size(); ++i)
+    if (!upper[i].empty() && lower[i].empty()) std::swap(upper[i], lower[i]);
+}
+
+}  // namespace
+
+HeadingLines FEJCELLAK() {
+  WorkArea& fej = area("TABLAFEJ");
+  const std::vector<int> widths = TABLAMERET();
+  HeadingLines lines;
+  std::vector<std::string> spans;
+  for (char k : kColumnLetters) spans.push_back(alltrim(text_field(fej, std::string("FEJSOR1") + k)));
+  const bool any_span = std::any_of(spans.begin(), spans.end(), [](const std::string& s) { return !s.empty(); });
+  if (!any_span) {
+    column_captions(widths, lines.line1, lines.line2);
+    return lines;
+  }
+  column_captions(widths, lines.line2, lines.line3);
+  // Each span caption is centred over the columns it lists and placed at the first of them,
+  // so a report whose spans do not start at column A still lines up.
+  std::vector<int> offsets{0};
+  for (int w : widths) offsets.push_back(offsets.back() + w);
+  std::string band(static_cast<std::size_t>(offsets.back()), ' ');
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (spans[k].empty()) continue;
+    int first = kMaxColumns + 1, span_width = 0;
+    for (char letter : spans[k]) {
+      const Column c(letter);
+      if (!c.valid() || c.number() > static_cast<int>(widths.size())) continue;
+      first = std::min(first, c.number());
+      span_width += widths[c.number() - 1];
+    }
+    if (span_width == 0) continue;
+    const std::string text = framework::KOZEP(TNEV("1" + std::string(1, kColumnLetters[k])), span_width);
+    band.replace(static_cast<std::size_t>(offsets[first - 1]),
+                 std::min(text.size(), band.size() - static_cast<std::size_t>(offsets[first - 1])), text);
+  }
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const std::string slice = band.substr(static_cast<std::size_t>(offsets[i]), static_cast<std::size_t>(widths[i]));
+    if (!alltrim(slice).empty()) lines.line1[i] = slice;
+  }
+  return lines;
+}
+
+void TABLAFEJE(HeadingMap& map) {
+  const std::string code = alltrim(text_field(area("TABLAFEJ"), "TABLA"));
+  const HeadingLines lines = FEJCELLAK();
+  const std::array<const std::array<std::string, kMaxColumns>*, 3> all{&lines.line1, &lines.line2, &lines.line3};
+  for (int l = 0; l < 3; ++l)
+    for (int i = 0; i < kMaxColumns; ++i)
+      if (!alltrim((*all[l])[i]).empty())
+        map[code + "FEJ" + std::to_string(l + 1) + kColumnLetters[i]] = (*all[l])[i];
+}
+
+std::vector<std::string> FEJLTOMB(const HeadingMap& map, int columns) {
+  const std::string code = alltrim(text_field(area("TABLAFEJ"), "TABLA"));
+  std::vector<std::string> rows;
+  for (int l = 1; l <= 3; ++l) {
+    const std::string row = code + "FEJ" + std::to_string(l);
+    for (int i = 0; i < std::min(columns, kMaxColumns); ++i)
+      if (map.count(row + kColumnLetters[i])) {
+        rows.push_back(row);
+        break;
+      }
+  }
+  if (!rows.empty()) rows.push_back(code + std::string(kSeparatorRow));
+  return rows;
+}
+
+// ---- Writers -----------------------------------------------------------------------------
+
+bool list_full() {
+  WorkArea* tabla = rt::dbf::workspace().find("TABLA");
+  return tabla && full_lists().count(list_key(*tabla)) != 0;
+}
+
+std::string list_full_message() {
+  return "A lista túl hosszú, csak az első 999 999 sora látható."_852;
+}
+
+void TABLASOR(const RowSpec& row) {
+  WorkArea& fej = area("TABLAFEJ");
+  WorkArea& tabla = area("TABLA");
+  long last = 0;
+  if (!tabla.eof()) {
+    last = static_cast<long>(tabla.get("SORREND").as_number());
+  } else if (tabla.record_count() > 0) {
+    rt::dbf::AreaIndex& index = index_of(tabla);
+    const std::uint32_t order = index.order_number();
+    index.set_order("sorrend");
+    tabla.go_bottom();
+    last = tabla.eof() ? 0 : static_cast<long>(tabla.get("SORREND").as_number());
+    index.set_order(order);
+  }
+  if (last == 0) full_lists().erase(list_key(tabla));
+  const bool rule = row.types && *row.types == kRuleRow;
+  if (rule && last == 0) return;
+  if (last >= kMaxRows) {
+    full_lists().insert(list_key(tabla));
+    return;
+  }
+  const long number = last + 1;
+  const std::string code = text_field(fej, "TABLA");
+  const std::string types = row.types && !rule ? *row.types : text_field(fej, "TIPUS");
+  const std::string lengths = row.lengths ? *row.lengths : text_field(fej, "HOSSZ");
+  const std::string decimals = row.decimals ? *row.decimals : text_field(fej, "TIZEDES");
+  const std::string id = rule ? std::string(kRuleRowId) : padl(std::to_string(number), kRowIdWidth, '0');
+  auto pos = [&](std::string_view f) { return tabla.field_pos(f); };
+  std::vector<std::pair<int, Value>> values{
+      {pos("TABLA"), Value(code)},       {pos("SORAZ"), Value(id)},
+      {pos("SORREND"), Value::number(static_cast<double>(number))},
+      {pos("TIPUS"), Value(types)},      {pos("HOSSZ"), Value(lengths)},
+      {pos("TIZEDES"), Value(decimals)}, {pos("SORINFO"), Value::number(row.row_info)},
+      {pos("CELLAINFO"), Value(row.cell_info)}, {pos("CELLAKERET"), Value(row.borders)},
+      {pos("JELLEMZO"), Value(row.marks)}};
+  values.erase(std::remove_if(values.begin(), values.end(), [](const auto& v) { return v.first < 0; }), values.end());
+  tabla.append_record(values);
+  tabla.unlock();
+}
+
+void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
+  if (!column.valid()) return;
+  WorkArea& fej = area("TABLAFEJ");
+  WorkArea& tabla = area("TABLA");
+  if (!target.row_id && list_full()) return;
+  const std::string code = pad_code(target.code ? *target.code : text_field(fej, "TABLA"));
+  const std::string row_id = pad_row(target.row_id ? *target.row_id : current_row_id(tabla));
+  if (alltrim(row_id).empty()) return;
+  char type = target.type;
+  if (type == 0) {
+    const bool current = !tabla.eof() && pad_code(text_field(tabla, "TABLA")) == code &&
+                         pad_row(text_field(tabla, "SORAZ")) == row_id;
+    if (current) {
+      type = CELLAPARAM(column).type;
+    } else {
+      KeepPlace keep(tabla);
+      rt::dbf::AreaIndex& index = index_of(tabla);
+      index.set_order("egyediaz");
+      index.seek(code + row_id, true);
+      type = CELLAPARAM(column).type;
+    }
+  }
+  type = static_cast<char>(type >= 'a' && type <= 'z' ? type - 32 : type);
+
+  framework::KeepSelection selection;
+  WorkArea& cellak = area("CELLAK");
+  rt::dbf::workspace().select(cellak.number());
+  const std::string key = code + row_id + std::string(1, column.letter());
+  const bool found = seek_first_tag(cellak, key);
+
+  if (empty_for(value, type)) {
+    if (!found) return;
+    static constexpr std::array<std::string_view, 4> kSideTexts{"SZA", "SZN", "SZI", "SZM"};
+    const bool side_texts = free_text_type(type) && std::any_of(kSideTexts.begin(), kSideTexts.end(), [&](auto f) {
+                              return !alltrim(text_field(cellak, f)).empty();
+                            });
+    if (side_texts) {
+      framework::REC_LOCK();
+      cellak.put("SZ", Value(""));
+      cellak.unlock();
+    } else {
+      framework::RECTORL();
+    }
+    return;
+  }
+
+  const bool number = numeric_type(type);
+  const double amount = number ? as_cell_number(value) : 0;
+  const std::string text = number ? std::string()
+                           : type == 'D' ? dotted_date(value.is_date() ? value.as_date() : dotted_day(as_cell_text(value, type)))
+                                         : as_cell_text(value, type);
+  if (found) {
+    const bool same = number ? std::fabs(cellak.get("ERTEK").as_number() - amount) < kSameValue
+                             : rtrim(text_field(cellak, "SZ")) == text;
+    if (same) return;
+  } else {
+    framework::ADD_REC();
+  }
+  framework::REC_LOCK();
+  if (!found) {
+    cellak.put("TABLA", Value(code));
+    cellak.put("SORAZ", Value(row_id));
+    cellak.put("CELLA", Value(std::string(1, column.letter())));
+  }
+  if (number)
+    cellak.put("ERTEK", Value::number(amount, 4));
+  else
+    cellak.put("SZ", Value(text));
+  cellak.unlock();
+}
+
+// ---- Cells on screen -----------------------------------------------------------------------
+
+namespace {
+
+std::string fit(std::string_view s, int width) { return padr(rt::core::left(s, width), width); }
+std::string fit_right(std::string_view s, int width) {
+  const std::string t = rtrim(s);
+  return static_cast<int>(t.size()) >= width ? t.substr(0, static_cast<std::size_t>(width)) : padl(t, width);
+}
+
+bool fixed_column(WorkArea& tabla, Column column) {
+  return !rt::core::contains(std::string(1, column.letter()), text_field(tabla, "OSZLOP"));
+}
+
+}  // namespace
+
+std::string cell_screen_text(Column column, int width) {
+  WorkArea& tabla = area("TABLA");
+  if (width <= 0) return {};
+  const std::string id = current_row_id(tabla);
+  if (ELVVONAL(id) || alltrim(id).rfind("999998", 0) == 0) return rt::core::replicate("─"_852, width);
+  const ColumnParam p = CELLAPARAM(column);
+  const Value v = CELLAADAT(column);
+  switch (p.type) {
+    case 'S':
+    case 'C':
+    case 'K':
+    case 'A': {
+      const std::string t = v.is_text() ? v.as_text() : std::string();
+      if (alltrim(t).empty()) {
+        if (!tabla.eof() && fixed_column(tabla, column)) {
+          const char mark = column_char(text_field(tabla, "JELLEMZO"), column.number());
+          return mark == ' ' ? std::string(static_cast<std::size_t>(width), ' ')
+                             : framework::KOZEP(std::string(1, mark), width);
+        }
+        return std::string(static_cast<std::size_t>(width), ' ');
+      }
+      if (p.type == 'S') return fit_right(t, width);
+      if (p.type == 'A') return fit_right(rt::core::transform(Value(alltrim(t)), PIC_FORM(width, 'A', p.length, 0, 1)), width);
+      return fit(t, width);
+    }
+    case 'N':
+    case 'M':
+    case 'Z': {
+      const double n = v.is_number() ? v.as_number() : 0;
+      if (p.type == 'Z' && n == 0) return std::string(static_cast<std::size_t>(width), ' ');
+      const std::string shown = rt::core::transform(Value::number(n, p.decimals), PIC_FORM(width, p.type, p.length, p.decimals, 1));
+      return fit_right(alltrim(shown), width);
+    }
+    case 'D': {
+      const rt::core::DayNumber day = v.is_date() ? v.as_date() : 0;
+      return day == 0 ? std::string(static_cast<std::size_t>(width), ' ') : fit_right(dotted_date(day), width);
+    }
+    case 'R': {
+      const std::string t = v.is_text() ? alltrim(v.as_text()) : std::string();
+      if (t.empty()) return std::string(static_cast<std::size_t>(width), ' ');
+      return fit_right(rt::core::left(t, 4) + "." + rt::core::substr(t, 5, 2), width);
+    }
+    case 'E': {
+      const std::string t = v.is_text() ? one_line(v.as_text()) : std::string();
+      if (t.empty()) return std::string(static_cast<std::size_t>(width), ' ');
+      if (static_cast<int>(t.size()) < width) return padr(t, width);
+      return rt::core::left(t, std::max(0, width - 3)) + std::string(static_cast<std::size_t>(std::min(width, 3)), '.');
+    }
+    default: return fit(v.is_text() ? v.as_text() : v.to_display(), width);
+  }
+}
+
+std::pair<int, int> cell_colours(Column column) {
+  WorkArea& tabla = area("TABLA");
+  if (tabla.eof()) return {1, 2};
+  const std::string id = alltrim(text_field(tabla, "SORAZ"));
+  if (id == "URESTABLA") return {1, 1};
+  const std::string letter(1, column.letter());
+  const bool computed = rt::core::contains(letter, text_field(tabla, "SZAMOLT"));
+  if (rt::core::contains(letter, text_field(tabla, "OSZLOP")) && !computed) return {6, 2};
+  if (computed) return {5, 2};
+  if (id == "9999999" && column_char(text_field(area("TABLAFEJ"), "OSSZESEN"), column.number()) == 'I') return {5, 2};
+  return {1, 2};
+}
+
+}  // namespace reports
