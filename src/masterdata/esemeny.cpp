@@ -712,6 +712,8 @@ void GAZDESEM(const std::string& naplo, std::vector<services::KontirSor>* lines,
                      }});
   actions.push_back(order_switch_action());
   actions.push_back(exit_action());
+  // The bar has no help item; F1 opens the manual all the same, as on every master-data screen.
+  actions.push_back(manual_action("8.3", ""));
 
   MasterScreenSpec setup;
   setup.area = &gazdesem;

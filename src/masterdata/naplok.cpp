@@ -324,8 +324,7 @@ void NAPLO() {
                    {.text = "[Napló alábontás(F2)]"_852, .key = keys::K_F2, .level = -1, .right = 4, .needs_row = true,
                     .run = [](MasterScreen& m) { return ALABONTAS() ? m.go_top() : m.refresh(); }});
   }
-  // The manual's chapter comes with the manual; the item shows meanwhile.
-  actions.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1, .level = 0});
+  actions.push_back(manual_action("8.2", "[Segít(F1)]"_852));
   actions.push_back(exit_action());
 
   run_master_screen({.area = &naplo,

@@ -582,6 +582,8 @@ void CEGEK() {
                           .needs_row = true,
                           .run = [](MasterScreen& m) { return delete_books(m.area()); }});
   setup.actions.push_back(exit_action());
+  // The bar has no help item; F1 opens the manual all the same, as on every master-data screen.
+  setup.actions.push_back(manual_action("3.", ""));
   setup.before_wait = KIIR;
   run_master_screen(setup);
 }

@@ -79,8 +79,7 @@ void SZOTARKARB(std::string_view table) {
   setup.actions.push_back(refusal("[Új felvétel(Ins)]"_852, keys::K_INS, why + "bővítheti."_852));
   setup.actions.push_back(refusal("[Módosítás(Enter)]"_852, keys::K_ENTER, why + "módosíthatja."_852));
   setup.actions.push_back(refusal("[Törlés(Del)]"_852, keys::K_DEL, why + "törölheti."_852));
-  // The user manual's chapter comes with the help texts; until then the item only shows.
-  setup.actions.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1});
+  setup.actions.push_back(manual_action("8.6.", "[Segít(F1)]"_852));
   setup.actions.push_back(exit_action());
   run_master_screen(setup);
 }

@@ -181,12 +181,11 @@ void TEMATORZS() {
                                .right = kEditRight});
   // A new row sends the list back to its top, where the user started.
   setup.actions.front().run = [](MasterScreen& m) { return TSZMOD(1) ? m.go_top() : framework::KeyOutcome::redraw; };
-  // The manual's chapter comes with the manual; its item shows meanwhile.
   setup.actions.push_back({.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10, .run = [](MasterScreen& m) {
                             TEMASZNYOMT();
                             return m.refresh();
                           }});
-  setup.actions.push_back({.text = "[Segít(F1)]"_852, .key = keys::K_F1});
+  setup.actions.push_back(manual_action("9.4", "[Segít(F1)]"_852));
   setup.actions.push_back(exit_action());
   setup.before_wait = [&] {
     const int first = last - 4;

@@ -20,6 +20,7 @@
 #include "runtime/widgets/browse.h"
 #include "runtime/widgets/get.h"
 #include "services/ujfokpr_jog.h"
+#include "services/ujfokpr_nyelv.h"
 
 namespace masterdata {
 
@@ -270,6 +271,13 @@ ScreenAction order_switch_action() {
 
 ScreenAction exit_action() {
   return {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC, .run = [](MasterScreen&) { return KeyOutcome::close; }};
+}
+
+ScreenAction manual_action(std::string chapter, std::string text) {
+  return {.text = std::move(text), .key = keys::K_F1, .run = [chapter = std::move(chapter)](MasterScreen&) {
+            services::KONYVBE(chapter);
+            return KeyOutcome::handled;
+          }};
 }
 
 // ---- The frame of a screen ----------------------------------------------------------------------

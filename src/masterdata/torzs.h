@@ -144,6 +144,9 @@ std::vector<ScreenAction> edit_actions(const EditKeys& keys);
 //! "[Indexváltás(«»Tab)]" (the other order) and "[Kilépés(Esc)]" (close), on the last row.
 ScreenAction order_switch_action();
 ScreenAction exit_action();
+//! F1: the user manual's chapter `chapter` over the screen. `text` is the item as the screen's
+//! bar writes it; "" makes F1 a key without an item.
+ScreenAction manual_action(std::string chapter, std::string text);
 
 // ---- The frame of a screen -------------------------------------------------------------------
 

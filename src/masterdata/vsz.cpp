@@ -330,12 +330,11 @@ void VSZPARTNER() {
                                .modify = [] { return VSZMOD(2); },
                                .remove = delete_partner,
                                .right = kEditRight});
-  // The manual's chapter comes with the manual; its item shows meanwhile.
   setup.actions.push_back({.text = "[Nyomtatás(F10l)]"_852, .key = keys::K_F10, .run = [](MasterScreen& m) {
                             VSZNYOMT();
                             return m.go_top();
                           }});
-  setup.actions.push_back({.text = "[Segít(F1l)]"_852, .key = keys::K_F1});
+  setup.actions.push_back(manual_action("8.9.", "[Segít(F1l)]"_852));
   setup.actions.push_back(order_switch_action());
   setup.actions.push_back({.text = "[Kilépés(Escl)]"_852, .key = keys::K_ESC, .run = [](MasterScreen&) {
                             return KeyOutcome::close;

@@ -338,7 +338,7 @@ Value HASHADAT(const Value& map, const Value& key, std::optional<int> element, c
   if (!found) return fallback;
   if (!element) return *found;
   if (!found->is_array() || *element < 1 || static_cast<std::size_t>(*element) > found->size()) return fallback;
-  return found->at(static_cast<std::size_t>(*element) - 1);
+  return found->at(static_cast<std::size_t>(*element));  // Value::at counts from 1
 }
 
 namespace {

@@ -319,6 +319,12 @@ int MEGTEKINTO(const services::ViewerCall& call) {
   framework::Menu bar = call.bar;
   int lowest = 0;
   for (const auto& item : bar) lowest = std::min(lowest, item.level);
+  // The keys that end the viewer reach it even when the caller's bar does not show them.
+  std::vector<int> ending{keys::K_ESC};
+  if (call.mode == 1) ending.insert(ending.end(), {keys::K_F2, keys::K_F10});
+  for (int key : ending)
+    if (std::none_of(bar.begin(), bar.end(), [key](const framework::MenuItem& m) { return m.key == MenuKey(key); }))
+      bar.push_back({"", key, true, false, 200});
   area->go_top();
 
   rt::widgets::Browse browse(top + 1, left + 2, bottom - 2 + lowest, right - 2);
@@ -332,7 +338,7 @@ int MEGTEKINTO(const services::ViewerCall& call) {
     const std::string upper = rt::core::upper(col.expression);
     const auto cell = upper.find("CELLAK->");
     rt::widgets::BrowseColumn c;
-    c.heading = framework::KOZEP(col.heading, col.width);
+    if (!col.heading.empty()) c.heading = framework::KOZEP(col.heading, col.width);
     c.width = col.width;
     c.pairs = {1, 2};
     if (cell != std::string::npos) {

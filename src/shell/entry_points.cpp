@@ -16,6 +16,7 @@
 #include "services/meglet.h"
 #include "services/ujfokpr_afasor.h"
 #include "services/ujfokpr_fajl.h"
+#include "services/ujfokpr_nyelv.h"
 #include "shell/cegval.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
@@ -50,6 +51,9 @@ void install_entry_points() {
   AFAKULCSOK.install(&masterdata::AFAKULCSOK);
   DNEMTABLA.install(&masterdata::DNEMTABLA);
   ARF_ALK.install(&masterdata::ARF_ALK);
+  // The manual and the list languages of the system menu.
+  FKONYV.install(&services::FKONYV);
+  NYELVEZET.install(&services::NYELVEZET);
   // The posting function of the company menu.
   KONYVELES.install(&posting::KONYVELES);
 }

@@ -89,6 +89,8 @@ std::string expected_dump(const TableSource& t) {
       if (cell.empty()) continue;
       if (f.type == 'N') v = number_text(std::stod(cell), f.decimals);
       else if (f.type == 'C') v = rt::core::rtrim(cell);
+      // A memo keeps its line breaks as CR LF, the hard line break of memo texts.
+      else if (f.type == 'M') v = rt::core::strtran(rt::core::strtran(cell, "\r\n", "\n"), "\n", "\r\n");
       else v = cell;
     }
     for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "\t" : "") + escape(values[i]);

@@ -6,7 +6,10 @@
 
 #include <chrono>
 
+#include "framework/inifile.h"
 #include "framework/procedfok_menu.h"
+#include "framework/window.h"
+#include "services/ujfokpr_afasor.h"
 #include "reports/foktablakez.h"
 #include "report_fixture.h"
 #include "runtime/core/date.h"
@@ -97,6 +100,10 @@ void fill_wide(int count) {
   }
 }
 
+std::string KOZEP_UTF8(const std::string& utf8, int width) {
+  return rt::core::cp852_to_utf8(framework::KOZEP(rt::core::utf8_to_cp852(utf8), width));
+}
+
 std::string line(const std::string& piece, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += piece;
@@ -176,6 +183,198 @@ TEST_F(ViewerTest, AWideReportScrollsSidewaysUnderItsFrozenColumnAndMarksTheColu
   EXPECT_EQ(shown(7, 5, 82, 15), "  Hét nagyon   ");
   EXPECT_EQ(shown(7, 6, 82, 15), "hosszú felirat ");
   EXPECT_EQ(shown(8, 8, 2, 15), "sor 20         ");
+}
+
+TEST_F(ViewerTest, AReportWithoutRowsOnlyShowsItsEmptyMessage) {
+  struct Case {
+    std::string message;   // given to the viewer
+    std::string expected;  // shown
+  };
+  for (const Case& c : {Case{"", "Üres listaállomány."}, Case{"Nincs könyvelt tétel.", "Nincs könyvelt tétel."}}) {
+    SCOPED_TRACE(c.expected);
+    open_report(kNarrow, kNarrowHeadings);
+    steps().screens.clear();
+    steps().keys({keys::K_ENTER});
+    EXPECT_EQ(TABLANYOMTATAS("TESZT", rt::core::utf8_to_cp852(c.message)), std::nullopt);
+    ASSERT_EQ(waits(), 1u);
+    bool found = false;
+    for (int r = 0; r < 45; ++r) found = found || shown(0, r).find(c.expected) != std::string::npos;
+    EXPECT_TRUE(found);
+    // The window is gone and tabla is left where it was.
+    EXPECT_EQ(steps().line(2).find("╔"), std::string::npos);
+    framework::DBCLOSE(kOwner);
+  }
+}
+
+TEST_F(ViewerTest, AReportWithoutHeadingTextStartsItsDataBelowOneEmptyRow) {
+  open_report(kNarrow);
+  fill_rows(2);
+  steps().keys({keys::K_ESC});
+  TABLANYOMTATAS("TESZT");
+  EXPECT_EQ(shown(0, 2, 31, 37), "╔" + line("═", 35) + "╗");
+  EXPECT_EQ(shown(0, 3, 32, 34), std::string(34, ' '));
+  EXPECT_EQ(shown(0, 4, 32, 34), "sor 1     │    1,000.50│2024.01.01");
+}
+
+TEST_F(ViewerTest, PrintingAndTheDocumentReturnToTheFirstRow) {
+  open_report(kNarrow, kNarrowHeadings);
+  fill_rows(5);
+  std::vector<std::string> documents;
+  services::RTFNYOMT.install([&](std::string code) { documents.push_back(code); });
+  struct Uninstall {
+    ~Uninstall() { services::RTFNYOMT.uninstall(); }
+  } uninstall;
+  area("TABLA").go_bottom();
+  steps().keys({keys::K_DOWN, keys::K_DOWN, keys::K_F10, keys::K_DOWN, keys::K_F2, keys::K_ESC});
+  TABLANYOMTATAS("TESZT");
+  std::vector<int> rows;
+  for (std::size_t n = 0; n < waits(); ++n) rows.push_back(selected_row(n, 32, 6, 38));
+  EXPECT_EQ(rows, (std::vector<int>{6, 7, 8, 6, 7, 6}));
+  EXPECT_EQ(documents, std::vector<std::string>{"TESZT"});
+  // The viewer leaves tabla where the list left it.
+  EXPECT_EQ(rt::core::alltrim(area("TABLA").get("SORAZ").as_text()), "0000000005");
+}
+
+TEST_F(ViewerTest, TheVatSummaryModeEndsOnItsOwnKeys) {
+  const auto previous = framework::program_folder();
+  framework::set_program_folder(dir());
+  struct Back {
+    std::filesystem::path folder;
+    ~Back() { framework::set_program_folder(folder); }
+  } back{previous};
+  std::filesystem::create_directories(dir() / "etalon");
+  const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+  for (const char* f : {"bevsorok.dbf", "bevsorok.cdx", "bevsorok.fpt"})
+    std::filesystem::copy_file(etalon / f, dir() / "etalon" / f);
+  make_table(dir(), "afazar", {"AFAHONAP:C:6:0"}, {{Value("202403")}});
+  framework::DBOPEN(kOwner, "afazar", dir(), "afazar");
+  const std::string form = rt::core::cp852_to_utf8(services::AZ_65("202403"));
+
+  struct Case {
+    std::string name;
+    bool test_mode;
+    std::vector<int> keys;
+    std::optional<int> result;
+  };
+  const std::vector<Case> cases = {
+      {"F5", false, {keys::K_F5}, -4},
+      {"Esc", false, {keys::K_ESC}, std::nullopt},
+      {"Alt-X outside test mode", false, {keys::K_ALT_X, keys::K_ESC}, std::nullopt},
+      {"Alt-X in test mode", true, {keys::K_ALT_X}, 301},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir() / "teszt.ini");
+    if (c.test_mode) framework::INIMOD("anykteszt", "I", "TESZT.INI");
+    open_report(kNarrow, kNarrowHeadings);
+    fill_rows(1);
+    steps().screens.clear();
+    steps().keys(c.keys);
+    EXPECT_EQ(TABLANYOMTATAS("TESZT", {}, 1), c.result);
+    EXPECT_NE(shown(0, 43).find("[ANYK " + form + ".xml file összeállítása(F5)]"), std::string::npos);
+    EXPECT_EQ(shown(0, 44).find("További menü") != std::string::npos, c.test_mode);
+    framework::DBCLOSE(kOwner, "tablafej");
+    framework::DBCLOSE(kOwner, "tabfej");
+    framework::DBCLOSE(kOwner, "tabla");
+    framework::DBCLOSE(kOwner, "cellak");
+  }
+}
+
+TEST_F(ViewerTest, AListCutAtItsLimitSaysSoBeforeTheViewer) {
+  open_report(kNarrow, kNarrowHeadings);
+  rt::dbf::WorkArea& tabla = area("TABLA");
+  tabla.append_blank();
+  tabla.put("TABLA", Value("TESZT"));
+  tabla.put("SORAZ", Value(rt::core::padl(std::to_string(kMaxRows), 10, '0')));
+  tabla.put("SORREND", Value::number(kMaxRows));
+  tabla.unlock();
+  TABLASOR();
+  ASSERT_TRUE(list_full());
+  steps().keys({keys::K_ENTER, keys::K_ESC});
+  TABLANYOMTATAS("TESZT");
+  ASSERT_EQ(waits(), 2u);
+  bool said = false;
+  for (int r = 0; r < 45; ++r)
+    said = said || shown(0, r).find("A lista túl hosszú, csak az első 999 999 sora látható.") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_EQ(shown(1, 6, 32, 10), std::string(10, ' '));  // the viewer, on the row without cells
+}
+
+TEST_F(ViewerTest, AReportTheTemplatesLackOpensWithoutColumnsAndEscLeaves) {
+  for (const std::string seek : {"TESZT", "NINCS"}) {
+    SCOPED_TRACE(seek);
+    open_report({.meret = ""});
+    framework::area_index(area("TABLAFEJ")).seek(rt::core::padr(seek, 8), true);
+    TABLASOR();
+    TABLASOR();
+    ADATBEIR("A", Value("x"));
+    steps().keys({keys::K_DOWN, keys::K_RIGHT, keys::K_ESC});
+    EXPECT_EQ(TABLANYOMTATAS(seek), std::nullopt);
+    framework::DBCLOSE(kOwner);
+  }
+}
+
+TEST_F(ViewerTest, TheThumbDraggedToTheEndShowsTheLastRows) {
+  open_report(kWide, kWideHeadings);
+  fill_wide(50);
+  // The thumb starts at the top of the track on the right frame line.
+  steps().mouse(keys::K_LBUTTONDOWN, 9, 98, true);
+  steps().mouse(keys::K_MOUSEMOVE, 37, 98, true);
+  steps().mouse(keys::K_LBUTTONUP, 37, 98);
+  steps().keys({keys::K_ESC});
+  TABLANYOMTATAS("TESZT");
+  const std::size_t last = waits() - 1;
+  EXPECT_EQ(shown(last, selected_row(last, 2, 8, 38), 2, 15), "sor 50         ");
+}
+
+
+TEST_F(ViewerTest, ThePlainViewerShowsItsColumnsAndReturnsTheKeyThatEndedIt) {
+  // A work table "lista" of one text field, as the manual's preview shows it.
+  std::vector<std::vector<Value>> values;
+  for (int i = 1; i <= 4; ++i) values.push_back({text("szöveg " + std::to_string(i))});
+  make_table(dir(), "lista", {"SOR:C:89:0"}, values);
+  struct Case {
+    int mode;
+    int key;
+    int result;
+  };
+  for (const Case& c : {Case{0, keys::K_ESC, 0}, Case{1, keys::K_ESC, 27}, Case{1, keys::K_F2, -1},
+                        Case{1, keys::K_F10, -9}}) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.key));
+    framework::DBOPEN(kOwner, "lista", dir(), "lista");
+    steps().screens.clear();
+    // F5 is no key of the viewer: it stays.
+    steps().keys({keys::K_DOWN, keys::K_F5, c.key});
+    services::ViewerCall call{.top = 1, .left = 1, .bottom = 42, .right = 97};
+    call.bar = {{"[Kilépés(Esc)]", keys::K_ESC, true, false, 0}};
+    call.columns = {{"Sor", "lista->sor", 20}};
+    call.mode = c.mode;
+    call.title = "Előnézet";
+    EXPECT_EQ(MEGTEKINTO(call), c.result);
+    // Its own window: the heading centred over the column, the rows below the separator.
+    EXPECT_EQ(shown(0, 2, 3, 20), KOZEP_UTF8("Sor", 20));
+    EXPECT_EQ(shown(0, 4, 3, 20), "szöveg 1            ");
+    // The whole current row in the selected pair; the second after Down.
+    EXPECT_NE(attr(0, 4, 3), attr(0, 5, 3));
+    EXPECT_EQ(attr(1, 5, 3), attr(0, 4, 3));
+    framework::DBCLOSE(kOwner);
+  }
+}
+
+TEST_F(ViewerTest, ThePlainViewerReadsReportCellsByColumnLetter) {
+  open_report(kNarrow, kNarrowHeadings);
+  fill_rows(2);
+  rt::dbf::workspace().select("TABLA");
+  framework::area_index(area("TABLA")).set_order("sorrend");
+  area("TABLA").go_top();
+  steps().keys({keys::K_ESC});
+  services::ViewerCall call{.top = 1, .left = 1, .bottom = 42, .right = 97};
+  call.columns = {{"", "cellak->a", 10}, {"", "CELLAK->C", 10}};
+  call.scroll_bar = false;
+  EXPECT_EQ(MEGTEKINTO(call), 0);
+  EXPECT_EQ(shown(0, 2, 3, 10), "sor 1     ");
+  EXPECT_EQ(shown(0, 3, 3, 10), "sor 2     ");
+  EXPECT_NE(shown(0, 2, 3, 40).find("2024.01.01"), std::string::npos);
 }
 
 }  // namespace

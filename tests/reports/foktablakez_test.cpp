@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "report_fixture.h"
+#include <array>
+#include <filesystem>
+
+#include "framework/inifile.h"
 #include "runtime/core/date.h"
 
 namespace reports {
@@ -186,6 +190,355 @@ TEST_F(EngineTest, AListStopsAtItsLastRowAndKeepsThatRowsCells) {
   ADATBEIR("F", Value::number(2, 0), {.row_id = row_id(kMaxRows)});
   EXPECT_EQ(CELLAADAT("F").as_number(), 2);
   EXPECT_NE(list_full_message().find("999 999"), std::string::npos);
+}
+
+// ---- Column parameters -------------------------------------------------------------------------
+
+TEST_F(EngineTest, TheColumnsEndAtTheFirstGroupThatIsNoWidth) {
+  struct Case {
+    std::string meret;
+    std::vector<int> widths;
+  };
+  const std::vector<Case> cases = {
+      {"012030000", {12, 30}},
+      {"012030000040", {12, 30}},  // nothing after the zero group counts
+      {"012030", {12, 30}},
+      {"01203", {12}},             // a group of two digits is none
+      {"0120a0015", {12}},         // nor one with a letter
+      {"012   015", {12}},         // nor a blank one
+      {"", {}},
+      {std::string(48, '0').replace(0, 48, "005005005005005005005005005005005005005005005005"), std::vector<int>(15, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.meret);
+    open_report({.tipus = "NN", .meret = c.meret});
+    EXPECT_EQ(TABLAMERET(), c.widths);
+    EXPECT_EQ(TABLAPARAMETER().widths, c.widths);
+  }
+}
+
+TEST_F(EngineTest, AnotherReportsWidthsLeaveTheHeaderWhereItStood) {
+  open_report({.tipus = "CC", .meret = "010020"});
+  rt::dbf::WorkArea& fej = area("TABLAFEJ");
+  const auto here = fej.recno();
+  fej.append_blank();
+  fej.put("TABLA", Value("MASIK"));
+  fej.put("MERET", Value("007008009"));
+  fej.unlock();
+  fej.go_to(here);
+  EXPECT_EQ(TABLAMERET("MASIK"), (std::vector<int>{7, 8, 9}));
+  EXPECT_EQ(fej.recno(), here);
+  EXPECT_EQ(TABLAMERET(), (std::vector<int>{10, 20}));
+}
+
+TEST_F(EngineTest, ACellsParametersComeFromItsRowElseFromTheHeader) {
+  open_report({.tipus = "CNN", .hossz = "010012008", .tizedes = "024", .meret = "010014010"});
+  struct Case {
+    const char* name;
+    RowSpec row;
+    Column column;
+    ColumnParam expected;
+  };
+  const std::vector<Case> cases = {
+      {"copied from the header", {}, "B", {'N', 12, 2}},
+      {"the row's own strings", {.types = "CCZ", .lengths = "010012006", .decimals = "001"}, 3, {'Z', 6, 1}},
+      {"a blank letter reads the header's", {.types = "C N", .lengths = "010   008", .decimals = "0 1"}, "B", {'N', 12, 0}},
+      {"a short row string reads blanks", {.types = "C", .lengths = "010", .decimals = "0"}, "C", {'N', 8, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TABLASOR(c.row);
+    const ColumnParam p = CELLAPARAM(c.column);
+    EXPECT_EQ(p.type, c.expected.type);
+    EXPECT_EQ(p.length, c.expected.length);
+    EXPECT_EQ(p.decimals, c.expected.decimals);
+  }
+  const TableParams params = TABLAPARAMETER();
+  EXPECT_EQ(params.types, "CNN");
+  EXPECT_EQ(params.lengths, "010012008");
+  EXPECT_EQ(rt::core::alltrim(params.decimals), "024");
+}
+
+TEST_F(EngineTest, AHeaderTypeShorterThanTheColumnsReadsBlanks) {
+  open_report({.tipus = "C", .hossz = "010010", .meret = "010010"});
+  TABLASOR({.types = ""});
+  ADATBEIR("B", Value("x"));
+  EXPECT_EQ(CELLAPARAM("B").type, ' ');
+  EXPECT_EQ(CELLAADAT("B"), Value(""));
+  // A column without a type letter has no value to show.
+  EXPECT_EQ(cell_screen_text("B", 10), std::string(10, ' '));
+}
+
+// ---- Small readers ---------------------------------------------------------------------------------
+
+TEST_F(EngineTest, SmallReadersAnswerByTheirTables) {
+  struct Oszlop {
+    Value in;
+    char want;
+    Value out;
+  };
+  for (const Oszlop& c : std::vector<Oszlop>{{Value("c"), 'N', Value::number(3)},
+                                             {Value("O"), 'N', Value::number(15)},
+                                             {Value("P"), 'N', Value::number(0)},
+                                             {Value::number(2), 'C', Value("B")},
+                                             {Value::number(16), 'C', Value("")},
+                                             {Value::number(4), 'N', Value::number(4)},
+                                             {Value("D"), 'C', Value("D")}})
+    EXPECT_EQ(OSZLOP(c.in, c.want), c.out) << c.in.to_display() << " " << c.want;
+
+  const std::vector<std::array<std::string, 3>> units = {{"", "", ""},
+                                                         {"1000", "ezer", "E"},
+                                                         {"Millió", "Millió", "M"},
+                                                         {"Száz", "Száz", "Száz"}};
+  for (int unit = 0; unit <= 3; ++unit)
+    for (int form = 1; form <= 3; ++form)
+      EXPECT_EQ(rt::core::cp852_to_utf8(ME_CS(unit, form)), units[unit][form - 1]) << unit << " " << form;
+  EXPECT_EQ(ME_CS(7, 1), "");
+
+  EXPECT_EQ(DNEM_CS("HUF", 1), "HUF");
+  EXPECT_EQ(DNEM_CS("HUF", 2), "Ft");
+  EXPECT_EQ(DNEM_CS("EUR", 2), "EUR");
+
+  struct Id {
+    std::string id;
+    bool rule, total;
+  };
+  for (const Id& c : std::vector<Id>{{"9999998", true, true},
+                                     {"0009999998", true, true},
+                                     {"9999998   ", true, true},
+                                     {"9999999", false, true},
+                                     {"0000000001", false, false},
+                                     {"URESTABLA", false, false},
+                                     {"", false, false}}) {
+    EXPECT_EQ(ELVVONAL(c.id), c.rule) << c.id;
+    EXPECT_EQ(OSSZ_SOR(c.id), c.total) << c.id;
+  }
+
+  EXPECT_EQ(KICSEREL("<dnem>", "a <dnem> b <DNEM> c", "EUR"), "a EUR b EUR c");
+  EXPECT_EQ(KICSEREL("<X>", "nincs", "y"), "nincs");
+
+  for (char t : std::string("NMZ")) EXPECT_EQ(INITERT(t), Value::number(0));
+  EXPECT_EQ(INITERT('D'), Value::date(0));
+  for (char t : std::string("SCEKAR ")) EXPECT_EQ(INITERT(t), Value(""));
+}
+
+TEST_F(EngineTest, HashReadsByPositionKeyAndElement) {
+  const Value map = Value::new_hash();
+  map.as_hash().set("elso", Value::array({Value("a"), Value::number(1)}));
+  map.as_hash().set("masodik", Value("b"));
+  struct Case {
+    Value key;
+    std::optional<int> element;
+    Value expected;
+  };
+  const Value fallback("nincs");
+  for (const Case& c : std::vector<Case>{{Value::number(2), std::nullopt, Value("b")},
+                                         {Value::number(1), 2, Value::number(1)},
+                                         {Value("elso"), 1, Value("a")},
+                                         {Value("elso"), 3, fallback},
+                                         {Value("masodik"), 1, fallback},
+                                         {Value::number(0), std::nullopt, fallback},
+                                         {Value::number(3), std::nullopt, fallback},
+                                         {Value("harmadik"), std::nullopt, fallback}})
+    EXPECT_EQ(HASHADAT(map, c.key, c.element, fallback), c.expected) << c.key.to_display();
+  EXPECT_EQ(HASHADAT(Value("nem map"), Value("x"), std::nullopt, fallback), fallback);
+}
+
+TEST_F(EngineTest, PicturesForInputAndDisplay) {
+  struct Case {
+    int width;
+    char type;
+    int length, decimals, mode;
+    std::string picture;
+  };
+  const std::vector<Case> cases = {
+      {16, 'N', 10, 2, 1, "@RK 9,999,999,999.99"},
+      {20, 'N', 10, 2, 1, "@RK 99999,999,999,999.99"},
+      {16, 'N', 10, 2, 0, "@RK 9,999,999,999.99"},
+      {12, 'M', 6, 0, 0, "@RK 999,999"},
+      {12, 'Z', 7, 1, 0, "@RK 9,999,999.9"},
+      {5, 'N', 3, 0, 1, "@RK 99999"},  // below four digits no groups
+      {8, 'N', 3, 2, 0, "@RK 999.99"},
+      {10, 'S', 40, 0, 0, "@S10"},
+      {30, 'C', 12, 0, 0, "@S12"},
+      {6, 'E', 100, 0, 1, "XXXXXX"},
+      {10, 'D', 8, 0, 0, "9999.99.99"},
+      {7, 'R', 6, 0, 0, "@R 9999.99"},
+      {13, 'A', 11, 0, 0, "@R 99999999-9-99"},
+      {8, 'K', 5, 0, 0, "@S5"},
+      {8, 'K', 5, 0, 1, "XXXXXXXX"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PIC_FORM(c.width, c.type, c.length, c.decimals, c.mode), c.picture)
+        << c.type << " " << c.length << "." << c.decimals << " mode " << c.mode;
+}
+
+TEST_F(EngineTest, ACodeColumnOfAnUpperCaseCodeTableTypesUpperCase) {
+  make_table(dir(), "kodtfej", {"TABLA:C:8:0", "UPPERC:L:1:0"}, {{Value("NAGY"), Value(true)}, {Value("KICSI"), Value(false)}},
+             {{"tabla", "tabla"}});
+  framework::DBOPEN(kOwner, "kodtfej", dir());
+  EXPECT_EQ(PIC_FORM(8, 'K', 5, 0, 0, "nagy"), "@!S5");
+  EXPECT_EQ(PIC_FORM(8, 'K', 5, 0, 0, "KICSI"), "@S5");
+  EXPECT_EQ(PIC_FORM(8, 'K', 5, 0, 0, "NINCS"), "@S5");
+}
+
+// ---- Headings --------------------------------------------------------------------------------
+
+TEST_F(EngineTest, SingleLineCaptionsSitOnTheLowerLineWhenAnyCaptionWraps) {
+  struct Case {
+    const char* name;
+    std::string caption_c;
+    std::array<std::string, 3> line1, line2;
+  };
+  const std::vector<Case> cases = {
+      {"none wraps", "Rövid", {"  Kód   ", "    Név     ", "  Rövid   "}, {"", "", ""}},
+      {"one wraps",
+       "Hosszú felirat",
+       {"", "", "  Hosszú  "},
+       {"  Kód   ", "    Név     ", " felirat  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_report({.tipus = "CCC", .meret = "008012010"},
+                {{"2A", 0, "Kód"}, {"2B", 0, "Név"}, {"2C", 0, c.caption_c}});
+    const HeadingLines lines = FEJCELLAK();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(utf8(lines.line1[i]), c.line1[i]) << i;
+      EXPECT_EQ(utf8(lines.line2[i]), c.line2[i]) << i;
+      EXPECT_EQ(lines.line3[i], "");
+    }
+  }
+}
+
+TEST_F(EngineTest, SpanCaptionsAreSlicedByTheirColumns) {
+  const std::vector<Heading> headings{{"1A", 0, "Forgalom"}, {"2A", 0, "Számla"}, {"2B", 0, "Tartozik"},
+                                      {"2C", 0, "Követel"},  {"2D", 0, "Egyenleg"}};
+  open_report({.tipus = "CNNN", .meret = "006008008008", .spans = {"BC"}}, headings);
+  HeadingLines lines = FEJCELLAK();
+  // "Forgalom" centred in 8 + 8 and cut at the column boundary; nothing over A and D.
+  EXPECT_EQ(lines.line1[0], "");
+  EXPECT_EQ(utf8(lines.line1[1]), "    Forg");
+  EXPECT_EQ(utf8(lines.line1[2]), "alom    ");
+  EXPECT_EQ(lines.line1[3], "");
+  EXPECT_EQ(utf8(lines.line2[0]), "Számla");
+  EXPECT_EQ(utf8(lines.line2[2]), "Követel ");
+  EXPECT_EQ(lines.line3[3], "");
+
+  HeadingMap map;
+  TABLAFEJE(map);
+  EXPECT_EQ(map.count("TESZTFEJ1A"), 0u);
+  EXPECT_EQ(utf8(map.at("TESZTFEJ1B")), "    Forg");
+  EXPECT_EQ(utf8(map.at("TESZTFEJ2D")), "Egyenleg");
+  EXPECT_EQ(FEJLTOMB(map, 4), (std::vector<std::string>{"TESZTFEJ1", "TESZTFEJ2", "TESZT900000"}));
+  EXPECT_EQ(FEJLTOMB(HeadingMap{}, 4), std::vector<std::string>{});
+
+  // A wrapped column caption takes the third line, and the single-line ones move down to it.
+  std::vector<Heading> wrapped = headings;
+  wrapped.back().nev = "Záró egyenleg";
+  open_report({.tipus = "CNNN", .meret = "006008008008", .spans = {"BC"}}, wrapped);
+  lines = FEJCELLAK();
+  EXPECT_EQ(utf8(lines.line1[1]), "    Forg");
+  EXPECT_EQ(utf8(lines.line2[3]), "  Záró  ");
+  EXPECT_EQ(utf8(lines.line3[3]), "egyenleg");
+  EXPECT_EQ(lines.line2[0], "");
+  EXPECT_EQ(utf8(lines.line3[0]), "Számla");
+  map.clear();
+  TABLAFEJE(map);
+  EXPECT_EQ(FEJLTOMB(map, 4), (std::vector<std::string>{"TESZTFEJ1", "TESZTFEJ2", "TESZTFEJ3", "TESZT900000"}));
+}
+
+TEST_F(EngineTest, HeadingTextsComeFromTheCellElseTheCaptionTableWithPlaceholdersReplaced) {
+  const auto previous = framework::program_folder();
+  framework::set_program_folder(dir());
+  struct Back {
+    std::filesystem::path folder;
+    ~Back() { framework::set_program_folder(folder); }
+  } back{previous};
+  std::filesystem::create_directories(dir() / "etalon");
+  make_table(dir() / "etalon", "forditas",
+             {"KOD:N:4:0", "AZONOSITO:C:20:0", "NEV:C:100:0", "NEV1:C:100:0", "NEV2:C:100:0", "NEV3:C:100:0", "HOSSZ:N:3:0"},
+             {{Value::number(1201), Value("TESZT.2B"), text("Egyenleg <DNEM>"), Value(""), Value(""), Value(""),
+               Value::number(12)}},
+             {{"kod", "str(kod,4)"}, {"azonosito", "upper(azonosito)"}});
+  open_report({.tipus = "CN", .meret = "010012", .dnem = "EUR", .megyseg = 1},
+              {{"XX", 0, "Lista <MEGYSEG> Ft-ban"}, {"2A", 0, "első\r\nsor"}, {"2B", 1201, ""}});
+  struct Case {
+    const char* cell;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{{"XX", "Lista 1000 Ft-ban"}, {"2A", "első sor"}, {"2B", "Egyenleg EUR"},
+                                          {"2C", ""}, {"NY", ""}})
+    EXPECT_EQ(utf8(TNEV(c.cell)), c.text) << c.cell;
+  // The caption table's work area is its own: tabfej stays where it was.
+  EXPECT_EQ(utf8(FEJCSERE("<MEGYSEG> <DNEM>")), "1000 EUR");
+}
+
+// ---- Cells on screen ---------------------------------------------------------------------------
+
+TEST_F(EngineTest, WhatACellShowsInItsWidth) {
+  open_report({.tipus = "SCKANZDRE", .hossz = "010010005011008008008006030", .tizedes = "000020000",
+               .meret = "008008006013014012010007010"});
+  TABLASOR({.marks = "SCK"});
+  const Value empty;
+  struct Case {
+    Column column;
+    Value value;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"A", Value("jobb"), "    jobb"},
+      {"A", empty, "   S    "},                // the row's mark, centred in a fixed empty column
+      {"B", Value("bal"), "bal     "},
+      {"B", empty, "   C    "},
+      {"C", Value("K12"), "K12   "},
+      {"C", empty, "  K   "},
+      {"D", Value("12345678213"), "12345678-2-13"},
+      {"D", empty, "             "},           // no mark for it
+      {"E", Value::number(-1234567.5, 2), " -1,234,567.50"},
+      {"F", Value::number(0, 0), "            "},
+      {"F", Value::number(42, 0), "          42"},
+      {"G", Value::date(rt::core::date_from_ymd(2024, 12, 31)), "2024.12.31"},
+      {"G", empty, "          "},
+      {"H", Value("202412"), "2024.12"},
+      {"H", empty, "       "},
+      {"I", Value("rövid"), "rövid     "},
+      {"I", Value("pontosan10"), "pontosa..."},
+      {"I", Value("első\r\nmásodik sor"), "első má..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.column.letter()) + " " + c.shown);
+    ADATBEIR(c.column, c.value.is_text() ? text(c.value.as_text()) : c.value);
+    const int width = TABLAMERET()[static_cast<std::size_t>(c.column.number() - 1)];
+    EXPECT_EQ(utf8(cell_screen_text(c.column, width)), c.shown);
+  }
+  TABLASOR({.types = std::string(kRuleRow)});
+  EXPECT_EQ(utf8(cell_screen_text("E", 5)), "─────");
+  EXPECT_EQ(utf8(cell_screen_text("A", 3)), "───");
+}
+
+TEST_F(EngineTest, CellColoursFollowTheRowsRole) {
+  open_report({.tipus = "NNN", .meret = "005005005", .osszesen = " I "});
+  rt::dbf::WorkArea& tabla = area("TABLA");
+  struct Case {
+    std::string id, oszlop, szamolt;
+    std::array<std::pair<int, int>, 3> colours;
+  };
+  const std::vector<Case> cases = {
+      {"0000000001", "", "", {{{1, 2}, {1, 2}, {1, 2}}}},
+      {"0000000002", "AB", "B", {{{6, 2}, {5, 2}, {1, 2}}}},
+      {"9999999", "", "", {{{1, 2}, {5, 2}, {1, 2}}}},
+      {"URESTABLA", "ABC", "C", {{{1, 1}, {1, 1}, {1, 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    tabla.append_blank();
+    tabla.put("TABLA", Value("TESZT"));
+    tabla.put("SORAZ", Value(c.id));
+    tabla.put("OSZLOP", Value(c.oszlop));
+    tabla.put("SZAMOLT", Value(c.szamolt));
+    tabla.unlock();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cell_colours(i + 1), c.colours[static_cast<std::size_t>(i)]) << i;
+  }
 }
 
 }  // namespace

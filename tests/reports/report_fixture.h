@@ -48,6 +48,7 @@ class ReportTest : public framework::testing::DataTest {
 
   //! Makes and opens the four copies with `layout` and `headings`; tablafej stands on the row.
   void open_report(const Layout& layout, const std::vector<Heading>& headings = {}) {
+    framework::DBCLOSE(kOwner);
     const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
     const std::vector<std::pair<std::string, std::string>> copies = {
         {"tablafej", "TT"}, {"tabfej", "TF"}, {"tabla", "TA"}, {"cellak", "CC"}};
@@ -58,6 +59,7 @@ class ReportTest : public framework::testing::DataTest {
         {"cellak", {{"cellak", "tabla + soraz + cella"}}}};
     for (const auto& [table, suffix] : copies) {
       const std::string name = std::string(kPrefix) + suffix;
+      for (const char* ext : {".dbf", ".fpt", ".cdx"}) std::filesystem::remove(dir() / (name + ext));
       for (const char* ext : {".dbf", ".fpt"})
         if (std::filesystem::exists(etalon / (table + ext)))
           std::filesystem::copy_file(etalon / (table + ext), dir() / (name + ext),

@@ -18,8 +18,6 @@ namespace {
 //! Entry points whose owner has not landed yet, with the owner. A subsystem that lands
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
-    {"FKONYV", "list languages, help texts and the user manual"},
-    {"NYELVEZET", "list languages, help texts and the user manual"},
     {"GETOPENFILENAME", "document output"},
     {"MEGTEKINTO", "list viewer"},
     {"WFKONYV", "printed list output"},

@@ -286,6 +286,16 @@ rt::core::Value cell_value(const Field& f, const std::string& cell, const std::f
       if (f.type == 'C' && text.size() > f.width)
         throw bad("is " + std::to_string(text.size()) + " characters, longer than the field's " +
                   std::to_string(f.width));
+      // A line break inside a memo's cell is the memo's hard line break, which memo texts keep
+      // as CR LF; the source files have plain line ends.
+      if (f.type == 'M') {
+        std::string memo;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) memo += '\r';
+          memo += text[i];
+        }
+        text = std::move(memo);
+      }
       return Value(std::move(text));
     }
     case 'N': {
