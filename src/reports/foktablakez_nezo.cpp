@@ -19,6 +19,7 @@
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/binding.h"
 #include "runtime/dbf/index_area.h"
+#include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
 #include "runtime/expr/expression.h"
 #include "runtime/term/colour.h"
@@ -155,6 +156,13 @@ void TBR_BOX(std::string_view code, Box& box) {
 
 std::optional<int> TABLANYOMTATAS(std::string_view code, std::string_view empty_message, int mode) {
   framework::KeepSelection selection;
+  // The list is complete: its copies go to disk whole, so a reader outside the program (or a
+  // crash now) finds every row counted.
+  for (const char* alias : {"TABLAFEJ", "TABFEJ", "TABLA", "CELLAK"})
+    if (rt::dbf::WorkArea* a = rt::dbf::workspace().find(alias)) {
+      a->commit();
+      a->table().flush();
+    }
   if (list_full()) framework::W_UZENET(list_full_message());
   framework::ScopedWindow window(framework::WindowSpec{.colour = framework::MSZIN(1)});
   rt::term::Screen& s = screen();

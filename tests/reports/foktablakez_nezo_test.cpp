@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <utility>
 
 #include "framework/inifile.h"
 #include "framework/procedfok_menu.h"
@@ -13,6 +17,7 @@
 #include "reports/foktablakez.h"
 #include "report_fixture.h"
 #include "runtime/core/date.h"
+#include "runtime/term/colour.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
@@ -23,6 +28,12 @@ namespace {
 using rt::core::Value;
 using testing::Heading;
 using testing::Layout;
+
+// Every type letter once, as the engine tests write them.
+const Layout kAllTypes{.tipus = "SCEKANMZDR",
+                       .hossz = "010010040005013008008008008006",
+                       .tizedes = "0000002200",
+                       .meret = "010010012006013012012012010007"};
 namespace keys = rt::term;
 
 //! A headless screen that keeps what was shown each time the program waited for input.
@@ -31,6 +42,7 @@ class StepBackend : public rt::term::HeadlessBackend {
   using Screen = std::vector<std::vector<rt::term::Cell>>;
   std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
     if (timeout > std::chrono::milliseconds(0) && remaining() > 0) {
+      if (on_wait) std::exchange(on_wait, nullptr)();
       Screen shot(45, std::vector<rt::term::Cell>(100));
       for (int r = 0; r < 45; ++r)
         for (int c = 0; c < 100; ++c) shot[r][c] = cell(r, c);
@@ -39,6 +51,8 @@ class StepBackend : public rt::term::HeadlessBackend {
     return HeadlessBackend::read_event(timeout);
   }
   std::vector<Screen> screens;
+  //! Runs once, at the first wait.
+  std::function<void()> on_wait;
 };
 
 class ViewerTest : public testing::ReportTest {
@@ -125,6 +139,8 @@ TEST_F(ViewerTest, ANarrowReportIsCentredAndFollowsKeysWheelAndClicks) {
   // Columns 10, 12 and 10 wide: 34 with the separators, centred from column 32.
   EXPECT_EQ(shown(0, 2, 31, 37), "╔Próba lista" + line("═", 24) + "╗");
   EXPECT_EQ(shown(0, 3, 31, 37), "║" + std::string(35, ' ') + "║");
+  EXPECT_EQ(attr(0, 2, 32), rt::term::attr_of("W+/N*"));  // the title, white on dark grey
+  EXPECT_NE(attr(0, 2, 44), rt::term::attr_of("W+/N*"));
   EXPECT_EQ(shown(0, 4, 32, 34), "   Név    " + std::string(" ") + "   Összeg   " + " " + "  Dátum   ");
   EXPECT_EQ(shown(0, 5, 32, 34), line("─", 10) + " " + line("─", 12) + " " + line("─", 10));
   EXPECT_EQ(shown(0, 6, 32, 34), "sor 1     │    1,000.50│2024.01.01");
@@ -170,10 +186,10 @@ TEST_F(ViewerTest, AWideReportScrollsSidewaysUnderItsFrozenColumnAndMarksTheColu
   // After each Right the marker stands on the current column, after the frozen one.
   for (std::size_t n = 1; n <= 7; ++n) {
     SCOPED_TRACE(n);
-    std::string marks(8, ' ');
     std::string expected;
     for (std::size_t c = 0; c < 8; ++c) expected += c == n ? "»" : " ";
     EXPECT_EQ(shown(n, 7, 18, 8), expected);
+    EXPECT_EQ(attr(n, 7, 18 + static_cast<int>(n)), rt::term::attr_of("R+/W*"));
     EXPECT_EQ(shown(n, 8, 2, 15), "sor 1          ");
   }
   // At the last column the report has scrolled: the frozen name, then C.. is gone, D to H show,
@@ -375,6 +391,46 @@ TEST_F(ViewerTest, ThePlainViewerReadsReportCellsByColumnLetter) {
   EXPECT_EQ(shown(0, 2, 3, 10), "sor 1     ");
   EXPECT_EQ(shown(0, 3, 3, 10), "sor 2     ");
   EXPECT_NE(shown(0, 2, 3, 40).find("2024.01.01"), std::string::npos);
+}
+
+TEST_F(ViewerTest, AnIndependentReaderSeesTheRowsAndCellsWhileTheListIsOpen) {
+  open_report(kAllTypes);
+  TABLASOR();
+  ADATBEIR("B", text("árvíztűrő"));
+  ADATBEIR("F", Value::number(1234.56, 2));
+  ADATBEIR("I", Value::date(rt::core::date_from_ymd(2024, 2, 29)));
+  ADATBEIR("A", Value("eltűnik"));
+  ADATBEIR("A", Value(""));
+  TABLASOR({.types = std::string(kRuleRow)});
+  TABLASOR({.row_info = 1});
+  ADATBEIR("C", text("első\r\nmásodik"));
+  // Read by another process while the viewer shows the list.
+  const std::string script = (dir() / "read.py").string();
+  std::ofstream(script) << "import dbfread, sys\n"
+                           "p = sys.argv[1] + '/LI0001'\n"
+                           "for r in dbfread.DBF(p + 'TA.dbf', encoding='cp852'):\n"
+                           "    print('row', r['SORAZ'].strip(), int(r['SORREND']), int(r['SORINFO']), r['TIPUS'].strip())\n"
+                           "for r in dbfread.DBF(p + 'CC.dbf', encoding='cp852'):\n"
+                           "    print('cell', r['SORAZ'], r['CELLA'], '%.2f' % (r['ERTEK'] or 0), repr(r['SZ'] or ''))\n";
+  std::string out;
+  int status = -1;
+  steps().on_wait = [&] {
+    FILE* pipe = ::popen(("/usr/bin/python3 " + script + " " + dir().string() + " 2>&1").c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    status = ::pclose(pipe);
+  };
+  steps().keys({keys::K_ESC});
+  TABLANYOMTATAS("TESZT");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out,
+            "row 0000000001 1 0 SCEKANMZDR\n"
+            "row 9999998 2 0 SCEKANMZDR\n"
+            "row 0000000003 3 1 SCEKANMZDR\n"
+            "cell 0000000001 B 0.00 'árvíztűrő'\n"
+            "cell 0000000001 F 1234.56 ''\n"
+            "cell 0000000001 I 0.00 '2024.02.29'\n"
+            "cell 0000000003 C 0.00 'első\\r\\nmásodik'\n");
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ namespace {
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
     {"GETOPENFILENAME", "document output"},
-    {"MEGTEKINTO", "list viewer"},
     {"WFKONYV", "printed list output"},
     {"RTFNYOMT", "RTF list output"},
     // What the company menu reaches.
