@@ -87,7 +87,9 @@ TEST(ReportTemplates, EveryColumnHasItsCaptionAndEveryCaptionItsHungarianText) {
     // Span groups cover the columns from the first one on, in order, without a gap.
     std::string covered;
     for (const char* f : {"FEJSOR1A", "FEJSOR1B", "FEJSOR1C", "FEJSOR1D", "FEJSOR1E"}) covered += l.at(f);
-    if (!covered.empty()) EXPECT_EQ(covered, std::string("ABCDEFGHIJKLMNO").substr(0, covered.size()));
+    if (!covered.empty()) {
+      EXPECT_EQ(covered, std::string("ABCDEFGHIJKLMNO").substr(0, covered.size()));
+    }
   }
 }
 
