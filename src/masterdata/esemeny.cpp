@@ -35,6 +35,8 @@
 
 namespace masterdata {
 
+framework::EntryPoint<void(const std::string& naplo)> GLIST("GLIST");
+
 using framework::KeyOutcome;
 using rt::core::alltrim;
 using rt::core::operator""_852;
@@ -704,8 +706,10 @@ void GAZDESEM(const std::string& naplo, std::vector<services::KontirSor>* lines,
     actions.push_back({.text = "[Törlés(Del)]"_852, .key = keys::K_DEL, .needs_row = true, .run = [&](MasterScreen& m) {
                          return esemeny::ESEMTORL(k) ? m.go_top() : KeyOutcome::handled;
                        }});
-  // Printing the templates comes with the list output; the item shows meanwhile.
-  actions.push_back({.text = "[Nyomtat(F10)]"_852, .key = keys::K_F10, .needs_row = true});
+  actions.push_back({.text = "[Nyomtat(F10)]"_852, .key = keys::K_F10, .needs_row = true, .run = [&](MasterScreen& m) {
+                       GLIST(k.naplo);
+                       return m.refresh();
+                     }});
   actions.push_back(order_switch_action());
   actions.push_back(exit_action());
   // The bar has no help item; F1 opens the manual all the same, as on every master-data screen.

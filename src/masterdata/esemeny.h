@@ -27,6 +27,8 @@ namespace masterdata {
 
 //! The template screen of the menu: asks the journal, then shows its templates.
 void ESEMENYEK();
+//! The printed templates of a journal (F10 of the template screen), filled by the list output.
+extern framework::EntryPoint<void(const std::string& naplo)> GLIST;
 
 //! The templates of journal `naplo`. `lines` null from the menu; from posting the entry's
 //! KONTIR, which a copied template replaces (then `name` gets its trimmed name). `right` is the

@@ -33,6 +33,8 @@
 
 namespace masterdata {
 
+framework::EntryPoint<void()> SZLAKERNYOMT("SZLAKERNYOMT");
+
 using framework::KeyOutcome;
 using rt::core::alltrim;
 using rt::core::operator""_852;
@@ -577,8 +579,10 @@ void SZLAKERET() {
                             EGYENLEG();
                             return KeyOutcome::redraw;
                           }});
-  // Printing the chart comes with the report tables; until then the item only shows.
-  setup.actions.push_back({.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10});
+  setup.actions.push_back({.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10, .run = [](MasterScreen& m) {
+                            SZLAKERNYOMT();
+                            return m.go_top();
+                          }});
   setup.actions.push_back(order_switch_action());
   setup.actions.push_back(exit_action());
   setup.before_wait = [&] {

@@ -30,6 +30,8 @@ Languages language_labels();
 
 //! The chart-of-accounts screen.
 void SZLAKERET();
+//! The printed chart (F10 of the screen), filled by the list output.
+extern framework::EntryPoint<void()> SZLAKERNYOMT;
 //! The account form: mode 1 new, 2 the current row of the open `szamla`. True when stored;
 //! after a stored mode 1 the new account is the current row.
 bool SZKMOD(int mode);

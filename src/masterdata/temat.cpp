@@ -21,6 +21,8 @@
 
 namespace masterdata {
 
+framework::EntryPoint<void()> TEMASZNYOMT("TEMASZNYOMT");
+
 using rt::core::alltrim;
 using rt::core::operator""_852;
 using rt::core::Value;
@@ -179,8 +181,10 @@ void TEMATORZS() {
                                .right = kEditRight});
   // A new row sends the list back to its top, where the user started.
   setup.actions.front().run = [](MasterScreen& m) { return TSZMOD(1) ? m.go_top() : framework::KeyOutcome::redraw; };
-  // Printing the list and the manual's chapter come with the list output; the items show.
-  setup.actions.push_back({.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10});
+  setup.actions.push_back({.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10, .run = [](MasterScreen& m) {
+                            TEMASZNYOMT();
+                            return m.refresh();
+                          }});
   setup.actions.push_back(manual_action("9.4", "[Segít(F1)]"_852));
   setup.actions.push_back(exit_action());
   setup.before_wait = [&] {

@@ -18,6 +18,8 @@ namespace masterdata {
 
 //! The project-number screen.
 void TEMATORZS();
+//! The printed project numbers (F10 of the screen), filled by the list output.
+extern framework::EntryPoint<void()> TEMASZNYOMT;
 //! The project-number form: 1 a new number, 2 the current row of the open `temaszam`. True
 //! when stored; after a stored 1 the new number is the current row.
 bool TSZMOD(int mode);

@@ -27,6 +27,8 @@
 
 namespace masterdata {
 
+framework::EntryPoint<void()> VSZNYOMT("VSZNYOMT");
+
 using framework::KeyOutcome;
 using rt::core::alltrim;
 using rt::core::operator""_852;
@@ -328,8 +330,10 @@ void VSZPARTNER() {
                                .modify = [] { return VSZMOD(2); },
                                .remove = delete_partner,
                                .right = kEditRight});
-  // Printing the partners and the manual's chapter come with the list output; the items show.
-  setup.actions.push_back({.text = "[Nyomtatás(F10l)]"_852, .key = keys::K_F10});
+  setup.actions.push_back({.text = "[Nyomtatás(F10l)]"_852, .key = keys::K_F10, .run = [](MasterScreen& m) {
+                            VSZNYOMT();
+                            return m.go_top();
+                          }});
   setup.actions.push_back(manual_action("8.9.", "[Segít(F1l)]"_852));
   setup.actions.push_back(order_switch_action());
   setup.actions.push_back({.text = "[Kilépés(Escl)]"_852, .key = keys::K_ESC, .run = [](MasterScreen&) {

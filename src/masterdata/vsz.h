@@ -23,6 +23,8 @@ namespace masterdata {
 
 //! The partner screen.
 void VSZPARTNER();
+//! The printed partner list (F10 of the screen), filled by the list output.
+extern framework::EntryPoint<void()> VSZNYOMT;
 //! The partner form: 1 a new partner, 2 the current row of the open `vsz`. True when stored;
 //! after a stored 1 the new partner is the current row.
 bool VSZMOD(int mode);

@@ -2,12 +2,22 @@
 // lower layers call it through.
 #include "reports/entry_points.h"
 
+#include "masterdata/esemeny.h"
+#include "masterdata/szlaker.h"
+#include "masterdata/temat.h"
+#include "masterdata/vsz.h"
 #include "reports/foktablakez_nezo.h"
+#include "reports/torzsnyomt.h"
 #include "services/ujfokpr_nyelv.h"
 
 namespace reports {
 
-// The print routines of the master-data lists install themselves here as they land.
-void install_entry_points() { services::MEGTEKINTO.install(MEGTEKINTO); }
+void install_entry_points() {
+  services::MEGTEKINTO.install(MEGTEKINTO);
+  masterdata::SZLAKERNYOMT.install(SZLAKERNYOMT);
+  masterdata::GLIST.install(GLIST);
+  masterdata::VSZNYOMT.install(VSZNYOMT);
+  masterdata::TEMASZNYOMT.install(TEMASZNYOMT);
+}
 
 }  // namespace reports

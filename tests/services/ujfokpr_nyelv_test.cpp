@@ -89,7 +89,16 @@ class LanguageTest : public framework::testing::DataTest {
     }
     framework::close_area(area.number());
   }
-  void captions(const std::vector<Row>& rows) { add(dir() / "etalon", "forditas", rows); }
+  //! The test's captions in place of the shipped ones, which use the same ids.
+  void captions(const std::vector<Row>& rows) {
+    {
+      framework::KeepSelection keep;
+      rt::dbf::WorkArea& shipped = framework::NET_USE(dir() / "etalon" / "forditas", true, "FIXTURE_");
+      shipped.table().zap();
+      framework::close_area(shipped.number());
+    }
+    add(dir() / "etalon", "forditas", rows);
+  }
   std::string utf8(const std::string& cp852) const { return rt::core::cp852_to_utf8(cp852); }
   //! The UTF-8 text of screen row `row` from column `col`, `n` cells (to the end: -1).
   std::string at(int row, int col = 0, int n = -1) {

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace rt::core::fs {
 namespace {
 
@@ -106,6 +109,13 @@ bool rename(const Path& from, const Path& to) {
   std::error_code ec;
   std::filesystem::rename(*src, resolve(to), ec);
   return !ec;
+}
+
+bool create_new(const Path& p) {
+  const int fd = ::open(resolve(p).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 bool make_dir(const Path& p) {

@@ -32,6 +32,9 @@ bool remove_tree(const Path& p);
 //! Copies a file over any existing target; false on failure.
 bool copy_file(const Path& from, const Path& to);
 bool rename(const Path& from, const Path& to);
+//! Creates an empty file only when no file of that name (in any case) exists, in one step
+//! that no other process can come between: true when this call created it.
+bool create_new(const Path& p);
 //! Creates the folder and its missing parents; true when it exists afterwards.
 bool make_dir(const Path& p);
 
