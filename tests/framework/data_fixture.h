@@ -1,12 +1,15 @@
 // A temporary data folder, a fresh data state and a headless screen that remembers every
-// frame it was shown, for the tests of the owner-scoped table layer and the key/value tables.
+// frame it was shown, for the tests of the owner-scoped table layer and the key/value tables;
+// and another workstation in a process of its own, for the tests of waits and races.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +49,35 @@ class RecordingBackend : public rt::term::HeadlessBackend {
  private:
   std::vector<std::vector<std::string>> frames_;
 };
+
+//! Starts `other` in a process of its own (another workstation with its own opens: nothing
+//! open is shared by the fork) and returns once it has called its `ready` (its locks are then
+//! held). `other` gives the exit status; the locks go with the process.
+inline pid_t other_workstation(const std::function<int(const std::function<bool()>& ready)>& other) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int status = 1;
+    try {
+      status = other([&] { return ::write(pipe_ends[1], "x", 1) == 1; });
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  char byte = 0;
+  const bool started = child > 0 && ::read(pipe_ends[0], &byte, 1) == 1;
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+  return started ? child : -1;
+}
+
+//! The exit status 0 of a process started by other_workstation.
+inline void expect_ended_well(pid_t child) {
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 class DataTest : public ::testing::Test {
  protected:

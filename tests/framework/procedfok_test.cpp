@@ -250,35 +250,6 @@ TEST_F(ProcedfokTest, AMissingOrDamagedTableIsARunTimeError) {
   EXPECT_TRUE(data().DBFEK.empty());
 }
 
-//! Starts `other` in a process of its own (another workstation with its own opens: nothing
-//! open is shared by the fork) and returns once it has called its `ready` (its locks are then
-//! held). `other` gives the exit status; the locks go with the process.
-pid_t other_workstation(const std::function<int(const std::function<bool()>& ready)>& other) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    int status = 1;
-    try {
-      status = other([&] { return ::write(pipe_ends[1], "x", 1) == 1; });
-    } catch (...) {
-    }
-    ::_exit(status);
-  }
-  char byte = 0;
-  const bool started = child > 0 && ::read(pipe_ends[0], &byte, 1) == 1;
-  ::close(pipe_ends[0]);
-  ::close(pipe_ends[1]);
-  return started ? child : -1;
-}
-
-//! The exit status 0 of a process started by other_workstation.
-void expect_ended_well(pid_t child) {
-  int status = -1;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
 // ---- Records ----
 
 TEST_F(ProcedfokTest, AddRecInAnOrderAppendsWhenTheFirstRecordIsLive) {
