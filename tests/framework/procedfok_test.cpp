@@ -325,14 +325,13 @@ TEST_P(ReuseRaceTest, AddRecTakesARecordOnlyWhileItIsStillDeleted) {
     RECTORL();
   }
   DBCLOSE();
-  const pid_t child = other_workstation([&](const std::function<bool()>& ready) {
+  const pid_t child = other_workstation([&](const testing::OtherWorkstation& peer) {
     rt::dbf::Workspace other;
     WorkArea& b = other.open(dir() / "partner.dbf");
     b.index()->set_order(std::uint32_t{0});
     b.go_to(1);
-    if (!b.deleted() || !b.lock_record() || !ready()) return 1;
-    // Long enough for this process to find record 1 and start waiting for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (!b.deleted() || !b.lock_record() || !peer.ready()) return 1;
+    peer.until_waited_for();
     if (c.other_takes) {
       b.recall();
       b.put("KOD", Value("X9"));
@@ -571,10 +570,10 @@ TEST_P(WaitTest, WaitsWithTheNoteUntilTheOtherProcessLetsGo) {
   // A refused open or append is an error that the program's handler turns into a wait.
   const auto previous = rt::core::set_error_handler(&DEFERROR);
   const stdfs::path file = dir() / "partner.dbf";
-  const pid_t child = other_workstation([&](const std::function<bool()>& ready) {
+  const pid_t child = other_workstation([&](const testing::OtherWorkstation& peer) {
     auto t = rt::dbf::Table::open(file, {c.other_exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared});
     c.hold(*t);
-    if (!ready()) return 1;
+    if (!peer.ready()) return 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     return 0;
   });

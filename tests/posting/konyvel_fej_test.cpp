@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "header_fixture.h"
 
@@ -206,12 +204,12 @@ TEST_F(StoreTest, AnAdvanceBaseReusedWhileTheStoreWaitedKeepsItsNewReference) {
   add_rows("tetel", {{{"TAZON", "000100"}, {"NAPLO", "S00"}, {"HIVSZAM", "SZ-1"}, {"KOD", "P1"}, {"AFAMOD", "BB"},
                       {"KELTE", "20250110"}}});
   add_rows("v_kul", {{{"HIVSZAM", "SZ-1"}, {"ADOALAP", "1000"}, {"AFA", "270"}}});
-  const pid_t other = framework::testing::other_workstation([&](const std::function<bool()>& ready) {
+  const pid_t other = other_workstation([&](const framework::testing::OtherWorkstation& peer) {
     rt::dbf::Workspace ws;
     rt::dbf::WorkArea& v = ws.open(dir() / "v_kul.dbf");
     v.go_top();
-    if (v.eof() || !v.lock_record() || !ready()) return 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (v.eof() || !v.lock_record() || !peer.ready()) return 1;
+    peer.until_waited_for();
     v.blank_and_delete();
     v.recall();
     v.put("HIVSZAM", rt::core::Value(std::string("SZ-9")));
@@ -228,7 +226,7 @@ TEST_F(StoreTest, AnAdvanceBaseReusedWhileTheStoreWaitedKeepsItsNewReference) {
   store(f, k, &stored);
   EXPECT_TRUE(stored);
   EXPECT_TRUE(backend().ever_showed("A program rekord foglalásra várakozik.")) << "the store did not wait";
-  framework::testing::expect_ended_well(other);
+  expect_ended_well(other);
   EXPECT_EQ(column("v_kul", "HIVSZAM"), std::vector<std::string>{"SZ-9"});
   EXPECT_EQ(tag_faults("v_kul"), "");
 }

@@ -24,14 +24,13 @@
 namespace posting::testing {
 namespace {
 
-using framework::testing::expect_ended_well;
-using framework::testing::other_workstation;
 using rt::core::Value;
 using rt::dbf::WorkArea;
 
 constexpr const char* kRecordWait = "A program rekord foglalásra várakozik.";
 
-//! Long enough for the writer in this process to reach the record and wait for it.
+//! Long enough for processes let go together to reach the record held and wait for it (their
+//! waits show on screens of their own, so this process cannot see them).
 void hold_a_while() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
 
 //! The live record of `table` whose `field` holds `value`, in an open of the other process's
@@ -138,11 +137,11 @@ TEST_P(TakenAwayTest, ALineTakenWhileADeletionWaitsForItIsNotSubtractedAgain) {
   booked("000301", 100);
   entry("000399", "V00");
   framework::DBCLOSE();
-  const pid_t other = other_workstation([&](const std::function<bool()>& ready) {
+  const pid_t other = other_workstation([&](const framework::testing::OtherWorkstation& peer) {
     rt::dbf::Workspace ws;
     WorkArea& tart = find_row(ws, dir(), "tart", "TAZON", "000301");
-    if (!tart.lock_record() || !ready()) return 1;
-    hold_a_while();
+    if (!tart.lock_record() || !peer.ready()) return 1;
+    peer.until_waited_for();
     const double amount = tart.get("ERTEK").as_number();
     tart.blank_and_delete();
     if (reused) {
@@ -258,11 +257,11 @@ TEST_P(ReusedTest, AWriterLeavesARecordReusedWhileItWaitedAlone) {
   const ReusedCase& c = GetParam();
   c.setup(*this);
   framework::DBCLOSE();
-  const pid_t other = other_workstation([&](const std::function<bool()>& ready) {
+  const pid_t other = other_workstation([&](const framework::testing::OtherWorkstation& peer) {
     rt::dbf::Workspace ws;
     WorkArea& area = find_row(ws, dir(), c.table, c.field, c.value);
-    if (!area.lock_record() || !ready()) return 1;
-    hold_a_while();
+    if (!area.lock_record() || !peer.ready()) return 1;
+    peer.until_waited_for();
     area.blank_and_delete();
     area.recall();
     c.reuse(area);
