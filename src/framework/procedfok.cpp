@@ -452,7 +452,9 @@ void ADD_REC() {
     if (area.eof() || !area.deleted()) break;
     REC_LOCK();
     // Another workstation may have taken the record between finding and locking it
-    // (the lock re-reads it): then look again rather than share the record.
+    // (the lock re-reads it): then look again rather than share the record. This reading
+    // again is ours: find, lock and recall alone would let two workstations recall one
+    // record and each write its own row over the other's.
     if (!area.deleted()) {
       area.unlock();
       continue;

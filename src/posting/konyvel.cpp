@@ -84,12 +84,24 @@ void lock_current(WorkArea& area) {
 
 }  // namespace
 
+bool still_keyed(WorkArea& area, const std::string& key) {
+  if (area.eof() || area.deleted()) return false;
+  return rt::core::left(framework::area_index(area).current_key(), static_cast<int>(key.size())) == key;
+}
+
 void add_turnover(WorkArea& szamla, std::string_view account, std::string_view field, double amount) {
   if (alltrim(account).empty() || amount == 0) return;
-  if (!framework::area_index(szamla).seek(padr(account, 10), true)) return;
-  lock_current(szamla);
-  put_number(szamla, "szamla", field, number(szamla, field) + amount);
-  szamla.unlock();
+  const std::string key = padr(account, 10);
+  while (framework::area_index(szamla).seek(key, true)) {
+    lock_current(szamla);
+    // The account may have been deleted and its record taken by another one since the seek.
+    if (still_keyed(szamla, key)) {
+      put_number(szamla, "szamla", field, number(szamla, field) + amount);
+      szamla.unlock();
+      return;
+    }
+    szamla.unlock();
+  }
 }
 
 namespace {
@@ -118,8 +130,7 @@ void delete_keyed(WorkArea& area, const std::string& key) {
   rt::dbf::AreaIndex& index = framework::area_index(area);
   while (index.seek(key, false)) {
     lock_current(area);
-    if (!area.deleted() && rt::core::left(index.current_key(), static_cast<int>(key.size())) == key)
-      area.blank_and_delete();
+    if (still_keyed(area, key)) area.blank_and_delete();
     area.unlock();
   }
 }
@@ -403,7 +414,8 @@ bool KONTIRFELIR() {
         const double difference = std::fabs(round2(debit_mnb - credit_mnb));
         if (framework::area_index(target).seek(id, true)) {
           lock_current(target);
-          put_number(target, debit_mnb > credit_mnb ? "kov" : "tart", "MNB_FT", number(target, "MNB_FT") + difference);
+          if (still_keyed(target, id))
+            put_number(target, debit_mnb > credit_mnb ? "kov" : "tart", "MNB_FT", number(target, "MNB_FT") + difference);
           target.unlock();
         }
       }
@@ -505,10 +517,14 @@ bool BIZTORL() {
 
       if (naplo_kind == "P") unlink_voucher(id);
       // Step 3: the reversed entry may be changed again.
+      // Only this entry's lock is held: the reversed one may have been deleted and its record
+      // taken by a new entry between the seek and the lock, so it is known again by its id.
       if (!alltrim(st).empty() && find_entry(tetel, st)) {
         lock_current(tetel);
-        tetel.put("STORNO", Value(std::string()));
-        tetel.put("NOTESZ", Value(std::string()));
+        if (still_keyed(tetel, st)) {
+          tetel.put("STORNO", Value(std::string()));
+          tetel.put("NOTESZ", Value(std::string()));
+        }
         tetel.unlock();
       }
       // Step 4: the entry this exchange difference was posted for loses its link.

@@ -139,6 +139,10 @@ using KonyvelesStateScope = rt::core::CurrentScope<KonyvelesState, &konyveles_st
 //           too wide is a run-time error naming table and field, never a field of asterisks.
 //   Rule 5: T_FT of an account is the sum of ERTEK of its `tart` lines, K_FT of its `kov`
 //           lines; each change is read and written inside one lock of the `szamla` record.
+//   Rule 6: a record found before its lock and not covered by the entry lock held (an account,
+//           another entry's header, a row keyed by a reference) is written only when it still
+//           carries the key it was found by once locked: a deleted record is reused by the
+//           next ADD_REC of any workstation, so between seek and lock it may have become another.
 
 //! The lock of one entry, keyed by its id on the table `tetel` (rule 1): every writer of an
 //! existing entry (its header, its lines, its deletion) holds it for its writes, waiting while
@@ -204,6 +208,10 @@ std::string KILEPELLKEZEL(std::string_view errors, std::string_view warnings);
 void check_number(rt::dbf::WorkArea& area, std::string_view table, std::string_view name, double value);
 //! Stores `value` in field `name` of the current record of `area` after check_number.
 void put_number(rt::dbf::WorkArea& area, std::string_view table, std::string_view name, double value);
+//! The current record of `area`, read under its lock, is live and its key in the active order
+//! starts with `key`: still the record a seek found before the lock, not one that another
+//! workstation deleted and reused meanwhile (rule 6).
+bool still_keyed(rt::dbf::WorkArea& area, const std::string& key);
 //! Adds `amount` to the turnover `field` ("T_FT" or "K_FT") of `account` in `szamla` (order
 //! sz1), read and written inside one lock of its record (rule 5) and checked as put_number
 //! does. A blank account, a zero amount or an account missing from the chart changes nothing.

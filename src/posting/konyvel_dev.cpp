@@ -161,9 +161,19 @@ bool arfsorok_csereje(const Bizonylat& b, const std::string& forma, const std::v
         regi.push_back(arfolyam.recno());
       rt::dbf::workspace().select(arfolyam.number());
       for (std::size_t i = 0; i < sorok.size(); ++i) {
-        if (i < regi.size()) arfolyam.go_to(regi[i]);
-        else framework::ADD_REC();
-        framework::REC_LOCK();
+        if (i < regi.size()) {
+          arfolyam.go_to(regi[i]);
+          framework::REC_LOCK();
+          // Rule 6 of konyvel.h: a row that is no longer this entry's is left to its new owner.
+          if (!still_keyed(arfolyam, kulcs)) {
+            arfolyam.unlock();
+            framework::ADD_REC();
+            framework::REC_LOCK();
+          }
+        } else {
+          framework::ADD_REC();
+          framework::REC_LOCK();
+        }
         arfolyam.put("TAZON", Value(b.tazon));
         arfolyam.put("FORMA", Value(forma));
         arfolyam.put("TIPUS", Value(sorok[i].tipus));

@@ -490,7 +490,7 @@ class Ellenorzes {
     rt::dbf::workspace().select(tema.number());
     if (framework::area_index(tema).seek(kulcs, true)) {
       framework::REC_LOCK();
-      if (!tema.deleted()) {
+      if (still_keyed(tema, kulcs)) {
         tema.put("ERTEK", Value::number(uj(number(tema, "ERTEK")), 2));
         tema.commit();
         tema.unlock();

@@ -122,9 +122,15 @@ void v_kul_kezel(const std::string& regi, const std::optional<std::string>& uj) 
   rt::dbf::WorkArea& v_kul = tables.open("v_kul", framework::data_state().PATH1);
   rt::dbf::AreaIndex& index = framework::area_index(v_kul);
   index.set_order("hivszam");
-  if (!index.seek(padr(rt::core::upper(regi), 30), true)) return;
+  const std::string key = padr(rt::core::upper(regi), 30);
+  if (!index.seek(key, true)) return;
   rt::dbf::workspace().select(v_kul.number());
   framework::REC_LOCK();
+  // Rule 6 of konyvel.h: the row may have gone with another entry of the reference meanwhile.
+  if (!still_keyed(v_kul, key)) {
+    v_kul.unlock();
+    return;
+  }
   if (uj) {
     v_kul.put("HIVSZAM", Value(padr(*uj, 30)));
     v_kul.unlock();

@@ -683,8 +683,16 @@ void V_KUL(std::string_view mode) {
       WorkArea& v_kul = tables.open("v_kul", {}, "KP_V_KUL");
       framework::area_index(v_kul).set_order("hivszam");
       rt::dbf::workspace().select(v_kul.number());
-      if (!reference.empty() && framework::area_index(v_kul).seek(padr(reference, 30), true)) {
+      const std::string key = padr(reference, 30);
+      // Rule 6 of konyvel.h: the row found may have gone with another entry of the reference
+      // before the lock; then it counts as missing.
+      bool found = !reference.empty() && framework::area_index(v_kul).seek(key, true);
+      if (found) {
         framework::REC_LOCK();
+        found = still_keyed(v_kul, key);
+        if (!found) v_kul.unlock();
+      }
+      if (found) {
         if (base == 0) {
           framework::RECTORL();
         } else {

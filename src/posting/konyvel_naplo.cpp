@@ -635,13 +635,7 @@ std::optional<std::string> storno_rogzit(const StornoAdat& s, const Uzenet& uzen
         }
         target.commit();
         target.unlock();
-        if (blank(account) || amount == 0) continue;
-        if (!framework::area_index(szamla).seek(padr(account, 10), true)) continue;
-        rt::dbf::workspace().select(szamla.number());
-        framework::REC_LOCK();
-        szamla.put(turnover, Value::number(round2(number(szamla, turnover) + amount), 2));
-        szamla.commit();
-        szamla.unlock();
+        add_turnover(szamla, account, turnover, amount);
       }
     };
     write_lines(kov, debit, "K_FT");

@@ -1,12 +1,16 @@
 // A temporary data folder, a fresh data state and a headless screen that remembers every
-// frame it was shown, for the tests of the owner-scoped table layer and the key/value tables.
+// frame it was shown, for the tests of the owner-scoped table layer and the key/value tables;
+// and another workstation in a process of its own, for the tests of waits and races.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +33,15 @@ class RecordingBackend : public rt::term::HeadlessBackend {
   void flush(std::span<const rt::term::CellChange> changes, const rt::term::CursorState& cursor) override {
     HeadlessBackend::flush(changes, cursor);
     frames_.push_back(lines());
+    if (tell_fd_ >= 0 && shows(tell_note_)) {
+      [[maybe_unused]] const auto written = ::write(tell_fd_, "w", 1);
+      tell_fd_ = -1;
+    }
+  }
+  //! The first frame that shows `utf8` writes a byte to `fd` (another process waits for it).
+  void tell_when_shown(const std::string& utf8, int fd) {
+    tell_note_ = utf8;
+    tell_fd_ = fd;
   }
   //! Whether some frame showed `utf8` on some row.
   bool ever_showed(const std::string& utf8) const {
@@ -45,6 +58,17 @@ class RecordingBackend : public rt::term::HeadlessBackend {
 
  private:
   std::vector<std::vector<std::string>> frames_;
+  std::string tell_note_;
+  int tell_fd_ = -1;
+};
+
+//! What the body of another workstation (DataTest::other_workstation) can do.
+struct OtherWorkstation {
+  //! Its locks are held: other_workstation returns.
+  std::function<bool()> ready;
+  //! Returns once the test's process shows the waiting note, i.e. waits for what this one
+  //! holds (after a few seconds without it, anyway: the test then says it did not wait).
+  std::function<void()> until_waited_for;
 };
 
 class DataTest : public ::testing::Test {
@@ -74,6 +98,57 @@ class DataTest : public ::testing::Test {
   //! A script step left unread means the test and the code parted somewhere.
   void TearDown() override {
     EXPECT_EQ(backend_->remaining(), 0u) << "script steps never read: " << backend_->unread();
+  }
+
+  //! Starts `body` in a process of its own (another workstation with its own opens: nothing
+  //! open is shared by the fork) and returns its id once it has called `ready`. Its
+  //! `until_waited_for` ends when this process shows the waiting note `note`. `body` gives
+  //! the exit status; its locks go with the process. -1 when it could not start.
+  pid_t other_workstation(const std::function<int(const OtherWorkstation&)>& body,
+                          const std::string& note = "A program rekord foglalásra várakozik.") {
+    int ready[2], waiting[2];
+    if (::pipe(ready) != 0) return -1;
+    if (::pipe(waiting) != 0) {
+      ::close(ready[0]);
+      ::close(ready[1]);
+      return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int status = 1;
+      try {
+        const OtherWorkstation other{[&] { return ::write(ready[1], "x", 1) == 1; },
+                                     [&] {
+                                       pollfd p{waiting[0], POLLIN, 0};
+                                       char byte = 0;
+                                       if (::poll(&p, 1, 5000) == 1) [[maybe_unused]] const auto n = ::read(waiting[0], &byte, 1);
+                                     }};
+        status = body(other);
+      } catch (...) {
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    char byte = 0;
+    const bool started = child > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ::close(ready[1]);
+    // Both ends stay open here: a byte written after the other process ended must not raise SIGPIPE.
+    waiting_[0] = waiting[0];
+    waiting_[1] = waiting[1];
+    backend_->tell_when_shown(note, waiting_[1]);
+    return started ? child : -1;
+  }
+  //! Waits for a process of other_workstation and expects its exit status 0.
+  void expect_ended_well(pid_t child) {
+    int status = -1;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    backend_->tell_when_shown({}, -1);
+    for (int& fd : waiting_) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
   }
 
   const std::filesystem::path& dir() const { return dir_; }
@@ -109,6 +184,7 @@ class DataTest : public ::testing::Test {
   DataState data_;
   DataStateScope data_scope_;
   std::filesystem::path dir_;
+  int waiting_[2] = {-1, -1};
 };
 
 }  // namespace framework::testing

@@ -299,6 +299,85 @@ INSTANTIATE_TEST_SUITE_P(Orders, ReuseTest,
                          ::testing::Values(ReuseCase{"natural", 0}, ReuseCase{"kod", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two workstations and one deleted record: this process finds record 1 deleted and waits for
+// its lock, which another process holds and, while this one waits, takes the record for a row
+// of its own (or lets it go untouched). The waiting ADD_REC must not take a record that is no
+// longer deleted: it looks on, reusing the next deleted record its order and filter reach, or
+// appends.
+struct ReuseRaceCase {
+  const char* name;
+  std::uint32_t order;
+  const char* filter;
+  std::vector<std::uint32_t> deleted;
+  bool other_takes;       // the other process recalls record 1 and writes its own row
+  std::uint32_t expected;  // the record this process ends on
+};
+
+void PrintTo(const ReuseRaceCase& c, std::ostream* out) { *out << c.name; }
+
+class ReuseRaceTest : public ProcedfokTest, public ::testing::WithParamInterface<ReuseRaceCase> {};
+
+TEST_P(ReuseRaceTest, AddRecTakesARecordOnlyWhileItIsStillDeleted) {
+  const ReuseRaceCase& c = GetParam();
+  DBOPEN("o", "partner");
+  for (std::uint32_t r : c.deleted) {
+    area_of("PARTNER").go_to(r);
+    RECTORL();
+  }
+  DBCLOSE();
+  const pid_t child = other_workstation([&](const testing::OtherWorkstation& peer) {
+    rt::dbf::Workspace other;
+    WorkArea& b = other.open(dir() / "partner.dbf");
+    b.index()->set_order(std::uint32_t{0});
+    b.go_to(1);
+    if (!b.deleted() || !b.lock_record() || !peer.ready()) return 1;
+    peer.until_waited_for();
+    if (c.other_takes) {
+      b.recall();
+      b.put("KOD", Value("X9"));
+      b.put("NEV", Value("Other"));
+    }
+    b.unlock();
+    return 0;
+  });
+  ASSERT_GT(child, 0);
+
+  DBOPEN("o", "partner");
+  area_index("PARTNER").set_order(c.order);
+  if (*c.filter) area_index("PARTNER").set_filter(c.filter);
+  WorkArea& a = area_of("PARTNER");
+  ADD_REC();
+  REC_LOCK();
+  a.put("KOD", Value("P1"));
+  a.put("NEV", Value("Mine"));
+  a.unlock();
+  EXPECT_EQ(a.recno(), c.expected);
+  EXPECT_TRUE(backend().ever_showed("A program rekord foglalásra várakozik."))
+      << "the race did not happen: record 1 was not waited for";
+  expect_ended_well(child);
+
+  area_index("PARTNER").clear_filter();
+  a.go_to(1);
+  EXPECT_EQ(a.get("KOD").as_text(), c.other_takes ? "X9   " : (c.expected == 1 ? "P1   " : "     "));
+  a.go_to(c.expected);
+  EXPECT_EQ(a.get("KOD").as_text(), "P1   ");
+  EXPECT_EQ(a.record_count(), c.expected == 4 ? 4u : 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OrdersAndFilters, ReuseRaceTest,
+    ::testing::Values(
+        ReuseRaceCase{"natural_next_deleted", 0, "", {1, 3}, true, 3},
+        ReuseRaceCase{"natural_appends", 0, "", {1}, true, 4},
+        ReuseRaceCase{"natural_untouched_is_reused", 0, "", {1, 3}, false, 1},
+        ReuseRaceCase{"kod_next_blank", 1, "", {1, 3}, true, 3},
+        ReuseRaceCase{"kod_appends", 1, "", {1}, true, 4},
+        ReuseRaceCase{"nev_untouched_is_reused", 2, "", {1, 3}, false, 1},
+        // The other row passes the filter too, so the waiting ADD_REC sees it live.
+        ReuseRaceCase{"filtered_next_deleted", 0, "NEV <> \"Alfa\"", {1, 3}, true, 3},
+        ReuseRaceCase{"ordered_filtered_appends", 2, "NEV <> \"Beta\"", {1}, true, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ProcedfokTest, RecTorlBlanksTheAliasRecordAndKeepsTheSelection) {
   DBOPEN("o", "partner");
   DBOPEN("o", "tetel");
@@ -491,33 +570,19 @@ TEST_P(WaitTest, WaitsWithTheNoteUntilTheOtherProcessLetsGo) {
   // A refused open or append is an error that the program's handler turns into a wait.
   const auto previous = rt::core::set_error_handler(&DEFERROR);
   const stdfs::path file = dir() / "partner.dbf";
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int status = 1;
-    try {
-      auto t = rt::dbf::Table::open(
-          file, {c.other_exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared});
-      c.hold(*t);
-      status = ::write(ready[1], "x", 1) == 1 ? 0 : 1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    } catch (...) {
-    }
-    ::_exit(status);  // the locks go with the process
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
+  const pid_t child = other_workstation([&](const testing::OtherWorkstation& peer) {
+    auto t = rt::dbf::Table::open(file, {c.other_exclusive ? rt::dbf::OpenMode::exclusive : rt::dbf::OpenMode::shared});
+    c.hold(*t);
+    if (!peer.ready()) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return 0;
+  });
+  ASSERT_GT(child, 0);
 
   c.act();
   EXPECT_TRUE(backend().ever_showed(c.note));
   EXPECT_FALSE(backend().shows(c.note));  // the screen came back
-  int status = -1;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  expect_ended_well(child);
   rt::core::set_error_handler(previous);
 }
 

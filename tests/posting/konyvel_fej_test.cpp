@@ -197,6 +197,40 @@ TEST_F(StoreTest, TheAdvanceBaseFollowsTheReferenceAndLeavesWithTheCategory) {
   }
 }
 
+// The store has found the advance base of the old reference and waits for its lock; meanwhile
+// another workstation deletes the row (with an entry of that reference) and takes the record
+// for another reference's row. The store must leave that row where it is.
+TEST_F(StoreTest, AnAdvanceBaseReusedWhileTheStoreWaitedKeepsItsNewReference) {
+  add_rows("tetel", {{{"TAZON", "000100"}, {"NAPLO", "S00"}, {"HIVSZAM", "SZ-1"}, {"KOD", "P1"}, {"AFAMOD", "BB"},
+                      {"KELTE", "20250110"}}});
+  add_rows("v_kul", {{{"HIVSZAM", "SZ-1"}, {"ADOALAP", "1000"}, {"AFA", "270"}}});
+  const pid_t other = other_workstation([&](const framework::testing::OtherWorkstation& peer) {
+    rt::dbf::Workspace ws;
+    rt::dbf::WorkArea& v = ws.open(dir() / "v_kul.dbf");
+    v.go_top();
+    if (v.eof() || !v.lock_record() || !peer.ready()) return 1;
+    peer.until_waited_for();
+    v.blank_and_delete();
+    v.recall();
+    v.put("HIVSZAM", rt::core::Value(std::string("SZ-9")));
+    v.put("ADOALAP", rt::core::Value::number(5, 2));
+    v.unlock();
+    return 0;
+  });
+  ASSERT_GT(other, 0);
+  FejAdat f = purchase();
+  f.tazon = "000100";
+  f.hivszam = "SZ-2";
+  KonyvelesState k = journal("S00");
+  bool stored = false;
+  store(f, k, &stored);
+  EXPECT_TRUE(stored);
+  EXPECT_TRUE(backend().ever_showed("A program rekord foglalásra várakozik.")) << "the store did not wait";
+  expect_ended_well(other);
+  EXPECT_EQ(column("v_kul", "HIVSZAM"), std::vector<std::string>{"SZ-9"});
+  EXPECT_EQ(tag_faults("v_kul"), "");
+}
+
 TEST_F(StoreTest, AChangedEntryDeletedMeanwhileIsNotWritten) {
   KonyvelesState k = journal("S00");
   FejAdat f = purchase();
