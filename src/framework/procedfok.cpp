@@ -145,13 +145,22 @@ class NoteBox {
 //! of spinning: the other workstation's lock lives on the file server, and a hot loop of lock
 //! requests would only load the server and the network. A terminal that went away ends the
 //! wait with a run-time error instead of leaving the program waiting for nobody.
+WaitObserver& wait_observer() {
+  static WaitObserver observer;
+  return observer;
+}
+
 template <class Attempt>
 void wait_until(std::string_view operation, std::string_view note, Attempt attempt) {
   std::optional<NoteBox> box;
+  const auto started = std::chrono::steady_clock::now();
   for (;;) {
     NETERR(false);
     try {
-      if (attempt()) return;
+      if (attempt()) {
+        if (box) report_wait(operation, std::chrono::steady_clock::now() - started);
+        return;
+      }
     } catch (const RuntimeError& e) {
       rt::core::Error error = e.error();
       error.can_retry = true;
@@ -261,6 +270,12 @@ WorkArea& NET_USE(const fs::Path& file, bool exclusive, std::string_view alias) 
   // The area opened its index with it, as far as automatic index opening allows.
   opened->go_top();
   return *opened;
+}
+
+void set_wait_observer(WaitObserver observer) { wait_observer() = std::move(observer); }
+
+void report_wait(std::string_view operation, std::chrono::steady_clock::duration waited) {
+  if (wait_observer()) wait_observer()(operation, waited);
 }
 
 void REC_LOCK() {

@@ -2,7 +2,9 @@
 // the state found, the waiting open/lock/append loops, record helpers, work-table names and files.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -159,6 +161,14 @@ rt::dbf::AreaIndex& area_index(std::string_view alias);
 void close_area(int number);
 
 // ---- Waiting loops ---------------------------------------------------------------------
+
+//! Told of every wait that had to wait once it got its way: the operation ("NET_USE",
+//! "REC_LOCK", "FIL_LOCK", "ADD_REC", or a lock of a layer above that reports its own) and how
+//! long it took. None by default; a workstation that keeps a log of its long waits sets one.
+using WaitObserver = std::function<void(std::string_view operation, std::chrono::steady_clock::duration waited)>;
+void set_wait_observer(WaitObserver observer);
+//! Tells the observer of a wait of a lock outside these loops.
+void report_wait(std::string_view operation, std::chrono::steady_clock::duration waited);
 
 //! Opens a table file (folder and name, ".dbf" added when it has no extension) in a new
 //! area and selects it, waiting while another workstation holds it in a conflicting mode.

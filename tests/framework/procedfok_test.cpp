@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -512,9 +513,20 @@ TEST_P(WaitTest, WaitsWithTheNoteUntilTheOtherProcessLetsGo) {
   ::close(ready[0]);
   ::close(ready[1]);
 
+  // The wait is told to the observer once, with the loop's name and the time it took.
+  std::vector<std::pair<std::string, std::chrono::steady_clock::duration>> reported;
+  set_wait_observer([&](std::string_view operation, std::chrono::steady_clock::duration waited) {
+    reported.emplace_back(std::string(operation), waited);
+  });
   c.act();
+  set_wait_observer({});
   EXPECT_TRUE(backend().ever_showed(c.note));
   EXPECT_FALSE(backend().shows(c.note));  // the screen came back
+  const std::map<std::string, std::string> loop_of = {
+      {"open", "NET_USE"}, {"record", "REC_LOCK"}, {"file", "FIL_LOCK"}, {"append", "ADD_REC"}};
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, loop_of.at(c.name));
+  EXPECT_GE(reported[0].second, std::chrono::milliseconds(100)) << "the other process held on for 400 ms";
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -10,6 +10,7 @@
 //   posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]
 //   posttool move CO ID JOURNAL
 //   posttool verify CO
+//   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -55,6 +56,7 @@
 #include "services/ujfokpr_ev.h"
 #include "services/ujfokpr_jog.h"
 #include "shell/index.h"
+#include "soak.h"
 
 namespace {
 
@@ -647,7 +649,8 @@ struct Command {
   int (*run)(const std::vector<std::string>&);
 };
 const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove}, {"show", show}, {"verify", verify},
-                            {"reverse", reverse}, {"move", move}};
+                            {"reverse", reverse}, {"move", move},
+                            {"soak", posttool::soak_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -661,6 +664,7 @@ int usage() {
                "  posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]\n"
                "  posttool move CO ID JOURNAL\n"
                "  posttool verify CO\n"
+               "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"
