@@ -162,6 +162,7 @@ struct EntryTables {
 
 const std::string_view kTorolveMeanwhile =
     "A bizonylatot időközben egy másik munkaállomáson törölték, a módosítás nem került rögzítésre."_852v;
+const std::string_view kStornozott = "A bizonylat stornozott, nem módosítható."_852v;
 
 KonyvelesState& konyveles_state() { return *g_konyveles; }
 
@@ -320,7 +321,7 @@ void FOOSSZEGKIIR(rt::widgets::Browse& browse, std::string_view currency) {
 bool KONTIRFELIR() {
   const std::string id = text(tetel_area(), "TAZON");
   auto& kontir = posting_state().KONTIR;
-  bool gone = false;
+  bool gone = false, reversed = false;
   {
     framework::OwnerScope tables("KONYVEL.KONTIRFELIR");
     const EntryTables t(tables);
@@ -348,6 +349,11 @@ bool KONTIRFELIR() {
     EntryLock entry(tetel, id);
     if (!find_entry(tetel, id)) {
       gone = true;
+    } else if (!alltrim(text(tetel, "STORNO")).empty()) {
+      // Reversed on another workstation while the lines were edited here (a new entry is
+      // open to a reversal from its header on): its correcting entry mirrors the lines stored
+      // now, so they stay as they are.
+      reversed = true;
     } else {
       const std::string dnem = alltrim(text(tetel, "DNEM"));
       const std::string kind = rt::core::upper(rt::core::left(alltrim(text(tetel, "NAPLO")), 1));
@@ -413,7 +419,8 @@ bool KONTIRFELIR() {
     }
   }
   if (gone) tell(kTorolveMeanwhile);
-  return !gone;
+  if (reversed) tell(kStornozott);
+  return !gone && !reversed;
 }
 
 void TEMATORL(std::string_view prefix) {

@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -94,6 +95,14 @@ class Station {
     data_.search_path = dir;
     framework::set_program_folder(dir.parent_path());
     rt::dbf::set_deleted_hidden(true);
+    // The business-year helpers read the balance day from the company's register row, which
+    // the company choice leaves current: the row whose code is the folder's name.
+    if (std::filesystem::exists(dir.parent_path() / "partner.dbf")) {
+      WorkArea& partner = framework::NET_USE(dir.parent_path() / "partner", false, "partner");
+      const std::string code = rt::core::upper(dir.filename().string());
+      partner.go_top();
+      while (!partner.eof() && rt::core::upper(alltrim(text_of(partner, "KOD"))) != code) partner.skip();
+    }
     framework::SZINEK();
     shell::ILISTA();
     shell::install_index_entry_points();
@@ -274,17 +283,22 @@ class Worker {
       k.push_back(posting::KontirSor{"466", vat, 0, 0, 0, "", 0, 0, 0, 0});
       return k;
     }
-    static const std::vector<std::string> debit_hot = {"311", "384", "5211", "811"};
-    static const std::vector<std::string> credit_hot = {"911", "454", "384", "311"};
-    static const std::vector<std::string> cold = {"5212", "521"};
+    // An account stands once on a side of an entry: each side draws its accounts without
+    // putting one back, the hot ones first with a good chance.
+    std::vector<std::string> debit = {"384", "5211", "811"}, credit = {"911", "454", "311"};
+    for (int n = 1; n <= 9; ++n) debit.push_back("523" + std::to_string(n)), credit.push_back("913" + std::to_string(n));
+    const auto draw = [&](std::vector<std::string>& pool) {
+      const std::size_t at = chance(70) ? static_cast<std::size_t>(pick(0, 2)) : static_cast<std::size_t>(pick(0, static_cast<int>(pool.size()) - 1));
+      std::string account = pool[at];
+      pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(at));
+      return account;
+    };
     const int rows = pick(1, 10);
     for (int r = 0; r < rows; ++r) {
       posting::KontirSor s;
-      s.tart_szamla = chance(85) ? any(debit_hot) : any(cold);
-      do s.kov_szamla = any(credit_hot);
-      while (s.kov_szamla == s.tart_szamla);
-      if (s.tart_szamla == "521") s.tart_szamla = "5212";  // an account with sub-accounts takes no line
-      if (kind == 'B' && r == 0) s.tart_szamla = "384";
+      s.tart_szamla = kind == 'B' && r == 0 ? "384" : draw(debit);
+      if (kind == 'B' && r == 0) debit.erase(std::find(debit.begin(), debit.end(), "384"));
+      s.kov_szamla = draw(credit);
       amount(s.tart_ft, s.tart_dev);
       s.kov_ft = s.tart_ft, s.kov_dev = s.tart_dev;
       s.tart_tizedes = s.kov_tizedes = 2;
@@ -293,12 +307,19 @@ class Worker {
     return k;
   }
 
-  //! The entry check as posttool answers it: warnings accepted, errors and stops refuse.
-  static posting::EllenorzoFelulet answers() {
+  //! The entry check as posttool answers it: warnings accepted, errors and stops refuse; the
+  //! first error or stop is kept in `why` for the log.
+  static posting::EllenorzoFelulet answers(std::string& why) {
     posting::EllenorzoFelulet f;
-    f.uzenet = [](const std::string&) {};
-    f.kerdes = [](const std::string&) { return false; };
-    f.kezel = [](std::string_view errors, std::string_view) -> std::string { return errors.empty() ? "ok" : "hibas"; };
+    f.uzenet = [&why](const std::string& m) { why = m; };
+    f.kerdes = [&why](const std::string& q) {
+      why = q;
+      return false;
+    };
+    f.kezel = [&why](std::string_view errors, std::string_view) -> std::string {
+      why = std::string(errors.substr(0, errors.find('\r')));
+      return errors.empty() ? "ok" : "hibas";
+    };
     return f;
   }
 
@@ -306,11 +327,13 @@ class Worker {
   //! a new entry again when the check refuses it.
   void write_lines(const std::string& id, std::vector<posting::KontirSor> lines, int kind, bool fresh) {
     station_.state().KONTIR = std::move(lines);
-    const std::string result = posting::KILEPELL(kind, answers());
+    std::string why;
+    const std::string result = posting::KILEPELL(kind, answers(why));
     if (result != "ok") {
       if (fresh && posting::BIZTORL()) log_.deleted(op_, id);
-      throw Refused("the entry check ended with " + result);
+      throw Refused("check " + result + ": " + why);
     }
+    log_.writing(op_, id, station_.state().KONTIR);
     if (!posting::KONTIRFELIR()) throw Refused("deleted meanwhile");
     log_.saved(op_, id, station_.state().KONTIR);
   }
@@ -335,7 +358,7 @@ class Worker {
     }
     std::string message;
     if (!posting::FEJTAROL(f, k, [&](const std::string& m) { message = m; }))
-      throw Refused("header: " + rt::core::cp852_to_utf8(message));
+      throw Refused("header: " + message);
     log_.issued(op_, f.tazon);
     return f.tazon;
   }
