@@ -118,7 +118,7 @@ struct Replay {
       std::string kind, id;
       long long begun = 0;
       bool ended = false;
-      std::vector<std::string> touched;
+      std::set<std::string> touched;
       std::vector<Lines> writing;
     };
     std::map<std::pair<int, long>, Op> ops;
@@ -129,17 +129,17 @@ struct Replay {
         op.kind = e.fields.empty() ? "" : e.fields[0];
         op.id = e.fields.size() > 1 ? e.fields[1] : "";
         op.begun = e.clock;
-        if (!op.id.empty()) op.touched.push_back(op.id);
+        if (!op.id.empty()) op.touched.insert(op.id);
         ++operations;
         ++by_kind[op.kind];
       } else if (e.kind == "issued") {
         Fate& f = entries[id];
         if (++f.issued > 1) faults.push_back("id " + id + " issued twice");
         highest_id = std::max(highest_id, id);
-        op.touched.push_back(id);
+        op.touched.insert(id);
       } else if (e.kind == "writing") {
         op.writing.push_back(lines_of(e.fields, 1));
-        op.touched.push_back(id);
+        op.touched.insert(id);
       } else if (e.kind == "saved") {
         entries[id].saves.push_back({op.begun, e.clock, lines_of(e.fields, 1)});
       } else if (e.kind == "deleted") {
@@ -175,9 +175,11 @@ struct Replay {
     }
   }
 
-  //! What only the whole set of logs shows: an entry with two live correcting entries.
+  //! What only the whole set of logs shows: an entry with two live correcting entries; an
+  //! entry that other workers used though no log issued it, which a cut-off operation made.
   void finish() {
-    for (const auto& [id, f] : entries) {
+    for (auto& [id, f] : entries) {
+      if (f.issued == 0) f.uncertain = true;
       int live = 0;
       for (const std::string& c : f.reversed_by) {
         const auto it = entries.find(c);

@@ -109,6 +109,9 @@ class SoakTest : public PosttoolTest {
   }
 };
 
+//! A line with its sides exchanged, as a correcting entry holds the lines it reverses.
+LineKey swapped(const LineKey& l) { return std::string(1, l[0] == 'T' ? 'K' : 'T') + l.substr(1); }
+
 //! The lines of the tables as the checker compares them, per entry id.
 std::map<std::string, Lines> stored_lines(const std::vector<Row>& tart, const std::vector<Row>& kov) {
   std::map<std::string, Lines> out;
@@ -118,9 +121,6 @@ std::map<std::string, Lines> stored_lines(const std::vector<Row>& tart, const st
   for (auto& [id, lines] : out) std::sort(lines.begin(), lines.end());
   return out;
 }
-
-//! A line with its sides exchanged, as a correcting entry holds the lines it reverses.
-LineKey swapped(const LineKey& l) { return std::string(1, l[0] == 'T' ? 'K' : 'T') + l.substr(1); }
 
 TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs) {
   const int workers = static_cast<int>(env_number("VORN_SOAK_WORKERS", 4));
@@ -215,6 +215,8 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
     for (const Lines& l : f.intended) uncertain_lines.insert(l.begin(), l.end());
     if (const auto it = stored.find(id); it != stored.end()) uncertain_lines.insert(it->second.begin(), it->second.end());
   }
+  // A cut-off reversal writes the lines of its entry with the sides swapped.
+  for (const LineKey& l : std::set<LineKey>(uncertain_lines)) uncertain_lines.insert(swapped(l));
   std::vector<std::string> turnover_faults;
   {
     std::map<std::string, std::pair<double, double>> sums;
@@ -250,7 +252,7 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
   int unknown = 0;
   for (const auto& [id, n] : live) {
     EXPECT_EQ(n, 1) << "id " << id << " twice in tetel";
-    if (!r.entries.count(id)) ++unknown;
+    if (!r.entries.count(id) || r.entries.at(id).issued == 0) ++unknown;
   }
   EXPECT_LE(unknown, r.cut_off_issuers) << "entries that no log issued";
   const std::string counter = rows("razon").at(0).at("TAZON");
@@ -322,6 +324,8 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
     bool explained = false;
     for (const auto& [id, f] : r.entries)
       explained |= f.uncertain && finding.find("," + id) != std::string::npos;
+    for (const auto& [id, n] : live)  // an entry that a cut-off operation made before it could log it
+      explained |= (!r.entries.count(id) || r.entries.at(id).issued == 0) && finding.find("," + id) != std::string::npos;
     if (finding.rfind("turnover unequal to lines", 0) == 0) explained = turnover_faults.empty();
     if (!explained) findings.push_back(finding);
   }
