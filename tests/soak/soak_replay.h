@@ -88,6 +88,7 @@ struct Fate {
   std::vector<Save> saves;
   int issued = 0;
   bool deleted = false;
+  int deleted_by_code = 0;  //!< deletions the posting code itself reported done
   bool uncertain = false;
   std::vector<Lines> intended;  //!< lines an operation cut off was writing
   std::vector<std::string> reversed_by;  //!< the correcting entries of completed reversals
@@ -112,6 +113,10 @@ struct Replay {
   std::vector<std::string> long_waits;
   std::string highest_id;
   std::map<std::string, int> by_kind;
+  //! Workers that log a deletion when they find their entry gone afterwards (the screen
+  //! worker reads its results back from the tables): another worker's deletion of the same
+  //! entry may show in their log too, so only the others' deletions count for "deleted twice".
+  std::set<int> read_back;
 
   void add_log(const std::vector<Event>& events) {
     struct Op {
@@ -144,7 +149,7 @@ struct Replay {
         entries[id].saves.push_back({op.begun, e.clock, lines_of(e.fields, 1)});
       } else if (e.kind == "deleted") {
         Fate& f = entries[id];
-        if (f.deleted) faults.push_back("entry " + id + " deleted twice");
+        if (!read_back.count(e.worker) && f.deleted_by_code++) faults.push_back("entry " + id + " deleted twice");
         f.deleted = true;
       } else if (e.kind == "reversed" && e.fields.size() >= 2) {
         entries[id].reversed_by.push_back(e.fields[1]);

@@ -108,6 +108,14 @@ TEST(SoakReplay, FaultsAndCutOffOperations) {
       if (f.uncertain) uncertain.push_back(id);
     EXPECT_EQ(uncertain, c.uncertain) << c.name;
   }
+  // A worker that reads its deletions back may log another's deletion as its own.
+  for (const bool reads_back : {false, true}) {
+    Replay r;
+    if (reads_back) r.read_back = {2};
+    r.add_log(log_of("1 1 10 begin new|1 1 11 issued 000001|1 1 12 end|1 2 13 begin delete 000001|1 2 14 deleted 000001|"
+                     "1 2 15 end|2 1 16 begin delete 000001|2 1 17 deleted 000001|2 1 18 end"));
+    EXPECT_EQ(r.faults.size(), reads_back ? 0u : 1u) << reads_back;
+  }
   Replay r;
   r.add_log(log_of("1 1 10 begin new|1 1 11 issued 000005|1 1 12 end|1 2 13 begin lines 000005|"
                    "1 2 14 writing 000005 2 T 311 5.00 0.00 K 911 5.00 0.00"));

@@ -2,7 +2,8 @@
 // the books equal a replay of what each workstation logged it did.
 //
 // The size of a run comes from the environment: VORN_SOAK_WORKERS (4), VORN_SOAK_SECONDS (60),
-// VORN_SOAK_SEED (from the clock), VORN_SOAK_HISTORY (operations before the run, 1600). A failed
+// VORN_SOAK_SEED (from the clock), VORN_SOAK_HISTORY (operations before the run, 1600),
+// VORN_SOAK_SCREEN (1: one workstation drives the real screens, 0: none). A failed
 // run prints its seed and keeps the company folder and the logs under VORN_SOAK_KEEP (the build
 // tree's "soak-failed" folder by default).
 #include <gtest/gtest.h>
@@ -61,6 +62,15 @@ class SoakTest : public PosttoolTest {
       accounts.push_back({{"KOD", "913" + std::to_string(n)}, {"NEV", "Árbevétel " + std::to_string(n)}});
     }
     add("szamla", accounts);
+    // The screen workstation's header form reads the code tables of the program folder and the
+    // VAT-cash setting of the company's register row.
+    const fs::path shipped = fs::path(VORN_ETALON_OUT) / "etalon";
+    for (const std::string table : {"kodtabla", "kodtfej", "afapar", "afahatar"})
+      for (const std::string ext : {".dbf", ".fpt", ".cdx"})
+        if (fs::exists(shipped / (table + ext))) fs::copy_file(shipped / (table + ext), program_ / "etalon" / (table + ext));
+    fs::remove(program_ / "partner.dbf");
+    const auto text = [](const char* t) { return rt::core::Value(std::string(t)); };
+    make_table(program_, "partner", {"KOD:C:8:0", "FORDNAP:C:4:0", "PFORG:C:1:0"}, {{text("CO"), text("1231"), text("N")}});
     framework::DBCLOSE();
     fs::create_directories(logs());
   }
@@ -68,13 +78,14 @@ class SoakTest : public PosttoolTest {
   fs::path logs() const { return program_ / "logs"; }
   std::string tool(const std::string& name) const { return std::string(VORN_BIN_DIR) + "/" + name; }
 
-  //! Starts worker `worker` as a process of its own for `seconds`.
-  pid_t start(int worker, double seconds, std::uint64_t seed) {
+  //! Starts worker `worker` as a process of its own for `seconds`; `screen` drives the screens.
+  pid_t start(int worker, double seconds, std::uint64_t seed, bool screen) {
     const std::string log = (logs() / ("w" + std::to_string(worker) + ".log")).string();
     const std::string out = (logs() / ("w" + std::to_string(worker) + ".out")).string();
     const std::string posttool = tool("posttool");
-    const std::vector<std::string> args = {posttool, "soak", co(), "--seconds", std::to_string(seconds), "--seed",
-                                           std::to_string(seed), "--log", log, "--worker", std::to_string(worker)};
+    std::vector<std::string> args = {posttool, "soak", co(), "--seconds", std::to_string(seconds), "--seed",
+                                     std::to_string(seed), "--log", log, "--worker", std::to_string(worker)};
+    if (screen) args.push_back("--screen");
     const pid_t pid = ::fork();
     if (pid == 0) {
       const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -88,9 +99,10 @@ class SoakTest : public PosttoolTest {
     return pid;
   }
 
-  //! Every log of the run, replayed.
-  Replay replay() {
+  //! Every log of the run, replayed; `screen` are the workers that drove the screens.
+  Replay replay(const std::set<int>& screen) {
     Replay r;
+    r.read_back = screen;
     for (const auto& e : fs::directory_iterator(logs()))
       if (e.path().extension() == ".log") r.add_log(read_log(e.path().string()));
     r.finish();
@@ -126,6 +138,8 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
   const int workers = static_cast<int>(env_number("VORN_SOAK_WORKERS", 4));
   const double seconds = static_cast<double>(env_number("VORN_SOAK_SECONDS", 60));
   const long history = env_number("VORN_SOAK_HISTORY", 1600);
+  // The first slot's workstation drives the real screens by keys.
+  const bool screen = env_number("VORN_SOAK_SCREEN", 1) != 0;
   const std::uint64_t seed = static_cast<std::uint64_t>(
       env_number("VORN_SOAK_SEED", std::chrono::system_clock::now().time_since_epoch().count() % 1000000));
   std::cout << "soak: seed " << seed << ", " << workers << " workers, " << seconds << " s\n";
@@ -142,11 +156,13 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
   const auto started = std::chrono::steady_clock::now();
   const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
   std::map<int, pid_t> running;  // slot -> pid
+  std::set<int> screen_workers;
   int next_worker = 1;
   std::vector<int> slot_worker(static_cast<std::size_t>(workers));
   for (int s = 0; s < workers; ++s) {
     slot_worker[static_cast<std::size_t>(s)] = next_worker;
-    running[s] = start(next_worker++, seconds, seed);
+    if (screen && s == 0) screen_workers.insert(next_worker);
+    running[s] = start(next_worker++, seconds, seed, screen && s == 0);
   }
   int kills = 0;
   double next_kill = std::uniform_real_distribution<double>(2, 5)(random);
@@ -178,7 +194,8 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
       ::waitpid(it->second, nullptr, 0);
       ++kills;
       slot_worker[static_cast<std::size_t>(it->first)] = next_worker;
-      it->second = start(next_worker++, seconds - now, seed);
+      if (screen && it->first == 0) screen_workers.insert(next_worker);
+      it->second = start(next_worker++, seconds - now, seed, screen && it->first == 0);
       next_kill = now + std::uniform_real_distribution<double>(2, 5)(random);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -186,7 +203,7 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
   EXPECT_FALSE(stuck) << "the run did not end within " << seconds + margin << " s";
   EXPECT_EQ(exits, std::vector<std::string>()) << "a worker ended badly; see its .out file";
 
-  const Replay r = replay();
+  const Replay r = replay(screen_workers);
   std::cout << "soak: " << r.operations << " operations (" << r.completed << " completed, " << r.refused
             << " refused, " << r.cut_off << " cut off by " << kills << " kills)";
   for (const auto& [kind, n] : r.by_kind) std::cout << ", " << kind << " " << n;
@@ -326,6 +343,8 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
       explained |= f.uncertain && finding.find("," + id) != std::string::npos;
     for (const auto& [id, n] : live)  // an entry that a cut-off operation made before it could log it
       explained |= (!r.entries.count(id) || r.entries.at(id).issued == 0) && finding.find("," + id) != std::string::npos;
+    // A line record taken and not yet written when the kill came.
+    if (finding.rfind("line without header,,", 0) == 0 && r.cut_off > 0) explained = true;
     if (finding.rfind("turnover unequal to lines", 0) == 0) explained = turnover_faults.empty();
     if (!explained) findings.push_back(finding);
   }

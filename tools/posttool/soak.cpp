@@ -13,6 +13,9 @@
 //          since it means the books or the code are at fault.
 //  Rule 3: a fifth of the picks of an existing entry take one of the newest ids, which other
 //          workers are most likely changing, reversing or deleting at that moment.
+//  Rule 4: the company is the posting test company with the accounts 5231..5239 and 9131..9139
+//          besides its own (so that twenty lines need no account twice on a side) and the
+//          rounding accounts 869 and 969; the soak test adds them.
 #include "soak.h"
 
 #include <unistd.h>
@@ -28,10 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
-#include "posting/entry_points.h"
 #include "posting/konyvel.h"
 #include "posting/konyvel_ell.h"
 #include "posting/konyvel_fej.h"
@@ -47,14 +48,10 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "services/ujfokpr_jog.h"
-#include "shell/index.h"
+#include "soak_screen.h"
+#include "station.h"
 
 namespace posttool {
-
-__attribute__((weak)) int soak_screen_worker(const SoakOptions&, SoakLog&) {
-  std::cerr << "posttool soak: this build has no screen worker\n";
-  return 2;
-}
 
 namespace {
 
@@ -78,58 +75,23 @@ class EscBackend : public rt::term::HeadlessBackend {
   }
 };
 
-//! The program's state for one workstation on the company folder, with every right.
-class Station {
+//! The workstation of the worker: with every right, and the rounding accounts of the soak
+//! company chosen as the settlement's window would remember them.
+class Station : public HeadlessStation {
  public:
-  explicit Station(const std::string& folder)
-      : terminal_(std::make_unique<EscBackend>()),
-        terminal_scope_(terminal_),
-        ui_scope_(ui_),
-        data_scope_(data_),
-        state_scope_(state_),
-        konyveles_scope_(konyveles_),
-        login_scope_(login_) {
-    const rt::core::fs::Path dir = std::filesystem::absolute(folder);
-    if (!std::filesystem::is_directory(dir)) throw std::runtime_error("no company folder " + folder);
-    data_.PATH1 = dir;
-    data_.search_path = dir;
-    framework::set_program_folder(dir.parent_path());
-    rt::dbf::set_deleted_hidden(true);
-    // The business-year helpers read the balance day from the company's register row, which
-    // the company choice leaves current: the row whose code is the folder's name.
-    if (std::filesystem::exists(dir.parent_path() / "partner.dbf")) {
-      WorkArea& partner = framework::NET_USE(dir.parent_path() / "partner", false, "partner");
-      const std::string code = rt::core::upper(dir.filename().string());
-      partner.go_top();
-      while (!partner.eof() && rt::core::upper(alltrim(text_of(partner, "KOD"))) != code) partner.skip();
-    }
-    framework::SZINEK();
-    shell::ILISTA();
-    shell::install_index_entry_points();
-    posting::install_entry_points();
-    login_.DKOD = "";
-    login_.DJOG = services::service_rights();
-    login_.kind = services::LoginKind::service;
-    konyveles_.kerekites_bev = "969";
-    konyveles_.kerekites_raf = "869";
+  explicit Station(const std::string& folder) : HeadlessStation(folder, std::make_unique<EscBackend>(), service_login()) {
+    konyveles().kerekites_bev = "969";
+    konyveles().kerekites_raf = "869";
   }
-  ~Station() { framework::DBCLOSE(); }
-  posting::PostingState& state() { return state_; }
-  posting::KonyvelesState& konyveles() { return konyveles_; }
 
  private:
-  rt::term::Terminal terminal_;
-  rt::term::TerminalScope terminal_scope_;
-  framework::UiState ui_;
-  framework::UiStateScope ui_scope_;
-  framework::DataState data_;
-  framework::DataStateScope data_scope_;
-  posting::PostingState state_;
-  posting::PostingStateScope state_scope_;
-  posting::KonyvelesState konyveles_;
-  posting::KonyvelesStateScope konyveles_scope_;
-  services::LoginState login_;
-  services::LoginStateScope login_scope_;
+  static services::LoginState service_login() {
+    services::LoginState login;
+    login.DKOD = "";
+    login.DJOG = services::service_rights();
+    login.kind = services::LoginKind::service;
+    return login;
+  }
 };
 
 //! What an operation needs to know of an existing entry.

@@ -99,12 +99,6 @@ struct SoakOptions {
   long operations = 0;   //!< when not 0: stop after this many operations instead of by time
 };
 
-//! The screen worker's loop (tools/posttool/soak_screen.cpp): drives the line editor's screens
-//! by keys on the headless backend under the options given, logging through `log` exactly as
-//! the worker of the posting functions does. Returns the exit code of the run. Until a screen
-//! worker is linked in, a weak stand-in refuses with exit 2.
-int soak_screen_worker(const SoakOptions& options, SoakLog& log);
-
 //! `posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]`.
 int soak_command(const std::vector<std::string>& args);
 
