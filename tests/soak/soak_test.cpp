@@ -2,7 +2,7 @@
 // the books equal a replay of what each workstation logged it did.
 //
 // The size of a run comes from the environment: VORN_SOAK_WORKERS (4), VORN_SOAK_SECONDS (60),
-// VORN_SOAK_SEED (from the clock), VORN_SOAK_HISTORY (operations before the run, 1600),
+// VORN_SOAK_SEED (from the clock), VORN_SOAK_HISTORY (entries before the run, 1000),
 // VORN_SOAK_SCREEN (1: one workstation drives the real screens, 0: none). A failed
 // run prints its seed and keeps the company folder and the logs under VORN_SOAK_KEEP (the build
 // tree's "soak-failed" folder by default).
@@ -99,6 +99,25 @@ class SoakTest : public PosttoolTest {
     return pid;
   }
 
+  //! The log of worker 0 for the entries in the books before the run: each made by one save.
+  void log_history() {
+    std::map<std::string, std::string> lines;
+    std::map<std::string, int> count;
+    for (const auto& [table, side] : {std::pair{"tart", "T"}, std::pair{"kov", "K"}})
+      for (const Row& l : rows(table)) {
+        lines[l.at("TAZON")] += std::string("\t") + side + "\t" + l.at("SZAMLA") + "\t" + cents(std::stod(l.at("ERTEK"))) +
+                                "\t" + cents(std::stod(l.at("DERTEK")));
+        ++count[l.at("TAZON")];
+      }
+    std::ofstream log(logs() / "w0.log");
+    long op = 0;
+    for (const Row& e : rows("tetel")) {
+      const std::string id = e.at("TAZON"), head = "0\t" + std::to_string(++op) + "\t0\t";
+      log << head << "begin\tnew\n" << head << "issued\t" << id << '\n';
+      log << head << "saved\t" << id << '\t' << count[id] << lines[id] << '\n' << head << "end\n";
+    }
+  }
+
   //! Every log of the run, replayed; `screen` are the workers that drove the screens.
   Replay replay(const std::set<int>& screen) {
     Replay r;
@@ -137,7 +156,7 @@ std::map<std::string, Lines> stored_lines(const std::vector<Row>& tart, const st
 TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs) {
   const int workers = static_cast<int>(env_number("VORN_SOAK_WORKERS", 4));
   const double seconds = static_cast<double>(env_number("VORN_SOAK_SECONDS", 60));
-  const long history = env_number("VORN_SOAK_HISTORY", 1600);
+  const long history = env_number("VORN_SOAK_HISTORY", 1000);
   // The first slot's workstation drives the real screens by keys.
   const bool screen = env_number("VORN_SOAK_SCREEN", 1) != 0;
   const std::uint64_t seed = static_cast<std::uint64_t>(
@@ -145,11 +164,12 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
   std::cout << "soak: seed " << seed << ", " << workers << " workers, " << seconds << " s\n";
   std::mt19937_64 random(seed);
 
-  // The history, by one workstation alone.
+  // The history: made in bulk, then logged as worker 0 had made each entry with the lines it
+  // holds, before the run began.
   const auto [history_code, history_out] =
-      run(tool("posttool") + " soak " + co() + " --operations " + std::to_string(history) + " --seed " +
-          std::to_string(seed) + " --log " + (logs() / "w0.log").string() + " --worker 0");
+      run(tool("posttool") + " gen " + co() + " --entries " + std::to_string(history) + " --seed " + std::to_string(seed));
   ASSERT_EQ(history_code, 0) << history_out;
+  log_history();
 
   // The run: every few seconds one worker is killed and another started in its place for the
   // time that is left. A run that has not ended within its time and a margin is stuck.
