@@ -288,7 +288,8 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
   for (const Row& e : tetel) ++live[e.at("TAZON")];
   int unknown = 0;
   for (const auto& [id, n] : live) {
-    EXPECT_EQ(n, 1) << "id " << id << " twice in tetel";
+    // A header record taken and not yet written when a kill came is blank.
+    EXPECT_TRUE(n == 1 || (id.empty() && r.cut_off > 0)) << "id " << id << " " << n << " times in tetel";
     if (!r.entries.count(id) || r.entries.at(id).issued == 0) ++unknown;
   }
   EXPECT_LE(unknown, r.cut_off_issuers) << "entries that no log issued";
