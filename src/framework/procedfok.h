@@ -2,7 +2,9 @@
 // the state found, the waiting open/lock/append loops, record helpers, work-table names and files.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -160,11 +162,25 @@ void close_area(int number);
 
 // ---- Waiting loops ---------------------------------------------------------------------
 
+//! Told of every wait that had to wait once it got its way: the operation ("NET_USE",
+//! "REC_LOCK", "FIL_LOCK", "ADD_REC", or a lock of a layer above that reports its own) and how
+//! long it took. None by default; a workstation that keeps a log of its long waits sets one.
+using WaitObserver = std::function<void(std::string_view operation, std::chrono::steady_clock::duration waited)>;
+void set_wait_observer(WaitObserver observer);
+//! Tells the observer of a wait of a lock outside these loops.
+void report_wait(std::string_view operation, std::chrono::steady_clock::duration waited);
+
 //! Opens a table file (folder and name, ".dbf" added when it has no extension) in a new
 //! area and selects it, waiting while another workstation holds it in a conflicting mode.
 //! An alias that is empty or equals the file text takes the file name. A missing or damaged
 //! table is a run-time error.
 rt::dbf::WorkArea& NET_USE(const rt::core::fs::Path& file, bool exclusive = false, std::string_view alias = {});
+//! The pause of a waiting loop before its `retry`th try again (1 the first): half a millisecond
+//! at first, since most locks are held for one record's write and the waiting workstation should
+//! come in right after, not sleep through the next holders' turns (a convoy behind hot records
+//! such as the id counter); doubling up to 50 ms, so a long wait does not load the file server
+//! with lock requests. Never zero: the loops do not spin.
+std::chrono::microseconds wait_pause(int retry);
 //! Locks the current record, waiting as long as another holds it. At the end of the table
 //! there is no record to lock and it returns at once.
 void REC_LOCK();

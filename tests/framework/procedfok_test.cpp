@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -579,9 +580,20 @@ TEST_P(WaitTest, WaitsWithTheNoteUntilTheOtherProcessLetsGo) {
   });
   ASSERT_GT(child, 0);
 
+  // The wait is told to the observer once, with the loop's name and the time it took.
+  std::vector<std::pair<std::string, std::chrono::steady_clock::duration>> reported;
+  set_wait_observer([&](std::string_view operation, std::chrono::steady_clock::duration waited) {
+    reported.emplace_back(std::string(operation), waited);
+  });
   c.act();
+  set_wait_observer({});
   EXPECT_TRUE(backend().ever_showed(c.note));
   EXPECT_FALSE(backend().shows(c.note));  // the screen came back
+  const std::map<std::string, std::string> loop_of = {
+      {"open", "NET_USE"}, {"record", "REC_LOCK"}, {"file", "FIL_LOCK"}, {"append", "ADD_REC"}};
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, loop_of.at(c.name));
+  EXPECT_GE(reported[0].second, std::chrono::milliseconds(100)) << "the other process held on for 400 ms";
   expect_ended_well(child);
   rt::core::set_error_handler(previous);
 }
@@ -650,6 +662,17 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "A program file nyitásra várakozik."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The pause between tries: short at first, so a workstation waiting behind a lock held for one
+// write comes in right after it; growing, so a long wait does not hammer the file server; never
+// zero (no spin) and never beyond 50 ms.
+TEST(WaitPauseTest, StartsShortGrowsAndStaysBounded) {
+  using std::chrono::microseconds;
+  const std::vector<std::pair<int, microseconds>> cases = {
+      {0, microseconds(500)},   {1, microseconds(500)},    {2, microseconds(1000)},   {3, microseconds(2000)},
+      {7, microseconds(32000)}, {8, microseconds(50000)}, {40, microseconds(50000)}, {1'000'000, microseconds(50000)}};
+  for (const auto& [retry, pause] : cases) EXPECT_EQ(wait_pause(retry), pause) << retry;
+}
 
 }  // namespace
 }  // namespace framework

@@ -10,6 +10,8 @@
 //   posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]
 //   posttool move CO ID JOURNAL
 //   posttool verify CO
+//   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
+//   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -33,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "gen.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -55,6 +58,7 @@
 #include "services/ujfokpr_ev.h"
 #include "services/ujfokpr_jog.h"
 #include "shell/index.h"
+#include "soak.h"
 
 namespace {
 
@@ -647,7 +651,8 @@ struct Command {
   int (*run)(const std::vector<std::string>&);
 };
 const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove}, {"show", show}, {"verify", verify},
-                            {"reverse", reverse}, {"move", move}};
+                            {"reverse", reverse}, {"move", move}, {"gen", posttool::gen},
+                            {"soak", posttool::soak_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -661,6 +666,8 @@ int usage() {
                "  posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]\n"
                "  posttool move CO ID JOURNAL\n"
                "  posttool verify CO\n"
+               "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n"
+               "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"
