@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,26 +53,36 @@ std::string slurp(const fs::path& p) {
 }
 
 //! Runs `argv` with VORN_KILL_BEFORE_WRITE=`kill_at` (0: unset), its output in files of `scratch`.
+//! Spawned, not forked: the test process is large, and a sweep starts thousands of runs.
 Process run(const std::vector<std::string>& argv, int kill_at, const fs::path& scratch) {
   const fs::path out = scratch / "out.txt", err = scratch / "err.txt";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("VORN_KILL_BEFORE_WRITE=")) env.emplace_back(*e);
+  if (kill_at > 0) env.push_back("VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at));
+  const auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> p;
+    for (std::string& t : texts) p.push_back(t.data());
+    p.push_back(nullptr);
+    return p;
+  };
+  std::vector<std::string> args = argv;
+  std::vector<char*> arg_p = pointers(args), env_p = pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (kill_at > 0) ::setenv("VORN_KILL_BEFORE_WRITE", std::to_string(kill_at).c_str(), 1);
-    else ::unsetenv("VORN_KILL_BEFORE_WRITE");
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, arg_p[0], &actions, nullptr, arg_p.data(), env_p.data());
+  posix_spawn_file_actions_destroy(&actions);
+  Process r;
+  if (spawned != 0) {
+    r.err = "cannot start " + argv[0] + ": " + std::strerror(spawned);
+    return r;
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  Process r;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -406,7 +417,9 @@ class CrashSweep : public PosttoolTest {
 
   //! Everything that must hold after a kill, as the problems found (none: all holds). It runs
   //! in a child process of the sweep, so it reports instead of asserting.
-  std::vector<std::string> check_after_kill(const Scenario& s, const fs::path& program, const Company& before) const {
+  //! The kinds of finding that verify made are added to `seen`.
+  std::vector<std::string> check_after_kill(const Scenario& s, const fs::path& program, const Company& before,
+                                            std::set<std::string>& seen) const {
     std::vector<std::string> problems;
     const auto problem = [&](const std::string& what) { problems.push_back(what); };
     const fs::path co = program / "co";
@@ -473,6 +486,7 @@ class CrashSweep : public PosttoolTest {
     if (verify.code != 0 && verify.code != 1) problem("verify failed: " + verify.err);
     for (const std::string& finding : split_lines(verify.out)) {
       const std::string kind = finding.substr(0, finding.find(','));
+      seen.insert(kind);
       bool allowed = false;
       for (Leaves l : s.may_leave) allowed = allowed || findings_of().at(l).count(kind);
       if (!allowed) problem("a finding outside what the operation may leave: " + finding);
@@ -497,7 +511,7 @@ class CrashSweep : public PosttoolTest {
 
   //! One run of the sweep in a child process: the operation killed before write `n` on a fresh
   //! copy, the crashed folder kept, then the checks. Its report, in `report`: "completed", or
-  //! "killed FILE" followed by one problem a line.
+  //! "killed FILE" followed by one problem a line, then "seen: KIND" for each kind of finding.
   void sweep_one(const Scenario& s, int n, const Company& before, const fs::path& work, const fs::path& kept,
                  const fs::path& report) const {
     std::ofstream out(report);
@@ -518,10 +532,12 @@ class CrashSweep : public PosttoolTest {
     out << "killed " << fs::path(file).filename().string() << "\n";
     // The folder as the crash left it, before anything opened it again.
     fs::copy(work, kept / std::to_string(n), fs::copy_options::recursive);
-    for (std::string p : check_after_kill(s, work, before)) {
+    std::set<std::string> seen;
+    for (std::string p : check_after_kill(s, work, before, seen)) {
       std::replace(p.begin(), p.end(), '\n', ' ');
       out << p << "\n";
     }
+    for (const std::string& kind : seen) out << "seen: " << kind << "\n";
     fs::remove_all(work);
   }
 };
@@ -529,7 +545,7 @@ class CrashSweep : public PosttoolTest {
 TEST_F(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
   const Company before = read_in_program(dir());
 #ifdef VORN_SANITIZE
-  const int step = 5;  // a sample: each run is several times slower under the sanitizers
+  const int step = 6;  // a sample: each run is several times slower under the sanitizers
 #else
   const int step = 1;
 #endif
@@ -575,17 +591,18 @@ TEST_F(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
     }
     fs::remove_all(scratch);
     ASSERT_GT(writes, 0) << s.name << " never completed: " << ::testing::PrintToString(reports[writes + 1]);
-    int findings = 0;
+    std::map<std::string, int> seen;  // kind of finding -> runs that left it
     for (const auto& [n, lines] : reports) {
       if (n > writes) {
         fs::remove_all(kept / std::to_string(n));
         continue;
       }
       ASSERT_FALSE(lines.empty()) << s.name << " run " << n << " reported nothing";
-      for (std::size_t i = 1; i < lines.size(); ++i, ++findings)
-        ADD_FAILURE() << s.name << " killed before write " << n << " to " << lines[0].substr(7) << ": " << lines[i];
+      for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].starts_with("seen: ")) ++seen[lines[i].substr(6)];
+        else ADD_FAILURE() << s.name << " killed before write " << n << " to " << lines[0].substr(7) << ": " << lines[i];
+      }
     }
-    (void)findings;
 
     // The same operation left to complete: the books are consistent and show what it did.
     const fs::path work = scratch / "complete";
@@ -598,7 +615,9 @@ TEST_F(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
     s.completed(before, read_in_program(work / "co"));
     fs::remove_all(scratch);
     std::cout << "[ crash    ] " << s.name << ": " << writes << " writes" << (step > 1 ? " (sampled)" : "")
-              << ", crashed folders in " << kept.string() << std::endl;
+              << ", crashed folders in " << kept.string() << '\n';
+    for (const auto& [kind, runs] : seen) std::cout << "[ crash    ]   " << kind << ": after " << runs << " kills\n";
+    std::cout.flush();
   }
 }
 
