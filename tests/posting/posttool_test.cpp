@@ -69,6 +69,41 @@ TEST_F(PosttoolTest, AddShowLinesVerifyDeleteRoundTrip) {
   EXPECT_EQ(turnover("454").second, 0);
 }
 
+// What a posting cut short can leave, each named by verify in its own line: a header that never
+// got its posting date, a record taken and never filled, reversal links broken each way, an
+// entry reversed twice, and ties whose entry is gone.
+TEST_F(PosttoolTest, VerifyNamesWhatAnInterruptedPostingLeaves) {
+  parameter("TAZON", "000009");
+  const auto balanced = [&](const std::string& id) {
+    line("tart", id, "311", 100);
+    line("kov", id, "911", 100);
+  };
+  entry("000001", "V00", {{"KONYVELES", ""}});
+  add("tart", {{}});
+  entry("000002", "V00", {{"STORNO", "000003"}});
+  entry("000003", "V00", {{"ST_TT", "000002"}});
+  entry("000004", "V00", {{"ST_TT", "000002"}});
+  entry("000005", "V00", {{"STORNO", "000008"}});
+  entry("000006", "S00", {{"HIVSZAM", "veg-1"}});
+  for (const char* id : {"000002", "000003", "000004", "000005", "000006"}) balanced(id);
+  add("tema", {{{"TAZON", "000006"}, {"SZAMLA", "911"}, {"T_K", "K"}, {"TEMASZAM", "Y"}, {"ERTEK", "100"}},
+               {{"TAZON", "000007"}, {"SZAMLA", "911"}, {"T_K", "K"}, {"TEMASZAM", "Y"}, {"ERTEK", "100"}}});
+  add("arfolyam", {{{"TAZON", "000007"}, {"FORMA", "1"}, {"DNEM", "EUR"}, {"DATUM", "20250110"}, {"ARF", "410"}}});
+  add("v_kul", {{{"HIVSZAM", "VEG-1"}, {"ADOALAP", "100"}}, {{"HIVSZAM", "VEG-2"}, {"ADOALAP", "100"}}});
+  const ToolRun r = posttool("verify " + co());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out,
+            "header without posting date,000001,1\n"
+            "blank line,,tart,1\n"
+            "entry without lines,000001\n"
+            "reversal links that do not point at each other,000004,000002\n"
+            "reversal link to a missing entry,000005,000008\n"
+            "entry reversed twice,000002,2\n"
+            "cost-object row without its entry,000007,2\n"
+            "rate row without its entry,000007,6\n"
+            "advance base without its entry,VEG-2\n");
+}
+
 TEST_F(PosttoolTest, TheHeaderChecksRefuseBeforeAnIdIsTaken) {
   struct Case {
     std::string options, message;

@@ -67,17 +67,24 @@ int reindex(Args args) {
 }
 
 int check(Args args) {
-  if (args.size() != 1) throw std::runtime_error("usage: dbftool check T.dbf");
-  auto table = Table::open(args[0], {OpenMode::shared, true});
-  TableIndex index(*table);
-  if (!index.opened()) {
-    std::cerr << "dbftool check: " << args[0] << " has no index\n";
-    return 1;
+  if (args.empty()) throw std::runtime_error("usage: dbftool check T.dbf [T.dbf ...]");
+  // Several tables in one run: a crash test checks a whole company after every kill.
+  int status = 0;
+  for (const std::string& name : args) {
+    auto table = Table::open(name, {OpenMode::shared, true});
+    TableIndex index(*table);
+    if (!index.opened()) {
+      std::cerr << "dbftool check: " << name << " has no index\n";
+      status = 1;
+      continue;
+    }
+    const std::string diff = index.check();
+    if (diff.empty()) continue;
+    std::cerr << "dbftool check: " << (args.size() > 1 ? name + ": " : std::string()) << rt::core::cp852_to_utf8(diff)
+              << '\n';
+    status = 1;
   }
-  const std::string diff = index.check();
-  if (diff.empty()) return 0;
-  std::cerr << "dbftool check: " << rt::core::cp852_to_utf8(diff) << '\n';
-  return 1;
+  return status;
 }
 
 }  // namespace dbftool

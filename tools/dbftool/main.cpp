@@ -20,7 +20,7 @@ const dbftool::Command kCommands[] = {
     {"zap", "T.dbf", dbftool::zap},
     {"index", "T.dbf TAG \"key expression\" [--for \"condition\"]", dbftool::index},
     {"seek", "T.dbf TAG \"key text\"", dbftool::seek},
-    {"check", "T.dbf", dbftool::check},
+    {"check", "T.dbf [T.dbf ...]", dbftool::check},
     {"reindex", "T.dbf", dbftool::reindex},
 };
 

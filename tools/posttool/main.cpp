@@ -12,6 +12,7 @@
 //   posttool verify CO
 //   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
 //   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]
+//   posttool settle CO ID --naplo JOURNAL --szamla CASH --bev INCOME --raf EXPENSE
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -59,6 +60,8 @@
 #include "services/ujfokpr_jog.h"
 #include "shell/index.h"
 #include "soak.h"
+#include "crash_scenarios.h"
+#include "verify.h"
 
 namespace {
 
@@ -475,14 +478,8 @@ int remove(const std::vector<std::string>& args) {
   return 0;
 }
 
-std::string csv(const std::string& cp852) {
-  std::string s = to_utf8(alltrim(cp852));
-  if (s.find_first_of(",\"\n") == std::string::npos) return s;
-  std::string out = "\"";
-  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-std::string amount(double v) { return alltrim(rt::core::str(v, 20, 2)); }
+using posttool::amount;
+using posttool::csv;
 
 int show(const std::vector<std::string>& args) {
   if (args.size() != 2) throw UsageError("show CO ID");
@@ -508,77 +505,10 @@ int show(const std::vector<std::string>& args) {
 
 // ---- verify -------------------------------------------------------------------------------
 
-//! Every live row of a table in natural order, read without its index.
-template <class F>
-void scan(const std::string& table, F&& each) {
-  framework::KeepSelection keep;
-  rt::dbf::workspace().select(0);
-  WorkArea& area = rt::dbf::workspace().open(framework::data_state().PATH1 / (table + ".dbf"), "VERIFY_",
-                                             rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-  for (area.go_top(); !area.eof(); area.skip())
-    if (!area.deleted()) each(area);
-  rt::dbf::workspace().close(area.number());
-}
-
 int verify(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError("verify CO");
   Company company(args[0]);
-  std::vector<std::string> findings;
-  struct Entry {
-    int count = 0;
-    double t = 0, k = 0, td = 0, kd = 0, tm = 0, km = 0;
-    int lines = 0;
-    std::string storno, st_tt;
-  };
-  std::map<std::string, Entry> entries;
-  scan("tetel", [&](WorkArea& a) {
-    Entry& e = entries[a.get("TAZON").as_text()];
-    ++e.count;
-    e.storno = alltrim(a.get("STORNO").as_text());
-    e.st_tt = alltrim(a.get("ST_TT").as_text());
-  });
-  std::map<std::string, std::pair<double, double>> sums;
-  for (const char* table : {"tart", "kov"}) {
-    const bool debit = std::string(table) == "tart";
-    scan(table, [&](WorkArea& a) {
-      const std::string id = a.get("TAZON").as_text();
-      const double ft = a.get("ERTEK").as_number();
-      auto& s = sums[alltrim(a.get("SZAMLA").as_text())];
-      (debit ? s.first : s.second) += ft;
-      auto it = entries.find(id);
-      if (it == entries.end()) {
-        findings.push_back("line without header," + csv(id) + "," + table + "," + csv(a.get("SZAMLA").as_text()));
-        return;
-      }
-      Entry& e = it->second;
-      ++e.lines;
-      (debit ? e.t : e.k) += ft;
-      (debit ? e.td : e.kd) += a.get("DERTEK").as_number();
-      (debit ? e.tm : e.km) += a.get("MNB_FT").as_number();
-    });
-  }
-  scan("szamla", [&](WorkArea& a) {
-    const std::string kod = alltrim(a.get("KOD").as_text());
-    const auto s = sums[kod];
-    if (round2(s.first - a.get("T_FT").as_number()) != 0 || round2(s.second - a.get("K_FT").as_number()) != 0)
-      findings.push_back("turnover unequal to lines," + csv(kod) + ",T_FT " + amount(a.get("T_FT").as_number()) +
-                         " lines " + amount(s.first) + ",K_FT " + amount(a.get("K_FT").as_number()) + " lines " +
-                         amount(s.second));
-  });
-  std::string counter;
-  scan("razon", [&](WorkArea& a) {
-    if (counter.empty()) counter = a.get("TAZON").as_text();
-  });
-  for (const auto& [id, e] : entries) {
-    if (e.count > 1) findings.push_back("id twice," + csv(id));
-    if (e.lines == 0) findings.push_back("entry without lines," + csv(id));
-    if (round2(e.t - e.k) != 0) findings.push_back("unbalanced in forints," + csv(id) + "," + amount(e.t - e.k));
-    if (round2(e.td - e.kd) != 0) findings.push_back("unbalanced in its currency," + csv(id) + "," + amount(e.td - e.kd));
-    if (round2(e.tm - e.km) != 0) findings.push_back("unequal central-bank sums," + csv(id) + "," + amount(e.tm - e.km));
-    if (!counter.empty() && alltrim(id) > alltrim(counter)) findings.push_back("id above the counter," + csv(id));
-    for (const std::string& link : {e.storno, e.st_tt})
-      if (!link.empty() && !entries.count(rt::core::padr(link, 6))) findings.push_back("reversal link to a missing entry," + csv(id) + "," + csv(link));
-  }
+  const std::vector<std::string> findings = posttool::verify_findings();
   for (const std::string& f : findings) std::cout << f << '\n';
   return findings.empty() ? 0 : 1;
 }
@@ -646,13 +576,30 @@ int move(const std::vector<std::string>& args) {
   return 0;
 }
 
+//! The cash settlement of a cash-paid invoice with its rounding, as the posting screen offers it.
+int settle(const std::vector<std::string>& args) {
+  if (args.size() < 2) throw UsageError("settle CO ID --naplo P00 --szamla 381 --bev 969 --raf 869");
+  Company company(args[0]);
+  const Options o = parse(args, 2);
+  posttool::CashSettlement where;
+  for (const auto& [name, value] : {std::pair{"naplo", &where.naplo}, std::pair{"szamla", &where.szamla},
+                                    std::pair{"bev", &where.bevetel}, std::pair{"raf", &where.raforditas}}) {
+    const auto it = o.single.find(name);
+    if (it == o.single.end()) throw UsageError(std::string("settle needs --") + name);
+    *value = to852(rt::core::upper(it->second));
+  }
+  stand_on(args[1]);
+  posttool::settle_in_cash(company.konyveles(), where);
+  return 0;
+}
+
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&);
 };
 const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove}, {"show", show}, {"verify", verify},
                             {"reverse", reverse}, {"move", move}, {"gen", posttool::gen},
-                            {"soak", posttool::soak_command}};
+                            {"soak", posttool::soak_command}, {"settle", settle}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -668,6 +615,7 @@ int usage() {
                "  posttool verify CO\n"
                "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n"
                "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]\n"
+               "  posttool settle CO ID --naplo P00 --szamla 381 --bev 969 --raf 869\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"

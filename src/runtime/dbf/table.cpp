@@ -74,6 +74,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, OpenOption
                                  std::to_string(size) + " bytes)");
   }
   t->header_ = decode_header(bytes, io::file_size(t->fd_, t->filename_), t->filename_);
+  if (!options.read_only) t->end_unfinished_append();
   t->map_.cover(t->fd_);
   if (t->header_.memo != MemoKind::none && t->header_.structure.has_memo())
     t->memo_ = std::make_unique<MemoFile>(memo_path(t->path_, t->header_.memo), t->header_.memo,
@@ -109,6 +110,22 @@ Table::~Table() {
   }
   memo_.reset();
   ::close(fd_);  // releases every OFD lock of this open
+}
+
+void Table::end_unfinished_append() {
+  locks::ScopedLock header(fd_, locks::kHeaderByte, 1);
+  if (!locks::try_lock(fd_, locks::kFileStart, locks::kFileLength, true)) return;  // someone may batch appends
+  struct FileUnlock {
+    int fd;
+    ~FileUnlock() { locks::unlock(fd, locks::kFileStart, locks::kFileLength); }
+  } file{fd_};
+  char head[7];
+  if (!io::pread_all(fd_, head, 7, f::kOffDate)) return;
+  const std::uint64_t end = record_offset(f::get_u32le(head + 3) + 1);
+  char next = f::kEndOfFile;
+  if (!io::pread_all(fd_, &next, 1, end) || next == f::kEndOfFile) return;
+  const char eof = f::kEndOfFile;
+  io::pwrite_all(fd_, &eof, 1, end, filename_);
 }
 
 std::uint64_t Table::record_offset(std::uint32_t recno) const {

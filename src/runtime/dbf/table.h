@@ -26,6 +26,11 @@
 //          file (file_map.h): the page cache every process writes into, so a read is current
 //          without a system call and there is no copy of ours that could go stale. Where the
 //          system gives no map, reads fall back to pread.
+//  Rule 7: a writable open ends the table again behind its counted records when a process died
+//          between an append's record and its count: the record, which no reader that goes by
+//          the count sees, would otherwise be a live record to a reader that goes by the end
+//          marker. Only while nobody can be appending (the header lock and the file lock both
+//          free), so a live append is never cut.
 //  Rule 4: the change hook hears of every record write before it (phase before, then writing
 //          once the locks are taken and the first byte is next), so the index can mark itself
 //          changing while the record and its keys disagree, and after the record is on disk
@@ -175,6 +180,7 @@ class Table {
   [[noreturn]] void damage(long long offset, const std::string& why);
   void write_header_count();
   void write_count();
+  void end_unfinished_append();
   void pack_records();
   //! Runs write(writing) told to the hook as `change` (rule 4): phase before first, writing
   //! when the write calls writing() just ahead of its first byte, failed if it throws.

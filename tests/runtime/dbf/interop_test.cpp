@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
@@ -150,6 +152,52 @@ t.close()
   a.skip();
   EXPECT_EQ(a.get("NEV").as_text(), "második   "_852);
   EXPECT_EQ(a.get("MEGJ").as_text(), "");
+}
+
+// A process that died between an append's record and its count leaves a whole record behind
+// the counted ones: we go by the count, dbfread by the end marker. A writable open ends the
+// table at its count again, so both readers agree from then on; a read-only open, or one while
+// another open holds a lock (it may be appending), leaves the file alone.
+TEST(Interop, ARecordAppendedWithoutItsCountIsCutByTheNextWritableOpen) {
+  struct Case {
+    std::string name;
+    bool read_only, other_holds_a_record;
+    int dbfread_sees;
+  };
+  const std::vector<Case> cases = {
+      {"writable open", false, false, 2},
+      {"read-only open", true, false, 3},
+      {"writable open while a record is locked", false, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Table::create(dir / "t.dbf", Structure({{"NEV", 'C', 6}}));
+    {
+      WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+      for (const char* nev : {"egy", "ketto", "harom"}) {
+        a.append_blank();
+        a.put("NEV", Value(std::string(nev)));
+        a.unlock();
+      }
+    }
+    std::optional<WorkArea> other;
+    if (c.other_holds_a_record) {
+      other.emplace(2, "O", Table::open(dir / "t.dbf"));
+      other->go_to(1);
+      ASSERT_TRUE(other->lock_record());
+    }
+    // The count goes back to 2: the third record is the dead process's append.
+    std::string bytes = testing::slurp(dir / "t.dbf");
+    bytes[4] = 2;
+    testing::spit(dir / "t.dbf", bytes);
+    {
+      WorkArea a(1, "T", Table::open(dir / "t.dbf", {OpenMode::shared, c.read_only}));
+      EXPECT_EQ(a.record_count(), 2u);
+    }
+    const std::string out = python(dir, "import dbfread\nprint(len(list(dbfread.DBF('" + (dir / "t.dbf").string() + "'))))\n");
+    EXPECT_EQ(out, std::to_string(c.dbfread_sees) + "\n");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,625 @@
+// The crash sweep: each posting operation is run through posttool on a fresh copy of a company
+// with history, killed before its 1st, 2nd, ... write until it completes, so every write of it
+// is the last one some run made. After each kill the company must be whole: every table opens
+// in the program and in an independent reader with the same values, no record is torn, every
+// index equals a rebuild, the dead process holds no lock, no id is issued twice, the history is
+// untouched, and the consistency check finds only what that operation can leave half done.
+//
+// The crashed folders of the sweep are kept under the build tree (the path is printed), for the
+// database check to be tried on them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../posting/posttool_fixture.h"
+#include "runtime/core/codepage.h"
+#include "runtime/dbf/index_area.h"
+
+namespace posting::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Running a tool -------------------------------------------------------------------------------
+
+struct Process {
+  bool killed = false;  // ended by SIGKILL
+  int code = -1;        // exit code when it exited
+  std::string out, err;
+  double seconds = 0;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+//! Runs `argv` with VORN_KILL_BEFORE_WRITE=`kill_at` (0: unset), its output in files of `scratch`.
+//! Spawned, not forked: the test process is large, and a sweep starts thousands of runs.
+Process run(const std::vector<std::string>& argv, int kill_at, const fs::path& scratch) {
+  const fs::path out = scratch / "out.txt", err = scratch / "err.txt";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("VORN_KILL_BEFORE_WRITE=")) env.emplace_back(*e);
+  if (kill_at > 0) env.push_back("VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at));
+  const auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> p;
+    for (std::string& t : texts) p.push_back(t.data());
+    p.push_back(nullptr);
+    return p;
+  };
+  std::vector<std::string> args = argv;
+  std::vector<char*> arg_p = pointers(args), env_p = pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, arg_p[0], &actions, nullptr, arg_p.data(), env_p.data());
+  posix_spawn_file_actions_destroy(&actions);
+  Process r;
+  if (spawned != 0) {
+    r.err = "cannot start " + argv[0] + ": " + std::strerror(spawned);
+    return r;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+std::string tool(const char* name) { return std::string(VORN_BIN_DIR) + "/" + name; }
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+// ---- Reading a company --------------------------------------------------------------------------
+
+//! One live record as both readers print it: the table, then each field's value (text trimmed on
+//! the right, numbers with their decimals, logicals T/F), "|" between, line breaks escaped.
+using Record = std::vector<std::string>;
+struct Table {
+  std::vector<std::string> fields;
+  std::vector<Record> records;
+  //! The value of field `name` of `r`.
+  const std::string& at(const Record& r, const std::string& name) const {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (fields[i] == name) return r[i];
+    throw std::runtime_error("no field " + name);
+  }
+};
+using Company = std::map<std::string, Table>;  // table name (lower case) -> its live records
+
+std::string escaped(std::string s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '|' || c == '\\') out += std::string("\\") + c;
+    else out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> tables_of(const fs::path& co) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(co))
+    if (rt::core::lower(e.path().extension().string()) == ".dbf") out.push_back(rt::core::lower(e.path().stem().string()));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+//! Whether every record the header counts lies whole in the file and starts with a deletion
+//! flag: a process killed inside a record write would leave anything else.
+std::string torn_records(const fs::path& dbf) {
+  const std::string bytes = slurp(dbf);
+  if (bytes.size() < 32) return "shorter than a header";
+  std::uint32_t count = 0;
+  std::uint16_t header = 0, length = 0;
+  std::memcpy(&count, bytes.data() + 4, 4);
+  std::memcpy(&header, bytes.data() + 8, 2);
+  std::memcpy(&length, bytes.data() + 10, 2);
+  if (bytes.size() < header + std::uint64_t(count) * length)
+    return std::to_string(count) + " records counted, " + std::to_string((bytes.size() - header) / length) + " in the file";
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const char flag = bytes[header + std::size_t(i) * length];
+    if (flag != ' ' && flag != '*') return "record " + std::to_string(i + 1) + " starts with byte " + std::to_string(int(flag));
+  }
+  return {};
+}
+
+//! Every table as the program reads it: opened shared and writable with its index, as a
+//! workstation does (which rebuilds an index whose change was interrupted).
+Company read_in_program(const fs::path& co) {
+  Company company;
+  for (const std::string& name : tables_of(co)) {
+    framework::KeepSelection keep;
+    rt::dbf::WorkArea& area = framework::NET_USE(co / name, false, "CRASH_");
+    framework::area_index(area).set_order(std::uint32_t{0});  // natural order, as the other reader
+    Table& t = company[name];
+    for (const rt::dbf::Field& f : area.structure().fields()) t.fields.push_back(f.name);
+    for (area.go_top(); !area.eof(); area.skip()) {
+      if (area.deleted()) continue;
+      Record r;
+      for (int i = 0; i < static_cast<int>(area.structure().size()); ++i) {
+        const rt::dbf::Field& f = area.structure().fields()[static_cast<std::size_t>(i)];
+        const rt::core::Value v = area.get(i);
+        if (v.is_number()) r.push_back(rt::core::alltrim(rt::core::str(v.as_number(), 20, f.decimals)));
+        else if (v.is_logical()) r.push_back(v.as_bool() ? "T" : "F");
+        else if (f.type == 'M') r.push_back(escaped(rt::core::cp852_to_utf8(v.is_text() ? v.as_text() : std::string())));
+        else r.push_back(escaped(rt::core::cp852_to_utf8(rt::core::rtrim(v.is_text() ? v.as_text() : std::string()))));
+      }
+      t.records.push_back(std::move(r));
+    }
+    framework::close_area(area.number());
+  }
+  return company;
+}
+
+//! The same print of every live record by python3-dbfread.
+const char* const kReader = R"(import dbfread, os, sys
+folder = sys.argv[1]
+out = []
+for name in sorted(n for n in os.listdir(folder) if n.lower().endswith('.dbf')):
+    table = dbfread.DBF(os.path.join(folder, name), encoding='cp852', char_decode_errors='strict')
+    for r in table:
+        row = [name[:-4].lower()]
+        for f in table.fields:
+            v = r[f.name]
+            if f.type == 'N':
+                row.append('%.*f' % (f.decimal_count, (v or 0) + 0.0))
+            elif f.type == 'L':
+                row.append('T' if v else 'F')
+            else:
+                s = (v or '') if f.type == 'M' else (v or '').rstrip(' \0')
+                for a, b in (('\\', '\\\\'), ('|', '\\|'), ('\r', '\\r'), ('\n', '\\n')):
+                    s = s.replace(a, b)
+                row.append(s)
+        out.append('|'.join(row))
+sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
+)";
+
+std::string print(const Company& company) {
+  std::string out;
+  for (const auto& [name, t] : company)
+    for (const Record& r : t.records) {
+      out += name;
+      for (const std::string& v : r) out += "|" + v;
+      out += "\n";
+    }
+  return out;
+}
+
+//! The first line where two prints part, both sides shown; empty when they are equal.
+std::string first_difference(const std::string& a, const std::string& b) {
+  const std::vector<std::string> x = split_lines(a), y = split_lines(b);
+  for (std::size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
+    const std::string l = i < x.size() ? x[i] : "(none)", r = i < y.size() ? y[i] : "(none)";
+    if (l != r) return "line " + std::to_string(i + 1) + ":\n  " + l + "\n  " + r;
+  }
+  return {};
+}
+
+// ---- The scenarios --------------------------------------------------------------------------------
+
+//! What a kill during part of an operation may leave, each with the findings of `posttool
+//! verify` that stand for it; the database check repairs or lists each of them.
+enum class Leaves { header, lines, evening, reversal_mark, reversal_unmark };
+
+const std::map<Leaves, std::set<std::string>>& findings_of() {
+  static const std::map<Leaves, std::set<std::string>> kFindings = {
+      // A new header stored, its fields not yet: no posting date; a header whose lines never came.
+      {Leaves::header, {"header without posting date", "entry without lines"}},
+      // Lines added or removed before their turnover changed; a taken record left blank; an entry
+      // unbalanced or without lines.
+      {Leaves::lines,
+       {"turnover unequal to lines", "blank line", "unbalanced in forints", "unbalanced in its currency",
+        "entry without lines", "line without header"}},
+      // The central-bank evening not yet written.
+      {Leaves::evening, {"unequal central-bank sums"}},
+      // The reversed entry marked, its correcting entry missing (or incomplete: header, lines).
+      {Leaves::reversal_mark, {"reversal link to a missing entry"}},
+      // The reversed entry's mark cleared, the correcting entry not yet deleted.
+      {Leaves::reversal_unmark, {"reversal links that do not point at each other"}},
+  };
+  return kFindings;
+}
+
+struct Scenario {
+  std::string name;
+  std::vector<std::string> args;  // posttool's, "CO" standing for the company folder
+  std::set<std::string> changed;  // entries of the history whose header the operation changes
+  std::set<std::string> relined;  // ... whose lines and ties it replaces or deletes
+  std::set<Leaves> may_leave;
+  //! The company after the operation completed.
+  std::function<void(const Company& before, const Company& after)> completed;
+};
+
+std::vector<const Record*> rows_of(const Company& c, const std::string& table, const std::string& field,
+                                   const std::string& value) {
+  std::vector<const Record*> out;
+  const Table& t = c.at(table);
+  for (const Record& r : t.records)
+    if (t.at(r, field) == value) out.push_back(&r);
+  return out;
+}
+
+std::set<std::string> ids_of(const Company& c) {
+  std::set<std::string> out;
+  const Table& t = c.at("tetel");
+  for (const Record& r : t.records) out.insert(t.at(r, "TAZON"));
+  return out;
+}
+
+std::vector<std::string> new_ids(const Company& before, const Company& after) {
+  const std::set<std::string> old = ids_of(before);
+  std::vector<std::string> out;
+  for (const std::string& id : ids_of(after))
+    if (!old.count(id)) out.push_back(id);
+  return out;
+}
+
+//! Sum of a numeric field over the lines of entry `id` in `table`.
+double total(const Company& c, const std::string& table, const std::string& id, const std::string& field) {
+  double sum = 0;
+  for (const Record* r : rows_of(c, table, "TAZON", id)) sum += std::stod(c.at(table).at(*r, field));
+  return rt::core::round_half_away(sum, 2);
+}
+
+std::vector<Scenario> scenarios() {
+  return {
+      {"new_entry",
+       {"add", "CO", "--journal", "V00", "--kelte", "20250310", "--t", "311=5000", "--t", "384=1000", "--k", "911=6000"},
+       {},
+       {},
+       {Leaves::header, Leaves::lines},
+       [](const Company& before, const Company& after) {
+         const auto made = new_ids(before, after);
+         ASSERT_EQ(made.size(), 1u);
+         EXPECT_EQ(rows_of(after, "tart", "TAZON", made[0]).size(), 2u);
+         EXPECT_EQ(total(after, "kov", made[0], "ERTEK"), 6000);
+       }},
+      {"new_lines",
+       {"lines", "CO", "000001", "--t", "311=2000", "--t", "384=500", "--k", "911=2500"},
+       {"000001"},
+       {"000001"},
+       {Leaves::lines},
+       [](const Company& before, const Company& after) {
+         EXPECT_TRUE(new_ids(before, after).empty());
+         EXPECT_EQ(total(after, "tart", "000001", "ERTEK"), 2500);
+         EXPECT_EQ(rows_of(after, "kov", "TAZON", "000001").size(), 1u);
+       }},
+      {"delete_with_ties",
+       {"delete", "CO", "000002"},
+       {"000002"},
+       {"000002"},
+       {Leaves::lines},
+       [](const Company&, const Company& after) {
+         for (const char* table : {"tetel", "tart", "kov", "tema", "arfolyam"})
+           EXPECT_TRUE(rows_of(after, table, "TAZON", "000002").empty()) << table;
+         EXPECT_TRUE(rows_of(after, "v_kul", "HIVSZAM", "VEG-1").empty());
+       }},
+      {"eur_invoice_central_bank",
+       {"add", "CO", "--journal", "S00", "--kelte", "20250305", "--dnem", "EUR", "--rate", "410.25", "--mnbrate", "411.37",
+        "--t", "5211=41029.10/100.01", "--k", "454=13677.74/33.34", "--k", "311=27351.36/66.67"},
+       {},
+       {},
+       {Leaves::header, Leaves::lines, Leaves::evening},
+       [](const Company& before, const Company& after) {
+         const auto made = new_ids(before, after);
+         ASSERT_EQ(made.size(), 1u);
+         // 100.01 at 411.37 is 41 141.11; 33.34 and 66.67 round to 41 141.12: the debit is evened.
+         EXPECT_EQ(total(after, "tart", made[0], "MNB_FT"), 41141.12);
+         EXPECT_EQ(total(after, "kov", made[0], "MNB_FT"), 41141.12);
+         EXPECT_EQ(rows_of(after, "arfolyam", "TAZON", made[0]).size(), 2u);
+       }},
+      {"reversal",
+       {"reverse", "CO", "000003", "--kelte", "20250312", "--konyveles", "20250312"},
+       {"000003"},
+       {},
+       {Leaves::header, Leaves::lines, Leaves::reversal_mark},
+       [](const Company& before, const Company& after) {
+         const auto made = new_ids(before, after);
+         ASSERT_EQ(made.size(), 1u);
+         const Table& tetel = after.at("tetel");
+         EXPECT_EQ(tetel.at(*rows_of(after, "tetel", "TAZON", "000003").at(0), "STORNO"), made[0]);
+         EXPECT_EQ(tetel.at(*rows_of(after, "tetel", "TAZON", made[0]).at(0), "ST_TT"), "000003");
+         EXPECT_EQ(total(after, "kov", made[0], "ERTEK"), 12700);  // the sides swapped
+       }},
+      {"cash_settlement_with_rounding",
+       {"settle", "CO", "000004", "--naplo", "P00", "--szamla", "381", "--bev", "969", "--raf", "869"},
+       {"000004"},
+       {},
+       {Leaves::header, Leaves::lines},
+       [](const Company& before, const Company& after) {
+         const auto made = new_ids(before, after);
+         ASSERT_EQ(made.size(), 2u);  // the settlement and its rounding
+         EXPECT_EQ(total(after, "tart", made[0], "ERTEK"), 10003);
+         EXPECT_EQ(total(after, "kov", made[1], "ERTEK"), 2);
+       }},
+  };
+}
+
+// ---- The sweep ------------------------------------------------------------------------------------
+
+class CrashSweep : public PosttoolTest {
+ protected:
+  CrashSweep() {
+    // The central-bank rates are used ("I"); the counter stands above the history.
+    parameter("ARFALKALM", "I");
+    parameter("TAZON", "000009");
+    add("szamla", {{{"KOD", "869"}, {"NEV", "Egyéb ráfordítások"}}, {{"KOD", "969"}, {"NEV", "Egyéb bevételek"}}});
+    // 000001: a forint entry whose lines are replaced.
+    entry("000001", "V00");
+    line("tart", "000001", "311", 1000);
+    line("kov", "000001", "911", 1000);
+    // 000002: a EUR purchase with every tie the deletion removes: cost objects, its own rates and
+    // the advance base of its reference.
+    entry("000002", "S00", {{"DNEM", "EUR"}, {"HIVSZAM", "VEG-1"}, {"TELJDAT", "20250110"}});
+    line("tart", "000002", "521", 41025, 100);
+    line("kov", "000002", "454", 41025, 100);
+    add("tema", {{{"TAZON", "000002"}, {"SZAMLA", "521"}, {"T_K", "T"}, {"TEMASZAM", "T001"}, {"ERTEK", "30000"}},
+                 {{"TAZON", "000002"}, {"SZAMLA", "521"}, {"T_K", "T"}, {"TEMASZAM", "Y"}, {"ERTEK", "11025"}}});
+    add("arfolyam", {{{"TAZON", "000002"}, {"FORMA", "1"}, {"DNEM", "EUR"}, {"DATUM", "20250110"}, {"ARF", "410.25"}},
+                     {{"TAZON", "000002"}, {"FORMA", "2"}, {"DNEM", "EUR"}, {"DATUM", "20250110"}, {"ARF", "411"}}});
+    add("v_kul", {{{"HIVSZAM", "VEG-1"}, {"ADOALAP", "100000"}, {"AFA", "27000"}}});
+    // 000003: a sales invoice to reverse.
+    entry("000003", "E00", {{"HIVSZAM", "SZ-3"}, {"TELJDAT", "20250110"}});
+    line("tart", "000003", "311", 12700);
+    line("kov", "000003", "911", 10000);
+    line("kov", "000003", "467", 2700);
+    // 000004: a sales invoice paid in cash, 10 003 forints: settled, then rounded by 2.
+    entry("000004", "E00", {{"FIZMOD", "K"}, {"HIVSZAM", "SZ-000004"}, {"SZOVEG", "Árueladás"}, {"AFAMOD", "EB"},
+                            {"AFAKULCS", "27"}, {"TELJDAT", "20250110"}});
+    line("tart", "000004", "311", 10003);
+    line("kov", "000004", "911", 7876);
+    line("kov", "000004", "467", 2127);
+    framework::DBCLOSE();
+    std::ofstream(dir().parent_path() / (dir().filename().string() + "-read.py")) << kReader;
+  }
+  ~CrashSweep() override { fs::remove(reader()); }
+
+  fs::path reader() const { return dir().parent_path() / (dir().filename().string() + "-read.py"); }
+
+  std::vector<std::string> command(const Scenario& s, const fs::path& co) const {
+    std::vector<std::string> argv = {tool("posttool")};
+    for (const std::string& a : s.args) argv.push_back(a == "CO" ? co.string() : a);
+    return argv;
+  }
+
+  //! Everything that must hold after a kill, as the problems found (none: all holds). It runs
+  //! in a child process of the sweep, so it reports instead of asserting.
+  //! The kinds of finding that verify made are added to `seen`.
+  std::vector<std::string> check_after_kill(const Scenario& s, const fs::path& program, const Company& before,
+                                            std::set<std::string>& seen) const {
+    std::vector<std::string> problems;
+    const auto problem = [&](const std::string& what) { problems.push_back(what); };
+    const fs::path co = program / "co";
+    // Whole records, counted right.
+    for (const std::string& name : tables_of(co))
+      if (const std::string torn = torn_records(co / (name + ".dbf")); !torn.empty()) problem(name + ": " + torn);
+    // The program opens every table (mending an interrupted index) and reads what dbfread reads.
+    Company after;
+    try {
+      after = read_in_program(co);
+    } catch (const std::exception& e) {
+      problem(std::string("a table does not open: ") + rt::core::cp852_to_utf8(e.what()));
+      return problems;
+    }
+    const Process python = run({"/usr/bin/python3", reader().string(), co.string()}, 0, program);
+    if (python.code != 0) problem("dbfread: " + python.err);
+    else if (const std::string d = first_difference(python.out, print(after)); !d.empty())
+      problem("dbfread reads otherwise than the program, " + d);
+    // Every index equals a rebuild.
+    std::vector<std::string> check = {tool("dbftool"), "check"};
+    for (const std::string& name : tables_of(co))
+      if (fs::exists(co / (name + ".cdx"))) check.push_back((co / (name + ".dbf")).string());
+    if (const Process checked = run(check, 0, program); checked.code != 0) problem(checked.err);
+
+    // The history is intact: every record of it is still there, but those the operation changes.
+    static const std::set<std::string> kWritten = {"razon", "tetel", "tart", "kov", "szamla", "tema", "arfolyam", "v_kul"};
+    for (const auto& [name, t] : before) {
+      if (!after.count(name)) {
+        problem("table " + name + " is gone");
+        continue;
+      }
+      const Table& now = after.at(name);
+      if (!kWritten.count(name)) {
+        if (now.records != t.records) problem("table " + name + " changed");
+        continue;
+      }
+      if (name == "razon" || name == "szamla") continue;  // the counter and the turnovers move; checked below
+      std::multiset<Record> left(now.records.begin(), now.records.end());
+      for (const Record& r : t.records) {
+        if (name == "v_kul" ? s.relined.count("000002") && t.at(r, "HIVSZAM") == "VEG-1"
+                            : (name == "tetel" ? s.changed : s.relined).count(t.at(r, "TAZON")))
+          continue;
+        const auto it = left.find(r);
+        if (it == left.end()) problem("lost from " + name + ": " + ::testing::PrintToString(r));
+        else left.erase(it);
+      }
+    }
+
+    // Ids: none twice, none above the counter, none issued again below it.
+    const Table& tetel = after.at("tetel");
+    const std::string counter = after.at("razon").at(after.at("razon").records.at(0), "TAZON");
+    const std::string old_counter = before.at("razon").at(before.at("razon").records.at(0), "TAZON");
+    if (counter < old_counter) problem("the counter went back to " + counter);
+    std::set<std::string> ids;
+    for (const Record& r : tetel.records) {
+      const std::string id = tetel.at(r, "TAZON");
+      if (id.empty()) continue;
+      if (!ids.insert(id).second) problem("id twice: " + id);
+      if (id > counter) problem("id above the counter: " + id);
+    }
+
+    // The consistency check finds only what this operation can leave, and only on its entries.
+    const Process verify = run({tool("posttool"), "verify", co.string()}, 0, program);
+    if (verify.code != 0 && verify.code != 1) problem("verify failed: " + verify.err);
+    for (const std::string& finding : split_lines(verify.out)) {
+      const std::string kind = finding.substr(0, finding.find(','));
+      seen.insert(kind);
+      bool allowed = false;
+      for (Leaves l : s.may_leave) allowed = allowed || findings_of().at(l).count(kind);
+      if (!allowed) problem("a finding outside what the operation may leave: " + finding);
+      // The second field names the entry (the account, for a turnover).
+      const std::size_t from = std::min(finding.size(), kind.size() + 1);
+      const std::string entry = finding.substr(from, finding.find(',', from) - from);
+      if (kind == "turnover unequal to lines" || entry.empty()) continue;
+      if (!s.changed.count(entry) && !s.relined.count(entry) && entry <= old_counter)
+        problem("a finding on an entry the operation does not touch: " + finding);
+    }
+
+    // The dead process's locks are gone: another workstation posts at once, with a new id.
+    const Process next = run({tool("posttool"), "add", co.string(), "--journal", "V00", "--kelte", "20250314", "--t",
+                              "384=1", "--k", "311=1"},
+                             0, program);
+    if (next.code != 0) return problem("the next posting failed: " + next.err), problems;
+    if (next.seconds > 5.0) problem("the next posting waited " + std::to_string(next.seconds) + " s for a lock");
+    const std::string id = rt::core::alltrim(next.out);
+    if (ids.count(id) || id <= counter) problem("the next posting got id " + id + " again");
+    return problems;
+  }
+
+  //! One run of the sweep in a child process: the operation killed before write `n` on a fresh
+  //! copy, the crashed folder kept, then the checks. Its report, in `report`: "completed", or
+  //! "killed FILE" followed by one problem a line, then "seen: KIND" for each kind of finding.
+  void sweep_one(const Scenario& s, int n, const Company& before, const fs::path& work, const fs::path& kept,
+                 const fs::path& report) const {
+    std::ofstream out(report);
+    fs::remove_all(work);
+    fs::copy(program_, work, fs::copy_options::recursive);
+    const Process r = run(command(s, work / "co"), n, work);
+    if (!r.killed) {
+      out << (r.code == 0 ? "completed\n" : "failed\n" + r.err);
+      return;
+    }
+    const std::string marker = "killed before write " + std::to_string(n) + " to ";
+    const auto at = r.err.find(marker);
+    if (at == std::string::npos) {
+      out << "killed ?\nno kill message: " << r.err;
+      return;
+    }
+    const std::string file = r.err.substr(at + marker.size(), r.err.find('\n', at) - at - marker.size());
+    out << "killed " << fs::path(file).filename().string() << "\n";
+    // The folder as the crash left it, before anything opened it again.
+    fs::copy(work, kept / std::to_string(n), fs::copy_options::recursive);
+    std::set<std::string> seen;
+    for (std::string p : check_after_kill(s, work, before, seen)) {
+      std::replace(p.begin(), p.end(), '\n', ' ');
+      out << p << "\n";
+    }
+    for (const std::string& kind : seen) out << "seen: " << kind << "\n";
+    fs::remove_all(work);
+  }
+};
+
+TEST_F(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
+  const Company before = read_in_program(dir());
+#ifdef VORN_SANITIZE
+  const int step = 6;  // a sample: each run is several times slower under the sanitizers
+#else
+  const int step = 1;
+#endif
+  // The runs of one operation are independent: several go at once, each in a child process.
+  const int parallel = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 2, 6);
+  const fs::path scratch = dir().parent_path() / (dir().filename().string() + "-sweep");
+  for (const Scenario& s : scenarios()) {
+    SCOPED_TRACE(s.name);
+    const fs::path kept = fs::path(VORN_CRASH_FOLDERS) / s.name;
+    fs::remove_all(kept);
+    fs::create_directories(kept);
+    fs::create_directories(scratch);
+    std::map<pid_t, int> running;  // child -> n
+    std::map<int, std::vector<std::string>> reports;
+    int writes = -1, next = 1;
+    const auto reap = [&] {
+      int status = 0;
+      const pid_t pid = ::wait(&status);
+      const int n = running.at(pid);
+      running.erase(pid);
+      reports[n] = split_lines(slurp(scratch / ("report-" + std::to_string(n))));
+      if (!reports[n].empty() && reports[n][0] == "failed")
+        ADD_FAILURE() << s.name << " killed before write " << n << " failed otherwise: " << ::testing::PrintToString(reports[n]);
+      if (reports[n].empty() || !reports[n][0].starts_with("killed")) {
+        if (writes < 0 || n - 1 < writes) writes = n - 1;
+      }
+    };
+    while (writes < 0 || !running.empty()) {
+      if (writes < 0 && next < 2000 && static_cast<int>(running.size()) < parallel) {
+        const int n = next;
+        next += step;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+          sweep_one(s, n, before, scratch / ("run-" + std::to_string(n)), kept,
+                    scratch / ("report-" + std::to_string(n)));
+          ::_exit(0);  // nothing of the test's own state may be torn down here
+        }
+        running[pid] = n;
+        continue;
+      }
+      if (running.empty()) break;
+      reap();
+    }
+    fs::remove_all(scratch);
+    ASSERT_GT(writes, 0) << s.name << " never completed: " << ::testing::PrintToString(reports[writes + 1]);
+    std::map<std::string, int> seen;  // kind of finding -> runs that left it
+    for (const auto& [n, lines] : reports) {
+      if (n > writes) {
+        fs::remove_all(kept / std::to_string(n));
+        continue;
+      }
+      ASSERT_FALSE(lines.empty()) << s.name << " run " << n << " reported nothing";
+      for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].starts_with("seen: ")) ++seen[lines[i].substr(6)];
+        else ADD_FAILURE() << s.name << " killed before write " << n << " to " << lines[0].substr(7) << ": " << lines[i];
+      }
+    }
+
+    // The same operation left to complete: the books are consistent and show what it did.
+    const fs::path work = scratch / "complete";
+    fs::create_directories(scratch);
+    fs::copy(program_, work, fs::copy_options::recursive);
+    const Process r = run(command(s, work / "co"), 0, scratch);
+    ASSERT_EQ(r.code, 0) << s.name << ": " << r.err;
+    const Process verify = run({tool("posttool"), "verify", (work / "co").string()}, 0, scratch);
+    EXPECT_EQ(verify.code, 0) << s.name << ": " << verify.out << verify.err;
+    s.completed(before, read_in_program(work / "co"));
+    fs::remove_all(scratch);
+    std::cout << "[ crash    ] " << s.name << ": " << writes << " writes" << (step > 1 ? " (sampled)" : "")
+              << ", crashed folders in " << kept.string() << '\n';
+    for (const auto& [kind, runs] : seen) std::cout << "[ crash    ]   " << kind << ": after " << runs << " kills\n";
+    std::cout.flush();
+  }
+}
+
+}  // namespace
+}  // namespace posting::testing

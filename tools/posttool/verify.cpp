@@ -1,0 +1,167 @@
+// posttool: the consistency check of a company's posted books. It says what a posting that was
+// cut short, or two workstations that got in each other's way, left behind; it repairs nothing.
+//
+//   Rule 1: a record whose id is blank is a record that ADD_REC took and nobody filled: it is
+//           reported as such ("blank line", or a header without posting date) and counted
+//           nowhere else.
+//   Rule 2: a reversal pair names itself both ways: the reversed entry's STORNO names the
+//           correcting entry, whose ST_TT names the reversed one; only one correcting entry
+//           may name a reversed entry.
+//   Rule 3: a tie (cost-object row, the entry's own rate row) belongs to a live entry by its
+//           id; an advance base (`v_kul`) to a live entry that can lean on it by its reference:
+//           one of an "S" journal, or of a "P" journal whose VAT category starts with B or I,
+//           the entries whose deletion takes the base with them.
+#include "verify.h"
+
+#include <map>
+#include <set>
+
+#include "framework/procedfok.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/numfmt.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/workarea.h"
+
+namespace posttool {
+namespace {
+
+using rt::core::alltrim;
+using rt::dbf::WorkArea;
+
+double round2(double v) { return rt::core::round_half_away(v, 2); }
+std::string field(WorkArea& a, std::string_view name) { return alltrim(a.get(name).as_text()); }
+
+//! Every live row of a table in natural order, read without its index; a table the company
+//! does not have is skipped (an older company may lack the advance bases).
+template <class F>
+void scan(const std::string& table, F&& each) {
+  const rt::core::fs::Path path = framework::data_state().PATH1 / (table + ".dbf");
+  if (!rt::core::fs::file_exists(path)) return;
+  framework::KeepSelection keep;
+  rt::dbf::workspace().select(0);
+  WorkArea& area = rt::dbf::workspace().open(path, "VERIFY_", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+  for (area.go_top(); !area.eof(); area.skip())
+    if (!area.deleted()) each(area);
+  rt::dbf::workspace().close(area.number());
+}
+
+struct Entry {
+  int count = 0;
+  double t = 0, k = 0, td = 0, kd = 0, tm = 0, km = 0;
+  int lines = 0;
+  std::string storno, st_tt;
+  bool leans_on_base = false;  // rule 3
+};
+
+bool leans_on_base(WorkArea& a) {
+  const std::string naplo = field(a, "NAPLO");
+  const std::string afamod = field(a, "AFAMOD");
+  const char kind = naplo.empty() ? ' ' : naplo[0];
+  return kind == 'S' || (kind == 'P' && !afamod.empty() && (afamod[0] == 'B' || afamod[0] == 'I'));
+}
+
+}  // namespace
+
+std::string csv(const std::string& cp852) {
+  std::string s = rt::core::cp852_to_utf8(alltrim(cp852));
+  if (s.find_first_of(",\"\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string amount(double v) { return alltrim(rt::core::str(v, 20, 2)); }
+
+std::string finding_kind(const std::string& finding) { return finding.substr(0, finding.find(',')); }
+
+std::vector<std::string> verify_findings() {
+  std::vector<std::string> findings;
+  std::map<std::string, Entry> entries;
+  std::set<std::string> bases_leant_on;  // upper-cased references
+  scan("tetel", [&](WorkArea& a) {
+    const std::string id = field(a, "TAZON");
+    if (id.empty() || field(a, "KONYVELES").empty())
+      findings.push_back("header without posting date," + csv(id) + "," + std::to_string(a.recno()));
+    if (id.empty()) return;
+    Entry& e = entries[id];
+    ++e.count;
+    e.storno = field(a, "STORNO");
+    e.st_tt = field(a, "ST_TT");
+    e.leans_on_base = leans_on_base(a);
+    if (e.leans_on_base && !field(a, "HIVSZAM").empty()) bases_leant_on.insert(rt::core::upper(field(a, "HIVSZAM")));
+  });
+  std::map<std::string, std::pair<double, double>> sums;
+  for (const char* table : {"tart", "kov"}) {
+    const bool debit = std::string(table) == "tart";
+    scan(table, [&](WorkArea& a) {
+      const std::string id = field(a, "TAZON");
+      if (id.empty()) {
+        findings.push_back(std::string("blank line,,") + table + "," + std::to_string(a.recno()));
+        return;
+      }
+      const double ft = a.get("ERTEK").as_number();
+      auto& s = sums[field(a, "SZAMLA")];
+      (debit ? s.first : s.second) += ft;
+      auto it = entries.find(id);
+      if (it == entries.end()) {
+        findings.push_back("line without header," + csv(id) + "," + table + "," + csv(a.get("SZAMLA").as_text()));
+        return;
+      }
+      Entry& e = it->second;
+      ++e.lines;
+      (debit ? e.t : e.k) += ft;
+      (debit ? e.td : e.kd) += a.get("DERTEK").as_number();
+      (debit ? e.tm : e.km) += a.get("MNB_FT").as_number();
+    });
+  }
+  scan("szamla", [&](WorkArea& a) {
+    const std::string kod = field(a, "KOD");
+    const auto s = sums[kod];
+    if (round2(s.first - a.get("T_FT").as_number()) != 0 || round2(s.second - a.get("K_FT").as_number()) != 0)
+      findings.push_back("turnover unequal to lines," + csv(kod) + ",T_FT " + amount(a.get("T_FT").as_number()) +
+                         " lines " + amount(s.first) + ",K_FT " + amount(a.get("K_FT").as_number()) + " lines " +
+                         amount(s.second));
+  });
+  std::string counter;
+  scan("razon", [&](WorkArea& a) {
+    if (counter.empty()) counter = field(a, "TAZON");
+  });
+  std::map<std::string, int> reversals;  // reversed id -> correcting entries naming it
+  for (const auto& [id, e] : entries) {
+    if (e.count > 1) findings.push_back("id twice," + csv(id));
+    if (e.lines == 0) findings.push_back("entry without lines," + csv(id));
+    if (round2(e.t - e.k) != 0) findings.push_back("unbalanced in forints," + csv(id) + "," + amount(e.t - e.k));
+    if (round2(e.td - e.kd) != 0) findings.push_back("unbalanced in its currency," + csv(id) + "," + amount(e.td - e.kd));
+    if (round2(e.tm - e.km) != 0) findings.push_back("unequal central-bank sums," + csv(id) + "," + amount(e.tm - e.km));
+    if (!counter.empty() && id > counter) findings.push_back("id above the counter," + csv(id));
+    // Rule 2, from each side of the pair.
+    const auto link = [&](const std::string& to, std::string Entry::*back) {
+      if (to.empty()) return;
+      const auto other = entries.find(to);
+      if (other == entries.end()) findings.push_back("reversal link to a missing entry," + csv(id) + "," + csv(to));
+      else if (other->second.*back != id)
+        findings.push_back("reversal links that do not point at each other," + csv(id) + "," + csv(to));
+    };
+    link(e.storno, &Entry::st_tt);
+    link(e.st_tt, &Entry::storno);
+    if (!e.st_tt.empty()) ++reversals[e.st_tt];
+  }
+  for (const auto& [id, n] : reversals)
+    if (n > 1) findings.push_back("entry reversed twice," + csv(id) + "," + std::to_string(n));
+  // Rule 3.
+  for (const char* table : {"tema", "arfolyam"})
+    scan(table, [&](WorkArea& a) {
+      const std::string id = field(a, "TAZON");
+      if (id.empty() || entries.count(id)) return;
+      findings.push_back(std::string(table == std::string("tema") ? "cost-object row" : "rate row") +
+                         " without its entry," + csv(id) + "," + std::to_string(a.recno()));
+    });
+  scan("v_kul", [&](WorkArea& a) {
+    const std::string ref = field(a, "HIVSZAM");
+    if (!ref.empty() && !bases_leant_on.count(rt::core::upper(ref)))
+      findings.push_back("advance base without its entry," + csv(ref));
+  });
+  return findings;
+}
+
+}  // namespace posttool
