@@ -210,7 +210,10 @@ class Pilot : public rt::term::HeadlessBackend {
     if (!leaving_) surprises.push_back(screen_text());
     leaving_ = true;
     if (++escapes_ > kEscLimit) throw Abandon("Esc did not lead out of the screens");
-    keys({own_ && shows(kLineEditor) ? keys::K_F4 : keys::K_ESC});
+    // Esc in the line editor saves what it holds: a new entry of this worker is deleted
+    // instead, and an entry of another is left where no write is under way.
+    if (shows(kLineEditor) && !own_) throw Abandon("left the line editor of an entry unsaved");
+    keys({shows(kLineEditor) ? keys::K_F4 : keys::K_ESC});
   }
 
   std::deque<PlanStep> plan_;
@@ -402,11 +405,12 @@ class Worker {
   //! One operation on the journals of the worker: of every kind on the entries of any worker.
   //! Only forint entries are changed by keys here, whose lines the editor shows as typed.
   bool one() {
-    std::vector<Entry> any, plain;
+    // A reversed entry can no longer be changed or deleted; a correcting one can be deleted.
+    std::vector<Entry> deletable, plain;
     for (const Entry& e : entries_of(journal_codes())) {
-      if (!e.forint) continue;
-      any.push_back(e);
-      if (!e.reversed && !e.correcting) plain.push_back(e);
+      if (!e.forint || e.reversed) continue;
+      deletable.push_back(e);
+      if (!e.correcting) plain.push_back(e);
     }
     const long dice = pick(0, 9);
     if (plain.empty() || dice < 4) return new_entry();
@@ -417,7 +421,7 @@ class Worker {
       const auto chosen = stored ? some_lines(2, *stored) : std::nullopt;
       return chosen ? new_lines(e, chosen->first, chosen->second) : new_entry();
     }
-    if (dice < 9) return remove(one_of(any));
+    if (dice < 9) return remove(one_of(deletable));
     return reverse(one_of(plain));
   }
 
@@ -461,7 +465,10 @@ class Worker {
                 const std::function<void(long)>& record) {
     const Journal& j = journal_of(e.naplo);
     const long op = begin(kind, e.tazon);
-    std::vector<PlanStep> inside{{{j.title, kBrowseBar}, {typed(e.tazon), {key}}}};
+    // The key search keeps only what it finds: an entry gone meanwhile shows a shorter text, and
+    // the browse would stand on a neighbour.
+    std::vector<PlanStep> inside{{{j.title, kBrowseBar}, {typed(e.tazon)}},
+                                 {{j.title, kBrowseBar, " " + e.tazon + "─"}, {{key}}}};
     inside.insert(inside.end(), then.begin(), then.end());
     const bool ok = drive(op, around(j, inside));
     record(op);
