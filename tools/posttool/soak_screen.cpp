@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -91,7 +90,8 @@ class Pilot : public rt::term::HeadlessBackend {
   void start(std::vector<PlanStep> plan, bool own = false) {
     plan_.assign(plan.begin(), plan.end());
     own_ = own;
-    shown_id.clear();
+    new_id.clear();
+    deleted_new = false;
     waits_ = escapes_ = 0;
     leaving_ = false;
     messages.clear();
@@ -117,8 +117,10 @@ class Pilot : public rt::term::HeadlessBackend {
   //! waited on, for the report of an operation that did not go as planned.
   std::vector<std::string> messages, surprises;
   std::vector<std::string> trace;
-  //! The last entry id a header on the screen showed.
-  std::string shown_id;
+  //! The id of the new entry the header store wrote during the operation; whether the worker
+  //! deleted it again on the way out.
+  std::string new_id;
+  bool deleted_new = false;
 
  private:
   void send(const std::vector<Key>& ks) {
@@ -160,11 +162,9 @@ class Pilot : public rt::term::HeadlessBackend {
 
   void decide() {
     trace.push_back(screen_text());
-    for (const std::string& row : lines())
-      if (const auto at = row.find(kIdLabel); at != std::string::npos && row.size() >= at + 6 + std::strlen(kIdLabel)) {
-        const std::string id = row.substr(at + std::strlen(kIdLabel), 6);
-        if (id.find_first_not_of("0123456789") == std::string::npos) shown_id = id;
-      }
+    // The header store names the id the counter gave at once; the screens may never show it
+    // (another workstation may delete the entry before its line editor opens).
+    if (const std::string& id = posting::konyveles_state().uj_tazon; !id.empty()) new_id = id;
     if (++waits_ > kWaitLimit) throw Abandon("the operation took more than " + std::to_string(kWaitLimit) + " screens");
     if (!leaving_ && !plan_.empty()) {
       bool all = true;
@@ -190,6 +190,7 @@ class Pilot : public rt::term::HeadlessBackend {
       if (!shows(kModify)) surprises.push_back(question);
       const bool yes = leaving_ && (question.find("Kilép") != std::string::npos ||
                                     (own_ && question.find("törlését") != std::string::npos));
+      deleted_new = deleted_new || (yes && own_);
       type(yes ? "I" : "N");
       return;
     }
@@ -226,7 +227,7 @@ class Pilot : public rt::term::HeadlessBackend {
 
 //! What the worker needs to know of an entry to choose an operation on it.
 struct Entry {
-  std::string tazon, naplo, szoveg;
+  std::string tazon, naplo;
   bool reversed = false, correcting = false;
   bool forint = true;  //!< the line editor opens such an entry in the view its lines are typed in
 };
@@ -237,7 +238,7 @@ std::vector<Entry> entries_of(const std::vector<std::string>& journals) {
   std::vector<Entry> out;
   for (tetel.go_top(); !tetel.eof(); tetel.skip()) {
     if (tetel.deleted()) continue;
-    Entry e{tetel.get("TAZON").as_text(), alltrim(tetel.get("NAPLO").as_text()), alltrim(tetel.get("SZOVEG").as_text())};
+    Entry e{tetel.get("TAZON").as_text(), alltrim(tetel.get("NAPLO").as_text())};
     e.reversed = !alltrim(tetel.get("STORNO").as_text()).empty();
     e.correcting = !alltrim(tetel.get("ST_TT").as_text()).empty();
     const std::string dnem = alltrim(tetel.get("DNEM").as_text());
@@ -428,34 +429,33 @@ class Worker {
   bool new_entry() {
     const Journal& j = kJournals[pick(0, static_cast<long>(std::size(kJournals)) - 1)];
     const long op = begin(soak_op::kNew);
-    const std::string marker = "SCR " + std::to_string(o_.worker) + "-" + std::to_string(op) + "-" + std::to_string(o_.seed);
+    // The entry's text names worker, operation and seed for the reader of a failed run.
+    const std::string text = "SCR " + std::to_string(o_.worker) + "-" + std::to_string(op) + "-" + std::to_string(o_.seed);
     const auto [t, k] = *some_lines(3);
     std::vector<PlanStep> inside{{{j.title, kBrowseBar}, {{keys::K_INS}}},
                              {{"Biz. kelte"}, {typed("2025" + two(pick(1, 3)) + two(pick(1, 28))), {keys::K_ENTER},
-                                          {keys::K_ENTER}, typed(marker), {keys::K_ENTER}, {keys::K_F10}}}};
+                                          {keys::K_ENTER}, typed(text), {keys::K_ENTER}, {keys::K_F10}}}};
     for (PlanStep& s : line_steps(kLineEditor, t, k)) inside.push_back(std::move(s));
     inside.push_back({{kLineEditor}, {{keys::K_ESC}}});
     const bool ok = drive(op, around(j, inside), true);
-    record_new(op, marker);
+    record_new(op);
     log_.end(op);
     return ok;
   }
 
-  //! The entry the screens made under `marker` (its text), whatever became of the plan.
-  void record_new(long op, const std::string& marker) {
-    for (const Entry& e : entries_of(journal_codes())) {
-      if (e.szoveg != marker) continue;
-      log_.issued(op, e.tazon);
-      if (const auto lines = lines_of(e.tazon); lines && !lines->empty()) log_.saved(op, e.tazon, *lines);
+  //! The entry the screens made, whatever became of the plan: its id, and its lines as they
+  //! stand, or its deletion when the worker deleted it again on the way out. One that another
+  //! workstation changed, moved or deleted meanwhile is that workstation's to log.
+  void record_new(long op) {
+    const std::string id = pilot_.new_id;
+    if (id.empty()) {
+      log_.refused(op, "the header was not stored");
       return;
     }
-    // A header stored and deleted again on the way out: its id stays used.
-    if (!pilot_.shown_id.empty() && !lines_of(pilot_.shown_id)) {
-      log_.issued(op, pilot_.shown_id);
-      log_.deleted(op, pilot_.shown_id);
-      return;
-    }
-    log_.refused(op, "no entry was made");
+    log_.issued(op, id);
+    const auto lines = lines_of(id);
+    if (lines && !lines->empty()) log_.saved(op, id, *lines);
+    if (!lines && pilot_.deleted_new) log_.deleted(op, id);
   }
 
   //! Operation `kind` on entry `e` of any worker: the browse of its journal is put on it by
