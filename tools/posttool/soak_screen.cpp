@@ -53,10 +53,13 @@ struct Key {
 };
 Key typed(std::string text) { return Key{0, std::move(text)}; }
 
-//! One step of an operation: its keys go when the screen shows every text of `expect`.
+//! One step of an operation: its keys go when the screen shows every text of `expect`. Only a
+//! step that `answers` a note or a question goes while one is up: the screen behind a window
+//! may show what another step expects.
 struct PlanStep {
   std::vector<std::string> expect;
   std::vector<Key> keys;
+  bool answers = false;
 };
 
 // The texts the worker recognises its screens by (UTF-8, as the headless screen shows them).
@@ -95,7 +98,9 @@ class Pilot : public rt::term::HeadlessBackend {
     waits_ = escapes_ = 0;
     leaving_ = false;
     messages.clear();
+    warnings.clear();
     surprises.clear();
+    just_read_ = false;
     trace.clear();
   }
   bool shows(const std::string& text) const {
@@ -113,9 +118,10 @@ class Pilot : public rt::term::HeadlessBackend {
     return false;
   }
 
-  //! Texts of the message windows acknowledged and of the screens not foreseen; every screen
-  //! waited on, for the report of an operation that did not go as planned.
-  std::vector<std::string> messages, surprises;
+  //! Texts of the message windows acknowledged, of the warnings gone past and of the screens
+  //! not foreseen; every screen waited on, for the report of an operation that did not go as
+  //! planned.
+  std::vector<std::string> messages, warnings, surprises;
   std::vector<std::string> trace;
   //! The id of the new entry the header store wrote during the operation; whether the worker
   //! deleted it again on the way out.
@@ -160,13 +166,18 @@ class Pilot : public rt::term::HeadlessBackend {
     return all;
   }
 
+  //! A note, a question or the entry check's report is in front of the screens.
+  bool dialog_up() const {
+    return shows(kAnyKey) || shows(kQuestion) || shows(kCheckMemoError) || shows(kCheckMemoWarning);
+  }
+
   void decide() {
     trace.push_back(screen_text());
     // The header store names the id the counter gave at once; the screens may never show it
     // (another workstation may delete the entry before its line editor opens).
     if (const std::string& id = posting::konyveles_state().uj_tazon; !id.empty()) new_id = id;
     if (++waits_ > kWaitLimit) throw Abandon("the operation took more than " + std::to_string(kWaitLimit) + " screens");
-    if (!leaving_ && !plan_.empty()) {
+    if (!leaving_ && !plan_.empty() && (plan_.front().answers || !dialog_up())) {
       bool all = true;
       for (const std::string& e : plan_.front().expect) all = all && shows(e);
       if (all) {
@@ -178,16 +189,24 @@ class Pilot : public rt::term::HeadlessBackend {
     }
     // What came up instead: a note is read, a question after warnings says "save as it is", a
     // check's report is closed; anything else sends the worker out with Esc.
+    const bool after_note = just_read_;
+    just_read_ = false;
     if (shows(kAnyKey)) {
       messages.push_back(window_text(kAnyKey));
+      just_read_ = true;
       keys({keys::K_ENTER});
       return;
     }
     // A question: "no" goes on with the plan; on the way out "yes" to leaving (a new entry
-    // without lines is deleted again then), "no" to anything else.
+    // without lines is deleted again then), "no" to anything else. A note that "Módosít?"
+    // follows was a warning, which the user goes past: no refusal.
     if (shows(kQuestion)) {
       const std::string question = window_text(kQuestion);
       if (!shows(kModify)) surprises.push_back(question);
+      if (shows(kModify) && after_note && !messages.empty()) {
+        warnings.push_back(messages.back());
+        messages.pop_back();
+      }
       const bool yes = leaving_ && (question.find("Kilép") != std::string::npos ||
                                     (own_ && question.find("törlését") != std::string::npos));
       deleted_new = deleted_new || (yes && own_);
@@ -219,6 +238,7 @@ class Pilot : public rt::term::HeadlessBackend {
 
   std::deque<PlanStep> plan_;
   bool own_ = false;
+  bool just_read_ = false;  // the last key acknowledged a note
   int waits_ = 0, escapes_ = 0;
   bool leaving_ = false;
 };
@@ -491,7 +511,7 @@ class Worker {
   //! F4 of the line editor and "I".
   bool remove(const Entry& e) {
     const std::vector<PlanStep> then{{{kIdLabel + e.tazon, kLineEditor}, {{keys::K_F4}}},
-                                     {{"Kéri a bizonylat törlését?"}, {typed("I")}}};
+                                     {{"Kéri a bizonylat törlését?"}, {typed("I")}, true}};
     return on_entry(soak_op::kDelete, e, keys::K_ENTER, then, [&](long op) {
       // The notes of a correcting entry's deletion are no refusal; one deleted by another
       // workstation meanwhile is.
@@ -501,8 +521,8 @@ class Worker {
 
   //! F3 of the browse, "I", the note, and the correcting entry's form accepted as proposed.
   bool reverse(const Entry& e) {
-    const std::vector<PlanStep> then{{{kIdLabel + e.tazon, "Kéri a teljes stornót"}, {typed("I")}},
-                                     {{"Az adatrögzítés után"}, {{keys::K_ENTER}}},
+    const std::vector<PlanStep> then{{{kIdLabel + e.tazon, "Kéri a teljes stornót"}, {typed("I")}, true},
+                                     {{"Az adatrögzítés után"}, {{keys::K_ENTER}}, true},
                                      {{}, {{keys::K_F10}}}};
     return on_entry(soak_op::kReverse, e, keys::K_F3, then, [&](long op) {
       // Every refusal of a reversal (reversed or deleted meanwhile) is a message; without one
