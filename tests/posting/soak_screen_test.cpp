@@ -182,26 +182,37 @@ TEST_F(SoakScreenTest, APostingFunctionThatRefusesAtOnceIsAnsweredAndLogged) {
 }
 
 TEST_F(SoakScreenTest, AWaitForTheIdCounterHeldByAnotherWorkstationIsLoggedAndTheEntrySavedAfter) {
-  // The first operation on a company without entries of its journal is a new entry, whose id
-  // is taken under the lock of the counter record.
+  // Another workstation holds the counter record from before the first operation begins until
+  // well after the header form (a few keys after "begin") is stored: the store waits, then
+  // goes on. The first operation on a company without entries is a new entry.
   framework::KeepSelection keep;
   rt::dbf::WorkArea& razon = framework::NET_USE(dir() / "razon", false, "HOLDER");
   razon.go_top();
   ASSERT_TRUE(razon.lock_record());
   const pid_t screen = start(1, "--screen --operations 1 --seed 3");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  const auto began = [&] {
+    for (const Event& e : read_log(log_of(1)))
+      if (e.name == "begin") return true;
+    return false;
+  };
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !began() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_EQ(rows("tetel").size(), 0u) << "no id without the counter";
   razon.unlock();
   framework::close_area(razon.number());
   EXPECT_EQ(finish(screen, std::chrono::seconds(60)), 0) << errors();
 
   std::vector<std::string> events;
-  double waited = 0;
   for (const Event& e : read_log(log_of(1))) {
     events.push_back(e.name);
-    if (e.name == "wait") waited = std::stod(e.fields.at(1));
+    if (e.name == "wait") {
+      EXPECT_EQ(e.fields.at(0), "REC_LOCK");
+      EXPECT_GT(std::stod(e.fields.at(1)), 1.0);
+    }
   }
   EXPECT_EQ(events, (std::vector<std::string>{"begin", "wait", "issued", "saved", "end"}));
-  EXPECT_GT(waited, 1.0);
   EXPECT_EQ(rows("tetel").size(), 1u);
 }
 
