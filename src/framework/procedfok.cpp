@@ -135,6 +135,17 @@ class NoteBox {
   throw RuntimeError(std::move(e));
 }
 
+}  // namespace
+
+std::chrono::microseconds wait_pause(int retry) {
+  constexpr std::chrono::microseconds first{500}, longest{50'000};
+  if (retry <= 1) return first;
+  // Doubling, with the shift bounded so a long wait cannot overflow it.
+  return std::min(longest, first * (std::int64_t{1} << std::min(retry - 1, 16)));
+}
+
+namespace {
+
 //! The waiting loops' one raising point (rule 2 of runtime/core/error.h). Tries `attempt`
 //! until it returns true. A try fails by returning false (another workstation holds the
 //! lock) or by a run-time error, which goes to the error handler at once with what this loop
@@ -154,6 +165,7 @@ template <class Attempt>
 void wait_until(std::string_view operation, std::string_view note, Attempt attempt) {
   std::optional<NoteBox> box;
   const auto started = std::chrono::steady_clock::now();
+  int retries = 0;
   for (;;) {
     NETERR(false);
     try {
@@ -169,7 +181,7 @@ void wait_until(std::string_view operation, std::string_view note, Attempt attem
     }
     if (!box) box.emplace(note);
     if (rt::term::has_terminal() && rt::term::terminal().input().hung_up()) terminal_gone(operation);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(wait_pause(++retries));
   }
 }
 

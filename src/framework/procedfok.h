@@ -175,6 +175,12 @@ void report_wait(std::string_view operation, std::chrono::steady_clock::duration
 //! An alias that is empty or equals the file text takes the file name. A missing or damaged
 //! table is a run-time error.
 rt::dbf::WorkArea& NET_USE(const rt::core::fs::Path& file, bool exclusive = false, std::string_view alias = {});
+//! The pause of a waiting loop before its `retry`th try again (1 the first): half a millisecond
+//! at first, since most locks are held for one record's write and the waiting workstation should
+//! come in right after, not sleep through the next holders' turns (a convoy behind hot records
+//! such as the id counter); doubling up to 50 ms, so a long wait does not load the file server
+//! with lock requests. Never zero: the loops do not spin.
+std::chrono::microseconds wait_pause(int retry);
 //! Locks the current record, waiting as long as another holds it. At the end of the table
 //! there is no record to lock and it returns at once.
 void REC_LOCK();

@@ -139,9 +139,13 @@ void tell(std::string_view message) { framework::W_UZENET(message); }
 
 //! The writers' own areas of an entry's tables, apart from the caller's: no filter or scope of
 //! the caller hides a line, and the caller's orders and records stay as they were.
+//! The entry table is the exception when the caller's alias TETEL shows every entry: opening
+//! it again would read the headers of all its tags (and map and unmap its index) on every
+//! save, the larger part of a save's time in a company of 100,000 entries. The scope puts the
+//! caller's order and record back.
 struct EntryTables {
   explicit EntryTables(framework::OwnerScope& tables)
-      : tetel(open(tables, "tetel", "tazon")),
+      : tetel(open(tables, "tetel", "tazon", callers_own_tetel() ? "TETEL" : "KF_TETEL")),
         tart(open(tables, "tart", "tazon")),
         kov(open(tables, "kov", "tazon")),
         szamla(open(tables, "szamla", "sz1")) {}
@@ -151,10 +155,21 @@ struct EntryTables {
   WorkArea& szamla;
 
  private:
-  static WorkArea& open(framework::OwnerScope& tables, const std::string& table, std::string_view tag) {
-    WorkArea& area = tables.open(table, {}, "KF_" + rt::core::upper(table));
+  static WorkArea& open(framework::OwnerScope& tables, const std::string& table, std::string_view tag,
+                        const std::string& alias = {}) {
+    WorkArea& area = tables.open(table, {}, alias.empty() ? "KF_" + rt::core::upper(table) : alias);
     framework::area_index(area).set_order(tag);
     return area;
+  }
+  //! The caller's TETEL may serve: opened through the registry (so the scope can put it back),
+  //! in the company's folder, with no filter that could hide the entry.
+  static bool callers_own_tetel() {
+    const WorkArea* own = rt::dbf::workspace().find("TETEL");
+    if (!own || own->has_filter()) return false;
+    const framework::DataState& st = framework::data_state();
+    const auto last = std::find_if(st.DBFEK.rbegin(), st.DBFEK.rend(),
+                                   [](const framework::TableRequest& r) { return r.alias == "TETEL"; });
+    return last != st.DBFEK.rend() && last->table == "TETEL" && !last->exclusive && last->folder == st.search_path;
   }
 };
 
@@ -162,6 +177,7 @@ struct EntryTables {
 
 const std::string_view kTorolveMeanwhile =
     "A bizonylatot időközben egy másik munkaállomáson törölték, a módosítás nem került rögzítésre."_852v;
+const std::string_view kStornozott = "A bizonylat stornozott, nem módosítható."_852v;
 
 KonyvelesState& konyveles_state() { return *g_konyveles; }
 
@@ -324,7 +340,7 @@ void FOOSSZEGKIIR(rt::widgets::Browse& browse, std::string_view currency) {
 bool KONTIRFELIR() {
   const std::string id = text(tetel_area(), "TAZON");
   auto& kontir = posting_state().KONTIR;
-  bool gone = false;
+  bool gone = false, reversed = false;
   {
     framework::OwnerScope tables("KONYVEL.KONTIRFELIR");
     const EntryTables t(tables);
@@ -352,6 +368,11 @@ bool KONTIRFELIR() {
     EntryLock entry(tetel, id);
     if (!find_entry(tetel, id)) {
       gone = true;
+    } else if (!alltrim(text(tetel, "STORNO")).empty()) {
+      // Reversed on another workstation while the lines were edited here (a new entry is
+      // open to a reversal from its header on): its correcting entry mirrors the lines stored
+      // now, so they stay as they are.
+      reversed = true;
     } else {
       const std::string dnem = alltrim(text(tetel, "DNEM"));
       const std::string kind = rt::core::upper(rt::core::left(alltrim(text(tetel, "NAPLO")), 1));
@@ -417,7 +438,8 @@ bool KONTIRFELIR() {
     }
   }
   if (gone) tell(kTorolveMeanwhile);
-  return !gone;
+  if (reversed) tell(kStornozott);
+  return !gone && !reversed;
 }
 
 void TEMATORL(std::string_view prefix) {

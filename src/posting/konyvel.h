@@ -132,7 +132,8 @@ using KonyvelesStateScope = rt::core::CurrentScope<KonyvelesState, &konyveles_st
 //   Rule 1: KONTIRFELIR and BIZTORL hold the entry lock of the entry's id for their writes only,
 //           never across a question to the user, so two writers of one entry never interleave.
 //   Rule 2: under that lock the entry is found again by its id; when another workstation has
-//           deleted it meanwhile nothing is written and the user is told (kTorolveMeanwhile).
+//           deleted it meanwhile nothing is written and the user is told (kTorolveMeanwhile);
+//           the line writer likewise writes nothing into an entry reversed meanwhile.
 //   Rule 3: an old line is taken off its turnover only after it is read again under its own
 //           record lock and still carries the entry id, so no line is subtracted twice.
 //   Rule 4: every amount is checked against its field's width before the first write; a value
@@ -166,6 +167,8 @@ bool find_entry(rt::dbf::WorkArea& tetel, const std::string& id);
 
 //! The message of a write to an entry that another workstation deleted meanwhile.
 extern const std::string_view kTorolveMeanwhile;
+//! The message of a change to an entry that is reversed (also one reversed meanwhile).
+extern const std::string_view kStornozott;
 
 //! Rebuilds KONTIR from the stored lines of the current entry (`tart`, then `kov` pairing
 //! with the first row whose credit half is free).
@@ -184,7 +187,7 @@ std::string KONTIR_SHOWBLOCK(rt::widgets::Browse& browse, int column, std::strin
 void FOOSSZEGKIIR(rt::widgets::Browse& browse, std::string_view currency = "HUF");
 
 //! The line writer: replaces the stored lines of the current entry by KONTIR and keeps the
-//! turnovers. False (with the message) when the entry was deleted meanwhile.
+//! turnovers. False (with the message) when the entry was deleted or reversed meanwhile.
 bool KONTIRFELIR();
 //! Deletes the current entry with everything tied to it. False (with the message) when
 //! another workstation deleted it meanwhile.

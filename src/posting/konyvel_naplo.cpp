@@ -517,6 +517,9 @@ bool storno_engedelyezett() {
   return services::STELL(true);
 }
 
+//! Why an entry without lines is not reversed.
+const std::string kNincsKontirozas = "A bizonylatnak nincs kontírozása, nem stornózható."_852;
+
 std::optional<std::string> storno_rogzit(const StornoAdat& s, const Uzenet& uzen) {
   const std::string id = text(tetel_alias(), "TAZON");
   std::optional<std::string> uj;
@@ -530,7 +533,32 @@ std::optional<std::string> storno_rogzit(const StornoAdat& s, const Uzenet& uzen
     }
     // Read again under the lock: another workstation may have reversed it since the check.
     if (!blank(text(tetel, "STORNO"))) {
-      uzen("A bizonylat stornozott, nem módosítható."_852);
+      uzen(std::string(kStornozott));
+      return std::nullopt;
+    }
+    // The lines are read under the lock before an id is taken: an entry without lines (a new
+    // one whose lines are still being typed on another workstation) has nothing to reverse,
+    // and a correcting entry of nothing would stay empty for good.
+    WorkArea& tart = tables.open("tart", {}, "KN_TART");
+    WorkArea& kov = tables.open("kov", {}, "KN_KOV");
+    WorkArea& szamla = tables.open("szamla", {}, "KN_SZAMLA");
+    framework::area_index(tart).set_order("tazon");
+    framework::area_index(kov).set_order("tazon");
+    framework::area_index(szamla).set_order("sz1");
+    const auto read_lines = [&](WorkArea& lines) {
+      std::vector<std::vector<std::pair<std::string, Value>>> out;
+      rt::dbf::AreaIndex& index = framework::area_index(lines);
+      for (bool on = index.seek(id, true); on && !lines.eof() && text(lines, "TAZON") == id; lines.skip()) {
+        std::vector<std::pair<std::string, Value>> row;
+        for (const rt::dbf::Field& f : lines.structure().fields()) row.emplace_back(f.name, lines.get(f.name));
+        out.push_back(std::move(row));
+      }
+      return out;
+    };
+    const auto debit = read_lines(tart);
+    const auto credit = read_lines(kov);
+    if (debit.empty() && credit.empty()) {
+      uzen(std::string(kNincsKontirozas));
       return std::nullopt;
     }
     const std::string naplo = upper_trim(text(tetel, "NAPLO"));
@@ -601,24 +629,6 @@ std::optional<std::string> storno_rogzit(const StornoAdat& s, const Uzenet& uzen
     }
 
     // The lines with their sides swapped, each added to the turnover of its new side.
-    WorkArea& tart = tables.open("tart", {}, "KN_TART");
-    WorkArea& kov = tables.open("kov", {}, "KN_KOV");
-    WorkArea& szamla = tables.open("szamla", {}, "KN_SZAMLA");
-    framework::area_index(tart).set_order("tazon");
-    framework::area_index(kov).set_order("tazon");
-    framework::area_index(szamla).set_order("sz1");
-    const auto read_lines = [&](WorkArea& lines) {
-      std::vector<std::vector<std::pair<std::string, Value>>> out;
-      rt::dbf::AreaIndex& index = framework::area_index(lines);
-      for (bool on = index.seek(id, true); on && !lines.eof() && text(lines, "TAZON") == id; lines.skip()) {
-        std::vector<std::pair<std::string, Value>> row;
-        for (const rt::dbf::Field& f : lines.structure().fields()) row.emplace_back(f.name, lines.get(f.name));
-        out.push_back(std::move(row));
-      }
-      return out;
-    };
-    const auto debit = read_lines(tart);
-    const auto credit = read_lines(kov);
     const auto write_lines = [&](WorkArea& target, const std::vector<std::vector<std::pair<std::string, Value>>>& rows,
                                  std::string_view turnover) {
       for (const auto& row : rows) {

@@ -598,5 +598,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "A program file nyitásra várakozik."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The pause between tries: short at first, so a workstation waiting behind a lock held for one
+// write comes in right after it; growing, so a long wait does not hammer the file server; never
+// zero (no spin) and never beyond 50 ms.
+TEST(WaitPauseTest, StartsShortGrowsAndStaysBounded) {
+  using std::chrono::microseconds;
+  const std::vector<std::pair<int, microseconds>> cases = {
+      {0, microseconds(500)},   {1, microseconds(500)},    {2, microseconds(1000)},   {3, microseconds(2000)},
+      {7, microseconds(32000)}, {8, microseconds(50000)}, {40, microseconds(50000)}, {1'000'000, microseconds(50000)}};
+  for (const auto& [retry, pause] : cases) EXPECT_EQ(wait_pause(retry), pause) << retry;
+}
+
 }  // namespace
 }  // namespace framework

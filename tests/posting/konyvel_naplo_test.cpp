@@ -448,6 +448,28 @@ TEST_F(NaploTest, TheStoreOfAReversalCopiesRatesDropsCostObjectsAndTakesThePairT
   EXPECT_EQ(rows("tetel").size(), 2u);
 }
 
+// A new entry can be reversed from its header on, while another workstation still types its
+// lines: a correcting entry of nothing would stay empty, and the lines saved after it would
+// stand unreversed.
+TEST_F(NaploTest, AnEntryWithoutLinesIsNotReversedAndTakesNoId) {
+  entry("000001", "V00", {{"KELTE", "20250110"}, {"KONYVELES", "20250110"}});
+  parameter("TAZON", "000001");
+  stand_on("000001");
+  StornoAdat s = storno_alap();
+  s.kelte = s.konyveles = "20250301";
+  EXPECT_EQ(storno_rogzit(s, sink()), std::nullopt);
+  EXPECT_EQ(messages, (std::vector<std::string>{"A bizonylatnak nincs kontírozása, nem stornózható."}));
+  EXPECT_EQ(count("razon", "TAZON", "000001"), 1) << "the counter stays";
+  EXPECT_EQ(rows("tetel").size(), 1u);
+  EXPECT_EQ(rows("tetel")[0].at("STORNO"), "");
+  // With a line on either side it is reversed.
+  line("kov", "000001", "911", 10);
+  framework::DBCLOSE("TEST");
+  stand_on("000001");
+  EXPECT_EQ(storno_rogzit(s, sink()), std::optional<std::string>("000002"));
+  EXPECT_EQ(lines("tart", "000002"), (std::vector<Line>{{"911", 10}}));
+}
+
 TEST_F(NaploTest, ASettlementsRatesTakeTheNewDocumentDate) {
   entry("000001", "B01", {{"DNEM", "EUR"}, {"TELJDAT", "20250110"}});
   line("tart", "000001", "385", 41025, 100);

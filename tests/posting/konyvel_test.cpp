@@ -288,6 +288,34 @@ TEST_F(KonyvelTest, WriteToAnEntryDeletedMeanwhileWritesNothingAndSaysSo) {
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>());
 }
 
+TEST_F(KonyvelTest, WriteToAnEntryReversedMeanwhileWritesNothingAndSaysSo) {
+  // The reversal mirrored the lines stored when it ran; lines saved into the reversed entry
+  // afterwards would leave the pair unequal.
+  entry("000060", "V00");
+  line("tart", "000060", "311", 10);
+  line("kov", "000060", "911", 10);
+  rt::dbf::WorkArea& tetel = stand_on("000060");
+  {
+    framework::KeepSelection keep;
+    rt::dbf::WorkArea& other = framework::NET_USE(dir() / "tetel", false, "OTHER");
+    framework::area_index(other).set_order("tazon");
+    ASSERT_TRUE(framework::area_index(other).seek("000060", true));
+    other.lock_record();
+    other.put("STORNO", rt::core::Value(std::string("000061")));
+    other.unlock();
+    framework::close_area(other.number());
+  }
+  EXPECT_EQ(rt::core::alltrim(tetel.get("STORNO").as_text()), "");  // the caller's row is stale
+  backend().keys({rt::term::K_ENTER});
+  state().KONTIR = {pair("384", 99, "311", 99)};
+  EXPECT_FALSE(KONTIRFELIR());
+  EXPECT_TRUE(backend().ever_showed("A bizonylat stornozott, nem módosítható."));
+  framework::DBCLOSE("TEST");
+  EXPECT_EQ(lines("tart", "000060"), (std::vector<Line>{{"311", 10}}));
+  EXPECT_EQ(lines("kov", "000060"), (std::vector<Line>{{"911", 10}}));
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>());
+}
+
 TEST_F(KonyvelTest, VatCostAndProjectCodeTestsSharedByTheEditorAndTheCheck) {
   struct Account {
     const char* code;

@@ -10,6 +10,7 @@
 //   posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]
 //   posttool move CO ID JOURNAL
 //   posttool verify CO
+//   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
 //   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
@@ -34,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "gen.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -649,7 +651,7 @@ struct Command {
   int (*run)(const std::vector<std::string>&);
 };
 const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove}, {"show", show}, {"verify", verify},
-                            {"reverse", reverse}, {"move", move},
+                            {"reverse", reverse}, {"move", move}, {"gen", posttool::gen},
                             {"soak", posttool::soak_command}};
 
 int usage() {
@@ -664,6 +666,7 @@ int usage() {
                "  posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]\n"
                "  posttool move CO ID JOURNAL\n"
                "  posttool verify CO\n"
+               "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n"
                "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"

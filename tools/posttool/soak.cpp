@@ -13,10 +13,14 @@
 //          since it means the books or the code are at fault.
 //  Rule 3: a fifth of the picks of an existing entry take one of the newest ids, which other
 //          workers are most likely changing, reversing or deleting at that moment.
+//  Rule 4: the company is the posting test company with the accounts 5231..5239 and 9131..9139
+//          besides its own (so that twenty lines need no account twice on a side) and the
+//          rounding accounts 869 and 969; the soak test adds them.
 #include "soak.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -27,10 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
-#include "posting/entry_points.h"
 #include "posting/konyvel.h"
 #include "posting/konyvel_ell.h"
 #include "posting/konyvel_fej.h"
@@ -46,14 +48,10 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "services/ujfokpr_jog.h"
-#include "shell/index.h"
+#include "soak_screen.h"
+#include "station.h"
 
 namespace posttool {
-
-__attribute__((weak)) int soak_screen_worker(const SoakOptions&, SoakLog&) {
-  std::cerr << "posttool soak: this build has no screen worker\n";
-  return 2;
-}
 
 namespace {
 
@@ -77,50 +75,23 @@ class EscBackend : public rt::term::HeadlessBackend {
   }
 };
 
-//! The program's state for one workstation on the company folder, with every right.
-class Station {
+//! The workstation of the worker: with every right, and the rounding accounts of the soak
+//! company chosen as the settlement's window would remember them.
+class Station : public HeadlessStation {
  public:
-  explicit Station(const std::string& folder)
-      : terminal_(std::make_unique<EscBackend>()),
-        terminal_scope_(terminal_),
-        ui_scope_(ui_),
-        data_scope_(data_),
-        state_scope_(state_),
-        konyveles_scope_(konyveles_),
-        login_scope_(login_) {
-    const rt::core::fs::Path dir = std::filesystem::absolute(folder);
-    if (!std::filesystem::is_directory(dir)) throw std::runtime_error("no company folder " + folder);
-    data_.PATH1 = dir;
-    data_.search_path = dir;
-    framework::set_program_folder(dir.parent_path());
-    rt::dbf::set_deleted_hidden(true);
-    framework::SZINEK();
-    shell::ILISTA();
-    shell::install_index_entry_points();
-    posting::install_entry_points();
-    login_.DKOD = "";
-    login_.DJOG = services::service_rights();
-    login_.kind = services::LoginKind::service;
-    konyveles_.kerekites_bev = "969";
-    konyveles_.kerekites_raf = "869";
+  explicit Station(const std::string& folder) : HeadlessStation(folder, std::make_unique<EscBackend>(), service_login()) {
+    konyveles().kerekites_bev = "969";
+    konyveles().kerekites_raf = "869";
   }
-  ~Station() { framework::DBCLOSE(); }
-  posting::PostingState& state() { return state_; }
-  posting::KonyvelesState& konyveles() { return konyveles_; }
 
  private:
-  rt::term::Terminal terminal_;
-  rt::term::TerminalScope terminal_scope_;
-  framework::UiState ui_;
-  framework::UiStateScope ui_scope_;
-  framework::DataState data_;
-  framework::DataStateScope data_scope_;
-  posting::PostingState state_;
-  posting::PostingStateScope state_scope_;
-  posting::KonyvelesState konyveles_;
-  posting::KonyvelesStateScope konyveles_scope_;
-  services::LoginState login_;
-  services::LoginStateScope login_scope_;
+  static services::LoginState service_login() {
+    services::LoginState login;
+    login.DKOD = "";
+    login.DJOG = services::service_rights();
+    login.kind = services::LoginKind::service;
+    return login;
+  }
 };
 
 //! What an operation needs to know of an existing entry.
@@ -274,17 +245,22 @@ class Worker {
       k.push_back(posting::KontirSor{"466", vat, 0, 0, 0, "", 0, 0, 0, 0});
       return k;
     }
-    static const std::vector<std::string> debit_hot = {"311", "384", "5211", "811"};
-    static const std::vector<std::string> credit_hot = {"911", "454", "384", "311"};
-    static const std::vector<std::string> cold = {"5212", "521"};
+    // An account stands once on a side of an entry: each side draws its accounts without
+    // putting one back, the hot ones first with a good chance.
+    std::vector<std::string> debit = {"384", "5211", "811"}, credit = {"911", "454", "311"};
+    for (int n = 1; n <= 9; ++n) debit.push_back("523" + std::to_string(n)), credit.push_back("913" + std::to_string(n));
+    const auto draw = [&](std::vector<std::string>& pool) {
+      const std::size_t at = chance(70) ? static_cast<std::size_t>(pick(0, 2)) : static_cast<std::size_t>(pick(0, static_cast<int>(pool.size()) - 1));
+      std::string account = pool[at];
+      pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(at));
+      return account;
+    };
     const int rows = pick(1, 10);
     for (int r = 0; r < rows; ++r) {
       posting::KontirSor s;
-      s.tart_szamla = chance(85) ? any(debit_hot) : any(cold);
-      do s.kov_szamla = any(credit_hot);
-      while (s.kov_szamla == s.tart_szamla);
-      if (s.tart_szamla == "521") s.tart_szamla = "5212";  // an account with sub-accounts takes no line
-      if (kind == 'B' && r == 0) s.tart_szamla = "384";
+      s.tart_szamla = kind == 'B' && r == 0 ? "384" : draw(debit);
+      if (kind == 'B' && r == 0) debit.erase(std::find(debit.begin(), debit.end(), "384"));
+      s.kov_szamla = draw(credit);
       amount(s.tart_ft, s.tart_dev);
       s.kov_ft = s.tart_ft, s.kov_dev = s.tart_dev;
       s.tart_tizedes = s.kov_tizedes = 2;
@@ -293,12 +269,19 @@ class Worker {
     return k;
   }
 
-  //! The entry check as posttool answers it: warnings accepted, errors and stops refuse.
-  static posting::EllenorzoFelulet answers() {
+  //! The entry check as posttool answers it: warnings accepted, errors and stops refuse; the
+  //! first error or stop is kept in `why` for the log.
+  static posting::EllenorzoFelulet answers(std::string& why) {
     posting::EllenorzoFelulet f;
-    f.uzenet = [](const std::string&) {};
-    f.kerdes = [](const std::string&) { return false; };
-    f.kezel = [](std::string_view errors, std::string_view) -> std::string { return errors.empty() ? "ok" : "hibas"; };
+    f.uzenet = [&why](const std::string& m) { why = m; };
+    f.kerdes = [&why](const std::string& q) {
+      why = q;
+      return false;
+    };
+    f.kezel = [&why](std::string_view errors, std::string_view) -> std::string {
+      why = std::string(errors.substr(0, errors.find('\r')));
+      return errors.empty() ? "ok" : "hibas";
+    };
     return f;
   }
 
@@ -306,11 +289,13 @@ class Worker {
   //! a new entry again when the check refuses it.
   void write_lines(const std::string& id, std::vector<posting::KontirSor> lines, int kind, bool fresh) {
     station_.state().KONTIR = std::move(lines);
-    const std::string result = posting::KILEPELL(kind, answers());
+    std::string why;
+    const std::string result = posting::KILEPELL(kind, answers(why));
     if (result != "ok") {
       if (fresh && posting::BIZTORL()) log_.deleted(op_, id);
-      throw Refused("the entry check ended with " + result);
+      throw Refused("check " + result + ": " + why);
     }
+    log_.writing(op_, id, station_.state().KONTIR);
     if (!posting::KONTIRFELIR()) throw Refused("deleted meanwhile");
     log_.saved(op_, id, station_.state().KONTIR);
   }
@@ -335,7 +320,7 @@ class Worker {
     }
     std::string message;
     if (!posting::FEJTAROL(f, k, [&](const std::string& m) { message = m; }))
-      throw Refused("header: " + rt::core::cp852_to_utf8(message));
+      throw Refused("header: " + message);
     log_.issued(op_, f.tazon);
     return f.tazon;
   }

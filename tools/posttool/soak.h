@@ -12,6 +12,8 @@
 //           the checker can tell which of two operations on one entry certainly came later
 //   event   begin KIND [ID]         before the operation touches anything; ID when known
 //           issued ID               the counter gave ID to a new entry (its header is stored)
+//           writing ID N SIDE ACC ERTEK DERTEK ...
+//                                   the lines about to be written for ID, as "saved" has them
 //           saved ID N SIDE ACC ERTEK DERTEK ...
 //                                   a save of the lines of ID completed; N lines follow, each
 //                                   as side (T or K), account, forint and currency amount
@@ -64,6 +66,8 @@ class SoakLog {
   long begin(std::string_view kind, std::string_view id = {});
   //! The counter gave `id` to a new entry of operation `op`.
   void issued(long op, std::string_view id);
+  //! The lines about to be written for `id`: what a cut-off save may have left in part.
+  void writing(long op, std::string_view id, const std::vector<services::KontirSor>& lines);
   //! A save of the lines of `id` completed with `lines` (KONTIR as the writer wrote it, 852).
   void saved(long op, std::string_view id, const std::vector<services::KontirSor>& lines);
   void deleted(long op, std::string_view id);
@@ -78,6 +82,7 @@ class SoakLog {
 
  private:
   void write_line(long op, std::string_view event, const std::string& fields);
+  void lines_event(long op, std::string_view event, std::string_view id, const std::vector<services::KontirSor>& lines);
   int fd_;
   int worker_;
   long next_op_ = 1;
@@ -93,12 +98,6 @@ struct SoakOptions {
   bool screen = false;   //!< drive the real screens instead of the posting functions
   long operations = 0;   //!< when not 0: stop after this many operations instead of by time
 };
-
-//! The screen worker's loop (tools/posttool/soak_screen.cpp): drives the line editor's screens
-//! by keys on the headless backend under the options given, logging through `log` exactly as
-//! the worker of the posting functions does. Returns the exit code of the run. Until a screen
-//! worker is linked in, a weak stand-in refuses with exit 2.
-int soak_screen_worker(const SoakOptions& options, SoakLog& log);
 
 //! `posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]`.
 int soak_command(const std::vector<std::string>& args);

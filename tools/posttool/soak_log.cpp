@@ -63,7 +63,16 @@ long SoakLog::begin(std::string_view kind, std::string_view id) {
 
 void SoakLog::issued(long op, std::string_view id) { write_line(op, "issued", field(id)); }
 
+void SoakLog::writing(long op, std::string_view id, const std::vector<services::KontirSor>& lines) {
+  lines_event(op, "writing", id, lines);
+}
+
 void SoakLog::saved(long op, std::string_view id, const std::vector<services::KontirSor>& lines) {
+  lines_event(op, "saved", id, lines);
+}
+
+void SoakLog::lines_event(long op, std::string_view event, std::string_view id,
+                          const std::vector<services::KontirSor>& lines) {
   std::string out;
   int n = 0;
   for (const services::KontirSor& r : lines) {
@@ -72,7 +81,7 @@ void SoakLog::saved(long op, std::string_view id, const std::vector<services::Ko
     if (!rt::core::alltrim(r.kov_szamla).empty())
       out += "\tK\t" + field(r.kov_szamla) + '\t' + amount(r.kov_ft) + '\t' + amount(r.kov_dev), ++n;
   }
-  write_line(op, "saved", field(id) + '\t' + std::to_string(n) + out);
+  write_line(op, event, field(id) + '\t' + std::to_string(n) + out);
 }
 
 void SoakLog::deleted(long op, std::string_view id) { write_line(op, "deleted", field(id)); }

@@ -1,0 +1,162 @@
+// posttool gen on the posting test company: the books it makes pass verify and the index check,
+// continue the ids and turnovers already there, and a run that cannot be done changes nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "posttool_fixture.h"
+
+namespace posting::testing {
+namespace {
+
+class PosttoolGenTest : public PosttoolTest {
+ protected:
+  //! dbftool check over every indexed table written; the failures, empty when all agree.
+  std::string index_failures() {
+    std::string failures;
+    for (const char* table : {"tetel", "tart", "kov", "szamla"}) {
+      const std::string command =
+          std::string(VORN_BIN_DIR) + "/dbftool check " + (dir() / (std::string(table) + ".dbf")).string() + " 2>&1";
+      FILE* pipe = ::popen(command.c_str(), "r");
+      std::string out;
+      char buf[4096];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+      if (::pclose(pipe) != 0) failures += std::string(table) + ": " + out;
+    }
+    return failures;
+  }
+  //! The bytes of every table file of the company, to tell that a refused run wrote nothing.
+  std::map<std::string, std::string> files() {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir())) {
+      if (e.path().extension() != ".dbf" && e.path().extension() != ".cdx") continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+  }
+};
+
+TEST_F(PosttoolGenTest, MadeBooksContinueTheCompanyAndPassVerifyAndTheIndexCheck) {
+  // An entry posted before: its id, lines and turnovers must stay and be continued.
+  ToolRun r = posttool("add " + co() + " --journal V00 --kelte 20250110 --t 5212=1000 --k 454=1000");
+  ASSERT_EQ(r.code, 0) << errors();
+  parameter("ARFALKALM", "I");  // euro invoices carry central-bank forints too
+
+  r = posttool("gen " + co() + " --entries 400 --accounts 60 --seed 7");
+  ASSERT_EQ(r.code, 0) << errors();
+  // 14 accounts of the chart take postings: 46 more, and a header for each of the two groups.
+  EXPECT_EQ(r.out, "entries 2-401, lines 1600, accounts added 48\n");
+  r = posttool("verify " + co());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(index_failures(), "");
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+
+  const auto entries = rows("tetel");
+  std::set<std::string> ids, kinds, currencies, partners;
+  for (const auto& e : entries) {
+    ids.insert(e.at("TAZON"));
+    kinds.insert(e.at("NAPLO").substr(0, 1));
+    currencies.insert(e.at("DNEM"));
+    if (!e.at("KOD").empty()) partners.insert(e.at("KOD"));
+    EXPECT_GE(e.at("KELTE"), "20250101") << e.at("TAZON");
+    EXPECT_LE(e.at("KELTE"), "20251231") << e.at("TAZON");
+  }
+  EXPECT_EQ(entries.size(), 401u);
+  EXPECT_EQ(ids.size(), 401u);
+  EXPECT_EQ(*ids.begin(), "000001");
+  EXPECT_EQ(*ids.rbegin(), "000401");
+  EXPECT_EQ(rows("razon").at(0).at("TAZON"), "000401");
+  EXPECT_EQ(lines("kov", "000001"), (std::vector<Line>{{"454", 1000}}));
+  EXPECT_EQ(kinds, (std::set<std::string>{"B", "E", "P", "S", "V"}));
+  EXPECT_EQ(currencies, (std::set<std::string>{"EUR", "HUF"}));
+  EXPECT_EQ(partners, (std::set<std::string>{"ADOS", "KULF", "MAGAN"}));
+
+  // The lines: four an entry, VAT on the VAT accounts, central-bank forints on euro lines.
+  std::map<std::string, int> per_entry;
+  int vat = 0, euro = 0, central = 0;
+  std::set<std::string> accounts;
+  for (const char* table : {"tart", "kov"})
+    for (const auto& l : rows(table)) {
+      ++per_entry[l.at("TAZON")];
+      accounts.insert(l.at("SZAMLA"));
+      vat += l.at("SZAMLA") == "466" || l.at("SZAMLA") == "467";
+      euro += std::stod(l.at("DERTEK")) != 0;
+      central += std::stod(l.at("MNB_FT")) != 0;
+    }
+  for (const auto& [id, n] : per_entry) {
+    EXPECT_TRUE(id == "000001" || n == 4) << id << " has " << n << " lines";
+  }
+  EXPECT_GT(vat, 100);
+  EXPECT_GT(euro, 0);
+  EXPECT_EQ(central, euro);
+  // The chart has 60 accounts that take postings now; the new ones carry lines.
+  std::vector<std::string> codes;
+  for (const auto& a : rows("szamla")) codes.push_back(a.at("KOD"));
+  std::sort(codes.begin(), codes.end());
+  int leaves = 0;
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    leaves += i + 1 == codes.size() || codes[i + 1].rfind(codes[i], 0) != 0;
+  EXPECT_EQ(leaves, 60);
+  EXPECT_GT(accounts.size(), 40u);
+
+  // A second run goes on from the counter.
+  r = posttool("gen " + co() + " --entries 10 --lines-per-entry 2 --seed 8");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_EQ(r.out, "entries 402-411, lines 20, accounts added 0\n");
+  EXPECT_EQ(posttool("verify " + co()).code, 0);
+  EXPECT_EQ(index_failures(), "");
+  stand_on("000411");  // the rebuilt index finds the last entry
+}
+
+TEST_F(PosttoolGenTest, TheSameSeedMakesTheSameBooks) {
+  const auto before = files();
+  ASSERT_EQ(posttool("gen " + co() + " --entries 50 --accounts 30 --seed 3").code, 0) << errors();
+  const auto tetel = rows("tetel");
+  const auto tart = rows("tart");
+  // Back to the company as it was, and again.
+  for (const auto& [name, bytes] : before) std::ofstream(dir() / name, std::ios::binary) << bytes;
+  ASSERT_EQ(posttool("gen " + co() + " --entries 50 --accounts 30 --seed 3").code, 0) << errors();
+  EXPECT_EQ(rows("tetel"), tetel);
+  EXPECT_EQ(rows("tart"), tart);
+}
+
+TEST_F(PosttoolGenTest, ARunThatCannotBeDoneChangesNothing) {
+  struct Case {
+    std::string what, args;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no count", "", 2, "gen needs --entries N"},
+      {"too few lines", "--entries 5 --lines-per-entry 1", 2, "--lines-per-entry takes a whole number from 2"},
+      {"not a number", "--entries 5x", 2, "--entries takes a whole number"},
+      {"unknown option", "--entries 5 --journal V00", 2, "gen takes no --journal"},
+      {"no room for the ids", "--entries 20", 1, "the id counter has no room for 20 more entries"},
+  };
+  parameter("TAZON", "999990");
+  const auto before = files();
+  for (const Case& c : cases) {
+    const ToolRun r = posttool("gen " + co() + " " + c.args);
+    EXPECT_EQ(r.code, c.code) << c.what;
+    EXPECT_NE(errors().find(c.message), std::string::npos) << c.what << ": " << errors();
+    EXPECT_EQ(files(), before) << c.what;
+  }
+  // A workstation has the books open: the exclusive open is refused before any write.
+  // (A workspace of its own: posttool() closes the framework's areas before it runs.)
+  rt::dbf::Workspace workstation;
+  workstation.open(dir() / "tart.dbf", "BUSY", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+  const ToolRun r = posttool("gen " + co() + " --entries 5");
+  EXPECT_EQ(r.code, 1) << errors();
+  workstation.close_all();
+  EXPECT_EQ(files(), before);
+}
+
+}  // namespace
+}  // namespace posting::testing

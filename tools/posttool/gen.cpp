@@ -1,0 +1,646 @@
+// posttool gen: made-up books in bulk (see gen.h for the rules). The entries follow the kinds
+// of the company's journals: sales and purchase invoices with their VAT (some in euro),
+// bank and cash settlements of the invoices' references, and general entries between any
+// accounts that take postings. Amounts are kept in fillér (whole hundredths) while they are
+// made, so the sums written to the chart are exactly the sums of the lines.
+#include "gen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/inifile.h"
+#include "framework/procedfok.h"
+#include "posting/konyvel_fej.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/workarea.h"
+#include "shell/index.h"
+
+namespace posttool {
+namespace {
+
+const char* const kGenUsage = "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n";
+
+using namespace rt::core::literals;
+using rt::core::alltrim;
+using rt::core::Value;
+using rt::dbf::WorkArea;
+namespace fs = std::filesystem;
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using Cents = std::int64_t;
+Value money(Cents c) { return Value::number(static_cast<double>(c) / 100.0, 2); }
+Cents to_cents(double v) { return std::llround(v * 100.0); }
+
+// ---- Arguments ----------------------------------------------------------------------------------
+
+struct Settings {
+  fs::path company;
+  long entries = -1;
+  int lines = 4;
+  int accounts = 0;
+  std::uint64_t seed = 1;
+};
+
+long whole_number(const std::string& name, const std::string& text, long low, long high) {
+  try {
+    std::size_t used = 0;
+    const long v = std::stol(text, &used);
+    if (used == text.size() && v >= low && v <= high) return v;
+  } catch (const std::exception&) {
+  }
+  throw UsageError("--" + name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                   ": " + text);
+}
+
+Settings parse_settings(const std::vector<std::string>& args) {
+  if (args.empty()) throw UsageError("gen needs the company folder");
+  Settings s;
+  s.company = fs::absolute(args[0]);
+  for (std::size_t i = 1; i < args.size(); i += 2) {
+    if (args[i].rfind("--", 0) != 0 || i + 1 >= args.size()) throw UsageError("bad option " + args[i]);
+    const std::string name = args[i].substr(2);
+    const std::string& value = args[i + 1];
+    if (name == "entries") s.entries = whole_number(name, value, 0, 999'999);
+    else if (name == "lines-per-entry") s.lines = static_cast<int>(whole_number(name, value, 2, 40));
+    else if (name == "accounts") s.accounts = static_cast<int>(whole_number(name, value, 0, 100'000));
+    else if (name == "seed") s.seed = static_cast<std::uint64_t>(whole_number(name, value, 0, 2'000'000'000));
+    else throw UsageError("gen takes no --" + name);
+  }
+  if (s.entries < 0) throw UsageError("gen needs --entries N");
+  if (!fs::is_directory(s.company)) throw UsageError("no company folder " + args[0]);
+  return s;
+}
+
+// ---- The company as found ---------------------------------------------------------------------
+
+std::string text(WorkArea& a, std::string_view field) { return alltrim(a.get(field).as_text()); }
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+struct Account {
+  std::string kod;
+  char tipus = ' ';
+  bool usable = true;  //!< may take generated lines: forint, not FIFO-valued, no closing role
+};
+
+//! The chart, the roles its accounts play in the entries made, and the accounts to add.
+class Chart {
+ public:
+  void add_existing(WorkArea& szamla) {
+    for (szamla.go_top(); !szamla.eof(); szamla.skip()) {
+      if (szamla.deleted()) continue;
+      Account a;
+      a.kod = text(szamla, "KOD");
+      if (a.kod.empty()) continue;
+      const std::string tipus = text(szamla, "TIPUS");
+      a.tipus = tipus.empty() ? ' ' : tipus[0];
+      const std::string dnem = text(szamla, "DNEM");
+      a.usable = (dnem.empty() || dnem == "HUF") && szamla.get("ERTMOD").as_number() != 1 &&
+                 text(szamla, "EREDETI").empty();
+      accounts_.push_back(a);
+    }
+    sort();
+  }
+
+  //! Adds accounts that take postings, half costs (class 5) and half revenues (class 9), each
+  //! group under a header of its own, until the chart has `wanted` of them.
+  void grow_to(int wanted) {
+    int missing = wanted - static_cast<int>(leaves().size());
+    for (int round = 0; missing > 0; ++round) {
+      const char cls = round % 2 == 0 ? '5' : '9';
+      const std::string group = free_group(cls);
+      if (group.empty()) {
+        if (round > 4) throw Refused("the chart has no room for new accounts in classes 5 and 9");
+        continue;
+      }
+      added_.push_back({group, cls == '5' ? "Generált költségek"_852 : "Generált árbevételek"_852});
+      accounts_.push_back({group, ' ', true});
+      const int here = std::min(missing, round < 2 ? (missing + 1) / 2 : missing);
+      for (int n = 1; n <= here && n <= 9999; ++n) {
+        const std::string kod = group + rt::core::padl(std::to_string(n), 4, '0');
+        added_.push_back({kod, (cls == '5' ? "Generált költség "_852 : "Generált árbevétel "_852) + kod});
+        accounts_.push_back({kod, ' ', true});
+        --missing;
+      }
+      sort();
+    }
+    sort();
+  }
+
+  //! The accounts that take postings: no other account's code extends theirs.
+  std::vector<const Account*> leaves() const {
+    std::vector<const Account*> out;
+    for (std::size_t i = 0; i < accounts_.size(); ++i)
+      if (i + 1 == accounts_.size() || !starts_with(accounts_[i + 1].kod, accounts_[i].kod)) out.push_back(&accounts_[i]);
+    return out;
+  }
+
+  const std::vector<std::pair<std::string, std::string>>& added() const { return added_; }
+
+ private:
+  void sort() {
+    std::sort(accounts_.begin(), accounts_.end(), [](const Account& a, const Account& b) { return a.kod < b.kod; });
+    accounts_.erase(std::unique(accounts_.begin(), accounts_.end(),
+                                [](const Account& a, const Account& b) { return a.kod == b.kod; }),
+                    accounts_.end());
+  }
+  bool exists(const std::string& kod) const {
+    return std::binary_search(accounts_.begin(), accounts_.end(), Account{kod},
+                              [](const Account& a, const Account& b) { return a.kod < b.kod; });
+  }
+  bool any_starts_with(const std::string& prefix) const {
+    const auto it = std::lower_bound(accounts_.begin(), accounts_.end(), Account{prefix},
+                                     [](const Account& a, const Account& b) { return a.kod < b.kod; });
+    return it != accounts_.end() && starts_with(it->kod, prefix);
+  }
+  //! A group code of class `cls` no account uses, whose accounts would turn no account that
+  //! takes postings into a header (its lines would then stand on a header); "" when none.
+  std::string free_group(char cls) const {
+    for (int length = 2; length <= 4; ++length) {
+      const int count = length == 2 ? 10 : length == 3 ? 100 : 1000;
+      for (int n = count - 1; n >= 0; --n) {
+        const std::string group = std::string(1, cls) + rt::core::padl(std::to_string(n), length - 1, '0');
+        if (any_starts_with(group)) continue;
+        bool under_leaf = false;
+        for (std::size_t cut = 1; cut < group.size() && !under_leaf; ++cut)
+          under_leaf = exists(group.substr(0, cut)) && leaf_code(group.substr(0, cut));
+        if (!under_leaf) return group;
+      }
+    }
+    return {};
+  }
+  bool leaf_code(const std::string& kod) const {
+    const auto it = std::upper_bound(accounts_.begin(), accounts_.end(), Account{kod},
+                                     [](const Account& a, const Account& b) { return a.kod < b.kod; });
+    return it == accounts_.end() || !starts_with(it->kod, kod);
+  }
+
+  std::vector<Account> accounts_;  // sorted by code
+  std::vector<std::pair<std::string, std::string>> added_;  // code and name, in the order made
+};
+
+//! The accounts each kind of line is drawn from; a role the chart lacks falls back to `general`.
+struct Roles {
+  std::vector<std::string> customers, suppliers, banks, cash, revenue, costs, general;
+  std::string vat_in, vat_out;
+
+  explicit Roles(const Chart& chart) {
+    for (const Account* a : chart.leaves()) {
+      if (!a->usable) continue;
+      const std::string& k = a->kod;
+      if (starts_with(k, "466")) {
+        if (vat_in.empty()) vat_in = k;
+        continue;
+      }
+      if (starts_with(k, "467")) {
+        if (vat_out.empty()) vat_out = k;
+        continue;
+      }
+      if (starts_with(k, "468")) continue;
+      general.push_back(k);
+      if (a->tipus == 'V' || (a->tipus == ' ' && starts_with(k, "31"))) customers.push_back(k);
+      else if (a->tipus == 'S' || (a->tipus == ' ' && starts_with(k, "45"))) suppliers.push_back(k);
+      else if (a->tipus == 'B') banks.push_back(k);
+      else if (a->tipus == 'P') cash.push_back(k);
+      else if (k[0] == '9') revenue.push_back(k);
+      else if (k[0] == '5' || k[0] == '8') costs.push_back(k);
+    }
+    if (general.empty()) throw Refused("the chart has no forint account that takes postings");
+    for (auto* pool : {&customers, &suppliers, &banks, &cash, &revenue, &costs})
+      if (pool->empty()) *pool = general;
+  }
+};
+
+//! The daily list of one kind of rate of one currency, by date.
+struct RateList {
+  std::vector<std::pair<std::string, double>> by_date;
+  //! The rate of the latest day not after `date`; the earliest when all are later.
+  double on(const std::string& date) const {
+    const auto it = std::upper_bound(by_date.begin(), by_date.end(), std::pair{date, 1e300});
+    return it == by_date.begin() ? it->second : std::prev(it)->second;
+  }
+};
+
+//! What the entries are made from, besides the chart.
+struct Company {
+  std::map<char, std::vector<std::string>> journals;  //!< by kind letter
+  std::vector<std::string> partners;
+  RateList booking, central;  //!< the euro's daily rates; booking empty: no euro entries
+  double unit = 1;            //!< forint rate per `unit` euros
+  bool central_rates = false;  //!< the company keeps central-bank forints of its invoices
+  rt::core::DayNumber first_day = 0, last_day = 0;
+  long next_id = 1;
+};
+
+void read_company(rt::dbf::Workspace& ws, const fs::path& dir, WorkArea& razon, WorkArea& tetel, Company& c) {
+  const auto open_read = [&](const char* table) -> WorkArea& {
+    return ws.open(dir / (std::string(table) + ".dbf"), std::string("GEN_") + table, {rt::dbf::OpenMode::shared, true},
+                   rt::dbf::IndexOptions{false});
+  };
+  WorkArea& naplo = open_read("naplo");
+  for (naplo.go_top(); !naplo.eof(); naplo.skip()) {
+    const std::string kod = rt::core::upper(text(naplo, "KOD"));
+    if (!naplo.deleted() && !kod.empty()) c.journals[kod[0]].push_back(kod);
+  }
+  if (c.journals.empty()) throw Refused("the company has no journal");
+  WorkArea& vsz = open_read("vsz");
+  for (vsz.go_top(); !vsz.eof(); vsz.skip())
+    if (!vsz.deleted() && !text(vsz, "KOD").empty()) c.partners.push_back(text(vsz, "KOD"));
+  WorkArea& devtabla = open_read("devtabla");
+  for (devtabla.go_top(); !devtabla.eof(); devtabla.skip())
+    if (!devtabla.deleted() && text(devtabla, "KOD") == "EUR" && devtabla.get("EGYSEG").as_number() > 0)
+      c.unit = devtabla.get("EGYSEG").as_number();
+  WorkArea& arfolyam = open_read("arfolyam");
+  for (arfolyam.go_top(); !arfolyam.eof(); arfolyam.skip()) {
+    if (arfolyam.deleted() || !text(arfolyam, "TAZON").empty() || text(arfolyam, "DNEM") != "EUR") continue;
+    const double arf = arfolyam.get("ARF").as_number();
+    if (arf <= 0) continue;
+    const std::string forma = text(arfolyam, "FORMA");
+    (forma == "1" ? c.booking : forma == "2" ? c.central : c.booking).by_date.push_back({text(arfolyam, "DATUM"), arf});
+  }
+  std::sort(c.booking.by_date.begin(), c.booking.by_date.end());
+  std::sort(c.central.by_date.begin(), c.central.by_date.end());
+  if (c.central.by_date.empty()) c.central = c.booking;  // the company books at the central bank's rate
+
+  // The business year last opened, up to today.
+  WorkArea& evek = open_read("evek");
+  std::string opened, closed;
+  for (evek.go_top(); !evek.eof(); evek.skip())
+    if (!evek.deleted() && text(evek, "NYITAS") > opened) opened = text(evek, "NYITAS"), closed = text(evek, "ZARAS");
+  const rt::core::DayNumber today = rt::core::today();
+  c.first_day = opened.empty() ? rt::core::date_from_ymd(rt::core::year_of(today), 1, 1) : rt::core::stod(opened);
+  c.last_day = !closed.empty() ? rt::core::stod(closed) : rt::core::add_months(c.first_day, 12) - 1;
+  c.last_day = std::max(c.first_day, std::min(c.last_day, today));
+
+  razon.go_top();
+  if (razon.eof()) throw Refused("razon has no record: no id can be issued");
+  c.central_rates = rt::core::upper(text(razon, "ARFALKALM")) == "I";
+  const std::string counter = text(razon, "TAZON");
+  long highest = counter.empty() ? 0 : std::atol(counter.c_str());
+  // An id already stored above the counter is never given again.
+  for (tetel.go_top(); !tetel.eof(); tetel.skip()) highest = std::max(highest, std::atol(text(tetel, "TAZON").c_str()));
+  c.next_id = highest + 1;
+}
+
+// ---- Entries ------------------------------------------------------------------------------------
+
+struct Line {
+  std::string account;
+  Cents ft = 0, dev = 0, mnb = 0;
+  bool vat = false;
+};
+
+struct Entry {
+  std::string naplo, kelte, teljdat, afadat, fizhat, fizmod, szoveg, bizszam, hivszam, partner;
+  std::string dnem = "HUF", afamod, afakulcs, afasor1, pforg;
+  std::vector<Line> debit, credit;
+};
+
+//! Makes the entries one by one from the company's own journals, accounts and partners.
+class Maker {
+ public:
+  Maker(const Company& c, const Roles& roles, int lines, std::uint64_t seed)
+      : c_(c), roles_(roles), lines_(lines), random_(seed) {
+    static const std::pair<char, int> kWeights[] = {{'E', 30}, {'S', 30}, {'B', 20}, {'P', 10}, {'V', 10}};
+    for (const auto& [kind, list] : c.journals) {
+      int weight = 2;
+      for (const auto& [k, w] : kWeights)
+        if (k == kind) weight = w;
+      for (const std::string& j : list) journals_.push_back({j, weight});
+    }
+  }
+
+  Entry make(long index, long count) {
+    Entry e;
+    e.naplo = pick_journal();
+    const char kind = e.naplo[0];
+    const long span = c_.last_day - c_.first_day + 1;
+    const rt::core::DayNumber day = c_.first_day + (count > 0 ? span * index / count : 0);
+    e.kelte = rt::core::dtos(day);
+    const std::string year = e.kelte.substr(0, 4);
+    const std::string number = rt::core::padl(std::to_string(++numbers_[e.naplo]), 6, '0');
+    if (!c_.partners.empty() && kind != 'V' && kind != 'P') e.partner = pick(c_.partners);
+    switch (kind) {
+      case 'E':
+      case 'S': invoice(e, kind, day, year, number); break;
+      case 'B':
+      case 'P': settlement(e, kind, year, number); break;
+      default: general(e, year, number); break;
+    }
+    return e;
+  }
+
+ private:
+  long uniform(long low, long high) { return std::uniform_int_distribution<long>(low, high)(random_); }
+  bool chance(int percent) { return uniform(0, 99) < percent; }
+  const std::string& pick(const std::vector<std::string>& from) {
+    return from[static_cast<std::size_t>(uniform(0, static_cast<long>(from.size()) - 1))];
+  }
+  //! An amount spread over several orders of magnitude, as real invoices are: `low` to `high`.
+  Cents amount(double low, double high) {
+    const double x = std::exp(std::uniform_real_distribution<double>(std::log(low), std::log(high))(random_));
+    return to_cents(x);
+  }
+  //! `total` split into `parts` positive amounts, whole forints where `whole`.
+  std::vector<Cents> split(Cents total, int parts, bool whole) {
+    const Cents step = whole ? 100 : 1;
+    std::vector<Cents> out;
+    Cents left = total;
+    for (int i = parts; i > 1; --i) {
+      const Cents share = left / i * uniform(50, 150) / 100 / step * step;
+      const Cents part = std::clamp(share, step, left - step * (i - 1));
+      out.push_back(part);
+      left -= part;
+    }
+    out.push_back(left);
+    return out;
+  }
+  std::string pick_journal() {
+    int total = 0;
+    for (const auto& j : journals_) total += j.second;
+    long at = uniform(0, total - 1);
+    for (const auto& j : journals_)
+      if ((at -= j.second) < 0) return j.first;
+    return journals_.back().first;
+  }
+
+  //! A sales ("E") or purchase ("S") invoice: the partner's account against the net lines and
+  //! the VAT; one in eight in euro when the company has a euro rate.
+  void invoice(Entry& e, char kind, rt::core::DayNumber day, const std::string& year, const std::string& number) {
+    const bool sale = kind == 'E';
+    const bool euro = !c_.booking.by_date.empty() && chance(12);
+    const bool with_vat = lines_ >= 3 && !(sale ? roles_.vat_out : roles_.vat_in).empty();
+    const rt::core::DayNumber performed = std::max<rt::core::DayNumber>(c_.first_day, day - static_cast<rt::core::DayNumber>(uniform(0, 3)));
+    e.teljdat = e.afadat = rt::core::dtos(performed);
+    e.fizhat = rt::core::dtos(day + (chance(50) ? 8 : chance(50) ? 15 : 30));
+    e.fizmod = "A";
+    static const std::vector<std::string> kSales = {"Áruértékesítés"_852, "Szolgáltatás díja"_852,
+                                                    "Szaktanácsadás"_852, "Anyageladás"_852};
+    static const std::vector<std::string> kPurchases = {"Anyagbeszerzés"_852, "Irodaszer"_852, "Bérleti díj"_852,
+                                                        "Szállítási költség"_852, "Telefon és internet"_852};
+    e.szoveg = pick(sale ? kSales : kPurchases);
+    e.bizszam = sale ? e.naplo + "-" + year + "/" + number : "SZ" + std::to_string(uniform(100000, 999999));
+    e.hivszam = rt::core::upper(e.bizszam);
+    if (with_vat) {
+      e.afamod = sale ? "EB" : "BB";
+      e.afakulcs = "27";
+      e.afasor1 = posting::afasor_alap(e.afamod, e.afakulcs);
+      e.pforg = "N";
+    }
+    e.dnem = euro ? "EUR" : "HUF";
+    const double rate = euro ? c_.booking.on(e.teljdat) / c_.unit : 1;
+    const int nets = lines_ - 1 - (with_vat ? 1 : 0);
+    // Currency amounts of the net and VAT lines; forints follow at the booking rate.
+    const Cents net = euro ? amount(50, 40'000) : amount(2'000, 3'000'000) / 100 * 100;
+    std::vector<Line> others;
+    for (Cents part : split(net, nets, !euro))
+      others.push_back({pick(sale ? roles_.revenue : roles_.costs), euro ? 0 : part, euro ? part : 0, 0, false});
+    if (with_vat) {
+      const Cents vat = euro ? std::llround(static_cast<double>(net) * 0.27) : std::llround(net * 0.27 / 100.0) * 100;
+      others.push_back({sale ? roles_.vat_out : roles_.vat_in, euro ? 0 : vat, euro ? vat : 0, 0, true});
+    }
+    Line partner{pick(sale ? roles_.customers : roles_.suppliers)};
+    for (Line& l : others) {
+      if (euro) l.ft = std::llround(static_cast<double>(l.dev) * rate);
+      partner.ft += l.ft;
+      partner.dev += l.dev;
+    }
+    (sale ? e.debit : e.credit).push_back(partner);
+    for (const Line& l : others) (sale ? e.credit : e.debit).push_back(l);
+    if (euro && c_.central_rates) central_forints(e, c_.central.on(e.teljdat) / c_.unit);
+    (sale ? sales_ : purchases_).push_back({e.hivszam, e.partner});
+  }
+
+  //! The central-bank forints of each line; both sides carry the same total, the rounding
+  //! difference on the first line of the smaller side.
+  static void central_forints(Entry& e, double rate) {
+    Cents t = 0, k = 0;
+    for (Line& l : e.debit) t += l.mnb = std::llround(static_cast<double>(l.dev) * rate);
+    for (Line& l : e.credit) k += l.mnb = std::llround(static_cast<double>(l.dev) * rate);
+    (t > k ? e.credit : e.debit).front().mnb += t > k ? t - k : k - t;
+  }
+
+  //! A bank ("B") or cash ("P") entry: money in from customers or out to suppliers, against the
+  //! reference of an earlier invoice when there is one.
+  void settlement(Entry& e, char kind, const std::string& year, const std::string& number) {
+    const bool bank = kind == 'B';
+    const bool incoming = chance(50);
+    const auto& invoices = incoming ? sales_ : purchases_;
+    if (bank && !invoices.empty()) {
+      const auto& [hivszam, partner] = invoices[static_cast<std::size_t>(uniform(
+          std::max<long>(0, static_cast<long>(invoices.size()) - 200), static_cast<long>(invoices.size()) - 1))];
+      e.hivszam = hivszam;
+      e.partner = partner;
+    }
+    if (!bank) e.fizmod = "K";
+    static const std::vector<std::string> kIn = {"Vevő befizetése"_852, "Bevétel"_852, "Kiegyenlítés"_852};
+    static const std::vector<std::string> kOut = {"Szállító kifizetése"_852, "Kiadás"_852, "Átutalás"_852};
+    e.szoveg = pick(incoming ? kIn : kOut);
+    e.bizszam = e.naplo + "-" + year + "/" + number;
+    const Cents total = bank ? amount(1'000, 2'000'000) / 100 * 100 : amount(500, 200'000) / 100 * 100;
+    Line money{pick(bank ? roles_.banks : roles_.cash), total};
+    const auto& other = bank ? (incoming ? roles_.customers : roles_.suppliers) : (incoming ? roles_.revenue : roles_.costs);
+    std::vector<Line> counter;
+    for (Cents part : split(total, lines_ - 1, true)) counter.push_back({pick(other), part});
+    (incoming ? e.debit : e.credit).push_back(money);
+    for (const Line& l : counter) (incoming ? e.credit : e.debit).push_back(l);
+  }
+
+  //! A general entry: half the lines debit, half credit, any forint accounts.
+  void general(Entry& e, const std::string& year, const std::string& number) {
+    static const std::vector<std::string> kTexts = {"Átvezetés"_852, "Értékcsökkenés"_852, "Bérköltség"_852,
+                                                    "Helyesbítés"_852, "Elhatárolás"_852};
+    e.szoveg = pick(kTexts);
+    e.bizszam = e.naplo + "-" + year + "/" + number;
+    const Cents total = amount(1'000, 1'000'000) / 100 * 100;
+    const int debits = lines_ / 2;
+    for (Cents part : split(total, debits, true)) e.debit.push_back({pick(roles_.general), part});
+    for (Cents part : split(total, lines_ - debits, true)) e.credit.push_back({pick(roles_.general), part});
+  }
+
+  const Company& c_;
+  const Roles& roles_;
+  const int lines_;
+  std::mt19937_64 random_;
+  std::vector<std::pair<std::string, int>> journals_;  // code and weight
+  std::map<std::string, long> numbers_;                // document numbers per journal
+  std::vector<std::pair<std::string, std::string>> sales_, purchases_;  // reference and partner
+};
+
+// ---- Writing ------------------------------------------------------------------------------------
+
+//! Appends records whole by field name, with the positions looked up once.
+class Appender {
+ public:
+  Appender(WorkArea& area, std::vector<std::string_view> fields) : area_(area) {
+    for (std::string_view f : fields) {
+      const int pos = area.field_pos(f);
+      if (pos < 0) throw Refused("the table " + area.alias() + " has no field " + std::string(f));
+      positions_.push_back(pos);
+    }
+  }
+  void append(std::vector<Value> values) {
+    row_.clear();
+    for (std::size_t i = 0; i < values.size(); ++i) row_.emplace_back(positions_[i], std::move(values[i]));
+    area_.append_record(row_);
+  }
+
+ private:
+  WorkArea& area_;
+  std::vector<int> positions_;
+  std::vector<std::pair<int, Value>> row_;
+};
+
+//! Removes the index file of `table` in `dir`, whatever the case of its name: appends without
+//! the index would leave it behind the table, and a later open builds a missing one afresh.
+void drop_index(const fs::path& dir, const std::string& table) {
+  for (const auto& f : fs::directory_iterator(dir))
+    if (rt::core::lower(f.path().filename().string()) == table + ".cdx") fs::remove(f.path());
+}
+
+//! What the run needs of the program around it: the company as the data folder and the
+//! program's index catalogue, for the indexes built at the end. No screen: nothing is asked.
+class Surroundings {
+ public:
+  explicit Surroundings(const fs::path& dir) : data_scope_(data_) {
+    data_.PATH1 = dir;
+    data_.search_path = dir;
+    framework::set_program_folder(dir.parent_path());
+    rt::dbf::set_deleted_hidden(true);
+    shell::ILISTA();
+    shell::install_index_entry_points();
+  }
+  ~Surroundings() { framework::DBCLOSE(); }
+
+ private:
+  framework::DataState data_;
+  framework::DataStateScope data_scope_;
+};
+
+struct Result {
+  long first = 0, last = 0;
+  long lines = 0;
+  int accounts_added = 0;
+};
+
+Result generate(const Settings& s) {
+  const fs::path& dir = s.company;
+  static const char* const kWritten[] = {"razon", "tetel", "tart", "kov", "szamla"};
+  Result r;
+  {
+    rt::dbf::Workspace ws;
+    std::map<std::string, WorkArea*> w;
+    // Every table written is held exclusively before anything changes (rule 1).
+    for (const char* table : kWritten)
+      w[table] = &ws.open(dir / (std::string(table) + ".dbf"), std::string("GEN_") + table,
+                          {rt::dbf::OpenMode::exclusive, false}, rt::dbf::IndexOptions{false});
+    Company company;
+    read_company(ws, dir, *w["razon"], *w["tetel"], company);
+    if (company.next_id + s.entries - 1 > 999'999)
+      throw Refused("the id counter has no room for " + std::to_string(s.entries) + " more entries");
+    Chart chart;
+    chart.add_existing(*w["szamla"]);
+    chart.grow_to(s.accounts);
+    const Roles roles(chart);
+    Maker maker(company, roles, s.lines, s.seed);
+
+    for (const char* table : kWritten)
+      if (shell::index_definition(table)) drop_index(dir, table);
+
+    Appender tetel(*w["tetel"], {"TAZON", "NAPLO", "KONYVTIPUS", "KELTE", "KONYVELES", "TELJDAT", "AFADAT", "FIZHAT",
+                                 "FIZMOD", "SZOVEG", "BIZSZAM", "HIVSZAM", "KOD", "DNEM", "AFAMOD", "AFAKULCS",
+                                 "AFASOR1", "PFORG"});
+    const std::vector<std::string_view> line_fields = {"TAZON", "SZAMLA", "ERTEK", "DERTEK", "KEREKITES", "MNB_FT"};
+    Appender tart(*w["tart"], line_fields), kov(*w["kov"], line_fields);
+    std::map<std::string, std::pair<Cents, Cents>> turnovers;
+    r.first = company.next_id;
+    for (long i = 0; i < s.entries; ++i) {
+      const Entry e = maker.make(i, s.entries);
+      const std::string id = rt::core::padl(std::to_string(company.next_id + i), 6, '0');
+      tetel.append({Value(id), Value(e.naplo), Value(std::string("S")), Value(e.kelte), Value(e.kelte),
+                    Value(e.teljdat), Value(e.afadat), Value(e.fizhat), Value(e.fizmod), Value(e.szoveg),
+                    Value(e.bizszam), Value(e.hivszam), Value(e.partner), Value(e.dnem), Value(e.afamod),
+                    Value(e.afakulcs), Value(e.afasor1), Value(e.pforg)});
+      for (const auto& [lines, debit] : {std::pair{&e.debit, true}, std::pair{&e.credit, false}}) {
+        for (const Line& l : *lines) {
+          (debit ? tart : kov)
+              .append({Value(id), Value(l.account), money(l.ft), money(l.dev), Value::number(l.vat ? 0 : 2),
+                       money(l.mnb)});
+          (debit ? turnovers[l.account].first : turnovers[l.account].second) += l.ft;
+          ++r.lines;
+        }
+      }
+    }
+    r.last = company.next_id + s.entries - 1;
+
+    // The turnovers of the accounts found, then the accounts added with theirs (rule 2).
+    WorkArea& szamla = *w["szamla"];
+    for (szamla.go_top(); !szamla.eof(); szamla.skip()) {
+      const auto it = turnovers.find(text(szamla, "KOD"));
+      if (szamla.deleted() || it == turnovers.end()) continue;
+      szamla.put("T_FT", money(to_cents(szamla.get("T_FT").as_number()) + it->second.first));
+      szamla.put("K_FT", money(to_cents(szamla.get("K_FT").as_number()) + it->second.second));
+      turnovers.erase(it);
+    }
+    Appender accounts(szamla, {"KOD", "NEV", "T_FT", "K_FT"});
+    for (const auto& [kod, nev] : chart.added()) {
+      const auto& t = turnovers[kod];
+      accounts.append({Value(kod), Value(nev), money(t.first), money(t.second)});
+    }
+    r.accounts_added = static_cast<int>(chart.added().size());
+    if (s.entries > 0) {
+      WorkArea& razon = *w["razon"];
+      razon.go_top();
+      razon.put("TAZON", Value(rt::core::padl(std::to_string(r.last), 6, '0')));
+      razon.commit();
+    }
+  }
+  // The indexes, built afresh from the catalogue as the program's open builds a missing one.
+  for (const char* table : kWritten) {
+    if (!shell::index_definition(table)) continue;
+    framework::OwnerScope tables("POSTTOOL.GEN");
+    tables.open(table, dir);
+  }
+  return r;
+}
+
+}  // namespace
+
+int gen(const std::vector<std::string>& args) {
+  try {
+    const Settings s = parse_settings(args);
+    Surroundings around(s.company);
+    const Result r = generate(s);
+    std::cout << "entries " << r.first << "-" << r.last << ", lines " << r.lines << ", accounts added "
+              << r.accounts_added << '\n';
+    return 0;
+  } catch (const UsageError& e) {
+    std::cerr << "posttool gen: " << e.what() << "\nusage:\n" << kGenUsage;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "posttool gen: " << rt::core::cp852_to_utf8(e.what()) << '\n';
+    return 1;
+  }
+}
+
+}  // namespace posttool

@@ -1,0 +1,25 @@
+// posttool gen: fills an existing company folder with a history of made-up but plausible
+// entries, fast enough for a company of 100,000 entries in seconds, for soak runs and
+// benchmarks that need books of a real size.
+//
+//   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
+//
+//   Rule 1: the tables are written in bulk: every table written is opened exclusively first,
+//           so a company in use by anyone is refused before anything changes; records are
+//           appended whole and the indexes are built afresh at the end, not kept per append.
+//   Rule 2: the books stay consistent: every entry balances (in forints, in its currency and
+//           in central-bank forints), T_FT and K_FT grow by exactly the lines written, and the
+//           id counter of `razon` ends on the last id given, so `posttool verify` stays clean.
+//   Rule 3: the same seed on the same company makes the same books.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace posttool {
+
+//! Runs the command on its arguments (after "gen"); the exit code of the tool: 0 done, 1 the
+//! company refused it (in use, no room for the ids), 2 a usage error. Messages on stderr.
+int gen(const std::vector<std::string>& args);
+
+}  // namespace posttool
