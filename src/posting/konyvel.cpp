@@ -216,6 +216,10 @@ std::uint32_t EntryLock::key_of(std::string_view id) {
 }
 
 bool find_entry(WorkArea& tetel, const std::string& id) {
+  // A deletion blanks the header record: a caller that read its entry's id after another
+  // workstation deleted it holds a blank id, which would find a blank header (one a cut-off
+  // header store leaves) and hang lines on it.
+  if (alltrim(id).empty()) return false;
   if (!framework::area_index(tetel).seek(id, true)) return false;
   return text(tetel, "TAZON") == id && !tetel.deleted();
 }

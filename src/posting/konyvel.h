@@ -165,7 +165,8 @@ class EntryLock {
 rt::dbf::WorkArea& tetel_area();
 
 //! Finds entry `id` (6 characters) again in `tetel`, whose order is tazon (rule 2); false when
-//! it is gone, also when its record now holds another entry.
+//! it is gone, also when its record now holds another entry, and for a blank id (the caller read
+//! its record after a deletion blanked it).
 bool find_entry(rt::dbf::WorkArea& tetel, const std::string& id);
 
 //! The message of a write to an entry that another workstation deleted meanwhile.

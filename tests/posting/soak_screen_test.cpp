@@ -25,6 +25,7 @@ namespace {
 
 //! One event of a worker's log: its clock, its name and its fields.
 struct Event {
+  std::string op;
   long long clock = 0;
   std::string name;
   std::vector<std::string> fields;
@@ -38,7 +39,7 @@ std::vector<Event> read_log(const std::string& path) {
     std::stringstream ss(line);
     for (std::string part; std::getline(ss, part, '\t');) parts.push_back(part);
     if (parts.size() < 4) continue;
-    out.push_back({std::stoll(parts[2]), parts[3], std::vector<std::string>(parts.begin() + 4, parts.end())});
+    out.push_back({parts[1], std::stoll(parts[2]), parts[3], std::vector<std::string>(parts.begin() + 4, parts.end())});
   }
   return out;
 }
@@ -117,40 +118,47 @@ TEST_F(SoakScreenTest, TheScreensBesideTheFunctionsKeepTheBooksAndTheLogsSayWhat
   const ToolRun verify = posttool("verify " + co());
   EXPECT_EQ(verify.code, 0) << verify.out;
 
-  // The replay: the last save or deletion of each entry by the clock of either log.
-  std::map<std::string, std::pair<long long, std::optional<LineSet>>> last;
+  // The replay. A save or a deletion happened between its operation's "begin" and its own
+  // line; the tables must show the outcome of one that no other certainly followed.
+  struct Outcome {
+    long long from = 0, to = 0;
+    std::optional<LineSet> lines;  // none: deleted
+  };
+  std::map<std::string, std::vector<Outcome>> outcomes;
   std::map<std::string, int> screen_events;
   std::vector<std::pair<std::string, std::string>> reversals;
   for (int worker : {1, 2}) {
+    std::map<std::string, long long> begun;
     for (const Event& e : read_log(log_of(worker))) {
       if (worker == 1) {
         EXPECT_NE(e.name, "failed") << (e.fields.empty() ? "" : e.fields[0]);
         ++screen_events[e.name];
       }
+      if (e.name == "begin") begun[e.op] = e.clock;
       if (e.name == "reversed") reversals.emplace_back(e.fields.at(0), e.fields.at(1));
       if (e.name != "saved" && e.name != "deleted") continue;
-      std::optional<LineSet> lines;
+      Outcome o{begun[e.op], e.clock, std::nullopt};
       if (e.name == "saved") {
-        lines.emplace();
-        for (std::size_t i = 2; i + 3 < e.fields.size() + 1; i += 4)
-          lines->insert(e.fields[i] + " " + e.fields[i + 1] + " " + e.fields[i + 2]);
+        o.lines.emplace();
+        for (std::size_t i = 2; i + 2 < e.fields.size(); i += 4)
+          o.lines->insert(e.fields[i] + " " + e.fields[i + 1] + " " + e.fields[i + 2]);
       }
-      auto& slot = last[e.fields.at(0)];
-      if (e.clock >= slot.first) slot = {e.clock, lines};
+      outcomes[e.fields.at(0)].push_back(o);
     }
   }
   // The screens really posted: new entries, new lines, deletions.
   EXPECT_GT(screen_events["saved"], 3);
   EXPECT_GT(screen_events["deleted"] + screen_events["reversed"], 0);
   const std::map<std::string, LineSet> tables = stored();
-  for (const auto& [id, event] : last) {
+  for (const auto& [id, list] : outcomes) {
     const auto it = tables.find(id);
-    if (!event.second) {
-      EXPECT_TRUE(it == tables.end()) << "entry " << id << " was deleted";
-      continue;
+    const std::optional<LineSet> now = it == tables.end() ? std::nullopt : std::optional<LineSet>(it->second);
+    bool explained = false;
+    for (const Outcome& o : list) {
+      const bool last = std::none_of(list.begin(), list.end(), [&](const Outcome& later) { return later.from > o.to; });
+      explained = explained || (last && o.lines == now);
     }
-    ASSERT_TRUE(it != tables.end()) << "entry " << id << " was saved and never deleted";
-    EXPECT_EQ(it->second, *event.second) << "entry " << id;
+    EXPECT_TRUE(explained) << "entry " << id << (now ? " stands with lines no last save left" : " is gone, yet saved last");
   }
   for (const auto& [id, correcting] : reversals) {
     if (!tables.count(id) || !tables.count(correcting)) continue;
@@ -174,26 +182,37 @@ TEST_F(SoakScreenTest, APostingFunctionThatRefusesAtOnceIsAnsweredAndLogged) {
 }
 
 TEST_F(SoakScreenTest, AWaitForTheIdCounterHeldByAnotherWorkstationIsLoggedAndTheEntrySavedAfter) {
-  // The first operation on a company without entries of its journal is a new entry, whose id
-  // is taken under the lock of the counter record.
+  // Another workstation holds the counter record from before the first operation begins until
+  // well after the header form (a few keys after "begin") is stored: the store waits, then
+  // goes on. The first operation on a company without entries is a new entry.
   framework::KeepSelection keep;
   rt::dbf::WorkArea& razon = framework::NET_USE(dir() / "razon", false, "HOLDER");
   razon.go_top();
   ASSERT_TRUE(razon.lock_record());
   const pid_t screen = start(1, "--screen --operations 1 --seed 3");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  const auto began = [&] {
+    for (const Event& e : read_log(log_of(1)))
+      if (e.name == "begin") return true;
+    return false;
+  };
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !began() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_EQ(rows("tetel").size(), 0u) << "no id without the counter";
   razon.unlock();
   framework::close_area(razon.number());
   EXPECT_EQ(finish(screen, std::chrono::seconds(60)), 0) << errors();
 
   std::vector<std::string> events;
-  double waited = 0;
   for (const Event& e : read_log(log_of(1))) {
     events.push_back(e.name);
-    if (e.name == "wait") waited = std::stod(e.fields.at(1));
+    if (e.name == "wait") {
+      EXPECT_EQ(e.fields.at(0), "REC_LOCK");
+      EXPECT_GT(std::stod(e.fields.at(1)), 1.0);
+    }
   }
   EXPECT_EQ(events, (std::vector<std::string>{"begin", "wait", "issued", "saved", "end"}));
-  EXPECT_GT(waited, 1.0);
   EXPECT_EQ(rows("tetel").size(), 1u);
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -54,10 +53,13 @@ struct Key {
 };
 Key typed(std::string text) { return Key{0, std::move(text)}; }
 
-//! One step of an operation: its keys go when the screen shows every text of `expect`.
+//! One step of an operation: its keys go when the screen shows every text of `expect`. Only a
+//! step that `answers` a note or a question goes while one is up: the screen behind a window
+//! may show what another step expects.
 struct PlanStep {
   std::vector<std::string> expect;
   std::vector<Key> keys;
+  bool answers = false;
 };
 
 // The texts the worker recognises its screens by (UTF-8, as the headless screen shows them).
@@ -91,11 +93,14 @@ class Pilot : public rt::term::HeadlessBackend {
   void start(std::vector<PlanStep> plan, bool own = false) {
     plan_.assign(plan.begin(), plan.end());
     own_ = own;
-    shown_id.clear();
+    new_id.clear();
+    deleted_new = false;
     waits_ = escapes_ = 0;
     leaving_ = false;
     messages.clear();
+    warnings.clear();
     surprises.clear();
+    just_read_ = false;
     trace.clear();
   }
   bool shows(const std::string& text) const {
@@ -113,12 +118,15 @@ class Pilot : public rt::term::HeadlessBackend {
     return false;
   }
 
-  //! Texts of the message windows acknowledged and of the screens not foreseen; every screen
-  //! waited on, for the report of an operation that did not go as planned.
-  std::vector<std::string> messages, surprises;
+  //! Texts of the message windows acknowledged, of the warnings gone past and of the screens
+  //! not foreseen; every screen waited on, for the report of an operation that did not go as
+  //! planned.
+  std::vector<std::string> messages, warnings, surprises;
   std::vector<std::string> trace;
-  //! The last entry id a header on the screen showed.
-  std::string shown_id;
+  //! The id of the new entry the header store wrote during the operation; whether the worker
+  //! deleted it again on the way out.
+  std::string new_id;
+  bool deleted_new = false;
 
  private:
   void send(const std::vector<Key>& ks) {
@@ -158,15 +166,18 @@ class Pilot : public rt::term::HeadlessBackend {
     return all;
   }
 
+  //! A note, a question or the entry check's report is in front of the screens.
+  bool dialog_up() const {
+    return shows(kAnyKey) || shows(kQuestion) || shows(kCheckMemoError) || shows(kCheckMemoWarning);
+  }
+
   void decide() {
     trace.push_back(screen_text());
-    for (const std::string& row : lines())
-      if (const auto at = row.find(kIdLabel); at != std::string::npos && row.size() >= at + 6 + std::strlen(kIdLabel)) {
-        const std::string id = row.substr(at + std::strlen(kIdLabel), 6);
-        if (id.find_first_not_of("0123456789") == std::string::npos) shown_id = id;
-      }
+    // The header store names the id the counter gave at once; the screens may never show it
+    // (another workstation may delete the entry before its line editor opens).
+    if (const std::string& id = posting::konyveles_state().uj_tazon; !id.empty()) new_id = id;
     if (++waits_ > kWaitLimit) throw Abandon("the operation took more than " + std::to_string(kWaitLimit) + " screens");
-    if (!leaving_ && !plan_.empty()) {
+    if (!leaving_ && !plan_.empty() && (plan_.front().answers || !dialog_up())) {
       bool all = true;
       for (const std::string& e : plan_.front().expect) all = all && shows(e);
       if (all) {
@@ -178,18 +189,27 @@ class Pilot : public rt::term::HeadlessBackend {
     }
     // What came up instead: a note is read, a question after warnings says "save as it is", a
     // check's report is closed; anything else sends the worker out with Esc.
+    const bool after_note = just_read_;
+    just_read_ = false;
     if (shows(kAnyKey)) {
       messages.push_back(window_text(kAnyKey));
+      just_read_ = true;
       keys({keys::K_ENTER});
       return;
     }
     // A question: "no" goes on with the plan; on the way out "yes" to leaving (a new entry
-    // without lines is deleted again then), "no" to anything else.
+    // without lines is deleted again then), "no" to anything else. A note that "Módosít?"
+    // follows was a warning, which the user goes past: no refusal.
     if (shows(kQuestion)) {
       const std::string question = window_text(kQuestion);
       if (!shows(kModify)) surprises.push_back(question);
+      if (shows(kModify) && after_note && !messages.empty()) {
+        warnings.push_back(messages.back());
+        messages.pop_back();
+      }
       const bool yes = leaving_ && (question.find("Kilép") != std::string::npos ||
                                     (own_ && question.find("törlését") != std::string::npos));
+      deleted_new = deleted_new || (yes && own_);
       type(yes ? "I" : "N");
       return;
     }
@@ -210,11 +230,15 @@ class Pilot : public rt::term::HeadlessBackend {
     if (!leaving_) surprises.push_back(screen_text());
     leaving_ = true;
     if (++escapes_ > kEscLimit) throw Abandon("Esc did not lead out of the screens");
-    keys({own_ && shows(kLineEditor) ? keys::K_F4 : keys::K_ESC});
+    // Esc in the line editor saves what it holds: a new entry of this worker is deleted
+    // instead, and an entry of another is left where no write is under way.
+    if (shows(kLineEditor) && !own_) throw Abandon("left the line editor of an entry unsaved");
+    keys({shows(kLineEditor) ? keys::K_F4 : keys::K_ESC});
   }
 
   std::deque<PlanStep> plan_;
   bool own_ = false;
+  bool just_read_ = false;  // the last key acknowledged a note
   int waits_ = 0, escapes_ = 0;
   bool leaving_ = false;
 };
@@ -223,7 +247,7 @@ class Pilot : public rt::term::HeadlessBackend {
 
 //! What the worker needs to know of an entry to choose an operation on it.
 struct Entry {
-  std::string tazon, naplo, szoveg;
+  std::string tazon, naplo;
   bool reversed = false, correcting = false;
   bool forint = true;  //!< the line editor opens such an entry in the view its lines are typed in
 };
@@ -234,7 +258,7 @@ std::vector<Entry> entries_of(const std::vector<std::string>& journals) {
   std::vector<Entry> out;
   for (tetel.go_top(); !tetel.eof(); tetel.skip()) {
     if (tetel.deleted()) continue;
-    Entry e{tetel.get("TAZON").as_text(), alltrim(tetel.get("NAPLO").as_text()), alltrim(tetel.get("SZOVEG").as_text())};
+    Entry e{tetel.get("TAZON").as_text(), alltrim(tetel.get("NAPLO").as_text())};
     e.reversed = !alltrim(tetel.get("STORNO").as_text()).empty();
     e.correcting = !alltrim(tetel.get("ST_TT").as_text()).empty();
     const std::string dnem = alltrim(tetel.get("DNEM").as_text());
@@ -402,11 +426,12 @@ class Worker {
   //! One operation on the journals of the worker: of every kind on the entries of any worker.
   //! Only forint entries are changed by keys here, whose lines the editor shows as typed.
   bool one() {
-    std::vector<Entry> any, plain;
+    // A reversed entry can no longer be changed or deleted; a correcting one can be deleted.
+    std::vector<Entry> deletable, plain;
     for (const Entry& e : entries_of(journal_codes())) {
-      if (!e.forint) continue;
-      any.push_back(e);
-      if (!e.reversed && !e.correcting) plain.push_back(e);
+      if (!e.forint || e.reversed) continue;
+      deletable.push_back(e);
+      if (!e.correcting) plain.push_back(e);
     }
     const long dice = pick(0, 9);
     if (plain.empty() || dice < 4) return new_entry();
@@ -417,41 +442,40 @@ class Worker {
       const auto chosen = stored ? some_lines(2, *stored) : std::nullopt;
       return chosen ? new_lines(e, chosen->first, chosen->second) : new_entry();
     }
-    if (dice < 9) return remove(one_of(any));
+    if (dice < 9) return remove(one_of(deletable));
     return reverse(one_of(plain));
   }
 
   bool new_entry() {
     const Journal& j = kJournals[pick(0, static_cast<long>(std::size(kJournals)) - 1)];
     const long op = begin(soak_op::kNew);
-    const std::string marker = "SCR " + std::to_string(o_.worker) + "-" + std::to_string(op) + "-" + std::to_string(o_.seed);
+    // The entry's text names worker, operation and seed for the reader of a failed run.
+    const std::string text = "SCR " + std::to_string(o_.worker) + "-" + std::to_string(op) + "-" + std::to_string(o_.seed);
     const auto [t, k] = *some_lines(3);
     std::vector<PlanStep> inside{{{j.title, kBrowseBar}, {{keys::K_INS}}},
                              {{"Biz. kelte"}, {typed("2025" + two(pick(1, 3)) + two(pick(1, 28))), {keys::K_ENTER},
-                                          {keys::K_ENTER}, typed(marker), {keys::K_ENTER}, {keys::K_F10}}}};
+                                          {keys::K_ENTER}, typed(text), {keys::K_ENTER}, {keys::K_F10}}}};
     for (PlanStep& s : line_steps(kLineEditor, t, k)) inside.push_back(std::move(s));
     inside.push_back({{kLineEditor}, {{keys::K_ESC}}});
     const bool ok = drive(op, around(j, inside), true);
-    record_new(op, marker);
+    record_new(op);
     log_.end(op);
     return ok;
   }
 
-  //! The entry the screens made under `marker` (its text), whatever became of the plan.
-  void record_new(long op, const std::string& marker) {
-    for (const Entry& e : entries_of(journal_codes())) {
-      if (e.szoveg != marker) continue;
-      log_.issued(op, e.tazon);
-      if (const auto lines = lines_of(e.tazon); lines && !lines->empty()) log_.saved(op, e.tazon, *lines);
+  //! The entry the screens made, whatever became of the plan: its id, and its lines as they
+  //! stand, or its deletion when the worker deleted it again on the way out. One that another
+  //! workstation changed, moved or deleted meanwhile is that workstation's to log.
+  void record_new(long op) {
+    const std::string id = pilot_.new_id;
+    if (id.empty()) {
+      log_.refused(op, "the header was not stored");
       return;
     }
-    // A header stored and deleted again on the way out: its id stays used.
-    if (!pilot_.shown_id.empty() && !lines_of(pilot_.shown_id)) {
-      log_.issued(op, pilot_.shown_id);
-      log_.deleted(op, pilot_.shown_id);
-      return;
-    }
-    log_.refused(op, "no entry was made");
+    log_.issued(op, id);
+    const auto lines = lines_of(id);
+    if (lines && !lines->empty()) log_.saved(op, id, *lines);
+    if (!lines && pilot_.deleted_new) log_.deleted(op, id);
   }
 
   //! Operation `kind` on entry `e` of any worker: the browse of its journal is put on it by
@@ -461,7 +485,10 @@ class Worker {
                 const std::function<void(long)>& record) {
     const Journal& j = journal_of(e.naplo);
     const long op = begin(kind, e.tazon);
-    std::vector<PlanStep> inside{{{j.title, kBrowseBar}, {typed(e.tazon), {key}}}};
+    // The key search keeps only what it finds: an entry gone meanwhile shows a shorter text, and
+    // the browse would stand on a neighbour.
+    std::vector<PlanStep> inside{{{j.title, kBrowseBar}, {typed(e.tazon)}},
+                                 {{j.title, kBrowseBar, " " + e.tazon + "─"}, {{key}}}};
     inside.insert(inside.end(), then.begin(), then.end());
     const bool ok = drive(op, around(j, inside));
     record(op);
@@ -484,7 +511,7 @@ class Worker {
   //! F4 of the line editor and "I".
   bool remove(const Entry& e) {
     const std::vector<PlanStep> then{{{kIdLabel + e.tazon, kLineEditor}, {{keys::K_F4}}},
-                                     {{"Kéri a bizonylat törlését?"}, {typed("I")}}};
+                                     {{"Kéri a bizonylat törlését?"}, {typed("I")}, true}};
     return on_entry(soak_op::kDelete, e, keys::K_ENTER, then, [&](long op) {
       // The notes of a correcting entry's deletion are no refusal; one deleted by another
       // workstation meanwhile is.
@@ -494,8 +521,8 @@ class Worker {
 
   //! F3 of the browse, "I", the note, and the correcting entry's form accepted as proposed.
   bool reverse(const Entry& e) {
-    const std::vector<PlanStep> then{{{kIdLabel + e.tazon, "Kéri a teljes stornót"}, {typed("I")}},
-                                     {{"Az adatrögzítés után"}, {{keys::K_ENTER}}},
+    const std::vector<PlanStep> then{{{kIdLabel + e.tazon, "Kéri a teljes stornót"}, {typed("I")}, true},
+                                     {{"Az adatrögzítés után"}, {{keys::K_ENTER}}, true},
                                      {{}, {{keys::K_F10}}}};
     return on_entry(soak_op::kReverse, e, keys::K_F3, then, [&](long op) {
       // Every refusal of a reversal (reversed or deleted meanwhile) is a message; without one
