@@ -60,6 +60,7 @@
 #include "services/ujfokpr_jog.h"
 #include "shell/index.h"
 #include "soak.h"
+#include "station.h"
 #include "crash_scenarios.h"
 #include "verify.h"
 
@@ -211,58 +212,21 @@ class NoteBackend : public rt::term::HeadlessBackend {
   std::vector<std::string> seen_;
 };
 
-//! The company folder in force for the run, with the catalogue's index check on every open.
+//! The company folder in force for the run, with the catalogue's index check on every open: one
+//! headless workstation on it, its notes going to standard error.
 class Company {
  public:
-  explicit Company(const std::string& folder)
-      : backend_(new NoteBackend()),
-        terminal_(std::unique_ptr<rt::term::Backend>(backend_)),
-        terminal_scope_(terminal_),
-        ui_scope_(ui_),
-        data_scope_(data_),
-        state_scope_(state_),
-        konyveles_scope_(konyveles_) {
-    const rt::core::fs::Path dir = std::filesystem::absolute(folder);
-    if (!std::filesystem::is_directory(dir)) throw UsageError("no company folder " + folder);
-    data_.PATH1 = dir;
-    data_.search_path = dir;
-    framework::set_program_folder(dir.parent_path());
-    rt::dbf::set_deleted_hidden(true);
-    stand_on_register_row(dir);
-    framework::SZINEK();
-    shell::ILISTA();
-    shell::install_index_entry_points();
-    posting::install_entry_points();
-  }
-  ~Company() { framework::DBCLOSE(); }
+  explicit Company(const std::string& folder) : station_(checked(folder), std::make_unique<NoteBackend>(), {}) {}
 
-  //! The business-year helpers read the balance day from the company's row of the register
-  //! ("partner" of the program folder), as the program has it current after the company
-  //! choice: the row whose code names the company folder. Without a register or a row the
-  //! helpers that need it refuse with their error, as they do in the program.
-  static void stand_on_register_row(const rt::core::fs::Path& dir) {
-    const rt::core::fs::Path partner = dir.parent_path() / "partner.dbf";
-    if (!std::filesystem::exists(partner)) return;
-    rt::dbf::WorkArea& area = framework::NET_USE(dir.parent_path() / "partner", false, "partner");
-    const std::string code = rt::core::upper(dir.filename().string());
-    for (area.go_top(); !area.eof(); area.skip())
-      if (rt::core::upper(rt::core::alltrim(area.get("KOD").as_text())) == code) return;
-  }
-  posting::PostingState& state() { return state_; }
-  posting::KonyvelesState& konyveles() { return konyveles_; }
+  posting::PostingState& state() { return station_.state(); }
+  posting::KonyvelesState& konyveles() { return station_.konyveles(); }
 
  private:
-  NoteBackend* backend_;
-  rt::term::Terminal terminal_;
-  rt::term::TerminalScope terminal_scope_;
-  framework::UiState ui_;
-  framework::UiStateScope ui_scope_;
-  framework::DataState data_;
-  framework::DataStateScope data_scope_;
-  posting::PostingState state_;
-  posting::PostingStateScope state_scope_;
-  posting::KonyvelesState konyveles_;
-  posting::KonyvelesStateScope konyveles_scope_;
+  static const std::string& checked(const std::string& folder) {
+    if (!std::filesystem::is_directory(std::filesystem::absolute(folder))) throw UsageError("no company folder " + folder);
+    return folder;
+  }
+  posttool::HeadlessStation station_;
 };
 
 //! Opens `tetel` as the callers of posting have it and stands on entry `id`.
