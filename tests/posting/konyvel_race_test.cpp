@@ -389,6 +389,7 @@ TEST_F(RaceTest, ACorrectingEntryIsNotDeletedWhileItsReversalWritesIt) {
     WorkArea& held = find_row(ws, dir(), "tart", "TAZON", "000699");
     ASSERT_TRUE(held.lock_record());
     held.blank_and_delete();
+    held.commit();
     reversal.go();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (correcting().empty() && std::chrono::steady_clock::now() < until)
