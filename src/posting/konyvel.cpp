@@ -461,6 +461,32 @@ void TEMATORL(std::string_view prefix) {
   delete_keyed(tema, std::string(prefix));
 }
 
+bool kapcsolt_sor(std::string_view table, const std::string& id, const std::vector<std::pair<std::string, Value>>& fields) {
+  bool gone = false;
+  {
+    framework::OwnerScope tables("KONYVEL.KAPCSOLT_SOR");
+    WorkArea& tetel = tables.open("tetel", {}, "KF_TETEL");
+    framework::area_index(tetel).set_order("tazon");
+    WorkArea& area = tables.open(std::string(table), {}, "KF_KAPCSOLT");
+    // The deletion takes the entry's tied rows under this lock; a row added after it would be
+    // left behind for good.
+    EntryLock entry(tetel, id);
+    if (!find_entry(tetel, id)) {
+      gone = true;
+    } else {
+      rt::dbf::workspace().select(area.number());
+      framework::ADD_REC();
+      framework::REC_LOCK();
+      area.put("TAZON", Value(id));
+      for (const auto& [name, value] : fields) area.put(name, value);
+      area.commit();
+      area.unlock();
+    }
+  }
+  if (gone) tell(kTorolveMeanwhile);
+  return !gone;
+}
+
 namespace {
 
 //! Step 2 of the deletion: the voucher of the petty-cash data that was posted as this entry

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/core/current.h"
+#include "runtime/core/value.h"
 #include "services/ujfokpr_kontir.h"
 
 namespace rt::widgets {
@@ -198,6 +199,11 @@ bool KONTIRFELIR();
 bool BIZTORL();
 //! Deletes the cost-object rows whose `tema1` key starts with `prefix`.
 void TEMATORL(std::string_view prefix);
+//! Adds one row tied to entry `id` by its TAZON (a cost-object row of `tema`, a rate row of
+//! `arfolyam`) with `fields`, under the entry's lock once the entry is found again (rule 2).
+//! False, with the message and nothing written, when another workstation deleted it.
+bool kapcsolt_sor(std::string_view table, const std::string& id,
+                  const std::vector<std::pair<std::string, rt::core::Value>>& fields);
 //! Shows the result of an entry check: "ok", "hibas" or "tovabb".
 std::string KILEPELLKEZEL(std::string_view errors, std::string_view warnings);
 

@@ -149,9 +149,14 @@ Mezok rounding_header(Mezok changes) {
                  std::move(changes));
 }
 
-//! A new entry: `header` under a new id, with `changes`; its id. The record is written whole.
-std::string new_entry(WorkArea& tetel, const std::vector<Value>& header, const Mezok& changes) {
+//! A new entry: `header` under a new id, with `changes`; its id. The record is written whole,
+//! with the new entry's lock put in `lock` before it.
+std::string new_entry(WorkArea& tetel, const std::vector<Value>& header, const Mezok& changes,
+                      std::optional<EntryLock>& lock) {
   const std::string id = services::RAZON_FG("tazon");
+  // Held by the caller until the new entry's lines are written: its header is in the journal
+  // at once, and a deletion meanwhile would leave the lines written after it without one.
+  lock.emplace(tetel, id);
   rt::dbf::workspace().select(tetel.number());
   framework::ADD_REC();
   framework::REC_LOCK();
@@ -385,10 +390,12 @@ void post_rounding(char side, double amount, const std::string& cash, const std:
     if (!header) {
       gone = true;
     } else {
+      std::optional<EntryLock> new_lock;
       const std::string new_id =
           new_entry(t.tetel, *header,
                     rounding_header({{"SZOVEG", Value(income ? "Kerekítés - bevétel"_852 : "Kerekítés - ráfordítás"_852)},
-                                     {"NOTESZ", Value(note)}}));
+                                     {"NOTESZ", Value(note)}}),
+                    new_lock);
       const std::string debit = income ? cash : account;
       const std::string credit = income ? account : cash;
       write_line(t, true, new_id, debit, difference);
@@ -515,10 +522,12 @@ void KP_KIEGY(std::string_view mode) {
       const auto field = [&](std::string_view name) {
         return (*header)[static_cast<std::size_t>(t.tetel.field_pos(name))].as_text();
       };
+      std::optional<EntryLock> new_lock;
       const std::string settlement =
           new_entry(t.tetel, *header,
                     without_links({{"NAPLO", Value(padr(cash_journal, 3))},
-                                   {"SZOVEG", Value(alltrim(field("SZOVEG")) + " kiegyenlítés"_852)}}));
+                                   {"SZOVEG", Value(alltrim(field("SZOVEG")) + " kiegyenlítés"_852)}}),
+                    new_lock);
       settlement_recno = t.tetel.recno();
       write_line(t, true, settlement, line.tart_szamla, ft, dev);
       write_line(t, false, settlement, line.kov_szamla, ft, dev);

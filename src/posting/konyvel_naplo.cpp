@@ -570,6 +570,10 @@ std::optional<std::string> storno_rogzit(const StornoAdat& s, const Uzenet& uzen
 
     const std::string new_id = services::RAZON_FG("tazon");
     uj = new_id;
+    // The correcting entry is in the journal as soon as its header is stored; until its last
+    // line is written another workstation's deletion or line writer waits here, or it would
+    // leave lines without a header. Always the reversed entry's lock first, then this one.
+    EntryLock new_lock(tetel, new_id);
     std::vector<std::pair<std::string, Value>> copy;
     for (const rt::dbf::Field& f : tetel.structure().fields()) copy.emplace_back(f.name, tetel.get(f.name));
     rt::dbf::workspace().select(tetel.number());

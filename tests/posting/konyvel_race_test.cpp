@@ -80,6 +80,10 @@ class Racers {
     hold_a_while();
     held.unlock();
   }
+  //! Lets them go without holding anything.
+  void go() {
+    for (std::size_t i = 0; i < pids_.size(); ++i) ASSERT_EQ(::write(go_[1], "x", 1), 1);
+  }
   //! The exit statuses in start order; -1 for a process that did not end by itself.
   std::vector<int> statuses() {
     std::vector<int> out;
@@ -350,6 +354,98 @@ TEST_F(RaceTest, TwoReversalsOfOneEntryAtOnceMakeOneCorrectingEntry) {
     if (r.at("ST_TT") == "000501") correcting = r.at("TAZON");
   EXPECT_EQ(field_of("tetel", "000501", "STORNO"), correcting);
   EXPECT_EQ(lines("kov", correcting).size(), 2u);
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>());
+}
+
+// ---- A correcting entry deleted while it is written ----------------------------------------------
+
+// The reversal has stored the correcting entry's header and waits for a free `tart` record this
+// process holds before its last line; meanwhile another workstation deletes the correcting
+// entry, which is in the journal already. The deletion must wait for the reversal to end: no line of the
+// correcting entry may be left without its header, and the reversed entry is free again.
+TEST_F(RaceTest, ACorrectingEntryIsNotDeletedWhileItsReversalWritesIt) {
+  booked("000601", 100);
+  line("tart", "000699", "311", 0);
+  framework::DBCLOSE();
+  const auto correcting = [&]() -> std::string {
+    for (const auto& r : rows("tetel"))
+      if (r.at("ST_TT") == "000601") return r.at("TAZON");
+    return {};
+  };
+  Racers reversal, deletion;
+  reversal.start([&] {
+    stand_on("000601");
+    return storno_rogzit(storno_alap(), [](const std::string&) {}) ? 0 : 3;
+  });
+  deletion.start([&] {
+    stand_on(correcting());
+    backend().keys({rt::term::K_ENTER, rt::term::K_ENTER, rt::term::K_ENTER});
+    return BIZTORL() ? 0 : 3;
+  });
+  {
+    // The credit line of 911 turns into the correcting entry's last debit line; the next
+    // `tart` row takes the free record held here.
+    rt::dbf::Workspace ws;
+    WorkArea& held = find_row(ws, dir(), "tart", "TAZON", "000699");
+    ASSERT_TRUE(held.lock_record());
+    held.blank_and_delete();
+    held.commit();
+    reversal.go();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (correcting().empty() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(correcting().empty());
+    deletion.go();
+    hold_a_while();
+    held.unlock();
+  }
+  EXPECT_EQ(reversal.statuses(), std::vector<int>{0});
+  EXPECT_EQ(deletion.statuses(), std::vector<int>{0});
+  EXPECT_EQ(correcting(), "");
+  for (const auto& table : {"tart", "kov"})
+    for (const auto& r : rows(table))
+      EXPECT_FALSE(r.at("TAZON") != "000601" && count("tetel", "TAZON", r.at("TAZON")) == 0)
+          << table << " line of " << r.at("TAZON") << " without a header";
+  EXPECT_EQ(field_of("tetel", "000601", "STORNO"), "");
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>());
+}
+
+// ---- A row added to an entry being deleted ---------------------------------------------------------
+
+// The deletion has taken the entry's cost-object rows and waits for an account this process
+// holds; meanwhile another workstation, still editing the entry, adds a cost-object row. The row
+// must not outlive the entry: the writer waits for the deletion and then writes nothing.
+TEST_F(RaceTest, ARowAddedWhileItsEntryIsDeletedIsNotLeftBehind) {
+  booked("000701", 100);
+  framework::DBCLOSE();
+  Racers deletion, row;
+  deletion.start([&] {
+    stand_on("000701");
+    backend().keys({rt::term::K_ENTER});
+    return BIZTORL() ? 0 : 3;
+  });
+  row.start([&] {
+    backend().keys({rt::term::K_ENTER});  // "deleted meanwhile"
+    return kapcsolt_sor("tema", "000701",
+                        {{"SZAMLA", Value(std::string("311"))}, {"T_K", Value(std::string("T"))},
+                         {"TEMASZAM", Value(std::string("T001"))}, {"ERTEK", Value::number(100, 2)}})
+               ? 0
+               : 3;
+  });
+  {
+    rt::dbf::Workspace ws;
+    WorkArea& held = find_row(ws, dir(), "szamla", "KOD", "311");
+    ASSERT_TRUE(held.lock_record());
+    deletion.go();
+    hold_a_while();  // the deletion is past the cost-object rows, waiting for the account
+    row.go();
+    hold_a_while();
+    held.unlock();
+  }
+  EXPECT_EQ(deletion.statuses(), std::vector<int>{0});
+  EXPECT_EQ(row.statuses(), std::vector<int>{3});
+  EXPECT_EQ(count("tetel", "TAZON", "000701"), 0);
+  EXPECT_EQ(count("tema", "TAZON", "000701"), 0);
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>());
 }
 

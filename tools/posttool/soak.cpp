@@ -327,15 +327,8 @@ class Worker {
 
   //! A row tied to entry `id` in `table` (a rate or a cost-object row), as the screens add them.
   void tied_row(const std::string& table, const std::string& id, const std::vector<std::pair<std::string, Value>>& fields) {
-    framework::OwnerScope tables("SOAK.TIED");
-    WorkArea& area = tables.open(table);
-    rt::dbf::workspace().select(area.number());
-    framework::ADD_REC();
-    framework::REC_LOCK();
-    area.put("TAZON", Value(id));
-    for (const auto& [name, value] : fields) area.put(name, value);
-    area.commit();
-    area.unlock();
+    // Another worker may delete the new entry as soon as its header is stored.
+    if (!posting::kapcsolt_sor(table, id, fields)) throw Refused("deleted meanwhile");
   }
 
   void make_new() {
