@@ -364,8 +364,9 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
       explained |= f.uncertain && finding.find("," + id) != std::string::npos;
     for (const auto& [id, n] : live)  // an entry that a cut-off operation made before it could log it
       explained |= (!r.entries.count(id) || r.entries.at(id).issued == 0) && finding.find("," + id) != std::string::npos;
-    // A line record taken and not yet written when the kill came.
-    if (finding.rfind("line without header,,", 0) == 0 && r.cut_off > 0) explained = true;
+    // A line record taken and not yet written when the kill came (verify names it a blank line).
+    if ((finding.rfind("line without header,,", 0) == 0 || finding.rfind("blank line,", 0) == 0) && r.cut_off > 0)
+      explained = true;
     if (finding.rfind("turnover unequal to lines", 0) == 0) explained = turnover_faults.empty();
     if (!explained) findings.push_back(finding);
   }
