@@ -503,7 +503,9 @@ class CrashSweep : public PosttoolTest {
                               "384=1", "--k", "311=1"},
                              0, program);
     if (next.code != 0) return problem("the next posting failed: " + next.err), problems;
-    if (next.seconds > 5.0) problem("the next posting waited " + std::to_string(next.seconds) + " s for a lock");
+    // A lock left behind would hold the posting for ever; the bound only has to lie well above
+    // the slowest honest run (a sanitizer build on a loaded machine, rebuilding a torn index).
+    if (next.seconds > 60.0) problem("the next posting waited " + std::to_string(next.seconds) + " s for a lock");
     const std::string id = rt::core::alltrim(next.out);
     if (ids.count(id) || id <= counter) problem("the next posting got id " + id + " again");
     return problems;
