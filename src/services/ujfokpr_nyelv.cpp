@@ -98,9 +98,9 @@ void LISTANYELVE() {
   std::vector<std::string> rows{"Magyar"_852, first};
   const std::string second = alltrim(framework::INIBOLKIVESZ("nyelv2"));
   if (!second.empty()) rows.push_back(second);
-  framework::PickSpec spec;
-  spec.title = "Lista nyelve:"_852;
-  const int chosen = framework::TBRTOMB(rows, {}, spec);
+  framework::PickSpec picker;
+  picker.title = "Lista nyelve:"_852;
+  const int chosen = framework::TBRTOMB(rows, {}, picker);
   state.LNYELV = chosen > 0 ? chosen - 1 : 0;
 }
 
