@@ -252,13 +252,7 @@ TEST_F(ViewerTest, PrintingAndTheDocumentReturnToTheFirstRow) {
 }
 
 TEST_F(ViewerTest, TheVatSummaryModeEndsOnItsOwnKeys) {
-  const auto previous = framework::program_folder();
-  framework::set_program_folder(dir());
-  struct Back {
-    std::filesystem::path folder;
-    ~Back() { framework::set_program_folder(folder); }
-  } back{previous};
-  std::filesystem::create_directories(dir() / "etalon");
+  program_folder_here();
   const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
   for (const char* f : {"bevsorok.dbf", "bevsorok.cdx", "bevsorok.fpt"})
     std::filesystem::copy_file(etalon / f, dir() / "etalon" / f);

@@ -448,13 +448,7 @@ TEST_F(EngineTest, SpanCaptionsAreSlicedByTheirColumns) {
 }
 
 TEST_F(EngineTest, HeadingTextsComeFromTheCellElseTheCaptionTableWithPlaceholdersReplaced) {
-  const auto previous = framework::program_folder();
-  framework::set_program_folder(dir());
-  struct Back {
-    std::filesystem::path folder;
-    ~Back() { framework::set_program_folder(folder); }
-  } back{previous};
-  std::filesystem::create_directories(dir() / "etalon");
+  program_folder_here();
   make_table(dir() / "etalon", "forditas",
              {"KOD:N:4:0", "AZONOSITO:C:20:0", "NEV:C:100:0", "NEV1:C:100:0", "NEV2:C:100:0", "NEV3:C:100:0", "HOSSZ:N:3:0"},
              {{Value::number(1201), Value("TESZT.2B"), text("Egyenleg <DNEM>"), Value(""), Value(""), Value(""),

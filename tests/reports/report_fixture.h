@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../framework/data_fixture.h"
+#include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/strfn.h"
@@ -40,11 +42,25 @@ struct Heading {
 };
 
 class ReportTest : public framework::testing::DataTest {
+ private:
+  std::optional<std::filesystem::path> previous_program_;
+
  protected:
   static constexpr const char* kOwner = "REPORTTEST";
   static constexpr const char* kPrefix = "LI0001";
 
-  ~ReportTest() override { framework::DBCLOSE(); }
+  ~ReportTest() override {
+    framework::DBCLOSE();
+    if (previous_program_) framework::set_program_folder(*previous_program_);
+  }
+
+  //! Makes the test folder the program folder, with an empty "etalon" folder under it, for the
+  //! rest of the test (the shipped tables a test needs it copies or makes there itself).
+  void program_folder_here() {
+    if (!previous_program_) previous_program_ = framework::program_folder();
+    framework::set_program_folder(dir());
+    std::filesystem::create_directories(dir() / "etalon");
+  }
 
   //! Makes and opens the four copies with `layout` and `headings`; tablafej stands on the row.
   void open_report(const Layout& layout, const std::vector<Heading>& headings = {}) {
