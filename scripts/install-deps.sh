@@ -12,6 +12,9 @@ packages=(
   clang libclang-rt-14-dev
   python3 python3-dbf python3-dbfread
   tmux
+  libcairo2-dev libcups2-dev libfontconfig-dev libfreetype-dev fonts-liberation
+  poppler-utils cups-daemon cups-client cups-ipp-utils libxml2-utils
+  hledger ledger
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 
 #include "framework/boxchar.h"
@@ -430,6 +431,14 @@ void TURELMET(std::optional<std::string_view> text) {
   }
   s.box(r, left, r + 2, left + len(note) + 10, single_frame(), attr);
   s.say(r + 1, left + 4, note + " //", attr);
+}
+
+void TURELMET_TICK() {
+  static std::chrono::steady_clock::time_point last;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last < std::chrono::milliseconds(50)) return;
+  last = now;
+  TURELMET();
 }
 
 void MEMOABLAK(std::string_view text, const MemoBoxSpec& geometry) {

@@ -189,6 +189,10 @@ void SZOVEGABLAK(std::string_view text, int row = 19, std::string_view colour = 
 
 //! Shows the busy note, or flips its spinner when the note is already up.
 void TURELMET(std::optional<std::string_view> text = std::nullopt);
+//! The busy note of a loop over many records, called once per record: it costs a clock read
+//! and refreshes the note at most every 50 ms, since a redraw per record would cost more than
+//! a list over a million lines itself.
+void TURELMET_TICK();
 
 //! MEMOABLAK's arguments.
 struct MemoBoxSpec {

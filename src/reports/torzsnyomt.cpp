@@ -11,6 +11,7 @@
 #include "masterdata/esemeny.h"
 #include "reports/foktablakez.h"
 #include "reports/foktablakez_nezo.h"
+#include "reports/list_run.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
 #include "runtime/core/value.h"
@@ -34,44 +35,6 @@ namespace {
 // The heading row of a group (a subdivided account, a partner): space around it in print and
 // every cell of it in the heading style.
 const RowSpec kGroupHeading{.row_info = 4, .cell_info = "5555"};
-
-// One list from start to end (rule 1). The report tables are open under the engine's aliases
-// while it lives, with tablafej on the report's row; leaving deletes them whatever happened.
-class ListRun {
- public:
-  // The report tables have an owner of their own, so that closing the master table the list
-  // walks never closes them.
-  ListRun(std::string_view list, std::string_view code) : owner_(std::string(list) + ".LISTA"), code_(code) {
-    services::clear_list_lines();
-    services::LISTANYELVE();
-    services::LISTATABLA(prefix_, code_);
-    try {
-      open();
-    } catch (...) {
-      framework::LISTATABLAZARAS(owner_, prefix_);
-      throw;
-    }
-  }
-  ~ListRun() { framework::LISTATABLAZARAS(owner_, prefix_); }
-  ListRun(const ListRun&) = delete;
-  ListRun& operator=(const ListRun&) = delete;
-
-  void show() { TABLANYOMTATAS(code_); }
-
- private:
-  void open() {
-    const rt::core::fs::Path& folder = framework::data_state().PATH1;
-    const std::string_view aliases[] = {"tablafej", "tabfej", "tabla", "cellak"};
-    for (std::size_t i = 0; i < std::size(aliases); ++i)
-      framework::DBOPEN(owner_, prefix_ + std::string(services::kReportSuffixes[i]), folder, aliases[i], true);
-    rt::dbf::WorkArea& tablafej = *rt::dbf::workspace().find("TABLAFEJ");
-    framework::area_index(tablafej).seek(rt::core::padr(code_, 8), true);
-  }
-
-  std::string owner_;
-  std::string code_;
-  std::string prefix_;
-};
 
 // The screen's own open table (rule 2), in `tag` order without a filter for the list's walk.
 rt::dbf::WorkArea& walk(framework::OwnerScope& tables, std::string_view table, std::string_view tag) {

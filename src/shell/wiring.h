@@ -3,10 +3,15 @@
 #pragma once
 
 #include "closing/entry_points.h"
+#include "ledger/fkarton.h"
+#include "ledger/fkartondev.h"
+#include "ledger/fkivonat.h"
+#include "ledger/fkivonatdev.h"
 #include "masterdata/entry_points.h"
 #include "posting/entry_points.h"
 #include "reports/entry_points.h"
 #include "shell/entry_points.h"
+#include "shell/menu.h"
 #include "vat/entry_points.h"
 
 namespace shell {
@@ -21,6 +26,12 @@ inline void install_all_entry_points() {
   reports::install_entry_points();
   vat::install_entry_points();
   closing::install_entry_points();
+  // The ledger lists stand above the shell's libraries, so their menu rows are wired here.
+  FOKONYVIKARTON.install(&ledger::FOKONYVIKARTON);
+  FKIV.install(&ledger::FKIV);
+  SPECFKIV.install(&ledger::SPECFKIV);
+  FKARTON_DEV.install(&ledger::FKARTON_DEV);
+  FKIV_DEV.install(&ledger::FKIV_DEV);
 }
 
 }  // namespace shell

@@ -1,0 +1,51 @@
+// The trial balances: trial balance I ("Főkönyvi kivonat-I", reports "FKIV" with the
+// opening and "FKIV1" without it) over chosen accounts, and trial balance II ("Főkönyvi
+// kivonat-II", report "FKIV") over every leaf account with subtotals per code prefix and the
+// totals of classes 1-4, 5-9 and 1-9.
+//
+// Three stages as the account card (fkarton.h): dialogue, *_rows(), viewer.
+//
+//   Rule 1: trial balance I reads only the chosen accounts' lines, through the account tags;
+//           trial balance II reads `tart` and `kov` once each in table order.
+//   Rule 2: the period sums of the total row run over every account; the balance sums only
+//           over the listed ones.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ledger/ledger_rules.h"
+
+namespace ledger {
+
+//! Trial balance I's answers.
+struct KivonatAnswers {
+  std::vector<std::string> accounts;  //!< leaf account codes
+  Period period;
+  bool opening = true;                //!< "Az időszak nyitó egyenlegével számoljon a lista ?"
+  bool turnover_only = false;         //!< "Csak a forgalommal rendelkező tételek ?"
+  bool closing = false;               //!< ZAROKERDES answered "I"
+};
+
+//! "FKIV" with the opening, "FKIV1" without: the report the caller's ListRun makes.
+std::string fkiv_report_id(bool opening);
+
+//! The middle stage of trial balance I: fills the open report tables of fkiv_report_id()
+//! (HEADER2 and LISTAVEGE too). Returns the ids of entries without performance date.
+std::string fkiv_rows(const KivonatAnswers& answers);
+
+//! Trial balance II's answers.
+struct SpecAnswers {
+  int depth = 0;             //!< subtotals for prefixes of 1..depth characters (0 to 9)
+  bool class_page_break = false;
+  std::string from, to;      //!< the period; the basis is the posting date
+  bool closing = false;      //!< ZAROKERDES answered "I"
+};
+
+//! The middle stage of trial balance II: fills the open report tables of "FKIV".
+void specfkiv_rows(const SpecAnswers& answers);
+
+void FKIV();
+void SPECFKIV();
+
+}  // namespace ledger

@@ -1,0 +1,146 @@
+// The account nature, the balance cells, the opening-balance rule and the shared dialogue
+// steps of the ledger lists.
+#include "ledger/ledger_rules.h"
+
+#include <cmath>
+
+#include "framework/memokez.h"
+#include "framework/procedfok_menu.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/terminal.h"
+#include "services/ujfokpr_ev.h"
+#include "services/ujfokpr_nyelv.h"
+
+namespace ledger {
+
+using rt::core::operator""_852;
+
+bool credit_natured(std::string_view code) {
+  const std::string trimmed = rt::core::alltrim(code);
+  return !trimmed.empty() && (trimmed[0] == '4' || trimmed[0] == '9');
+}
+
+double natured(std::string_view code, double debit, double credit) {
+  return credit_natured(code) ? credit - debit : debit - credit;
+}
+
+BalanceCells balance_cells(std::string_view code, double natured_balance) {
+  const bool credit = credit_natured(code);
+  BalanceCells cells;
+  if (natured_balance == 0) {
+    cells.types = credit ? "ZN" : "NZ";
+    return cells;
+  }
+  cells.types = "ZZ";
+  const double amount = std::fabs(natured_balance);
+  // A positive balance stands on the natural side, a negative one on the other.
+  const bool on_credit = (natured_balance > 0) == credit;
+  (on_credit ? cells.credit : cells.debit) = amount;
+  return cells;
+}
+
+YearTests YearTests::company() {
+  return YearTests{[](std::string_view date) { return services::UZLETIEV(date); },
+                   [](std::string_view date) { return services::NYITOTT_EV(date); }};
+}
+
+Classified classify(const Period& period, const LineFacts& line, bool keep_closing, const YearTests& years) {
+  Classified out;
+  const std::string posted = rt::core::alltrim(line.konyveles);
+  std::string date = posted;
+  if (period.basis == DateBasis::kPerformance) {
+    date = rt::core::alltrim(line.teljdat);
+    if (date.empty()) {
+      date = posted;
+      out.missing_performance_date = true;
+    }
+  } else if (period.basis == DateBasis::kVat) {
+    date = rt::core::alltrim(line.afadat);
+    if (date.empty()) date = rt::core::alltrim(line.teljdat);
+  }
+  if (date < period.from) {
+    if (period.basis != DateBasis::kPosting || years.business_year(posted) == years.business_year(period.from) ||
+        years.year_open(posted))
+      out.where = Where::kOpening;
+    return out;
+  }
+  if (date > period.to) return out;
+  if (line.konyvtipus == 'N' && posted == period.from) {
+    out.where = Where::kOpening;
+    return out;
+  }
+  if (line.konyvtipus == 'Z' && !keep_closing) return out;
+  out.where = Where::kPeriod;
+  return out;
+}
+
+void MissingDates::add(std::string_view tazon) {
+  text_ += rt::core::alltrim(tazon);
+  text_ += ',';
+}
+
+void MissingDates::show_memo() const {
+  if (text_.empty()) return;
+  std::string memo =
+      "A lista tartalmaz olyan tételt, ahol a teljesítés dátuma nem volt kitöltve, figyelembe vett dátum a "
+      "könyvelés dátuma."_852 +
+      "\r\n" + text_;
+  framework::MEMO(memo);
+}
+
+bool ask_period(std::string& from, std::string& to) {
+  rt::term::screen().say(4, 2, "Időszak :"_852);
+  return services::IDOINT(from, to, 4, 13, 1, 0);
+}
+
+std::string basis_text(DateBasis basis) {
+  switch (basis) {
+    case DateBasis::kPerformance: return "Teljesítés dátuma"_852;
+    case DateBasis::kVat: return "ÁFA esedékesség dátuma"_852;
+    case DateBasis::kPosting: break;
+  }
+  return "Könyvelés dátuma"_852;
+}
+
+DateBasis ask_date_basis(const std::vector<std::string>& codes) {
+  bool ask = !codes.empty();
+  for (const std::string& code : codes) {
+    const std::string c = rt::core::alltrim(code);
+    if (!(c.rfind("466", 0) == 0 || c.rfind("467", 0) == 0 || c.rfind('9', 0) == 0)) ask = false;
+  }
+  DateBasis basis = DateBasis::kPosting;
+  if (ask) {
+    const int row = framework::TBRTOMB({"Könyvelés dátuma"_852, "Teljesítés dátuma"_852,
+                                        "ÁFA esedékesség dátuma (kitöltés hiányában teljesítés dátuma)"_852},
+                                       {}, {.title = "Időszakvizsgálat alapja:"_852});
+    if (row == 2) basis = DateBasis::kPerformance;
+    if (row == 3) basis = DateBasis::kVat;
+  }
+  rt::term::screen().say(5, 2, "Időszak vizsgálat:"_852);
+  rt::term::screen().say(5, 22, basis_text(basis));
+  return basis;
+}
+
+std::string period_header(const Period& period) {
+  auto shown = [](const std::string& d) {
+    return d.size() >= 8 ? d.substr(0, 4) + "." + d.substr(4, 2) + "." + d.substr(6, 2) : d;
+  };
+  const int caption = period.basis == DateBasis::kPerformance ? 11 : period.basis == DateBasis::kVat ? 185 : 56;
+  return services::KIV(54) + ": " + shown(period.from) + " - " + shown(period.to) + " (" + services::KIV(caption) +
+         ")";
+}
+
+std::vector<std::string> chosen_accounts() {
+  std::vector<std::string> codes;
+  rt::dbf::WorkArea* szamlak = rt::dbf::workspace().find("SZAMLAK");
+  if (szamlak == nullptr) return codes;
+  const auto at = szamlak->recno();
+  for (szamlak->go_top(); !szamlak->eof(); szamlak->skip())
+    if (!szamlak->deleted()) codes.push_back(rt::core::alltrim(szamlak->get("KOD1").as_text()));
+  szamlak->go_to(at);
+  return codes;
+}
+
+}  // namespace ledger

@@ -1,0 +1,45 @@
+// One list's report tables from creation to deletion.
+#include "reports/list_run.h"
+
+#include <iterator>
+
+#include "framework/procedfok.h"
+#include "reports/foktablakez_nezo.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/workarea.h"
+#include "services/ujfokpr_lista.h"
+#include "services/ujfokpr_listabeall.h"
+#include "services/ujfokpr_nyelv.h"
+
+namespace reports {
+
+ListRun::ListRun(std::string_view list, std::string_view code, Begin begin)
+    : owner_(std::string(list) + ".LISTA"), code_(code) {
+  if (begin == Begin::kClearAndAskLanguage) {
+    services::clear_list_lines();
+    services::LISTANYELVE();
+  }
+  services::LISTATABLA(prefix_, code_);
+  try {
+    open();
+  } catch (...) {
+    framework::LISTATABLAZARAS(owner_, prefix_);
+    throw;
+  }
+}
+
+ListRun::~ListRun() { framework::LISTATABLAZARAS(owner_, prefix_); }
+
+void ListRun::show() { TABLANYOMTATAS(code_); }
+
+void ListRun::open() {
+  const rt::core::fs::Path& folder = framework::data_state().PATH1;
+  const std::string_view aliases[] = {"tablafej", "tabfej", "tabla", "cellak"};
+  for (std::size_t i = 0; i < std::size(aliases); ++i)
+    framework::DBOPEN(owner_, prefix_ + std::string(services::kReportSuffixes[i]), folder, aliases[i], true);
+  rt::dbf::WorkArea& tablafej = *rt::dbf::workspace().find("TABLAFEJ");
+  framework::area_index(tablafej).seek(rt::core::padr(code_, 8), true);
+}
+
+}  // namespace reports

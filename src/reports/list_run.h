@@ -1,0 +1,43 @@
+// One list from start to end, as every list lives: its list lines and language set, its four
+// report tables made from the templates and open under the engine's aliases while it lives,
+// and deleted on every way out.
+//
+//   Rule 1: the report tables have an owner of their own ("<list>.LISTA"), so closing the
+//           tables a list walks never closes them.
+//   Rule 2: `tablafej` stands on the report's row whenever the rows are being filled.
+//   Rule 3: a list whose dialogue already cleared the list lines and asked the language
+//           (the ledger lists ask it at their own point of the dialogue) makes its run with
+//           Begin::kTablesOnly; the middle stage of such a list never asks anything.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace reports {
+
+class ListRun {
+ public:
+  enum class Begin {
+    kClearAndAskLanguage,  //!< clear the list lines and ask the list language first
+    kTablesOnly,           //!< the caller did both (rule 3)
+  };
+  ListRun(std::string_view list, std::string_view code, Begin begin = Begin::kClearAndAskLanguage);
+  ~ListRun();
+  ListRun(const ListRun&) = delete;
+  ListRun& operator=(const ListRun&) = delete;
+
+  //! The list viewer on the filled tables.
+  void show();
+  //! The report id and the name prefix of the four tables.
+  const std::string& code() const { return code_; }
+  const std::string& prefix() const { return prefix_; }
+
+ private:
+  void open();
+
+  std::string owner_;
+  std::string code_;
+  std::string prefix_;
+};
+
+}  // namespace reports
