@@ -34,6 +34,22 @@ std::string fkiv_report_id(bool opening);
 //! (HEADER2 and LISTAVEGE too). Returns the ids of entries without performance date.
 std::string fkiv_rows(const KivonatAnswers& answers);
 
+//! One account's sums in trial balance I (a `szamlak` row of its shape).
+struct KivonatSums {
+  std::string code;
+  std::string name;     //!< in the list language
+  double ertek = 0;     //!< opening debit
+  double ertek3 = 0;    //!< opening credit
+  double ertek1 = 0;    //!< period debit
+  double ertek2 = 0;    //!< period credit
+};
+
+//! The rows, the total row and LISTAVEGE of trial balance I from its accounts' sums, in the
+//! order given (code order); the forint and the currency trial balance share it. With
+//! `turnover_only` an account without period turnover is not listed but still counts in the
+//! period sums of the total row (rule 2).
+void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool turnover_only);
+
 //! Trial balance II's answers.
 struct SpecAnswers {
   int depth = 0;             //!< subtotals for prefixes of 1..depth characters (0 to 9)
