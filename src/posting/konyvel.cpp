@@ -547,7 +547,12 @@ bool BIZTORL() {
     tell("Megj.: A törlésre kerülő bizonylat javító bizonylat.;A stornozott bizonylat azonosítója:"_852 + st_tt +
          ";A stornó bejegyzés ott törlésre kerül."_852);
 
+  // A deletion the user confirmed on an entry not yet reversed must not go on once another
+  // workstation reversed it meanwhile: its correcting entry would be left pointing at nothing.
+  // An entry the caller already saw reversed is deleted as asked.
+  const bool seen_reversed = !alltrim(text(caller_tetel, "STORNO")).empty();
   bool gone = false;
+  bool reversed = false;
   {
     framework::OwnerScope tables("KONYVEL.BIZTORL");
     const EntryTables t(tables);
@@ -559,6 +564,8 @@ bool BIZTORL() {
     EntryLock entry(tetel, id);
     if (!find_entry(tetel, id)) {
       gone = true;
+    } else if (!seen_reversed && !alltrim(text(tetel, "STORNO")).empty()) {
+      reversed = true;
     } else {
       const std::uint32_t recno = tetel.recno();
       const std::string st = text(tetel, "ST_TT");
@@ -651,8 +658,9 @@ bool BIZTORL() {
     }
   }
   if (gone) tell(kTorolveMeanwhile);
+  if (reversed) tell(kStornozott);
   caller_tetel.refresh();
-  return !gone;
+  return !gone && !reversed;
 }
 
 // ---- Check results ------------------------------------------------------------------------------

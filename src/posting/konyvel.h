@@ -195,7 +195,7 @@ void FOOSSZEGKIIR(rt::widgets::Browse& browse, std::string_view currency = "HUF"
 //! turnovers. False (with the message) when the entry was deleted or reversed meanwhile.
 bool KONTIRFELIR();
 //! Deletes the current entry with everything tied to it. False (with the message) when
-//! another workstation deleted it meanwhile.
+//! another workstation deleted it meanwhile, or reversed it after the caller read it.
 bool BIZTORL();
 //! Deletes the cost-object rows whose `tema1` key starts with `prefix`.
 void TEMATORL(std::string_view prefix);

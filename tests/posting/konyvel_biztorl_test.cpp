@@ -163,6 +163,34 @@ TEST_F(BiztorlTest, DeletedCorrectingEntryLeavesTheReversedEntrysInvoiceAndAdvan
   EXPECT_EQ(count("v_kul", "HIVSZAM", "SZ-130"), 0);
 }
 
+// The user confirmed the deletion of an entry that was not reversed; before the deletion takes
+// the entry's lock another workstation reverses it. Deleting it now would leave the correcting
+// entry pointing at nothing, so the deletion refuses and everything stays.
+TEST_F(BiztorlTest, AnEntryReversedAfterTheCallerReadItIsNotDeleted) {
+  booked("000150", "V00");
+  stand_on("000150");
+  {
+    rt::dbf::Workspace other;
+    rt::dbf::WorkArea& tetel = other.open(dir() / "tetel.dbf");
+    tetel.index()->set_order(std::uint32_t{0});
+    for (tetel.go_top(); !tetel.eof(); tetel.skip()) {
+      if (rt::core::alltrim(tetel.get("TAZON").as_text()) != "000150") continue;
+      ASSERT_TRUE(tetel.lock_record());
+      tetel.put("STORNO", rt::core::Value(std::string("000151")));
+      tetel.unlock();
+      break;
+    }
+  }
+  backend().keys({rt::term::K_ENTER});
+  EXPECT_FALSE(BIZTORL());
+  EXPECT_TRUE(backend().ever_showed("A bizonylat stornozott, nem módosítható."));
+  framework::DBCLOSE("TEST");
+  EXPECT_EQ(count("tetel", "TAZON", "000150"), 1);
+  EXPECT_EQ(count("tart", "TAZON", "000150"), 1);
+  EXPECT_EQ(field_of("tetel", "000150", "STORNO"), "000151");
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>());
+}
+
 TEST_F(BiztorlTest, CashEntryUnlinksItsVoucherInThePettyCashFolder) {
   const std::filesystem::path folder = dir() / "hp";
   std::filesystem::create_directories(folder);

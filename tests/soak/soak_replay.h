@@ -93,6 +93,9 @@ struct Fate {
   std::vector<Lines> intended;  //!< lines an operation cut off was writing
   std::vector<std::string> reversed_by;  //!< the correcting entries of completed reversals
   std::string reverses;         //!< the entry this correcting entry reverses
+  //! A deletion of this entry was cut off: it may have freed the entry it reverses (the first
+  //! step of a deletion) without getting as far as the header.
+  bool deletion_cut_off = false;
 
   //! The saves the tables may hold (rule 2).
   std::vector<const Lines*> candidates() const {
@@ -172,6 +175,7 @@ struct Replay {
       ++cut_off;
       if (op.kind == "new" || op.kind == "reverse") ++cut_off_issuers;
       if (op.kind == "cash") cut_off_issuers += 2;  // the entry and its rounding
+      if (op.kind == "delete" && !op.id.empty()) entries[op.id].deletion_cut_off = true;
       for (const std::string& id : op.touched) {
         Fate& f = entries[id];
         f.uncertain = true;
@@ -188,7 +192,7 @@ struct Replay {
       int live = 0;
       for (const std::string& c : f.reversed_by) {
         const auto it = entries.find(c);
-        live += it != entries.end() && it->second.deleted ? 0 : 1;
+        live += it != entries.end() && (it->second.deleted || it->second.deletion_cut_off) ? 0 : 1;
       }
       if (live > 1) faults.push_back("entry " + id + " reversed twice");
     }

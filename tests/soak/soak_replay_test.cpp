@@ -93,6 +93,11 @@ TEST(SoakReplay, FaultsAndCutOffOperations) {
        "2 1 14 begin delete 000002|2 1 15 deleted 000002|2 1 16 end|"
        "2 2 17 begin reverse 000001|2 2 18 issued 000003|2 2 19 reversed 000001 000003|2 2 20 end",
        {}, {"000001"}},
+      {"reversed again after a deletion of its correcting entry was cut off",
+       "1 1 10 begin reverse 000001|1 1 11 issued 000002|1 1 12 reversed 000001 000002|1 1 13 end|"
+       "2 1 14 begin delete 000002|"
+       "3 1 17 begin reverse 000001|3 1 18 issued 000003|3 1 19 reversed 000001 000003|3 1 20 end",
+       {}, {"000001", "000002"}},
       {"a save cut off: its entry and the lines it was writing",
        "1 1 10 begin new|1 1 11 issued 000005|1 1 12 end|"
        "1 2 13 begin lines 000005|1 2 14 writing 000005 2 T 311 5.00 0.00 K 911 5.00 0.00",
