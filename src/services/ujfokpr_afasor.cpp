@@ -3,7 +3,9 @@
 #include "services/ujfokpr_afasor.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <memory>
 
 #include "framework/errorsys.h"
 #include "framework/inifile.h"
@@ -27,9 +29,9 @@ struct FormRow {
   std::string line, rate, number, name, domestic;  // trimmed
 };
 
-//! Every row of the shipped forms, in form and printed order. The table is small and read
-//! whole: a program folder without its index still answers.
-std::vector<FormRow> shipped_rows() {
+//! Every row of the shipped forms, in form and printed order, read from the table. The table is
+//! small and read whole: a program folder without its index still answers.
+std::vector<FormRow> read_shipped_rows() {
   framework::OwnerScope tables("UJFOKPR.AFASOROK");
   rt::dbf::WorkArea& t = tables.open("bevsorok", framework::program_folder() / "etalon", "AFASOR_BEVSOROK");
   // A form table of an older layout has no domestic mark: none of its rows is domestic.
@@ -56,6 +58,29 @@ std::vector<FormRow> shipped_rows() {
     return a.form != b.form ? a.form < b.form : a.order < b.order;
   });
   return rows;
+}
+
+//! The shipped rows, read again only when the table's file changed: the header store asks for
+//! them several times per entry, and the table changes only when the program is installed.
+//! The rows are shared, so a caller's copy stays whole when another call reads them anew.
+std::shared_ptr<const std::vector<FormRow>> shipped_rows() {
+  struct Cache {
+    rt::core::fs::Path file;
+    std::filesystem::file_time_type written;
+    std::uintmax_t size = 0;
+    std::shared_ptr<const std::vector<FormRow>> rows;
+  };
+  static Cache cache;
+  const rt::core::fs::Path file = rt::core::fs::resolve(framework::program_folder() / "etalon" / "bevsorok.dbf");
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(file, ec);
+  const std::uintmax_t size = ec ? 0 : std::filesystem::file_size(file, ec);
+  if (ec || !cache.rows || cache.file != file || cache.written != written || cache.size != size) {
+    auto rows = std::make_shared<const std::vector<FormRow>>(read_shipped_rows());
+    cache = ec ? Cache{} : Cache{file, written, size, rows};
+    return rows;
+  }
+  return cache.rows;
 }
 
 std::string form_of(const std::vector<FormRow>& rows, std::optional<std::string_view> when) {
@@ -94,13 +119,14 @@ bool domestic_line(const std::vector<FormRow>& rows, const std::string& form, st
 
 std::string AZ_65(std::optional<std::string_view> when, bool pad) {
   framework::TraceFrame frame("AZ_65");
-  const std::string code = form_of(shipped_rows(), when);
+  const std::string code = form_of(*shipped_rows(), when);
   return pad ? rt::core::padr(code, 10) : code;
 }
 
 std::vector<AfaSor> AFASOROK_FELTOLT(std::optional<std::string_view> when, int selection) {
   framework::TraceFrame frame("AFASOROK_FELTOLT");
-  const std::vector<FormRow> rows = shipped_rows();
+  const auto shared = shipped_rows();
+  const std::vector<FormRow>& rows = *shared;
   const std::string form = form_of(rows, when);
   std::vector<AfaSor> list;
   for (const FormRow& row : rows) {
@@ -115,7 +141,8 @@ std::vector<AfaSor> AFASOROK_FELTOLT(std::optional<std::string_view> when, int s
 std::string AFASORKI(std::string_view date, std::string_view line, std::string_view rate, std::string_view what) {
   framework::TraceFrame frame("AFASORKI");
   if (alltrim(line).empty()) return {};
-  const std::vector<FormRow> rows = shipped_rows();
+  const auto shared = shipped_rows();
+  const std::vector<FormRow>& rows = *shared;
   const FormRow* row = line_of(rows, form_of(rows, date), line, rate);
   if (row == nullptr) return {};
   if (what == "sor") return row->number;
@@ -125,7 +152,8 @@ std::string AFASORKI(std::string_view date, std::string_view line, std::string_v
 
 std::string BELFOLDI_AFA(std::string_view id, std::string_view source) {
   framework::TraceFrame frame("BELFOLDI_AFA");
-  const std::vector<FormRow> rows = shipped_rows();
+  const auto shared = shipped_rows();
+  const std::vector<FormRow>& rows = *shared;
   framework::OwnerScope tables("UJFOKPR.BELFOLDI_AFA");
   const auto& company = framework::data_state().PATH1;
   if (source == "tetel") {
