@@ -160,6 +160,7 @@ class Chooser {
   std::optional<std::vector<fs::path>> on_typed() {
     fs::path typed(rt::core::cp852_to_utf8(input_));
     if (typed.is_relative()) typed = folder_ / typed;
+    typed = typed.lexically_normal();
     if (is_dir(typed)) {
       go_to(typed);
       return std::nullopt;
