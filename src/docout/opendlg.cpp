@@ -37,6 +37,12 @@ bool is_dir(const fs::path& p) {
   std::error_code ec;
   return fs::is_directory(p, ec);
 }
+//! The plain absolute form of a folder; a folder that cannot be resolved stays as written.
+fs::path plain(const fs::path& p) {
+  std::error_code ec;
+  fs::path out = fs::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal() : out;
+}
 bool is_file(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec);
@@ -64,8 +70,8 @@ class Chooser {
   explicit Chooser(rt::widgets::FileChooserSpec& spec) : spec_(spec) {
     const fs::path home = rt::os::home_folder();
     folder_ = !spec.start_folder.empty() && is_dir(spec.start_folder) ? spec.start_folder : home;
-    folder_ = fs::weakly_canonical(folder_);
-    home_ = fs::weakly_canonical(home);
+    folder_ = plain(folder_);
+    home_ = plain(home);
     if (spec.mode != Mode::kFolder) input_ = spec.file_name;
     if (spec_.filter_index < 1 || spec_.filter_index > static_cast<int>(spec_.filters.size())) spec_.filter_index = 1;
     read_folder();
@@ -111,7 +117,7 @@ class Chooser {
   }
 
   void go_to(const fs::path& folder) {
-    folder_ = fs::weakly_canonical(folder);
+    folder_ = plain(folder);
     if (!spec_.may_leave_home && folder_.string().rfind(home_.string(), 0) != 0) folder_ = home_;
     input_.clear();
     read_folder();
@@ -261,7 +267,7 @@ class Chooser {
         if (framework::ui_state().CONSOLE_ABLAK) framework::ui_state().CONSOLE_ABLAK(true);
         return std::nullopt;
       default:
-        if (key >= 32 && key <= 255 && static_cast<int>(input_.size()) < kWidth - 8)
+        if (key >= 32 && key <= 255 && key != 127 && static_cast<int>(input_.size()) < kWidth - 8)
           input_ += static_cast<char>(key);
         return std::nullopt;
     }

@@ -270,6 +270,7 @@ bool SettingsStore::set(std::string_view key, std::string_view name, const Setti
 }
 
 bool SettingsStore::remove(std::string_view key, std::string_view name) const {
+  if (!get(key, name)) return false;  // nothing to remove: the file is not even made
   return rewrite(file_, [&](std::vector<SettingSection>& sections) {
     SettingSection* section = find_section(sections, key);
     if (!section) return false;
