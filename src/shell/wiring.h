@@ -3,6 +3,7 @@
 #pragma once
 
 #include "closing/entry_points.h"
+#include "docout/entry_points.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkartondev.h"
 #include "ledger/fkivonat.h"
@@ -26,6 +27,7 @@ inline void install_all_entry_points() {
   reports::install_entry_points();
   vat::install_entry_points();
   closing::install_entry_points();
+  docout::install_entry_points();
   // The ledger lists stand above the shell's libraries, so their menu rows are wired here.
   FOKONYVIKARTON.install(&ledger::FOKONYVIKARTON);
   FKIV.install(&ledger::FKIV);

@@ -2,12 +2,18 @@
 // that lower layers call it through.
 #include "vat/entry_points.h"
 
+#include "docout/getfolder.h"
 #include "services/ujfokpr_megnez.h"
+#include "vat/afa_xml.h"
 #include "vat/afakigy.h"
 
 namespace vat {
 
-// The entry views of the services show the VAT-return lines in the form of the entry's VAT date.
-void install_entry_points() { services::AFADATUM.install([] { return AFADATUM(); }); }
+void install_entry_points() {
+  // The entry views of the services show the VAT-return lines in the form of the entry's VAT date.
+  services::AFADATUM.install([] { return AFADATUM(); });
+  // The lists' printer keeps its PDF folder as the VAT returns keep theirs.
+  docout::MAPPAVALASZT.install([](std::string_view kind) { return MAPPAVALASZT(kind); });
+}
 
 }  // namespace vat

@@ -18,16 +18,10 @@ namespace {
 //! Entry points whose owner has not landed yet, with the owner. A subsystem that lands
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
-    {"GETOPENFILENAME", "document output"},
     {"WFKONYV", "printed list output"},
     {"RTFNYOMT", "RTF list output"},
     // What the company menu reaches.
     {"NYITZAR", "year opening and closing"},
-    {"FOKONYVIKARTON", "ledger card"},
-    {"FKARTON_DEV", "ledger card"},
-    {"FKIV", "trial balance"},
-    {"SPECFKIV", "trial balance"},
-    {"FKIV_DEV", "trial balance"},
     {"FOK_NAPLO", "journal and filter queries"},
     {"SZUROLIST", "journal and filter queries"},
     {"VSZLISTA", "customer and supplier invoice lists"},

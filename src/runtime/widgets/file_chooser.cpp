@@ -1,9 +1,23 @@
-// The file and folder chooser. (Contract stub: the chooser comes with its own step; until then
-// it answers as a cancelled dialog.)
+// The file and folder chooser's entry: the screen the application installed, or a cancel.
 #include "runtime/widgets/file_chooser.h"
 
-namespace rt::widgets {
+#include <utility>
 
-std::vector<std::filesystem::path> choose_files(FileChooserSpec&) { return {}; }
+namespace rt::widgets {
+namespace {
+
+FileChooser& installed() {
+  static FileChooser chooser;
+  return chooser;
+}
+
+}  // namespace
+
+void install_file_chooser(FileChooser chooser) { installed() = std::move(chooser); }
+
+std::vector<std::filesystem::path> choose_files(FileChooserSpec& spec) {
+  if (!installed()) return {};
+  return installed()(spec);
+}
 
 }  // namespace rt::widgets
