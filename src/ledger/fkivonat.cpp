@@ -2,6 +2,7 @@
 // trial balance I are here already because the currency trial balance writes them too.)
 #include "ledger/fkivonat.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "reports/foktablakez.h"
@@ -24,7 +25,14 @@ Value amount(double x) { return Value::number(x, 2); }
 
 std::string fkiv_report_id(bool opening) { return opening ? "FKIV" : "FKIV1"; }
 
-void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool turnover_only) {
+void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool turnover_only,
+                std::optional<int> amount_decimals) {
+  // The text columns come first (A, B, and C with the opening), the amounts after them.
+  const std::size_t text_columns = opening ? 3 : 2, columns = opening ? 8 : 6;
+  std::optional<std::string> decimals;
+  if (amount_decimals)
+    decimals = std::string(text_columns, '0') +
+               std::string(columns - text_columns, static_cast<char>('0' + std::clamp(*amount_decimals, 0, 9)));
   double period_debit = 0, period_credit = 0, balance_debit = 0, balance_credit = 0;
   for (const KivonatSums& a : accounts) {
     period_debit += a.ertek1;
@@ -36,7 +44,7 @@ void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool tur
     const BalanceCells cells = balance_cells(a.code, balance);
     balance_debit += cells.debit;
     balance_credit += cells.credit;
-    TABLASOR(RowSpec{.types = (opening ? "CCCNNN" : "CCNN") + cells.types});
+    TABLASOR(RowSpec{.types = (opening ? "CCCNNN" : "CCNN") + cells.types, .decimals = decimals});
     ADATBEIR("A", Value(a.code));
     ADATBEIR("B", Value(a.name));
     if (opening) {
@@ -54,7 +62,8 @@ void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool tur
       ADATBEIR("F", amount(cells.credit));
     }
   }
-  TABLASOR(RowSpec{.types = std::string(opening ? "CCCNNNNN" : "CCNNNN"), .row_info = 4, .cell_info = "5"});
+  TABLASOR(RowSpec{.types = std::string(opening ? "CCCNNNNN" : "CCNNNN"), .decimals = decimals, .row_info = 4,
+                   .cell_info = "5"});
   ADATBEIR("B", Value(services::KIV(57)));
   const char* const period_columns[] = {opening ? "E" : "C", opening ? "F" : "D"};
   const char* const balance_columns[] = {opening ? "G" : "E", opening ? "H" : "F"};
