@@ -40,7 +40,7 @@ class TrialBalanceTest : public posting::testing::PostingCompanyTest {
     framework::area_index(tabla).set_order("sorrend");
     for (tabla.go_top(); !tabla.eof(); tabla.skip()) {
       const std::string types = rt::core::alltrim(tabla.get("TIPUS").as_text());
-      if (types == reports::kRuleRow) {
+      if (reports::ELVVONAL(rt::core::alltrim(tabla.get("SORAZ").as_text()))) {
         out.push_back("----");
         continue;
       }
