@@ -130,14 +130,16 @@ TEST_F(TrialBalanceMenuTest, TrialBalanceIListsTheMarkedAccountsWithTheirOpening
   leave_list();
   ASSERT_EQ(run(), 0) << read("hiba.log");
   EXPECT_TRUE(ever_showed("Főkönyvi kivonat-I"));
-  EXPECT_TRUE(ever_showed("Az időszak nyitó egyenlegével számoljon a lista ?                                 igen"));
+  EXPECT_TRUE(ever_showed("│ Az időszak nyitó egyenlegével számoljon a lista ?     igen"));
+  EXPECT_TRUE(ever_showed("│ Csak a forgalommal rendelkező főkönyvi számlaszámok? nem"));
   const std::string screen = viewer("Főkönyvi kivonat");
   for (const char* piece :
-       {"311     │             │ T │          250│             │          250│            0│",
-        "381     │Pénztár      │   │            0│           40│             │           40│",
-        "384     │             │ T │        1,000│          250│             │        1,250│",
-        "911     │Belföldi érté│ K │          250│             │           40│             │          290",
-        "Összesen:    │   │             │          290│          290│        1,290│          290"})
+       {"311     │            │T  │          250│            0│          250│            0│",
+        "381     │Pénztár     │   │            0│           40│            0│           40│",
+        "384     │            │T  │        1,000│          250│            0│        1,250│",
+        "491     │Nyitómérleg │K  │        1,000│            0│            0│             │        1,000",
+        "911     │Belföldi ért│K  │          250│            0│           40│             │          290",
+        "        │Összesen:   │   │            0│          290│          290│        1,290│        1,290"})
     EXPECT_TRUE(has(screen, piece)) << piece << "\n" << screen;
 }
 
@@ -149,7 +151,12 @@ TEST_F(TrialBalanceMenuTest, TrialBalanceIIKeepsItsDepthUnlessTheFormIsLeftWithE
     std::vector<std::string> pieces;
   };
   const std::vector<Case> cases = {
-      {"Esc keeps the stored depth, and the list goes on with it", {K_ESC}, 2, 2, {"38X     │Összesen:", "3X      │Összesen:"}},
+      {"Esc keeps the stored depth, and the list goes on with it",
+       {K_ESC},
+       2,
+       2,
+       {"38X     │Összesen:   │T  │        1,000│          290│            0│        1,290│",
+        "3X      │Összesen:   │T  │        1,250│          290│          250│        1,290│"}},
       {"Enter through both fields stores the typed depth", {K_ENTER, K_ENTER}, 2, 1, {"3X      │Összesen:"}},
       {"PgDn stores it too", {K_PGDN}, 0, 3, {"31X     │Összesen:", "38X     │Összesen:"}},
   };
@@ -166,7 +173,11 @@ TEST_F(TrialBalanceMenuTest, TrialBalanceIIKeepsItsDepthUnlessTheFormIsLeftWithE
     EXPECT_EQ(depth(), c.stored_after);
     const std::string screen = viewer("Főkönyvi kivonat");
     for (const std::string& piece : c.pieces) EXPECT_TRUE(has(screen, piece)) << piece << "\n" << screen;
-    EXPECT_TRUE(has(screen, "1 - 9   │Összesen:    │   │            0│        1,540│        1,540│            0│"))
+    // The depth typed before Esc is dropped with the form: the list goes on at the stored one.
+    EXPECT_EQ(has(screen, "38X"), c.stored_after != 1) << screen;
+    EXPECT_TRUE(has(screen, "1 - 4   │Összesen:   │T  │          250│          290│          250│          290│            0"))
+        << screen;
+    EXPECT_TRUE(has(screen, "1 - 9   │Összesen:   │   │            0│          290│          290│            0│            0"))
         << screen;
   }
 }
