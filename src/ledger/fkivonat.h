@@ -9,6 +9,13 @@
 //           trial balance II reads `tart` and `kov` once each in table order.
 //   Rule 2: the period sums of the total row run over every account; the balance sums only
 //           over the listed ones.
+//   Rule 3: a code holding "X" is a subtotal row of trial balance II (prefix + "X"): shown in
+//           the heading style and left out of the class totals, whether the row was made for a
+//           prefix or the chart has such an account (which then keeps its own sums unless its
+//           code is one the depth makes).
+//   Rule 4: the middle stages make their own work tables and leave every table they opened
+//           closed; the account names are read when the rows are made, so they follow the
+//           list language chosen last.
 #pragma once
 
 #include <optional>

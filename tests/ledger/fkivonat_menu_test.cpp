@@ -26,7 +26,7 @@ class TrialBalanceMenuTest : public ShellTest {
   TrialBalanceMenuTest() {
     log_in_without_window();
     add_company("FOK", "Főkönyv Kft.");
-    add_rows("szamla", {{{"KOD", "911"}, {"NEV", "Belföldi értékesítés"}}});
+    add_rows("szamla", {{{"KOD", "9"}, {"NEV", "Értékesítés"}}, {{"KOD", "911"}, {"NEV", "Belföldi értékesítés"}}});
     add_rows("evek", {{{"EV", year_}, {"NYITAS", year_ + "0101"}}});
     struct Entry {
       const char* id;
@@ -122,7 +122,7 @@ bool has(const std::string& screen, const std::string& piece) { return screen.fi
 
 TEST_F(TrialBalanceMenuTest, TrialBalanceIListsTheMarkedAccountsWithTheirOpening) {
   list_row("2");
-  keys({K_INS, K_F10});  // every account marked
+  keys({K_INS, K_F10});  // every account marked but the subdivided 9
   march();
   type("I");             // with the opening
   type("N");             // every account, turnover or not
@@ -141,6 +141,7 @@ TEST_F(TrialBalanceMenuTest, TrialBalanceIListsTheMarkedAccountsWithTheirOpening
         "911     │Belföldi ért│K  │          250│            0│           40│             │          290",
         "        │Összesen:   │   │            0│          290│          290│        1,290│        1,290"})
     EXPECT_TRUE(has(screen, piece)) << piece << "\n" << screen;
+  EXPECT_FALSE(has(screen, "║9       │")) << screen;
 }
 
 TEST_F(TrialBalanceMenuTest, TrialBalanceIIKeepsItsDepthUnlessTheFormIsLeftWithEsc) {
@@ -157,7 +158,11 @@ TEST_F(TrialBalanceMenuTest, TrialBalanceIIKeepsItsDepthUnlessTheFormIsLeftWithE
        2,
        {"38X     │Összesen:   │T  │        1,000│          290│            0│        1,290│",
         "3X      │Összesen:   │T  │        1,250│          290│          250│        1,290│"}},
-      {"Enter through both fields stores the typed depth", {K_ENTER, K_ENTER}, 2, 1, {"3X      │Összesen:"}},
+      {"Enter through both fields stores the typed depth",
+       {K_ENTER, K_ENTER},
+       2,
+       1,
+       {"3X      │Összesen:", "9X      │Értékesítés │K  │          250│            0│           40│             │          290"}},
       {"PgDn stores it too", {K_PGDN}, 0, 3, {"31X     │Összesen:", "38X     │Összesen:"}},
   };
   for (const Case& c : cases) {
