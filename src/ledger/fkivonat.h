@@ -9,8 +9,16 @@
 //           trial balance II reads `tart` and `kov` once each in table order.
 //   Rule 2: the period sums of the total row run over every account; the balance sums only
 //           over the listed ones.
+//   Rule 3: a code holding "X" is a subtotal row of trial balance II (prefix + "X"): shown in
+//           the heading style and left out of the class totals, whether the row was made for a
+//           prefix or the chart has such an account (which then keeps its own sums unless its
+//           code is one the depth makes).
+//   Rule 4: the middle stages make their own work tables and leave every table they opened
+//           closed; the account names are read when the rows are made, so they follow the
+//           list language chosen last.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +55,10 @@ struct KivonatSums {
 //! The rows, the total row and LISTAVEGE of trial balance I from its accounts' sums, in the
 //! order given (code order); the forint and the currency trial balance share it. With
 //! `turnover_only` an account without period turnover is not listed but still counts in the
-//! period sums of the total row (rule 2).
-void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool turnover_only);
+//! period sums of the total row (rule 2). `amount_decimals` (0 to 9) overrides the layout's
+//! decimals of the amount columns: the layouts show whole forints, a currency list its cents.
+void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool turnover_only,
+                std::optional<int> amount_decimals = std::nullopt);
 
 //! Trial balance II's answers.
 struct SpecAnswers {

@@ -1,6 +1,6 @@
 // The shipped report layouts against their captions, as the build writes them: every column of
 // a layout has its caption cell, every caption number has a Hungarian text, and every report
-// fits the viewer's 96 columns.
+// fits the viewer: 95 columns, what its box leaves inside the frame and the scroll bar.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,7 +79,7 @@ TEST(ReportTemplates, EveryColumnHasItsCaptionAndEveryCaptionItsHungarianText) {
     EXPECT_GE(l.at("TIZEDES").size(), w.size());
     int total = static_cast<int>(w.size()) - 1;  // the separators
     for (int x : w) total += x;
-    EXPECT_LE(total, 96);
+    EXPECT_LE(total, 95);
     EXPECT_TRUE(cells[code].count("XX")) << "no title";
     EXPECT_TRUE(cells[code].count("NY")) << "no print title";
     for (std::size_t i = 0; i < w.size(); ++i)
