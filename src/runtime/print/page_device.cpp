@@ -305,6 +305,7 @@ DocOutcome PageDevice::end_doc(bool abort) {
   discard_output();
   outcome.delivered = job.accepted;
   outcome.reason = job.reason;
+  outcome.job_id = job.job_id;
   return outcome;
 }
 
@@ -478,7 +479,8 @@ int PageDevice::draw_utf8(int x, int y, const std::string& utf8, int align, int 
   double baseline = y + metrics_.ascent;
   if (vertical == kAlignBottom) baseline = y - metrics_.descent;
   if (vertical == kAlignBaseline) baseline = y;
-  note("text", {x, y, align, width}, utf8);
+  // The drawn box's left edge and baseline go with the arguments, so alignment can be checked.
+  note("text", {x, y, align, width, std::lround(left), std::lround(baseline)}, utf8);
   mark_drawn();
   cairo_t* cr = cairo_->cr;
   if (cr == nullptr || utf8.empty()) return width;

@@ -91,6 +91,7 @@ struct Brush {
 };
 
 //! One recorded operation (rule 6): its name, its numbers in pixels, its text in UTF-8.
+//! Text: {x, y, align, width, left edge drawn, baseline drawn}.
 struct Op {
   std::string what;
   std::vector<long> args;
@@ -103,6 +104,7 @@ struct DocOutcome {
   bool aborted = false;    //!< nothing was sent on purpose (abort, nothing drawn)
   std::string target;      //!< the file written or the printer's name (UTF-8)
   std::string reason;      //!< why not delivered (UTF-8); empty when delivered or aborted
+  int job_id = 0;          //!< the CUPS job, when a queue accepted it
 };
 
 enum class Output {
