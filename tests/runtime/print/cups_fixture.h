@@ -20,21 +20,11 @@
 #include <string>
 #include <thread>
 
+#include "print_tools.h"
+
 extern char** environ;
 
 namespace vorn_test {
-
-//! Runs a shell command line of the test (fixed arguments only) and returns its output.
-inline std::string run_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
 
 class TestScheduler {
  public:

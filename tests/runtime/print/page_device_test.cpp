@@ -19,6 +19,7 @@ namespace rt::print {
 namespace {
 
 using namespace rt::core::literals;
+using vorn_test::pdfinfo_field;
 using vorn_test::run_output;
 namespace fs = std::filesystem;
 
@@ -58,15 +59,6 @@ std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   return names;
-}
-
-//! The value of one "Name: value" line of pdfinfo's output.
-std::string pdfinfo_field(const std::string& info, const std::string& name) {
-  const std::size_t at = info.find(name + ":");
-  if (at == std::string::npos) return {};
-  std::size_t b = at + name.size() + 1;
-  while (b < info.size() && info[b] == ' ') ++b;
-  return info.substr(b, info.find('\n', b) - b);
 }
 
 // ---- Paper and job options ----------------------------------------------------------------

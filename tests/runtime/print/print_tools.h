@@ -1,0 +1,30 @@
+// What the print tests read PDFs back with: poppler's command-line tools.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace vorn_test {
+
+//! Runs a command line of the test (fixed arguments only) and returns its output.
+inline std::string run_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+//! The value of one "Name: value" line of pdfinfo's output.
+inline std::string pdfinfo_field(const std::string& info, const std::string& name) {
+  const std::size_t at = info.find(name + ":");
+  if (at == std::string::npos) return {};
+  std::size_t b = at + name.size() + 1;
+  while (b < info.size() && info[b] == ' ') ++b;
+  return info.substr(b, info.find('\n', b) - b);
+}
+
+}  // namespace vorn_test
