@@ -97,7 +97,12 @@ std::string pdf_file_name(std::string_view doc_name) {
 
 WIN32PRN::WIN32PRN() = default;
 
-WIN32PRN::~WIN32PRN() { Destroy(); }
+// Dropped with a document open (an error on the way): the document is aborted, so no partial
+// file or job is left behind.
+WIN32PRN::~WIN32PRN() {
+  if (Printing) EndDoc(true);
+  Destroy();
+}
 
 WIN32PRN& WIN32PRN::New(std::string_view printer_name) {
   PrinterName = printer_name.empty() ? rt::print::default_printer() : std::string(printer_name);
@@ -227,7 +232,8 @@ bool WIN32PRN::StartDoc(std::string_view doc_name) {
 
 bool WIN32PRN::EndDoc(bool abort) {
   if (!hPrinterDc || !Printing) return false;
-  if (!abort && HavePrinted) EndPage(false);
+  // A page begun by EndPage(true) and left empty is not put out as a blank sheet.
+  if (!abort && hPrinterDc->page_drawn()) EndPage(false);
   LastOutcome = hPrinterDc->end_doc(abort || !HavePrinted);
   Printing = false;
   JobStarted = false;

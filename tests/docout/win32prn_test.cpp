@@ -21,6 +21,7 @@ namespace {
 using namespace rt::core::literals;
 using rt::core::Value;
 using vorn_test::pdfinfo_field;
+using vorn_test::files_in;
 using vorn_test::run_output;
 namespace fs = std::filesystem;
 
@@ -82,6 +83,7 @@ class Win32PrnTest : public ::testing::Test {
   std::vector<fs::path> answer_;
 };
 
+
 TEST_F(Win32PrnTest, NewCreateAndTheInitialData) {
   WIN32PRN prn;
   EXPECT_EQ(prn.SetTextVert, 8);
@@ -107,6 +109,11 @@ TEST_F(Win32PrnTest, NewCreateAndTheInitialData) {
   EXPECT_EQ(prn.FontName, "Liberation Mono");  // the default font, Courier New, as found
   EXPECT_EQ(prn.CharWidth, 60);
   EXPECT_EQ(prn.MaxCol(), 81);
+  bool mono_listed = false;
+  const Value fonts = prn.GetFonts();
+  for (const Value& f : fonts.as_array())
+    if (f.at(1).as_text() == "Liberation Mono") mono_listed = f.at(2).as_bool() && f.at(3).as_bool();
+  EXPECT_TRUE(mono_listed) << "Liberation Mono, fixed pitch, scalable";
   prn.SetPRC(3, 4);
   EXPECT_EQ(prn.PosY, 300);
   EXPECT_EQ(prn.PosX, 240);
@@ -331,6 +338,22 @@ TEST_F(Win32PrnTest, NothingDrawnAbortsAndLandscapeWaitsForTheNextPage) {
   EXPECT_EQ(pdfinfo_field(info, "Pages"), "2");
   EXPECT_EQ(pdfinfo_field(info, "Page    1 size"), "595.32 x 841.92 pts (A4)");
   EXPECT_EQ(pdfinfo_field(info, "Page    2 size"), "841.92 x 595.32 pts (A4)");
+
+  // A page begun by NewPage and left empty does not come out blank; a dropped printer object
+  // aborts its document and keeps the older file.
+  auto again = pdf_printer();
+  ASSERT_TRUE(again->StartDoc("Egy"));
+  again->StartPage();
+  again->TextOut("Egyetlen");
+  again->NewPage();
+  ASSERT_TRUE(again->EndDoc());
+  EXPECT_EQ(pdfinfo_field(run_output("pdfinfo " + (other() / "Egy.pdf").string()), "Pages"), "1");
+  ASSERT_TRUE(again->StartDoc("Egy"));
+  again->StartPage();
+  again->TextOut("Felbehagyott");
+  again.reset();
+  EXPECT_EQ(files_in(other()), (std::vector<std::string>{"Egy.pdf", "Fekvo.pdf"}));
+  EXPECT_EQ(run_output("pdftotext " + (other() / "Egy.pdf").string() + " -").find("Felbehagyott"), std::string::npos);
 }
 
 TEST_F(Win32PrnTest, CupsQueueIgnoresTheRuleAndReportsRefusal) {

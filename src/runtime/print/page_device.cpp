@@ -5,6 +5,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <unistd.h>
@@ -235,10 +236,15 @@ bool PageDevice::start_doc(std::string_view name_852, const std::filesystem::pat
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     cairo_->fd = ::mkostemp(buf.data(), O_CLOEXEC);
-    if (cairo_->fd < 0)
+    if (cairo_->fd < 0) {
       open_error_ = std::strerror(errno);
-    else
+    } else {
       temp_ = buf.data();
+      // mkstemp makes the file private; the PDF gets the rights any new file of the user gets.
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      ::fchmod(cairo_->fd, 0666 & ~mask);
+    }
     const auto [w, h] = page_size_pixels(setup_);
     cairo_->pdf = cairo_pdf_surface_create_for_stream(&Cairo::write, cairo_.get(), pt(w), pt(h));
     cairo_pdf_surface_set_metadata(cairo_->pdf, CAIRO_PDF_METADATA_TITLE, doc_title_.c_str());
@@ -610,7 +616,8 @@ void apply_brush(cairo_t* cr, const Brush& brush) {
     return;
   }
   constexpr double kTile = 24;
-  cairo_surface_t* tile = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+  const cairo_rectangle_t extent{0, 0, kTile, kTile};  // a repeat needs a bounded tile
+  cairo_surface_t* tile = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extent);
   cairo_t* t = cairo_create(tile);
   set_rgb(t, brush.color);
   cairo_set_line_width(t, 2);
@@ -629,10 +636,6 @@ void apply_brush(cairo_t* cr, const Brush& brush) {
   cairo_surface_destroy(tile);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
   cairo_pattern_set_filter(pattern, CAIRO_FILTER_FAST);
-  // The recording surface is unbounded; a repeat needs the tile's extent.
-  cairo_matrix_t m;
-  cairo_matrix_init_identity(&m);
-  cairo_pattern_set_matrix(pattern, &m);
   cairo_set_source(cr, pattern);
   cairo_pattern_destroy(pattern);
 }

@@ -151,8 +151,9 @@ class PageDevice {
   bool end_page();
   //! Pages ended in this document.
   int pages() const { return pages_; }
-  //! Something was drawn since start_doc.
+  //! Something was drawn since start_doc; on the page in progress.
   bool drawn() const { return drawn_; }
+  bool page_drawn() const { return page_drawn_; }
 
   // ---- Fonts and text ----------------------------------------------------------------------
   bool create_font(const FontRequest& request);

@@ -20,6 +20,7 @@ namespace {
 
 using namespace rt::core::literals;
 using vorn_test::pdfinfo_field;
+using vorn_test::files_in;
 using vorn_test::run_output;
 namespace fs = std::filesystem;
 
@@ -55,11 +56,6 @@ FontRequest font(std::string face, int height, int charset = 1, int width = 0) {
   return f;
 }
 
-std::vector<std::string> files_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  return names;
-}
 
 // ---- Paper and job options ----------------------------------------------------------------
 

@@ -1,8 +1,12 @@
-// What the print tests read PDFs back with: poppler's command-line tools.
+// What the print tests read their output back with: poppler's command-line tools and the
+// folder listing.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vorn_test {
 
@@ -25,6 +29,14 @@ inline std::string pdfinfo_field(const std::string& info, const std::string& nam
   std::size_t b = at + name.size() + 1;
   while (b < info.size() && info[b] == ' ') ++b;
   return info.substr(b, info.find('\n', b) - b);
+}
+
+//! The names in a folder, sorted.
+inline std::vector<std::string> files_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace vorn_test
