@@ -40,3 +40,10 @@ inline std::vector<std::string> files_in(const std::filesystem::path& dir) {
 }
 
 }  // namespace vorn_test
+
+// Debian's fontconfig loses a few bytes once, while it parses its configuration files; the leak
+// checker of the sanitizer build would fail every program that draws text. Only that library's
+// own allocations are excused. (Weak, so that every test file of a program may include this.)
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
