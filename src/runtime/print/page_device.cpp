@@ -487,9 +487,10 @@ int PageDevice::draw_utf8(int x, int y, const std::string& utf8, int align, int 
   if (vertical == kAlignBaseline) baseline = y;
   // The drawn box's left edge and baseline go with the arguments, so alignment can be checked.
   note("text", {x, y, align, width, std::lround(left), std::lround(baseline)}, utf8);
+  if (utf8.empty()) return width;  // an empty text puts nothing on the page
   mark_drawn();
   cairo_t* cr = cairo_->cr;
-  if (cr == nullptr || utf8.empty()) return width;
+  if (cr == nullptr) return width;
   if (bk_mode_ == kOpaque) {
     set_rgb(cr, bk_color_);
     cairo_rectangle(cr, left, baseline - metrics_.ascent, width, metrics_.height);

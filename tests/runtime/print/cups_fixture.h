@@ -92,14 +92,14 @@ class TestScheduler {
 
   //! Adds an enabled, accepting queue whose device is a file of the folder; lpadmin's output.
   std::string add_queue(const std::string& name) const {
-    return run_output("lpadmin -h " + socket().string() + " -p " + name + " -v file://" + output_of(name).string() +
+    return run_output("/usr/sbin/lpadmin -h " + socket().string() + " -p " + name + " -v file://" + output_of(name).string() +
                       " -P " + (dir_ / "pass.ppd").string() + " -E");
   }
   std::string reject(const std::string& name, const std::string& reason) const {
-    return run_output("cupsreject -h " + socket().string() + " -r '" + reason + "' " + name);
+    return run_output("/usr/sbin/cupsreject -h " + socket().string() + " -r '" + reason + "' " + name);
   }
   std::string make_default(const std::string& name) const {
-    return run_output("lpadmin -h " + socket().string() + " -d " + name);
+    return run_output("/usr/sbin/lpadmin -h " + socket().string() + " -d " + name);
   }
 
   //! The job's attributes once it is completed (or after ten seconds): state, name, copies.

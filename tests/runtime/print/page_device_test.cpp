@@ -271,6 +271,7 @@ TEST(PageDevicePdf, NoFileUnlessTheDocumentEndsComplete) {
     auto dev = pdf_device();
     ASSERT_TRUE(dev->start_doc("x", out));
     dev->start_page();
+    dev->text_out(0, 0, "", 0);  // an empty text draws nothing
     if (c.draw) dev->text_out(0, 0, "text", 0);
     const DocOutcome outcome = dev->end_doc(c.abort);
     EXPECT_FALSE(outcome.delivered);
