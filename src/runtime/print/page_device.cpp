@@ -1,0 +1,818 @@
+// The page device over cairo: PDF surface, fontconfig fonts, drawing, recording.
+#include "runtime/print/page_device.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include <unistd.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <set>
+
+#include "runtime/core/codepage.h"
+
+namespace rt::print {
+namespace {
+
+// Cairo's user space is points; one scale makes it device pixels.
+constexpr double kPointsPerPixel = 72.0 / kPixelsPerInch;
+
+double pt(int pixels) { return pixels * kPointsPerPixel; }
+
+void set_rgb(cairo_t* cr, std::uint32_t colour) {
+  cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
+}
+
+// "Arial New", the default face of the font objects, is no name fontconfig knows; without
+// this it would fall to whatever sans face comes first.
+std::string family_for(std::string_view face) {
+  const std::string up = core::upper(face);
+  if (up.empty() || up == "ARIAL NEW") return "Liberation Sans";
+  return std::string(face);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes "?" like any unmappable character.
+std::string utf16_to_utf8(std::u16string_view text, long* chars) {
+  std::string out;
+  long n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i, ++n) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = '?';
+    }
+    append_utf8(out, c);
+  }
+  if (chars != nullptr) *chars = n;
+  return out;
+}
+
+long utf8_chars(const std::string& s) {
+  long n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The cairo objects of a device: a 1 x 1 image context for measuring, the PDF surface and
+// its context while a document is open, and the current font.
+struct PageDevice::Cairo {
+  cairo_surface_t* measure_surface = nullptr;
+  cairo_t* measure = nullptr;
+  cairo_surface_t* pdf = nullptr;
+  cairo_t* cr = nullptr;
+  cairo_scaled_font_t* font = nullptr;
+  double underline_offset = 0;  // below the baseline, pixels
+  double underline_thickness = 1;
+  int fd = -1;
+  int write_errno = 0;
+
+  Cairo() {
+    measure_surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    measure = cairo_create(measure_surface);
+    cairo_scale(measure, kPointsPerPixel, kPointsPerPixel);
+  }
+  ~Cairo() {
+    close_document();
+    if (font != nullptr) cairo_scaled_font_destroy(font);
+    cairo_destroy(measure);
+    cairo_surface_destroy(measure_surface);
+  }
+  Cairo(const Cairo&) = delete;
+  Cairo& operator=(const Cairo&) = delete;
+
+  // Writes the PDF's bytes whole; a failed write is remembered and told at end_doc.
+  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* self = static_cast<Cairo*>(closure);
+    if (self->fd < 0) return CAIRO_STATUS_SUCCESS;  // no file could be made; told at end_doc
+    while (length > 0) {
+      const ssize_t n = ::write(self->fd, data, length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        self->write_errno = n < 0 ? errno : ENOSPC;
+        return CAIRO_STATUS_WRITE_ERROR;
+      }
+      data += n;
+      length -= static_cast<unsigned int>(n);
+    }
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+  // Finishes the surface (the PDF's last bytes go out) and closes the file; the cairo status
+  // or the write error, empty when all went out.
+  std::string close_document() {
+    std::string error;
+    if (cr != nullptr) cairo_destroy(cr);
+    cr = nullptr;
+    if (pdf != nullptr) {
+      cairo_surface_finish(pdf);
+      if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS)
+        error = write_errno != 0 ? std::strerror(write_errno) : cairo_status_to_string(cairo_surface_status(pdf));
+      cairo_surface_destroy(pdf);
+      pdf = nullptr;
+    }
+    if (fd >= 0) {
+      if (error.empty() && ::fsync(fd) != 0 && errno != EINVAL) error = std::strerror(errno);
+      if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+      fd = -1;
+    }
+    write_errno = 0;
+    return error;
+  }
+};
+
+std::unique_ptr<PageDevice> PageDevice::open(std::string_view printer, const PageSetup& setup, Output output) {
+  std::optional<PrinterInfo> info = printer.empty() ? find_printer(default_printer()) : find_printer(printer);
+  if (!info) return nullptr;
+  const PrintableOffsets offsets = printable_offsets(*info);
+  return std::unique_ptr<PageDevice>(new PageDevice(std::move(*info), offsets, setup, output));
+}
+
+PageDevice::PageDevice(PrinterInfo printer, PrintableOffsets offsets, const PageSetup& setup, Output output)
+    : printer_(std::move(printer)), offsets_(offsets), setup_(setup), output_(output), cairo_(std::make_unique<Cairo>()) {
+  FontRequest initial;
+  initial.height = -100;
+  create_font(initial);
+  ops_.clear();
+}
+
+PageDevice::~PageDevice() {
+  if (in_doc_) end_doc(true);
+}
+
+std::unique_ptr<PageDevice> PageDevice::measuring_twin() const {
+  auto twin = std::unique_ptr<PageDevice>(new PageDevice(printer_, offsets_, setup_, Output::kNone));
+  twin->create_font(font_);
+  twin->ops_.clear();
+  return twin;
+}
+
+void PageDevice::note(std::string what, std::vector<long> args, std::string text) {
+  if (recording_) ops_.push_back({std::move(what), std::move(args), std::move(text)});
+}
+
+int PageDevice::page_width() const { return page_open_ ? page_w_ : page_size_pixels(setup_).first; }
+int PageDevice::page_height() const { return page_open_ ? page_h_ : page_size_pixels(setup_).second; }
+
+int PageDevice::device_caps(int index) const {
+  const int w = page_width();
+  const int h = page_height();
+  // The printable area is taken as symmetric: CUPS gives the default media's margins.
+  const int printable_w = w - 2 * offsets_.left;
+  const int printable_h = h - 2 * offsets_.top;
+  switch (index) {
+    case kTechnology: return 2;  // a raster printer
+    case kHorzSize: return static_cast<int>(std::lround(printable_w * 25.4 / kPixelsPerInch));
+    case kVertSize: return static_cast<int>(std::lround(printable_h * 25.4 / kPixelsPerInch));
+    case kHorzRes: return printable_w;
+    case kVertRes: return printable_h;
+    case kBitsPixel: return 24;
+    case kPlanes: return 1;
+    case kNumColors: return -1;  // more than a palette holds
+    case kRasterCaps: return 0;  // no bitmap stretching: bitmaps are not drawn
+    case kLogPixelsX:
+    case kLogPixelsY: return kPixelsPerInch;
+    case kPhysicalWidth: return w;
+    case kPhysicalHeight: return h;
+    case kPhysicalOffsetX: return offsets_.left;
+    case kPhysicalOffsetY: return offsets_.top;
+    default: return 0;
+  }
+}
+
+// ---- Document and pages ----------------------------------------------------------------------
+
+bool PageDevice::start_doc(std::string_view name_852, const std::filesystem::path& output) {
+  if (in_doc_) return false;
+  if (output_ == Output::kDocument && printer_.is_pdf && output.empty()) return false;
+  doc_title_ = core::cp852_to_utf8(name_852);
+  open_error_.clear();
+  target_.clear();
+  temp_.clear();
+  if (output_ == Output::kDocument) {
+    // Rule 1: the temporary file lies beside the target so that the rename cannot cross file
+    // systems; a CUPS document waits in the temporary folder until it is handed over.
+    std::string pattern;
+    if (printer_.is_pdf) {
+      target_ = std::filesystem::absolute(output);
+      pattern = (target_.parent_path() / ("." + target_.filename().string() + ".XXXXXX")).string();
+    } else {
+      std::error_code ec;
+      std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+      if (ec) tmp = "/tmp";
+      pattern = (tmp / "vorn-job-XXXXXX").string();
+    }
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    cairo_->fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (cairo_->fd < 0) {
+      open_error_ = std::strerror(errno);
+    } else {
+      temp_ = buf.data();
+      // mkstemp makes the file private; the PDF gets the rights any new file of the user gets.
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      ::fchmod(cairo_->fd, 0666 & ~mask);
+    }
+    const auto [w, h] = page_size_pixels(setup_);
+    cairo_->pdf = cairo_pdf_surface_create_for_stream(&Cairo::write, cairo_.get(), pt(w), pt(h));
+    cairo_pdf_surface_set_metadata(cairo_->pdf, CAIRO_PDF_METADATA_TITLE, doc_title_.c_str());
+    cairo_pdf_surface_set_metadata(cairo_->pdf, CAIRO_PDF_METADATA_CREATOR, "Vorn");
+    cairo_->cr = cairo_create(cairo_->pdf);
+    cairo_scale(cairo_->cr, kPointsPerPixel, kPointsPerPixel);
+  }
+  in_doc_ = true;
+  page_open_ = false;
+  page_drawn_ = false;
+  drawn_ = false;
+  pages_ = 0;
+  note("start_doc", {}, doc_title_);
+  return true;
+}
+
+void PageDevice::discard_output() {
+  cairo_->close_document();
+  if (!temp_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(temp_, ec);
+  }
+  temp_.clear();
+}
+
+DocOutcome PageDevice::end_doc(bool abort) {
+  DocOutcome outcome;
+  if (!in_doc_) {
+    outcome.reason = "no document is open";
+    return outcome;
+  }
+  const bool nothing = !drawn_;
+  if (!abort && !nothing && page_drawn_) end_page();
+  in_doc_ = false;
+  page_open_ = false;
+  note("end_doc", {abort || nothing ? 1L : 0L});
+  outcome.target = printer_.is_pdf ? target_.string() : printer_.name;
+  if (abort || nothing || output_ == Output::kNone) {
+    discard_output();
+    outcome.aborted = abort || nothing;
+    outcome.delivered = !outcome.aborted;
+    return outcome;
+  }
+  std::string error = cairo_->close_document();
+  if (error.empty()) error = open_error_;
+  if (!error.empty()) {
+    discard_output();
+    outcome.reason = error;
+    return outcome;
+  }
+  if (printer_.is_pdf) {
+    std::error_code ec;
+    std::filesystem::rename(temp_, target_, ec);
+    if (ec) {
+      discard_output();
+      outcome.reason = ec.message();
+      return outcome;
+    }
+    temp_.clear();
+    outcome.delivered = true;
+    return outcome;
+  }
+  const JobOutcome job = submit_job(printer_, temp_, doc_title_, setup_);
+  discard_output();
+  outcome.delivered = job.accepted;
+  outcome.reason = job.reason;
+  outcome.job_id = job.job_id;
+  return outcome;
+}
+
+bool PageDevice::start_page() {
+  if (page_open_) return false;
+  const auto [w, h] = page_size_pixels(setup_);
+  page_w_ = w;
+  page_h_ = h;
+  if (cairo_->pdf != nullptr) cairo_pdf_surface_set_size(cairo_->pdf, pt(w), pt(h));
+  page_open_ = in_doc_;
+  page_drawn_ = false;
+  note("start_page", {w, h});
+  return in_doc_;
+}
+
+bool PageDevice::end_page() {
+  // Ending a page that was never started would put a blank sheet out.
+  if (!in_doc_ || (!page_open_ && !page_drawn_)) return false;
+  if (cairo_->cr != nullptr) cairo_show_page(cairo_->cr);
+  page_open_ = false;
+  page_drawn_ = false;
+  ++pages_;
+  note("end_page", {pages_});
+  return true;
+}
+
+void PageDevice::mark_drawn() {
+  page_drawn_ = true;
+  drawn_ = true;
+}
+
+// ---- Fonts ---------------------------------------------------------------------------------
+
+bool PageDevice::create_font(const FontRequest& request) {
+  const std::string family = family_for(request.face);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, request.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) return false;
+  FcChar8* found = nullptr;
+  std::string face_name = family;
+  if (FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch) face_name = reinterpret_cast<char*>(found);
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
+  FcPatternDestroy(match);
+
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cairo_->measure, &ctm);
+
+  // The font's own design figures at an em of one pixel: the Windows cell (win ascent and
+  // descent) and the average width, so that heights and widths come out as a printer
+  // driver gives them.
+  auto make = [&](double sx, double sy) {
+    cairo_matrix_t fm;
+    cairo_matrix_init_scale(&fm, sx, sy);
+    return cairo_scaled_font_create(face, &fm, &ctm, options);
+  };
+  double ascent = 0.9, descent = 0.2, average = 0.5, ul_pos = -0.1, ul_thick = 0.05;
+  {
+    cairo_scaled_font_t* unit = make(1, 1);
+    if (FT_Face ft = cairo_ft_scaled_font_lock_face(unit); ft != nullptr) {
+      const double upem = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
+      const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+      if (os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
+        ascent = os2->usWinAscent / upem;
+        descent = os2->usWinDescent / upem;
+        if (os2->xAvgCharWidth > 0) average = os2->xAvgCharWidth / upem;
+      } else {
+        ascent = ft->ascender / upem;
+        descent = -ft->descender / upem;
+      }
+      ul_pos = ft->underline_position / upem;
+      ul_thick = ft->underline_thickness / upem;
+      cairo_ft_scaled_font_unlock_face(unit);
+    }
+    cairo_scaled_font_destroy(unit);
+  }
+  double em = 100;  // 12 points at 600 pixels per inch
+  if (request.height < 0) em = -request.height;
+  if (request.height > 0) em = request.height / (ascent + descent);
+  double sx = em;
+  if (request.width > 0) sx = request.width / average;
+  cairo_scaled_font_t* scaled = make(sx, em);
+  cairo_font_face_destroy(face);
+  cairo_font_options_destroy(options);
+  if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
+    cairo_scaled_font_destroy(scaled);
+    return false;
+  }
+  if (cairo_->font != nullptr) cairo_scaled_font_destroy(cairo_->font);
+  cairo_->font = scaled;
+  cairo_->underline_offset = -ul_pos * em;
+  cairo_->underline_thickness = std::max(1.0, ul_thick * em);
+  font_ = request;
+  face_name_ = face_name;
+  metrics_.ascent = static_cast<int>(std::lround(ascent * em));
+  metrics_.descent = static_cast<int>(std::lround(descent * em));
+  metrics_.height = metrics_.ascent + metrics_.descent;
+  metrics_.average_width = request.width > 0 ? request.width : static_cast<int>(std::lround(average * em));
+  note("font", {request.height, request.width, request.weight, request.italic, request.underline, request.charset},
+       face_name_);
+  return true;
+}
+
+std::vector<FontEntry> PageDevice::fonts() const {
+  std::vector<FontEntry> list;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_SCALABLE, FC_CHARSET, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  std::set<std::string> seen;
+  for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
+    FontEntry entry;
+    entry.face = reinterpret_cast<char*>(family);
+    if (!seen.insert(entry.face).second) continue;
+    int spacing = 0;
+    entry.fixed_pitch = FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing) == FcResultMatch && spacing >= FC_MONO;
+    FcBool scalable = FcTrue;
+    FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable);
+    entry.scalable = scalable != FcFalse;
+    FcCharSet* chars = nullptr;
+    entry.charset = FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch &&
+                            FcCharSetHasChar(chars, 0x0151) ? 238 : 0;
+    list.push_back(std::move(entry));
+  }
+  if (set != nullptr) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return list;
+}
+
+// ---- Text ----------------------------------------------------------------------------------
+
+std::string PageDevice::to_utf8(std::string_view bytes) const {
+  return font_.charset == kOemCharset ? core::cp852_to_utf8(bytes) : core::cp1250_to_utf8(bytes);
+}
+
+void PageDevice::set_text_color(std::uint32_t text, std::uint32_t background) {
+  text_color_ = text;
+  bk_color_ = background;
+  note("text_color", {static_cast<long>(text), static_cast<long>(background)});
+}
+
+void PageDevice::set_bk_mode(int mode) {
+  bk_mode_ = mode;
+  note("bk_mode", {mode});
+}
+
+int PageDevice::measure_utf8(const std::string& utf8) const {
+  cairo_text_extents_t ext;
+  cairo_scaled_font_text_extents(cairo_->font, utf8.c_str(), &ext);
+  return static_cast<int>(std::lround(ext.x_advance));
+}
+
+int PageDevice::draw_utf8(int x, int y, const std::string& utf8, int align, int fixed_advance, long chars) {
+  const int width = fixed_advance > 0 ? static_cast<int>(chars * fixed_advance) : measure_utf8(utf8);
+  const int horizontal = align & 6;
+  const int vertical = align & 24;
+  double left = x;
+  if (horizontal == kAlignRight) left = x - width;
+  if (horizontal == kAlignCenter) left = x - width / 2.0;
+  double baseline = y + metrics_.ascent;
+  if (vertical == kAlignBottom) baseline = y - metrics_.descent;
+  if (vertical == kAlignBaseline) baseline = y;
+  // The drawn box's left edge and baseline go with the arguments, so alignment can be checked.
+  note("text", {x, y, align, width, std::lround(left), std::lround(baseline)}, utf8);
+  if (utf8.empty()) return width;  // an empty text puts nothing on the page
+  mark_drawn();
+  cairo_t* cr = cairo_->cr;
+  if (cr == nullptr) return width;
+  if (bk_mode_ == kOpaque) {
+    set_rgb(cr, bk_color_);
+    cairo_rectangle(cr, left, baseline - metrics_.ascent, width, metrics_.height);
+    cairo_fill(cr);
+  }
+  set_rgb(cr, text_color_);
+  cairo_set_scaled_font(cr, cairo_->font);
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  if (cairo_scaled_font_text_to_glyphs(cairo_->font, left, baseline, utf8.c_str(), static_cast<int>(utf8.size()),
+                                       &glyphs, &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
+    if (fixed_advance > 0)
+      for (int i = 0; i < count; ++i) glyphs[i].x = left + static_cast<double>(i) * fixed_advance;
+    cairo_show_glyphs(cr, glyphs, count);
+    cairo_glyph_free(glyphs);
+  }
+  if (font_.underline) {
+    cairo_set_line_width(cr, cairo_->underline_thickness);
+    cairo_move_to(cr, left, baseline + cairo_->underline_offset);
+    cairo_line_to(cr, left + width, baseline + cairo_->underline_offset);
+    cairo_stroke(cr);
+  }
+  return width;
+}
+
+int PageDevice::text_out(int x, int y, std::string_view bytes, int align, int fixed_advance) {
+  return draw_utf8(x, y, to_utf8(bytes), align, fixed_advance, static_cast<long>(bytes.size()));
+}
+
+int PageDevice::text_out_w(int x, int y, std::u16string_view text, int align, int fixed_advance) {
+  long chars = 0;
+  const std::string utf8 = utf16_to_utf8(text, &chars);
+  return draw_utf8(x, y, utf8, align, fixed_advance, chars);
+}
+
+int PageDevice::text_width(std::string_view bytes) const { return measure_utf8(to_utf8(bytes)); }
+
+int PageDevice::text_width_w(std::u16string_view text) const { return measure_utf8(utf16_to_utf8(text, nullptr)); }
+
+int PageDevice::draw_text(int x1, int y1, int x2, int y2, std::string_view bytes) {
+  const int box_w = x2 - x1;
+  const int line_h = std::max(1, metrics_.height);
+  const std::string ellipsis = "...";
+  // Words split on blanks; lines filled greedily; a word wider than the box stands alone.
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < bytes.size();) {
+    while (i < bytes.size() && bytes[i] == ' ') ++i;
+    std::size_t j = i;
+    while (j < bytes.size() && bytes[j] != ' ') ++j;
+    if (j > i) words.push_back(to_utf8(bytes.substr(i, j - i)));
+    i = j;
+  }
+  std::vector<std::string> lines;
+  for (const std::string& word : words) {
+    if (!lines.empty() && measure_utf8(lines.back() + " " + word) <= box_w)
+      lines.back() += " " + word;
+    else
+      lines.push_back(word);
+  }
+  const std::size_t fit = static_cast<std::size_t>(std::max(1, (y2 - y1) / line_h));
+  const bool cut = lines.size() > fit;
+  if (cut) lines.resize(fit);
+  // The ellipsis closes a line that is cut or wider than the box, whole characters taken off.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string& line = lines[i];
+    const bool closes = cut && i + 1 == lines.size();
+    if (!closes && measure_utf8(line) <= box_w) continue;
+    std::string shown = line;
+    while (!shown.empty() && measure_utf8(shown + ellipsis) > box_w) {
+      shown.pop_back();
+      while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
+    }
+    line = shown + ellipsis;
+  }
+  note("draw_text", {x1, y1, x2, y2, static_cast<long>(lines.size()) * line_h}, std::string(to_utf8(bytes)));
+  const bool was_recording = recording_;
+  recording_ = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int w = measure_utf8(lines[i]);
+    draw_utf8(x1 + (box_w - w) / 2, y1 + static_cast<int>(i) * line_h, lines[i], kAlignLeft | kAlignTop, 0,
+              utf8_chars(lines[i]));
+  }
+  recording_ = was_recording;
+  return static_cast<int>(lines.size()) * line_h;
+}
+
+// ---- Pens, brushes and shapes --------------------------------------------------------------
+
+void PageDevice::set_pen(const Pen& pen) {
+  pen_ = pen;
+  note("pen", {pen.style, pen.width, static_cast<long>(pen.color)});
+}
+
+void PageDevice::set_brush(const Brush& brush) {
+  brush_ = brush;
+  note("brush", {brush.style, static_cast<long>(brush.color), brush.hatch});
+}
+
+namespace {
+
+void apply_pen(cairo_t* cr, const Pen& pen) {
+  set_rgb(cr, pen.color);
+  const double w = std::max(1, pen.width);
+  cairo_set_line_width(cr, w);
+  static const double dash[] = {24, 8};
+  static const double dot[] = {4, 4};
+  static const double dash_dot[] = {24, 8, 4, 8};
+  static const double dash_dot_dot[] = {24, 8, 4, 8, 4, 8};
+  switch (pen.style) {
+    case 1: cairo_set_dash(cr, dash, 2, 0); break;
+    case 2: cairo_set_dash(cr, dot, 2, 0); break;
+    case 3: cairo_set_dash(cr, dash_dot, 4, 0); break;
+    case 4: cairo_set_dash(cr, dash_dot_dot, 6, 0); break;
+    default: cairo_set_dash(cr, nullptr, 0, 0); break;
+  }
+}
+
+bool pen_draws(const Pen& pen) { return pen.style != 5; }
+
+// A hatch is a repeating tile of lines about a millimetre apart.
+void apply_brush(cairo_t* cr, const Brush& brush) {
+  if (brush.style != 2) {
+    set_rgb(cr, brush.color);
+    return;
+  }
+  constexpr double kTile = 24;
+  const cairo_rectangle_t extent{0, 0, kTile, kTile};  // a repeat needs a bounded tile
+  cairo_surface_t* tile = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extent);
+  cairo_t* t = cairo_create(tile);
+  set_rgb(t, brush.color);
+  cairo_set_line_width(t, 2);
+  auto line = [&](double ax, double ay, double bx, double by) {
+    cairo_move_to(t, ax, ay);
+    cairo_line_to(t, bx, by);
+  };
+  const int h = brush.hatch;
+  if (h == 0 || h == 4) line(0, kTile / 2, kTile, kTile / 2);
+  if (h == 1 || h == 4) line(kTile / 2, 0, kTile / 2, kTile);
+  if (h == 2 || h == 5) line(0, 0, kTile, kTile);
+  if (h == 3 || h == 5) line(0, kTile, kTile, 0);
+  cairo_stroke(t);
+  cairo_destroy(t);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+  cairo_surface_destroy(tile);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_FAST);
+  cairo_set_source(cr, pattern);
+  cairo_pattern_destroy(pattern);
+}
+
+bool brush_fills(const Brush& brush) { return brush.style != 1; }
+
+}  // namespace
+
+void PageDevice::fill_and_stroke_current_path(bool fill) {
+  cairo_t* cr = cairo_->cr;
+  if (fill && brush_fills(brush_)) {
+    apply_brush(cr, brush_);
+    cairo_fill_preserve(cr);
+  }
+  if (pen_draws(pen_)) {
+    apply_pen(cr, pen_);
+    cairo_stroke_preserve(cr);
+  }
+  cairo_new_path(cr);
+}
+
+void PageDevice::move_to(int x, int y) {
+  cur_x_ = x;
+  cur_y_ = y;
+  note("move_to", {x, y});
+  if (in_path_ && cairo_->cr != nullptr) cairo_move_to(cairo_->cr, x, y);
+}
+
+void PageDevice::line_to(int x, int y) {
+  note("line_to", {cur_x_, cur_y_, x, y});
+  mark_drawn();
+  if (cairo_t* cr = cairo_->cr; cr != nullptr) {
+    if (in_path_) {
+      if (!cairo_has_current_point(cr)) cairo_move_to(cr, cur_x_, cur_y_);
+      cairo_line_to(cr, x, y);
+    } else {
+      cairo_new_path(cr);
+      cairo_move_to(cr, cur_x_, cur_y_);
+      cairo_line_to(cr, x, y);
+      fill_and_stroke_current_path(false);
+    }
+  }
+  cur_x_ = x;
+  cur_y_ = y;
+}
+
+void PageDevice::rectangle(int x1, int y1, int x2, int y2, int corner_width, int corner_height) {
+  note("rectangle", {x1, y1, x2, y2, corner_width, corner_height});
+  mark_drawn();
+  cairo_t* cr = cairo_->cr;
+  if (cr == nullptr) return;
+  cairo_new_path(cr);
+  if (corner_width > 0 && corner_height > 0) {
+    const double rx = std::min(corner_width / 2.0, (x2 - x1) / 2.0);
+    const double ry = std::min(corner_height / 2.0, (y2 - y1) / 2.0);
+    auto corner = [&](double cx, double cy, double from) {
+      cairo_save(cr);
+      cairo_translate(cr, cx, cy);
+      cairo_scale(cr, rx, ry);
+      cairo_arc(cr, 0, 0, 1, from, from + std::numbers::pi / 2);
+      cairo_restore(cr);
+    };
+    corner(x2 - rx, y1 + ry, -std::numbers::pi / 2);
+    corner(x2 - rx, y2 - ry, 0);
+    corner(x1 + rx, y2 - ry, std::numbers::pi / 2);
+    corner(x1 + rx, y1 + ry, std::numbers::pi);
+    cairo_close_path(cr);
+  } else {
+    cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+  }
+  fill_and_stroke_current_path(true);
+}
+
+namespace {
+
+// The path of an ellipse arc in the box, in cairo's clockwise-positive angles.
+void ellipse_path(cairo_t* cr, int x1, int y1, int x2, int y2, double from, double to, bool counterclockwise) {
+  const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
+  const double rx = std::max(0.5, std::abs(x2 - x1) / 2.0), ry = std::max(0.5, std::abs(y2 - y1) / 2.0);
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, rx, ry);
+  if (counterclockwise)
+    cairo_arc_negative(cr, 0, 0, 1, from, to);
+  else
+    cairo_arc(cr, 0, 0, 1, from, to);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+void PageDevice::ellipse(int x1, int y1, int x2, int y2) {
+  note("ellipse", {x1, y1, x2, y2});
+  mark_drawn();
+  cairo_t* cr = cairo_->cr;
+  if (cr == nullptr) return;
+  cairo_new_path(cr);
+  ellipse_path(cr, x1, y1, x2, y2, 0, 2 * std::numbers::pi, false);
+  cairo_close_path(cr);
+  fill_and_stroke_current_path(true);
+}
+
+void PageDevice::arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  note("arc", {x1, y1, x2, y2, x3, y3, x4, y4});
+  mark_drawn();
+  cairo_t* cr = cairo_->cr;
+  if (cr == nullptr) return;
+  const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
+  const double rx = std::max(0.5, std::abs(x2 - x1) / 2.0), ry = std::max(0.5, std::abs(y2 - y1) / 2.0);
+  const double from = std::atan2((y3 - cy) / ry, (x3 - cx) / rx);
+  double to = std::atan2((y4 - cy) / ry, (x4 - cx) / rx);
+  if (x3 == x4 && y3 == y4) to = from - 2 * std::numbers::pi;
+  cairo_new_path(cr);
+  ellipse_path(cr, x1, y1, x2, y2, from, to, true);
+  fill_and_stroke_current_path(false);
+}
+
+void PageDevice::angle_arc(int x, int y, int radius, double start, double sweep) {
+  const double a0 = start * std::numbers::pi / 180;
+  const double a1 = (start + sweep) * std::numbers::pi / 180;
+  const int end_x = static_cast<int>(std::lround(x + radius * std::cos(a1)));
+  const int end_y = static_cast<int>(std::lround(y - radius * std::sin(a1)));
+  note("angle_arc", {x, y, radius, std::lround(start), std::lround(sweep)});
+  mark_drawn();
+  if (cairo_t* cr = cairo_->cr; cr != nullptr) {
+    if (!in_path_) {
+      cairo_new_path(cr);
+      cairo_move_to(cr, cur_x_, cur_y_);
+    } else if (!cairo_has_current_point(cr)) {
+      cairo_move_to(cr, cur_x_, cur_y_);
+    }
+    // y grows downwards: counterclockwise on paper is the negative direction in cairo.
+    cairo_line_to(cr, x + radius * std::cos(a0), y - radius * std::sin(a0));
+    if (sweep >= 0)
+      cairo_arc_negative(cr, x, y, radius, -a0, -a1);
+    else
+      cairo_arc(cr, x, y, radius, -a0, -a1);
+    if (!in_path_) fill_and_stroke_current_path(false);
+  }
+  cur_x_ = end_x;
+  cur_y_ = end_y;
+}
+
+void PageDevice::fill_rect(int x1, int y1, int x2, int y2, const Brush& brush) {
+  note("fill_rect", {x1, y1, x2, y2, static_cast<long>(brush.color), brush.style, brush.hatch});
+  mark_drawn();
+  cairo_t* cr = cairo_->cr;
+  if (cr == nullptr || !brush_fills(brush)) return;
+  cairo_new_path(cr);
+  cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+  apply_brush(cr, brush);
+  cairo_fill(cr);
+}
+
+void PageDevice::begin_path() {
+  in_path_ = true;
+  note("begin_path", {});
+  if (cairo_->cr != nullptr) {
+    cairo_new_path(cairo_->cr);
+    cairo_move_to(cairo_->cr, cur_x_, cur_y_);
+  }
+}
+
+void PageDevice::end_path() {
+  in_path_ = false;
+  note("end_path", {});
+}
+
+void PageDevice::stroke_and_fill_path() {
+  note("stroke_and_fill_path", {});
+  mark_drawn();
+  in_path_ = false;
+  if (cairo_->cr != nullptr) {
+    cairo_close_path(cairo_->cr);
+    fill_and_stroke_current_path(true);
+  }
+}
+
+}  // namespace rt::print
