@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,5 +187,17 @@ class DataTest : public ::testing::Test {
   std::filesystem::path dir_;
   int waiting_[2] = {-1, -1};
 };
+
+//! Appends one record to `area` from field names and UTF-8 texts: an N field takes the number
+//! the text spells, with the field's decimals; every other field the text in code page 852.
+inline void append_utf8_row(rt::dbf::WorkArea& area, const std::map<std::string, std::string>& row) {
+  area.append_blank();
+  for (const auto& [name, value] : row) {
+    const rt::dbf::Field& f = area.structure().field(area.field_pos(name));
+    if (f.type == 'N') area.put(name, rt::core::Value::number(std::stod(value), f.decimals));
+    else area.put(name, rt::core::Value(rt::core::utf8_to_cp852(value)));
+  }
+  area.unlock();
+}
 
 }  // namespace framework::testing

@@ -142,15 +142,7 @@ class PostingCompanyTest : public framework::testing::DataTest {
   void add(const std::string& table, const std::vector<Row>& rows) {
     framework::KeepSelection keep;
     rt::dbf::WorkArea& area = framework::NET_USE(dir() / table, false, "FIXTURE_");
-    for (const Row& row : rows) {
-      area.append_blank();
-      for (const auto& [name, value] : row) {
-        const rt::dbf::Field& f = area.structure().field(area.field_pos(name));
-        if (f.type == 'N') area.put(name, rt::core::Value::number(std::stod(value), f.decimals));
-        else area.put(name, rt::core::Value(rt::core::utf8_to_cp852(value)));
-      }
-      area.unlock();
-    }
+    for (const Row& row : rows) framework::testing::append_utf8_row(area, row);
     framework::close_area(area.number());
   }
   //! Empties a table: the template rows give way to the company's own.

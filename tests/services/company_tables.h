@@ -54,15 +54,7 @@ class CompanyTablesTest : public framework::testing::DataTest {
   void add(const std::string& name, const std::vector<Row>& rows) {
     framework::KeepSelection keep;
     rt::dbf::WorkArea& area = framework::NET_USE(folder_of(name) / name, false, "FIXTURE_");
-    for (const Row& row : rows) {
-      area.append_blank();
-      for (const auto& [field, value] : row) {
-        const rt::dbf::Field& f = area.structure().field(area.field_pos(field));
-        if (f.type == 'N') area.put(field, rt::core::Value::number(std::stod(value), f.decimals));
-        else area.put(field, rt::core::Value(rt::core::utf8_to_cp852(value)));
-      }
-      area.unlock();
-    }
+    for (const Row& row : rows) framework::testing::append_utf8_row(area, row);
     framework::close_area(area.number());
   }
 

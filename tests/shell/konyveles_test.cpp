@@ -23,18 +23,7 @@ class PostingMenuTest : public ShellTest {
   }
   //! Appends rows (field to UTF-8 text) to a table of the company, before it is opened.
   void add_rows(const std::string& table, const std::vector<std::map<std::string, std::string>>& rows) const {
-    auto& ws = rt::dbf::workspace();
-    const int previous = ws.current_number();
-    ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(dir() / "KONYV" / (table + ".dbf"), "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-    for (const auto& row : rows) {
-      area.append_blank();
-      for (const auto& [field, value] : row) area.put(field, rt::core::Value(rt::core::utf8_to_cp852(value)));
-    }
-    area.unlock();
-    ws.close(ws.current_number());
-    ws.select(previous);
+    add_company_rows("KONYV", table, rows);
   }
   //! From the company menu into the posting function.
   void posting() {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "../framework/data_fixture.h"
 #include "framework/errorsys.h"
 #include "framework/inifile.h"
 #include "runtime/core/codepage.h"
@@ -150,6 +152,21 @@ class ShellTest : public ::testing::Test {
     }
     szamla.unlock();
     ws.close(ws.current_number());
+  }
+
+  //! Appends rows (field to UTF-8 text, or a number for N fields) to a table of company `code`
+  //! before the program opens it; its index file goes, so the opening rebuilds it with the rows.
+  void add_company_rows(const std::string& code, const std::string& table,
+                        const std::vector<std::map<std::string, std::string>>& rows) const {
+    auto& ws = rt::dbf::workspace();
+    const int previous = ws.current_number();
+    ws.select(0);
+    rt::dbf::WorkArea& area =
+        ws.open(dir_ / code / (table + ".dbf"), "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    for (const auto& row : rows) framework::testing::append_utf8_row(area, row);
+    ws.close(ws.current_number());
+    ws.select(previous);
+    std::filesystem::remove(dir_ / code / (table + ".cdx"));
   }
 
   const std::filesystem::path& dir() const { return dir_; }
