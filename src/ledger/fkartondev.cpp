@@ -3,6 +3,7 @@
 #include "ledger/fkartondev.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "framework/errorsys.h"
