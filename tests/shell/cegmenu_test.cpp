@@ -67,7 +67,8 @@ class CompanyMenuTest : public ShellTest {
   }
 
   std::vector<framework::EntryPoint<void()>*> recorded_ = {
-      &KONYVELES, &NYITZAR, &FOK_NAPLO, &TEMAKIGY1, &AFALST, &HIVATELL, &UTKOZTET, &FKIV_DEV, &INDULOMERLEG};
+      &KONYVELES, &NYITZAR,     &FOK_NAPLO, &TEMAKIGY1, &AFALST,
+      &HIVATELL,  &UTKOZTET,    &FKARTON_DEV, &FKIV_DEV, &INDULOMERLEG};
   std::vector<std::string> calls_;
 };
 
@@ -188,8 +189,9 @@ TEST_F(CompanyMenuTest, PickListsRunAgainUntilEscWhichReturnsToTheCompanyMenu) {
   keys({K_DOWN, K_ENTER});
   keys({K_ESC});
   leave_all();
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(calls_, (std::vector<std::string>{"HIVATELL", "UTKOZTET", "VSZLISTA deviza", "FKIV_DEV"}));
+  EXPECT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_EQ(calls_,
+            (std::vector<std::string>{"HIVATELL", "UTKOZTET", "VSZLISTA deviza", "FKARTON_DEV", "FKIV_DEV"}));
   const std::size_t list = first_showing("Kérem válasszon!");
   EXPECT_TRUE(shows(list, "Hivatkozás és főkönyvi számla egyeztetés"));
   EXPECT_TRUE(shows(list, "NAV könyvelési adatbázis (.TXT és .CSV)"));
