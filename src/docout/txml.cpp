@@ -235,20 +235,24 @@ bool dump(Sink& sink, xmlNode* node, int style, const std::string& encoding) {
   return xmlOutputBufferClose(out) >= 0 && !sink.failed;
 }
 
-// The whole content of an open file, which is rewound before and after.
-std::optional<std::string> read_handle(int fd) {
+// The first bytes of an open file (enough for a byte-order mark and a declaration), read
+// from its start; the file is rewound afterwards.
+std::optional<std::string> read_prefix(int fd) {
   if (::lseek(fd, 0, SEEK_SET) < 0) return std::nullopt;
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    content.append(buffer, static_cast<size_t>(n));
-  }
-  ::lseek(fd, 0, SEEK_SET);
-  return content;
+  std::string prefix(4096, '\0');
+  ssize_t n;
+  do n = ::read(fd, prefix.data(), prefix.size());
+  while (n < 0 && errno == EINTR);
+  if (n < 0 || ::lseek(fd, 0, SEEK_SET) < 0) return std::nullopt;
+  prefix.resize(static_cast<size_t>(n));
+  return prefix;
+}
+
+// Whether "<?xml" stands in the text in any letter case, without copying a large text.
+bool holds_declaration(std::string_view text) {
+  for (size_t at = text.find("<?"); at != std::string_view::npos; at = text.find("<?", at + 2))
+    if (rt::core::lower(text.substr(at, 5)) == "<?xml") return true;
+  return false;
 }
 
 }  // namespace
@@ -716,7 +720,7 @@ TXmlDocument::TXmlDocument(std::optional<int> style) {
 
 TXmlDocument::TXmlDocument(std::string_view source, std::optional<int> style) {
   Reset(style);
-  if (rt::core::lower(source).find("<?xml") != std::string_view::npos) {
+  if (holds_declaration(source)) {
     std::string text(source);
     const size_t from = text.find("<?xml");
     const size_t to = from == std::string::npos ? std::string::npos : text.find("?>", from);
@@ -774,28 +778,32 @@ TXmlDocument::~TXmlDocument() = default;
 TXmlDocument::TXmlDocument(TXmlDocument&&) noexcept = default;
 TXmlDocument& TXmlDocument::operator=(TXmlDocument&&) noexcept = default;
 
-int TXmlDocument::Read(std::string_view text, std::optional<int> style) {
-  if (!style) style = nStyle;  // the reader keeps blanks and lines whatever the style
+// The reader keeps blanks and lines whatever the style, so the style only goes with the call.
+int TXmlDocument::Read(std::string_view text, std::optional<int>) {
   if (text.substr(0, 3) == kBom) signature_ = kBom;
-  return status_ = Parse(text);
+  return status_ = Parse(text, -1);
 }
 
-int TXmlDocument::Read(XmlFileHandle file, std::optional<int> style) {
-  auto content = file.fd >= 0 ? read_handle(file.fd) : std::nullopt;
-  if (!content) {
-    Fail(1, std::string("read: ") + std::strerror(errno));
+int TXmlDocument::Read(XmlFileHandle file, std::optional<int>) {
+  const auto prefix = file.fd >= 0 ? read_prefix(file.fd) : std::nullopt;
+  if (!prefix) {
+    Fail(1, std::string("read: ") + std::strerror(errno ? errno : EBADF));
     return status_;
   }
+  if (prefix->starts_with(kBom)) signature_ = kBom;
   // A file's own declaration is its header, kept to be written back as it came.
-  const std::string_view body = std::string_view(*content).substr(content->starts_with(kBom) ? 3 : 0);
+  const std::string_view body = std::string_view(*prefix).substr(signature_.size());
   if (body.starts_with("<?xml") && body.size() > 5 && std::strchr(" \t\r\n", body[5])) {
     const size_t end = body.find("?>");
     if (end != std::string_view::npos) header_ = std::string(body.substr(0, end + 2));
   }
-  return Read(*content, style);
+  status_ = Parse(*prefix, file.fd);
+  ::lseek(file.fd, 0, SEEK_SET);
+  return status_;
 }
 
-int TXmlDocument::Parse(std::string_view content) {
+// `content` is the whole text, or with a file (fd >= 0) the first bytes of it.
+int TXmlDocument::Parse(std::string_view content, int fd) {
   install_loader();
   ReaderErrors errors;
   xmlParserCtxt* ctxt = xmlNewParserCtxt();
@@ -806,16 +814,19 @@ int TXmlDocument::Parse(std::string_view content) {
   // A declaration cut off by New no longer tells the reader the encoding; its header does.
   const std::string_view body = content.substr(content.starts_with(kBom) ? 3 : 0);
   const std::string encoding = body.starts_with("<?xml") ? std::string() : declared_encoding(header_);
+  const char* forced = is_utf8(encoding) ? nullptr : encoding.c_str();
   xmlDoc* parsed = nullptr;
-  {
+  if (fd < 0 && content.size() > static_cast<size_t>(INT32_MAX)) {
+    errors.message = "the document is too large";
+  } else {
     ErrorCapture capture(errors);
-    parsed = xmlCtxtReadMemory(ctxt, content.data(), static_cast<int>(content.size()), nullptr,
-                               is_utf8(encoding) ? nullptr : encoding.c_str(), kParseOptions);
+    parsed = fd >= 0 ? xmlCtxtReadFd(ctxt, fd, nullptr, forced, kParseOptions)
+                     : xmlCtxtReadMemory(ctxt, content.data(), static_cast<int>(content.size()), nullptr, forced,
+                                         kParseOptions);
   }
   const bool well_formed = ctxt->wellFormed != 0;
   xmlFreeParserCtxt(ctxt);
   std::unique_ptr<xmlDoc, DocFree> doc(parsed);
-  if (content.size() > static_cast<size_t>(INT32_MAX)) errors.message = "document too large";
   if (doc && well_formed && errors.message.empty())
     if (const xmlEntity* e = external_entity(doc.get())) {
       errors.message = "external entity \"" + S(e->name) + "\" refused";

@@ -301,7 +301,7 @@ class TXmlDocument {
   void NewRoot();
   void MakeIterator();
   void Fail(int error, std::string message);
-  int Parse(std::string_view content);
+  int Parse(std::string_view content, int fd);
   bool WriteAll(int fd, std::optional<int> style);
   bool Searchable() const { return status_ == 1 && iterator_ != nullptr; }
 
