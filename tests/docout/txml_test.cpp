@@ -201,6 +201,14 @@ TEST_F(XmlFiles, CreatesReadsAndWritesDocuments) {
       {"an ISO-8859-2 document is written in its encoding",
        [] { return TXmlDocument("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><n>\xF5</n>"); }, 0,
        "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\n<n>\xF5</n>\n"},
+      {"written: a declaration node of its own stands for the header",
+       [] {
+         TXmlDocument doc;
+         doc.oRoot().AddBelow(TXMLNode::New(2, "xml", {}, "version=\"1.0\""));
+         doc.oRoot().AddBelow(TXMLNode::New(0, "r"));
+         return doc;
+       },
+       1, "<?xml version=\"1.0\"?>\n<r/>\n", "pi.xml", "pi.xml"},
       {"a node becomes the root", [] { return TXmlDocument(TXMLNode::New(0, "k", {}, "v")); }, 0, "<k>v</k>"},
   };
   for (const Case& c : cases) {
