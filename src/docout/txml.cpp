@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
@@ -388,11 +387,9 @@ OwnedNode TXMLNode::Unlink() const {
   return OwnedNode::adopt(node_);
 }
 
-// where: 0 before, 1 after, 2 first child, 3 last child.
 TXMLNode TXMLNode::Link(xmlNode* n, int where) const {
   xmlNode* parent = where < 2 ? real_parent(node_) : node_;
   if (!parent || (!is_doc(parent) && parent->type != XML_ELEMENT_NODE)) return {};
-  if (where < 2 && is_doc(node_)) return {};
   xmlDoc* target = is_doc(parent) ? reinterpret_cast<xmlDoc*>(parent) : parent->doc;
   xmlUnlinkNode(n);
   adopt_into(n, target, parent);
@@ -412,21 +409,25 @@ namespace {
 bool linkable(const xmlNode* to, const xmlNode* n) { return to && n && !is_doc(n) && !inside(to, n); }
 }  // namespace
 
-#define VORN_LINK_OWNED(method, where)                                              \
-  TXMLNode TXMLNode::method(OwnedNode&& node) const {                               \
-    if (!linkable(node_, node.node_)) return {};                                    \
-    TXMLNode linked = Link(node.node_, where);                                      \
-    if (linked) node.release();                                                     \
-    return linked;                                                                  \
-  }                                                                                 \
-  TXMLNode TXMLNode::method(TXMLNode node) const {                                  \
-    return linkable(node_, node.node_) ? Link(node.node_, where) : TXMLNode();      \
-  }
-VORN_LINK_OWNED(InsertBefore, 0)
-VORN_LINK_OWNED(InsertAfter, 1)
-VORN_LINK_OWNED(InsertBelow, 2)
-VORN_LINK_OWNED(AddBelow, 3)
-#undef VORN_LINK_OWNED
+TXMLNode TXMLNode::LinkOwned(OwnedNode& node, int where) const {
+  if (!linkable(node_, node.node_)) return {};
+  const TXMLNode linked = Link(node.node_, where);
+  if (linked) node.release();
+  return linked;
+}
+
+TXMLNode TXMLNode::LinkMoved(TXMLNode node, int where) const {
+  return linkable(node_, node.node_) ? Link(node.node_, where) : TXMLNode();
+}
+
+TXMLNode TXMLNode::InsertBefore(OwnedNode&& node) const { return LinkOwned(node, 0); }
+TXMLNode TXMLNode::InsertAfter(OwnedNode&& node) const { return LinkOwned(node, 1); }
+TXMLNode TXMLNode::InsertBelow(OwnedNode&& node) const { return LinkOwned(node, 2); }
+TXMLNode TXMLNode::AddBelow(OwnedNode&& node) const { return LinkOwned(node, 3); }
+TXMLNode TXMLNode::InsertBefore(TXMLNode node) const { return LinkMoved(node, 0); }
+TXMLNode TXMLNode::InsertAfter(TXMLNode node) const { return LinkMoved(node, 1); }
+TXMLNode TXMLNode::InsertBelow(TXMLNode node) const { return LinkMoved(node, 2); }
+TXMLNode TXMLNode::AddBelow(TXMLNode node) const { return LinkMoved(node, 3); }
 
 TXMLNode TXMLNode::NextInTree() const {
   if (!node_) return {};
@@ -857,6 +858,7 @@ int TXmlDocument::Parse(std::string_view content, int fd) {
     }
   }
   node_count_ = count_nodes(root_.raw());
+  iterator_ = std::make_unique<TXmlIterator>(root_);  // the root may be a new one
   return 1;
 }
 

@@ -143,7 +143,10 @@ class TXMLNode {
   bool Write(XmlFileHandle file, int style = 0) const;
 
  private:
+  // where: 0 before, 1 after, 2 first child, 3 last child.
   TXMLNode Link(_xmlNode* node, int where) const;
+  TXMLNode LinkOwned(OwnedNode& node, int where) const;
+  TXMLNode LinkMoved(TXMLNode node, int where) const;
   _xmlNode* node_ = nullptr;
 };
 

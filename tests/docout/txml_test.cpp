@@ -125,6 +125,16 @@ TEST(TXmlSearch, FindsByCriteriaPathsAndSubtrees) {
   EXPECT_EQ(doc.FindPathValueNum("szlasorszam", -1), -1);  // "A-1" is no number
   EXPECT_EQ(doc.FindPathValueNum("nincs", 7), 7);
   EXPECT_EQ(doc.FindFirst("nettoar").nBeginLine(), 5);
+
+  // Read into a document made without source, and again under the root it now has.
+  TXmlDocument later;
+  EXPECT_EQ(later.Read("<a><b/></a>"), 1);
+  EXPECT_EQ(path_of(later.FindFirst("b")), "/a/b");
+  EXPECT_EQ(later.Read("<!-- utána --><c/>"), 1);
+  EXPECT_EQ(later.nNodeCount(), 4);
+  EXPECT_EQ(later.ToString(128).value_or(""), "<a><b/></a>\n<!-- utána -->\n<c/>\n");
+  EXPECT_EQ(later.Read("<d>"), 0);
+  EXPECT_FALSE(later.FindFirst("a"));
 }
 
 TEST(TXmlSearch, IteratorsStayInsideTheirSubtree) {
