@@ -14,29 +14,29 @@ namespace {
 
 bench::BenchDir g_dir("txmlbench");
 
-// An export of invoices with a few items each, indented as exporters write it.
-const std::string& big_file() {
-  static const std::string path = [] {
-    const std::string p = (g_dir.path / "export.xml").string();
-    std::ofstream out(p, std::ios::binary);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<szamlak>\n";
-    std::size_t size = 0;
-    for (int i = 0; size < 50'000'000; ++i) {
-      std::string invoice = "  <szamla sorszam=\"" + std::to_string(i) + "\">\n    <szlasorszam>A-" + std::to_string(i) +
-                            "</szlasorszam>\n    <vevo><nev>Árvíztűrő Kft.</nev><adoszam>12345678-2-42</adoszam>"
-                            "</vevo>\n";
-      for (int t = 0; t < 3; ++t)
-        invoice += "    <termek_szolgaltatas_tetelek><termeknev>Tükörfúrógép &amp; tartozék</termeknev>"
-                   "<nettoar>1000.50</nettoar><adokulcs>27</adokulcs></termek_szolgaltatas_tetelek>\n";
-      invoice += "  </szamla>\n";
-      out << invoice;
-      size += invoice.size();
-    }
-    out << "</szamlak>\n";
-    return p;
-  }();
-  return path;
-}
+// An export of invoices with a few items each, indented as exporters write it; made once
+// before any benchmark runs, so no timing holds its making.
+const std::string g_file = [] {
+  const std::string p = (g_dir.path / "export.xml").string();
+  std::ofstream out(p, std::ios::binary);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<szamlak>\n";
+  std::size_t size = 0;
+  for (int i = 0; size < 50'000'000; ++i) {
+    std::string invoice = "  <szamla sorszam=\"" + std::to_string(i) + "\">\n    <szlasorszam>A-" + std::to_string(i) +
+                          "</szlasorszam>\n    <vevo><nev>Árvíztűrő Kft.</nev><adoszam>12345678-2-42</adoszam>"
+                          "</vevo>\n";
+    for (int t = 0; t < 3; ++t)
+      invoice += "    <termek_szolgaltatas_tetelek><termeknev>Tükörfúrógép &amp; tartozék</termeknev>"
+                 "<nettoar>1000.50</nettoar><adokulcs>27</adokulcs></termek_szolgaltatas_tetelek>\n";
+    invoice += "  </szamla>\n";
+    out << invoice;
+    size += invoice.size();
+  }
+  out << "</szamlak>\n";
+  return p;
+}();
+
+const std::string& big_file() { return g_file; }
 
 void BM_XmlRead50MB(benchmark::State& state) {
   const std::string& path = big_file();
