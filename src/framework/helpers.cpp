@@ -78,6 +78,14 @@ Regex::Regex(std::string_view pattern, bool case_sensitive, bool multi_line) : c
   }
 }
 
+bool Regex::matches(std::string_view text, bool whole) const {
+  const std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> md(
+      pcre2_match_data_create_from_pattern(code_->code, nullptr), pcre2_match_data_free);
+  const std::uint32_t options = whole ? PCRE2_ANCHORED | PCRE2_ENDANCHORED : 0;
+  return pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, options, md.get(),
+                     nullptr) >= 0;
+}
+
 std::string GSUB(std::string_view text, const Regex& re,
                  const std::function<std::optional<std::string>(std::string_view)>& replace, int max_matches) {
   struct Match {

@@ -52,6 +52,8 @@ rt::core::Value NEWHASH(const rt::core::Value& source = rt::core::Value());
 class Regex {
  public:
   explicit Regex(std::string_view pattern, bool case_sensitive = true, bool multi_line = false);
+  //! Whether the pattern matches `text` as a whole (whole) or anywhere inside it.
+  bool matches(std::string_view text, bool whole = false) const;
   struct Code;
 
  private:
