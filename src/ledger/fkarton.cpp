@@ -331,13 +331,6 @@ void rows(const KartonAnswers& answers, MissingDates& missing) {
 // ---- Dialogue ------------------------------------------------------------------------------------
 
 // The company numbers its entries per journal (razon.SORSZAM 1).
-bool numbered_per_journal() {
-  framework::OwnerScope tables("FOKONYVIKARTON.RAZON");
-  WorkArea& razon = tables.open("razon", framework::data_state().PATH1);
-  razon.go_top();
-  return !razon.eof() && static_cast<int>(razon.get("SORSZAM").as_number()) == 1;
-}
-
 // The accounts chosen in the chooser, through a `szamlak` of the dialogue's own.
 std::vector<std::string> choose_accounts() {
   framework::OwnerScope tables("FOKONYVIKARTON.SZAMLAK");
@@ -346,24 +339,6 @@ std::vector<std::string> choose_accounts() {
   tables.open(name, framework::data_state().PATH1, "SZAMLAK", true, false);
   if (!services::SZAMLAKIVALASZT(0, 2)) return {};
   return chosen_accounts();
-}
-
-struct OrderChoice {
-  std::string order;
-  const char* shown;
-};
-
-OrderChoice ask_order(int listmez, bool per_journal) {
-  const OrderChoice naplo{"naplo", "Napló sorszáma"}, tazon{"tazon", "Könyvelési tétel azonosító"},
-      bizkelte{"bizkelte", "Bizonylat kelte"}, konyveles{"konyveles", "Könyvelés dátuma"};
-  if (listmez == 1 && per_journal) return bizkelte;
-  const std::vector<OrderChoice> offered =
-      listmez == 1 ? std::vector<OrderChoice>{naplo, bizkelte} : std::vector<OrderChoice>{tazon, bizkelte, konyveles};
-  std::vector<std::string> rows;
-  for (const OrderChoice& o : offered) rows.push_back(rt::core::utf8_to_cp852(o.shown));
-  const int row = framework::TBRTOMB(rows, {}, {.title = "A lista rendezettsége:"_852});
-  if (row == 0) return listmez == 1 ? bizkelte : tazon;
-  return offered[static_cast<std::size_t>(row - 1)];
 }
 
 }  // namespace
@@ -380,7 +355,6 @@ void FOKONYVIKARTON() {
   framework::KEPERNYO(1, "Főkönyvi karton"_852);
   services::clear_list_lines();
   services::LISTANYELVE();
-  auto& s = rt::term::screen();
 
   KartonAnswers a;
   a.accounts = choose_accounts();
@@ -390,14 +364,8 @@ void FOKONYVIKARTON() {
   if (!ask_period(a.period.from, a.period.to)) return;
   a.period.basis = ask_date_basis(a.accounts);
   a.listmez = services::APEH_KIVAL();
-  const OrderChoice order = ask_order(a.listmez, per_journal);
-  a.order = order.order;
-  s.say(6, 2, "Rendezettség:"_852);
-  s.say(6, 16, rt::core::utf8_to_cp852(order.shown));
-  a.turnover_only =
-      framework::W_KERDES(22, "Csak a forgalommal rendelkező tételek ?"_852, "IN") == framework::MenuKey("I");
-  s.say(7, 2, "Csak a forgalommal rendelkező tételek?"_852);
-  s.say(7, 41, a.turnover_only ? "igen" : "nem");
+  a.order = ask_card_order(a.listmez, per_journal);
+  a.turnover_only = ask_yes_no("Csak a forgalommal rendelkező tételek ?"_852, 7, "Csak a forgalommal rendelkező tételek?"_852, 41);
 
   reports::ListRun list("FOKONYVIKARTON", kReport, reports::ListRun::Begin::kTablesOnly);
   framework::TURELMET();

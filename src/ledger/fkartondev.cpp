@@ -308,41 +308,11 @@ void dfkarton_rows(const DevKartonAnswers& answers) {
 
 namespace {
 
-// The order of the card's items, asked as the forint card asks it; row 6 shows it.
-std::string ask_order(int listmez, int numbering) {
-  std::string order;
-  if (listmez == 1 && numbering == 1) {
-    order = "bizkelte";
-  } else if (listmez == 1) {
-    const int row = framework::TBRTOMB({"Napló sorszáma"_852, "Bizonylat kelte"_852}, {},
-                                       {.title = "A lista rendezettsége:"_852});
-    order = row == 1 ? "naplo" : "bizkelte";
-  } else {
-    const int row = framework::TBRTOMB({"Könyvelési tétel azonosító"_852, "Bizonylat kelte"_852, "Könyvelés dátuma"_852},
-                                       {}, {.title = "A lista rendezettsége:"_852});
-    order = row == 2 ? "bizkelte" : row == 3 ? "konyveles" : "tazon";
-  }
-  const std::string shown = order == "naplo"       ? "Napló sorszáma"_852
-                            : order == "bizkelte"  ? "Bizonylat kelte"_852
-                            : order == "konyveles" ? "Könyvelés dátuma"_852
-                                                   : "Könyvelési tétel azonosító"_852;
-  rt::term::screen().say(6, 2, "Rendezettség:"_852);
-  rt::term::screen().say(6, 16, shown);
-  return order;
-}
-
-int numbering_mode() {
-  framework::OwnerScope tables("FKARTONDEV.RAZON");
-  rt::dbf::WorkArea& razon = tables.open("razon", framework::data_state().PATH1);
-  razon.go_top();
-  return razon.eof() ? 0 : static_cast<int>(number(razon, "SORSZAM"));
-}
-
 }  // namespace
 
 void FKARTON_DEV() {
   framework::TraceFrame frame("FKARTON_DEV");
-  const int numbering = numbering_mode();
+  const bool per_journal = numbered_per_journal();
   framework::ScopedWindow window(framework::WindowSpec{.title = "Főkönyvi karton-devizás"_852});
   services::clear_list_lines();
   framework::OwnerScope tables("FKARTONDEV.FKARTON_DEV");
@@ -364,11 +334,8 @@ void FKARTON_DEV() {
   s.say(5, 2, "Időszak vizsgálat:"_852);
   s.say(5, 22, basis_text(DateBasis::kPosting));
   card.listmez = services::APEH_KIVAL() == 1 ? 1 : 2;
-  card.order = ask_order(card.listmez, numbering);
-  card.turnover_only =
-      framework::W_KERDES(22, "Csak a forgalommal rendelkező tételek ?"_852, "IN") == framework::MenuKey("I");
-  s.say(7, 2, "Csak a forgalommal rendelkező tételek?"_852);
-  s.say(7, 41, card.turnover_only ? "igen" : "nem");
+  card.order = ask_card_order(card.listmez, per_journal);
+  card.turnover_only = ask_yes_no("Csak a forgalommal rendelkező tételek ?"_852, 7, "Csak a forgalommal rendelkező tételek?"_852, 41);
   services::LISTANYELVE();
 
   reports::ListRun list("FKARTONDEV.FKARTON_DEV", "DFKARTON", reports::ListRun::Begin::kTablesOnly);

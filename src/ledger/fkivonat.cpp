@@ -458,16 +458,6 @@ void specfkiv_rows(const SpecAnswers& answers) {
 
 namespace {
 
-//! A question box answered "I" or "N", repeated on the screen at (row, 2) with its answer at
-//! `answer_column`.
-bool ask_yes_no(std::string_view question, int row, std::string_view shown, int answer_column) {
-  const bool yes = framework::W_KERDES(22, question, "IN") == framework::MenuKey("I");
-  rt::term::Screen& s = rt::term::screen();
-  s.say(row, 2, std::string(shown));
-  s.say(row, answer_column, yes ? "igen" : "nem ");
-  return yes;
-}
-
 //! The memo of entries without performance date, from the ids the middle stage gave back.
 void show_missing_dates(const std::string& ids) {
   MissingDates memo;

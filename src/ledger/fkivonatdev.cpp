@@ -72,14 +72,10 @@ void FKIV_DEV() {
   auto& s = rt::term::screen();
   s.say(5, 2, "Időszak vizsgálat:"_852);
   s.say(5, 22, basis_text(DateBasis::kPosting));
-  const std::string opening_question = "Az időszak nyitó egyenlegével számoljon a lista ?"_852;
-  answers.opening = framework::W_KERDES(22, opening_question, "IN") == framework::MenuKey("I");
-  s.say(7, 2, opening_question);
-  s.say(7, 56, answers.opening ? "igen" : "nem");
-  answers.turnover_only =
-      framework::W_KERDES(22, "Csak a forgalommal rendelkező tételek ?"_852, "IN") == framework::MenuKey("I");
-  s.say(9, 2, "Csak a forgalommal rendelkező főkönyvi számlaszámok?"_852);
-  s.say(9, 55, answers.turnover_only ? "igen" : "nem");
+  answers.opening = ask_yes_no("Az időszak nyitó egyenlegével számoljon a lista ?"_852, 7,
+                               "Az időszak nyitó egyenlegével számoljon a lista ?"_852, 56);
+  answers.turnover_only = ask_yes_no("Csak a forgalommal rendelkező tételek ?"_852, 9,
+                                     "Csak a forgalommal rendelkező főkönyvi számlaszámok?"_852, 55);
   services::LISTANYELVE();
 
   reports::ListRun list("FKIVONATDEV.FKIV_DEV", fkiv_report_id(answers.opening), reports::ListRun::Begin::kTablesOnly);

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "framework/memokez.h"
+#include "framework/procedfok.h"
+#include "framework/window.h"
 #include "framework/procedfok_menu.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
@@ -132,6 +134,43 @@ std::string period_header(const Period& period) {
   const int caption = period.basis == DateBasis::kPerformance ? 11 : period.basis == DateBasis::kVat ? 185 : 56;
   return services::KIV(54) + ": " + shown(period.from) + " - " + shown(period.to) + " (" + services::KIV(caption) +
          ")";
+}
+
+bool numbered_per_journal() {
+  framework::OwnerScope tables("LEDGER.RAZON");
+  rt::dbf::WorkArea& razon = tables.open("razon", framework::data_state().PATH1);
+  razon.go_top();
+  return !razon.eof() && static_cast<int>(razon.get("SORSZAM").as_number()) == 1;
+}
+
+std::string ask_card_order(int listmez, bool per_journal) {
+  std::string order;
+  if (listmez == 1 && per_journal) {
+    order = "bizkelte";
+  } else if (listmez == 1) {
+    const int row = framework::TBRTOMB({"Napló sorszáma"_852, "Bizonylat kelte"_852}, {},
+                                       {.title = "A lista rendezettsége:"_852});
+    order = row == 1 ? "naplo" : "bizkelte";
+  } else {
+    const int row = framework::TBRTOMB({"Könyvelési tétel azonosító"_852, "Bizonylat kelte"_852, "Könyvelés dátuma"_852},
+                                       {}, {.title = "A lista rendezettsége:"_852});
+    order = row == 2 ? "bizkelte" : row == 3 ? "konyveles" : "tazon";
+  }
+  const std::string shown = order == "naplo"       ? "Napló sorszáma"_852
+                            : order == "bizkelte"  ? "Bizonylat kelte"_852
+                            : order == "konyveles" ? "Könyvelés dátuma"_852
+                                                   : "Könyvelési tétel azonosító"_852;
+  rt::term::screen().say(6, 2, "Rendezettség:"_852);
+  rt::term::screen().say(6, 16, shown);
+  return order;
+}
+
+bool ask_yes_no(std::string_view question, int row, std::string_view shown, int answer_column) {
+  const bool yes = framework::W_KERDES(22, question, "IN") == framework::MenuKey("I");
+  rt::term::Screen& s = rt::term::screen();
+  s.say(row, 2, std::string(shown));
+  s.say(row, answer_column, yes ? "igen" : "nem ");
+  return yes;
 }
 
 std::vector<std::string> chosen_accounts() {

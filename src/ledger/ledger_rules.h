@@ -122,6 +122,18 @@ std::string basis_text(DateBasis basis);
 //! + " (" + the basis caption (56, 11 or 185) + ")".
 std::string period_header(const Period& period);
 
+//! The company numbers its entries per journal (`razon.SORSZAM` 1), read before a dialogue.
+bool numbered_per_journal();
+
+//! The order of an account card's items (REND: "naplo", "tazon", "bizkelte", "konyveles"):
+//! asked under "A lista rendezettsége:" unless the journal sequence number is listed with
+//! numbering per journal; Esc takes the first default. Row 6 shows the order chosen.
+std::string ask_card_order(int listmez, bool per_journal);
+
+//! A question box answered "I" or "N", repeated on the screen as `shown` at (row, 2) with
+//! "igen" or "nem" at `answer_column`.
+bool ask_yes_no(std::string_view question, int row, std::string_view shown, int answer_column);
+
 //! The codes of the open `szamlak` work table in its current order (KOD1 trimmed), as the
 //! chooser left them: the dialogue hands them to the middle stage.
 std::vector<std::string> chosen_accounts();
