@@ -12,6 +12,7 @@
 //   posttool move CO ID JOURNAL
 //   posttool verify CO
 //   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
+//   posttool gen CO --lines N [--accounts A] [--seed S]
 //   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]
 //   posttool settle CO ID --naplo JOURNAL --szamla CASH --bev INCOME --raf EXPENSE
 //   posttool report CO LIST [answers]       (ledger_lists.h)
@@ -569,6 +570,7 @@ int usage() {
                "  posttool move CO ID JOURNAL\n"
                "  posttool verify CO\n"
                "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n"
+               "  posttool gen CO --lines N [--accounts A] [--seed S]\n"
                "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]\n"
                "  posttool settle CO ID --naplo P00 --szamla 381 --bev 969 --raf 869\n"
                "  posttool report CO fkarton|dfkarton|fkiv|specfkiv|fkivdev --from yyyymmdd --to yyyymmdd\n"
