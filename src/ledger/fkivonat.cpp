@@ -1,12 +1,31 @@
-// The trial balances. (The middle stages and dialogues come with their own step; the rows of
-// trial balance I are here already because the currency trial balance writes them too.)
+// The trial balances: the dialogues, the collection of the accounts' sums and their rows.
 #include "ledger/fkivonat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <set>
+#include <unordered_map>
 
+#include "framework/errorsys.h"
+#include "framework/getsys.h"
+#include "framework/listbox.h"
+#include "framework/kodbe.h"
+#include "framework/procedfok.h"
+#include "framework/window.h"
 #include "reports/foktablakez.h"
+#include "reports/list_run.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/strfn.h"
 #include "runtime/core/value.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
+#include "services/ujfokpr_ev.h"
+#include "services/ujfokpr_jog.h"
 #include "services/ujfokpr_lista.h"
+#include "services/ujfokpr_listabeall.h"
 #include "services/ujfokpr_nyelv.h"
 
 namespace ledger {
@@ -24,7 +43,14 @@ Value amount(double x) { return Value::number(x, 2); }
 
 std::string fkiv_report_id(bool opening) { return opening ? "FKIV" : "FKIV1"; }
 
-void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool turnover_only) {
+void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool turnover_only,
+                std::optional<int> amount_decimals) {
+  // The text columns come first (A, B, and C with the opening), the amounts after them.
+  const std::size_t text_columns = opening ? 3 : 2, columns = opening ? 8 : 6;
+  std::optional<std::string> decimals;
+  if (amount_decimals)
+    decimals = std::string(text_columns, '0') +
+               std::string(columns - text_columns, static_cast<char>('0' + std::clamp(*amount_decimals, 0, 9)));
   double period_debit = 0, period_credit = 0, balance_debit = 0, balance_credit = 0;
   for (const KivonatSums& a : accounts) {
     period_debit += a.ertek1;
@@ -36,7 +62,7 @@ void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool tur
     const BalanceCells cells = balance_cells(a.code, balance);
     balance_debit += cells.debit;
     balance_credit += cells.credit;
-    TABLASOR(RowSpec{.types = (opening ? "CCCNNN" : "CCNN") + cells.types});
+    TABLASOR(RowSpec{.types = (opening ? "CCCNNN" : "CCNN") + cells.types, .decimals = decimals});
     ADATBEIR("A", Value(a.code));
     ADATBEIR("B", Value(a.name));
     if (opening) {
@@ -54,7 +80,8 @@ void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool tur
       ADATBEIR("F", amount(cells.credit));
     }
   }
-  TABLASOR(RowSpec{.types = std::string(opening ? "CCCNNNNN" : "CCNNNN"), .row_info = 4, .cell_info = "5"});
+  TABLASOR(RowSpec{.types = std::string(opening ? "CCCNNNNN" : "CCNNNN"), .decimals = decimals, .row_info = 4,
+                   .cell_info = "5"});
   ADATBEIR("B", Value(services::KIV(57)));
   const char* const period_columns[] = {opening ? "E" : "C", opening ? "F" : "D"};
   const char* const balance_columns[] = {opening ? "G" : "E", opening ? "H" : "F"};
@@ -65,9 +92,482 @@ void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool tur
   services::lista_state().LISTAVEGE = services::KIV(opening ? 58 : 59);
 }
 
-std::string fkiv_rows(const KivonatAnswers&) { return {}; }
-void specfkiv_rows(const SpecAnswers&) {}
-void FKIV() {}
-void SPECFKIV() {}
+
+// ---- Collecting the sums ------------------------------------------------------------------------
+
+namespace {
+
+using rt::core::alltrim;
+using rt::core::operator""_852;
+using rt::core::padr;
+
+//! The width of an account code in `szamla`, `tart`, `kov` and the work tables.
+constexpr int kCodeWidth = 10;
+
+enum class Side { kDebit, kCredit };
+
+//! The entry headers of the lines, found through `tetel`'s id tag. The lines of one entry mostly
+//! follow each other in the line tables, so the last header found is kept rather than sought
+//! again for each of them.
+class EntryHeaders {
+ public:
+  explicit EntryHeaders(framework::OwnerScope& tables) : tetel_(tables.open("tetel")) {
+    framework::area_index(tetel_).set_order("tazon");
+    konyveles_ = tetel_.field_pos("KONYVELES");
+    teljdat_ = tetel_.field_pos("TELJDAT");
+    afadat_ = tetel_.field_pos("AFADAT");
+    konyvtipus_ = tetel_.field_pos("KONYVTIPUS");
+  }
+
+  //! The facts of the entry `tazon`; nullptr for a line whose header is missing (an orphan,
+  //! which no list counts).
+  const LineFacts* find(std::string_view tazon) {
+    if (known_ && tazon == tazon_) return found_ ? &facts_ : nullptr;
+    known_ = true;
+    tazon_.assign(tazon);
+    found_ = framework::area_index(tetel_).seek(tazon, true) && !tetel_.eof();
+    if (found_) {
+      facts_.konyveles = std::string(tetel_.raw(konyveles_));
+      facts_.teljdat = std::string(tetel_.raw(teljdat_));
+      facts_.afadat = std::string(tetel_.raw(afadat_));
+      const std::string_view type = tetel_.raw(konyvtipus_);
+      facts_.konyvtipus = type.empty() ? ' ' : type[0];
+    }
+    return found_ ? &facts_ : nullptr;
+  }
+
+ private:
+  rt::dbf::WorkArea& tetel_;
+  int konyveles_, teljdat_, afadat_, konyvtipus_;
+  bool known_ = false, found_ = false;
+  std::string tazon_;
+  LineFacts facts_;
+};
+
+//! The company's year tests, each answer kept per date: a trial balance over a year's lines
+//! asks them for the same few hundred posting dates again and again, and each question reads
+//! the company's business years.
+class KeptYearTests {
+ public:
+  KeptYearTests() {
+    const YearTests company = YearTests::company();
+    tests_.business_year = [this, company](std::string_view date) {
+      auto [at, added] = years_.try_emplace(std::string(date));
+      if (added) at->second = company.business_year(date);
+      return at->second;
+    };
+    tests_.year_open = [this, company](std::string_view date) {
+      auto [at, added] = open_.try_emplace(std::string(date));
+      if (added) at->second = company.year_open(date);
+      return at->second;
+    };
+  }
+  KeptYearTests(const KeptYearTests&) = delete;
+  KeptYearTests& operator=(const KeptYearTests&) = delete;
+  const YearTests& tests() const { return tests_; }
+
+ private:
+  YearTests tests_;
+  std::unordered_map<std::string, std::string> years_;
+  std::unordered_map<std::string, bool> open_;
+};
+
+//! The classification of the trial balances: the ledger lists' rule, with a closing ("Z")
+//! line of the period kept only when the closing question was answered "I". The line's amount
+//! goes to the opening (ERTEK debit, ERTEK3 credit) or to the period (ERTEK1, ERTEK2).
+void NYITO_FORG_FKIV(Side side, double amount, std::string_view tazon, const LineFacts& facts, const Period& period,
+                     bool closing, const YearTests& years, MissingDates& missing, KivonatSums& into) {
+  const Classified c = classify(period, facts, closing, years);
+  if (c.missing_performance_date) missing.add(tazon);
+  const bool debit = side == Side::kDebit;
+  if (c.where == Where::kOpening) (debit ? into.ertek : into.ertek3) += amount;
+  if (c.where == Where::kPeriod) (debit ? into.ertek1 : into.ertek2) += amount;
+}
+
+//! One of the line tables (`tart` debit, `kov` credit) with the positions of the fields read.
+struct LineTable {
+  rt::dbf::WorkArea& area;
+  Side side;
+  int szamla, tazon, ertek;
+
+  LineTable(framework::OwnerScope& tables, std::string_view name, Side side)
+      : area(tables.open(name)),
+        side(side),
+        szamla(area.field_pos("SZAMLA")),
+        tazon(area.field_pos("TAZON")),
+        ertek(area.field_pos("ERTEK")) {}
+  std::string_view code() const { return area.raw(szamla); }
+  std::string id() const { return alltrim(area.raw(tazon)); }
+  double amount() { return area.get(ertek).as_number(); }
+};
+
+//! The name of an account in the list language, "" when the chart has no such code.
+std::string account_name(rt::dbf::WorkArea& szamla, std::string_view code) {
+  if (!framework::area_index(szamla).seek(padr(code, kCodeWidth), true) || szamla.eof()) return {};
+  return services::SZLANEV();
+}
+
+}  // namespace
+
+std::string fkiv_rows(const KivonatAnswers& answers) {
+  framework::OwnerScope tables("FKIVONAT.FKIV_ROWS");
+  MissingDates missing;
+  EntryHeaders headers(tables);
+  const KeptYearTests years;
+  rt::dbf::WorkArea& szamla = tables.open("szamla");
+  framework::area_index(szamla).set_order("sz1");
+  LineTable lines[] = {{tables, "tart", Side::kDebit}, {tables, "kov", Side::kCredit}};
+  for (LineTable& t : lines) framework::area_index(t.area).set_order("szamla");
+
+  std::vector<std::string> codes;
+  for (const std::string& code : answers.accounts) codes.push_back(alltrim(code));
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+
+  std::vector<KivonatSums> accounts;
+  for (const std::string& code : codes) {
+    KivonatSums sums{.code = code, .name = account_name(szamla, code)};
+    const std::string key = padr(code, kCodeWidth);
+    for (LineTable& t : lines) {
+      if (!framework::area_index(t.area).seek(key, true)) continue;
+      for (; !t.area.eof() && t.code() == key; t.area.skip()) {
+        framework::TURELMET_TICK();
+        const std::string id = t.id();
+        const LineFacts* facts = headers.find(id);
+        if (facts == nullptr) continue;
+        NYITO_FORG_FKIV(t.side, t.amount(), id, *facts, answers.period, answers.closing, years.tests(), missing, sums);
+      }
+    }
+    accounts.push_back(std::move(sums));
+  }
+  services::lista_state().HEADER2 = period_header(answers.period);
+  fkiv_write(accounts, answers.opening, answers.turnover_only);
+  return missing.text();
+}
+
+namespace {
+
+//! A subtotal row's code is its prefix followed by "X"; any code holding an "X" is taken for one.
+bool is_subtotal(std::string_view code) { return code.find('X') != std::string_view::npos; }
+
+std::string without_x(std::string_view code) {
+  std::string out;
+  for (char c : code)
+    if (c != 'X') out += c;
+  return out;
+}
+
+//! The `szamlak` work table of trial balance II: one row per leaf account and per subtotal,
+//! indexed on SZLA, the sums kept in memory by record until they are written once.
+class SpecTable {
+ public:
+  explicit SpecTable(framework::OwnerScope& tables) : area_(create(tables)) {
+    szla_ = area_.field_pos("SZLA");
+    for (const char* f : {"ERTEK", "ERTEK1", "ERTEK2", "ERTEK3"}) amounts_.push_back(area_.field_pos(f));
+  }
+
+  rt::dbf::WorkArea& area() { return area_; }
+  rt::dbf::AreaIndex& index() { return framework::area_index(area_); }
+  std::string code() const { return alltrim(area_.raw(szla_)); }
+
+  void append(std::string_view code) {
+    area_.append_record({{szla_, Value(std::string(code))}});
+    sums_.emplace_back();
+  }
+  //! The row of `padded` (a code padded to the field), by an indexed seek.
+  std::optional<std::uint32_t> find(const std::string& padded) {
+    if (!index().seek(padded, true) || area_.eof()) return std::nullopt;
+    return area_.recno();
+  }
+  KivonatSums& sums(std::uint32_t recno) { return sums_.at(recno - 1); }
+  //! The sums of the current row as stored.
+  KivonatSums stored() {
+    return {.ertek = area_.get(amounts_[0]).as_number(),
+            .ertek3 = area_.get(amounts_[3]).as_number(),
+            .ertek1 = area_.get(amounts_[1]).as_number(),
+            .ertek2 = area_.get(amounts_[2]).as_number()};
+  }
+  void store(std::uint32_t recno, const KivonatSums& s) {
+    area_.go_to(recno);
+    area_.put(amounts_[0], amount(s.ertek));
+    area_.put(amounts_[1], amount(s.ertek1));
+    area_.put(amounts_[2], amount(s.ertek2));
+    area_.put(amounts_[3], amount(s.ertek3));
+  }
+
+ private:
+  static rt::dbf::WorkArea& create(framework::OwnerScope& tables) {
+    const std::string name = framework::UNIQUE("MN", ".DBF");
+    framework::FILE_LETRE({"SZLA", "ERTEK", "ERTEK1", "ERTEK2", "ERTEK3"}, name);
+    rt::dbf::WorkArea& area = tables.open(name, framework::data_state().PATH1, "SZAMLAK", true, false);
+    rt::dbf::AreaIndex& index = framework::area_index(area);
+    index.index().create_tag("szla", "SZLA");
+    index.set_order("szla");
+    return area;
+  }
+
+  rt::dbf::WorkArea& area_;
+  int szla_;
+  std::vector<int> amounts_;
+  std::vector<KivonatSums> sums_;  // by record number - 1
+};
+
+//! The opening, period and closing sums of a group of leaf accounts (the total rows).
+struct GroupTotal {
+  double opening_debit = 0, opening_credit = 0, period_debit = 0, period_credit = 0;
+
+  void add(const KivonatSums& s) {
+    const double net = s.ertek - s.ertek3;
+    (net > 0 ? opening_debit : opening_credit) += std::fabs(net);
+    period_debit += s.ertek1;
+    period_credit += s.ertek2;
+  }
+  GroupTotal operator+(const GroupTotal& o) const {
+    return {opening_debit + o.opening_debit, opening_credit + o.opening_credit, period_debit + o.period_debit,
+            period_credit + o.period_credit};
+  }
+  //! A total row: the sides by the sums' signs, never by an account's nature.
+  void write(const std::string& label) const {
+    const double net = opening_debit - opening_credit;
+    const double closing = net + period_debit - period_credit;
+    TABLASOR(RowSpec{.types = std::string("CCCNNNNN"), .cell_info = "4"});
+    ADATBEIR("A", Value(label));
+    ADATBEIR("B", Value(services::KIV(57)));
+    ADATBEIR("C", Value(std::string(net > 0 ? "T" : net < 0 ? "K" : " ")));
+    ADATBEIR("D", amount(std::fabs(net)));
+    ADATBEIR("E", amount(period_debit));
+    ADATBEIR("F", amount(period_credit));
+    ADATBEIR(closing >= 0 ? "G" : "H", amount(std::fabs(closing)));
+  }
+};
+
+}  // namespace
+
+void specfkiv_rows(const SpecAnswers& answers) {
+  framework::OwnerScope tables("FKIVONAT.SPECFKIV_ROWS");
+  rt::dbf::WorkArea& szamla = tables.open("szamla");
+  framework::area_index(szamla).set_order("sz1");
+  std::vector<std::string> chart;
+  for (szamla.go_top(); !szamla.eof(); szamla.skip()) chart.push_back(alltrim(szamla.get("KOD").as_text()));
+
+  SpecTable szamlak(tables);
+  std::vector<std::string> leaves;
+  for (const std::string& code : chart)
+    if (!code.empty() && !services::ALABONT(code)) {
+      szamlak.append(code);
+      leaves.push_back(code);
+    }
+
+  // One pass over each line table in its own order; the account's row is sought once per run
+  // of lines on the same account.
+  const Period period{.from = answers.from, .to = answers.to, .basis = DateBasis::kPosting};
+  MissingDates missing;  // never filled on the posting-date basis
+  EntryHeaders headers(tables);
+  const KeptYearTests years;
+  LineTable lines[] = {{tables, "tart", Side::kDebit}, {tables, "kov", Side::kCredit}};
+  for (LineTable& t : lines) {
+    framework::area_index(t.area).set_order(0u);
+    std::string last_code;
+    std::optional<std::uint32_t> row;
+    for (t.area.go_top(); !t.area.eof(); t.area.skip()) {
+      framework::TURELMET_TICK();
+      const std::string_view code = t.code();
+      if (last_code.empty() || code != last_code) {
+        last_code.assign(code);
+        row = szamlak.find(last_code);
+      }
+      if (!row) continue;
+      const std::string id = t.id();
+      const LineFacts* facts = headers.find(id);
+      if (facts == nullptr) continue;
+      NYITO_FORG_FKIV(t.side, t.amount(), id, *facts, period, answers.closing, years.tests(), missing,
+                      szamlak.sums(*row));
+    }
+  }
+  for (std::uint32_t r = 1; r <= leaves.size(); ++r) szamlak.store(r, szamlak.sums(r));
+
+  // Subtotal rows for the prefixes up to the depth, each shorter than the code it sums.
+  std::set<std::string> prefixes;
+  for (const std::string& code : leaves) {
+    if (is_subtotal(code)) continue;
+    for (int n = 1; n <= answers.depth && n < static_cast<int>(code.size()); ++n)
+      prefixes.insert(code.substr(0, static_cast<std::size_t>(n)));
+  }
+  for (const std::string& prefix : prefixes) {
+    const std::string code = prefix + "X";
+    if (szamlak.find(padr(code, kCodeWidth))) continue;
+    szamlak.append(code);
+  }
+  for (const std::string& prefix : prefixes) {
+    KivonatSums total;
+    for (bool on = szamlak.index().seek(prefix); on && !szamlak.area().eof(); szamlak.area().skip()) {
+      const std::string code = szamlak.code();
+      if (!code.starts_with(prefix)) break;
+      if (is_subtotal(code)) continue;
+      const KivonatSums s = szamlak.stored();
+      total.ertek += s.ertek;
+      total.ertek1 += s.ertek1;
+      total.ertek2 += s.ertek2;
+      total.ertek3 += s.ertek3;
+    }
+    szamlak.store(*szamlak.find(padr(prefix + "X", kCodeWidth)), total);
+  }
+
+  services::lista_state().HEADER2 = period_header(period);
+  GroupTotal low, high;  // classes 1 to 4, and 5 to 9
+  std::optional<char> previous_class;
+  rt::dbf::WorkArea& rows = szamlak.area();
+  for (rows.go_top(); !rows.eof(); rows.skip()) {
+    const KivonatSums s = szamlak.stored();
+    if (s.ertek == 0 && s.ertek1 == 0 && s.ertek2 == 0 && s.ertek3 == 0) continue;
+    const std::string code = szamlak.code();
+    const bool subtotal = is_subtotal(code);
+    const std::string prefix = without_x(code);
+    std::string name = account_name(szamla, prefix);
+    if (name.empty() && subtotal) name = "Összesen:"_852;
+    const bool class_total = subtotal && prefix.size() == 1;
+    const bool page_break = answers.class_page_break && previous_class && *previous_class != code[0];
+    previous_class = code[0];
+
+    if (class_total) TABLASOR(RowSpec{.types = std::string(reports::kRuleRow)});
+    const double closing = natured(code, s.ertek + s.ertek1, s.ertek3 + s.ertek2);
+    const BalanceCells cells = balance_cells(code, closing);
+    TABLASOR(RowSpec{.types = "CCCNNN" + cells.types,
+                     .row_info = page_break ? 1 : 0,
+                     .cell_info = subtotal ? "555555555555555" : ""});
+    const double net = s.ertek - s.ertek3;
+    ADATBEIR("A", Value(code));
+    ADATBEIR("B", Value(name));
+    ADATBEIR("C", Value(std::string(net > 0 ? "T" : net < 0 ? "K" : " ")));
+    ADATBEIR("D", amount(std::fabs(net)));
+    ADATBEIR("E", amount(s.ertek1));
+    ADATBEIR("F", amount(s.ertek2));
+    ADATBEIR("G", amount(cells.debit));
+    ADATBEIR("H", amount(cells.credit));
+    if (class_total) TABLASOR(RowSpec{.types = std::string(reports::kRuleRow)});
+    if (!subtotal) (code[0] < '5' ? low : high).add(s);
+  }
+  TABLASOR(RowSpec{.types = std::string(reports::kRuleRow)});
+  low.write("1 - 4");
+  high.write("5 - 9");
+  (low + high).write("1 - 9");
+  services::lista_state().LISTAVEGE.clear();
+}
+
+// ---- Dialogues ------------------------------------------------------------------------------------
+
+namespace {
+
+//! A question box answered "I" or "N", repeated on the screen at (row, 2) with its answer at
+//! `answer_column`.
+bool ask_yes_no(std::string_view question, int row, std::string_view shown, int answer_column) {
+  const bool yes = framework::W_KERDES(22, question, "IN") == framework::MenuKey("I");
+  rt::term::Screen& s = rt::term::screen();
+  s.say(row, 2, std::string(shown));
+  s.say(row, answer_column, yes ? "igen" : "nem ");
+  return yes;
+}
+
+//! The memo of entries without performance date, from the ids the middle stage gave back.
+void show_missing_dates(const std::string& ids) {
+  MissingDates memo;
+  for (std::size_t start = 0, end; (end = ids.find(',', start)) != std::string::npos; start = end + 1)
+    memo.add(std::string_view(ids).substr(start, end - start));
+  memo.show_memo();
+}
+
+//! The work table the account chooser of trial balance I writes to, deleted with its owner.
+void create_chooser_table(framework::OwnerScope& tables) {
+  const std::string name = framework::UNIQUE("MN", ".DBF");
+  framework::FILE_LETRE({"JEL", "KOD1", "NEV1", "ERTEK", "ERTEK1", "ERTEK2", "ERTEK3", "NEV"}, name);
+  tables.open(name, framework::data_state().PATH1, "SZAMLAK", true, false);
+}
+
+}  // namespace
+
+void FKIV() {
+  framework::TraceFrame frame("FKIV");
+  framework::ScopedWindow window(framework::WindowSpec{});
+  framework::KEPERNYO(1, "Főkönyvi kivonat-I"_852);
+  services::clear_list_lines();
+  framework::OwnerScope tables("FKIVONAT.FKIV");
+  create_chooser_table(tables);
+
+  KivonatAnswers answers;
+  if (!services::SZAMLAKIVALASZT(0, 2, true)) return;
+  answers.accounts = chosen_accounts();
+  if (!ask_period(answers.period.from, answers.period.to)) return;
+  answers.period.basis = ask_date_basis(answers.accounts);
+  answers.opening = ask_yes_no("Az időszak nyitó egyenlegével számoljon a lista ?"_852, 7,
+                               "Az időszak nyitó egyenlegével számoljon a lista ?"_852, 56);
+  answers.turnover_only = ask_yes_no("Csak a forgalommal rendelkező tételek ?"_852, 9,
+                                     "Csak a forgalommal rendelkező főkönyvi számlaszámok?"_852, 55);
+  answers.closing = services::ZAROKERDES(answers.period.to) == "I";
+  services::LISTANYELVE();
+
+  reports::ListRun list("FKIV", fkiv_report_id(answers.opening), reports::ListRun::Begin::kTablesOnly);
+  const std::string missing = fkiv_rows(answers);
+  show_missing_dates(missing);
+  list.show();
+}
+
+void SPECFKIV() {
+  framework::TraceFrame frame("SPECFKIV");
+  framework::ScopedWindow window(framework::WindowSpec{});
+  framework::KEPERNYO(1, "Főkönyvi kivonat-II"_852);
+  services::clear_list_lines();
+  services::LISTANYELVE();
+
+  SpecAnswers answers;
+  rt::term::Screen& s = rt::term::screen();
+  {
+    framework::OwnerScope tables("FKIVONAT.SPECFKIV");
+    rt::dbf::WorkArea& razon = tables.open("razon");
+    razon.go_top();
+    Value depth = Value::number(std::clamp(static_cast<int>(razon.get("FOKPOZ").as_number()), 0, 9), 0);
+
+    s.say(2, 2, "X. számlapoz.-ig összegfokozat képzés:"_852);
+    s.say(3, 2, "Lapdobás számlaosztály 1. poz.:"_852);
+    s.say(4, 2, "Időszak :"_852);
+    std::vector<std::string> names;
+    std::vector<framework::CodePair> pairs;
+    int selected = 1, bottom = 0, right = 0;
+    framework::LB_FELT("IN", names, pairs, "N", selected, 3, 34, bottom, right);
+    std::vector<framework::ListBoxItem> items;
+    for (const auto& [code, name] : pairs) items.emplace_back(name, code);
+    Value page_break_row = Value::number(selected, 0);
+    auto box = framework::_LISTBOX_(3, 34, bottom, right, selected, items, "", "", framework::MSZIN(16), {}, {},
+                                    true, false);
+
+    framework::Form form;
+    form.field(2, 42, "", depth).picture("@R 9").valid([](rt::widgets::Get& g) {
+      const double d = g.buffer_value().as_number();
+      return d >= 0 && d < 10;
+    });
+    form.field(3, 34, "", page_break_row).listbox(box);
+    framework::GENERAL_READ(form.gets());
+    const bool escaped = rt::term::input().last_key() == rt::term::K_ESC;
+
+    std::string page_break = "N";
+    bool changed = false;
+    framework::LB_KOD(static_cast<int>(page_break_row.as_number()), page_break, pairs, changed);
+    answers.class_page_break = alltrim(page_break) == "I";
+    answers.depth = std::clamp(static_cast<int>(depth.as_number()), 0, 9);
+    // Esc only keeps the stored depth; the list goes on with the one on the screen.
+    if (!escaped) {
+      rt::dbf::workspace().select(razon.number());
+      razon.go_top();
+      framework::REC_LOCK();
+      razon.put("FOKPOZ", Value::number(answers.depth, 0));
+      razon.unlock();
+    }
+  }
+  if (!ask_period(answers.from, answers.to)) return;
+  answers.closing = services::ZAROKERDES(answers.to) == "I";
+
+  reports::ListRun list("SPECFKIV", "FKIV", reports::ListRun::Begin::kTablesOnly);
+  specfkiv_rows(answers);
+  list.show();
+}
 
 }  // namespace ledger

@@ -11,6 +11,7 @@
 //           over the listed ones.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,10 @@ struct KivonatSums {
 //! The rows, the total row and LISTAVEGE of trial balance I from its accounts' sums, in the
 //! order given (code order); the forint and the currency trial balance share it. With
 //! `turnover_only` an account without period turnover is not listed but still counts in the
-//! period sums of the total row (rule 2).
-void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool turnover_only);
+//! period sums of the total row (rule 2). `amount_decimals` (0 to 9) overrides the layout's
+//! decimals of the amount columns: the layouts show whole forints, a currency list its cents.
+void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool turnover_only,
+                std::optional<int> amount_decimals = std::nullopt);
 
 //! Trial balance II's answers.
 struct SpecAnswers {

@@ -1,0 +1,143 @@
+// Trial balance I's middle stage on the posting test company: the accounts' opening, period and
+// closing sums under each answer of the dialogue, read back from the report tables.
+#include "ledger/fkivonat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "trial_balance_fixture.h"
+
+namespace ledger::testing {
+namespace {
+
+// 2023 is closed; 2024 and 2025 are open. Entry 000099's lines have no header.
+class TrialBalanceITest : public TrialBalanceTest {
+ protected:
+  TrialBalanceITest() {
+    struct Entry {
+      const char* id;
+      const char* naplo;
+      const char* type;
+      const char* posted;
+      const char* performed;
+      const char* debit;
+      double debit_amount;
+      const char* credit;
+      double credit_amount;
+    };
+    const Entry entries[] = {
+        {"000001", "V00", "S", "20230601", "20230601", "311", 1000, "911", 1000},  // a closed year
+        {"000002", "V00", "N", "20240101", "20240101", "311", 500, "491", 500},    // the opening entry
+        {"000003", "E00", "S", "20240210", "20240210", "311", 200, "911", 200},
+        {"000004", "E00", "S", "20240305", "20240305", "311", 300, "911", 300},
+        {"000005", "S00", "S", "20240310", "", "466", 27, "454", 27},              // no performance date
+        {"000006", "S00", "S", "20240305", "20240220", "466", 10, "454", 10},      // performed before March
+        {"000007", "P00", "S", "20240201", "20240201", "381", 50, "311", 50},
+        {"000008", "P00", "S", "20240312", "20240312", "381", 40, "454", 40},
+        {"000009", "P00", "S", "20240315", "20240315", "454", -40, "381", -40},    // turnover netting to 0
+        {"000010", "V00", "S", "20240402", "20240402", "311", 70, "911", 70},
+        {"000011", "V00", "Z", "20241231", "20241231", "492", 500, "311", 500},    // a closing entry
+    };
+    for (const Entry& e : entries) {
+      entry(e.id, e.naplo, {{"KONYVTIPUS", e.type}, {"KELTE", e.posted}, {"KONYVELES", e.posted},
+                            {"TELJDAT", e.performed}, {"AFADAT", e.performed}});
+      line("tart", e.id, e.debit, e.debit_amount);
+      line("kov", e.id, e.credit, e.credit_amount);
+    }
+    line("tart", "000099", "311", 99);
+    line("kov", "000099", "911", 99);
+  }
+
+  struct Result {
+    std::vector<std::string> rows;
+    std::string missing, header2, closing_line;
+  };
+  Result run(const KivonatAnswers& answers) {
+    Result r;
+    reports::ListRun list("TEST", fkiv_report_id(answers.opening), reports::ListRun::Begin::kTablesOnly);
+    r.missing = fkiv_rows(answers);
+    r.rows = report_rows(answers.opening ? 'H' : 'F');
+    r.header2 = utf8(services::lista_state().HEADER2);
+    r.closing_line = utf8(services::lista_state().LISTAVEGE);
+    return r;
+  }
+};
+
+const std::vector<std::string> kAll = {"311", "381", "454", "466", "911"};
+
+TEST_F(TrialBalanceITest, RowsAndTotalsFollowEachAnswer) {
+  struct Case {
+    const char* what;
+    KivonatAnswers answers;
+    std::vector<std::string> rows;
+    std::string missing;
+  };
+  const Period march{.from = "20240301", .to = "20240331"};
+  const std::vector<Case> cases = {
+      {"with the opening: the opening entry and February count, the closed year and the orphan do not",
+       {.accounts = kAll, .period = march},
+       {"CCCNNNZZ/0/ 311|Belföldi vevők|T|650|300|0|950|0",
+        "CCCNNNZZ/0/ 381|Pénztár|T|50|40|-40|130|0",
+        "CCCNNNZZ/0/ 454|Belföldi szállítók||0|-40|77|0|117",
+        "CCCNNNZZ/0/ 466|Előzetesen felszámított ÁFA||0|37|0|37|0",
+        "CCCNNNZZ/0/ 911|Belföldi értékesítés árbevétele|K|200|0|300|0|500",
+        "CCCNNNNN/4/5 |Összesen:||0|337|337|1117|617"},
+       ""},
+      {"turnover only: 381 nets to 0 and is left out of the rows and the balance sums, not the period sums",
+       {.accounts = kAll, .period = march, .turnover_only = true},
+       {"CCCNNNZZ/0/ 311|Belföldi vevők|T|650|300|0|950|0",
+        "CCCNNNZZ/0/ 454|Belföldi szállítók||0|-40|77|0|117",
+        "CCCNNNZZ/0/ 466|Előzetesen felszámított ÁFA||0|37|0|37|0",
+        "CCCNNNZZ/0/ 911|Belföldi értékesítés árbevétele|K|200|0|300|0|500",
+        "CCCNNNNN/4/5 |Összesen:||0|337|337|987|617"},
+       ""},
+      {"without the opening: the period's own balance",
+       {.accounts = {"911", "311", "381", "454", "466"}, .period = march, .opening = false},
+       {"CCNNZZ/0/ 311|Belföldi vevők|300|0|300|0",
+        "CCNNZZ/0/ 381|Pénztár|40|-40|80|0",
+        "CCNNZZ/0/ 454|Belföldi szállítók|-40|77|0|117",
+        "CCNNZZ/0/ 466|Előzetesen felszámított ÁFA|37|0|37|0",
+        "CCNNZZ/0/ 911|Belföldi értékesítés árbevétele|0|300|0|300",
+        "CCNNNN/4/5 |Összesen:|337|337|417|417"},
+       ""},
+      {"the opening entry posted on the first day is opening; a zero balance shows 0 on its side",
+       {.accounts = {"311", "381"}, .period = {.from = "20240101", .to = "20240131"}},
+       {"CCCNNNZZ/0/ 311|Belföldi vevők|T|500|0|0|500|0",
+        "CCCNNNNZ/0/ 381|Pénztár||0|0|0|0|0",
+        "CCCNNNNN/4/5 |Összesen:||0|0|0|500|0"},
+       ""},
+      {"every line of the earlier open year is opening, the closing entry too",
+       {.accounts = {"311"}, .period = {.from = "20250101", .to = "20250131"}},
+       {"CCCNNNZZ/0/ 311|Belföldi vevők|T|520|0|0|520|0", "CCCNNNNN/4/5 |Összesen:||0|0|0|520|0"},
+       ""},
+      {"the closing entry on the last day is left out of the turnover unless asked for",
+       {.accounts = {"311"}, .period = {.from = "20241201", .to = "20241231"}},
+       {"CCCNNNZZ/0/ 311|Belföldi vevők|T|1020|0|0|1020|0", "CCCNNNNN/4/5 |Összesen:||0|0|0|1020|0"},
+       ""},
+      {"the closing entry on the last day in the turnover once asked for",
+       {.accounts = {"311"}, .period = {.from = "20241201", .to = "20241231"}, .closing = true},
+       {"CCCNNNZZ/0/ 311|Belföldi vevők|T|1020|0|500|520|0", "CCCNNNNN/4/5 |Összesen:||0|0|500|520|0"},
+       ""},
+      {"the performance date: earlier performed is opening, a missing one takes the posting date and is named",
+       {.accounts = {"466"}, .period = {.from = "20240301", .to = "20240331", .basis = DateBasis::kPerformance}},
+       {"CCCNNNZZ/0/ 466|Előzetesen felszámított ÁFA|T|10|27|0|37|0", "CCCNNNNN/4/5 |Összesen:||0|27|0|37|0"},
+       "000005,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result r = run(c.answers);
+    EXPECT_EQ(r.rows, c.rows);
+    EXPECT_EQ(r.missing, c.missing);
+    EXPECT_NE(r.header2.find(c.answers.period.from.substr(0, 4) + "." + c.answers.period.from.substr(4, 2) + "." +
+                             c.answers.period.from.substr(6, 2) + " - "),
+              std::string::npos)
+        << r.header2;
+    EXPECT_EQ(r.closing_line, c.answers.opening ? "Záró egyenleg: a nyitó egyenleg és az időszak forgalma együtt."
+                                                : "Egyenleg: csak az időszak forgalma, nyitó egyenleg nélkül.");
+  }
+}
+
+}  // namespace
+}  // namespace ledger::testing
