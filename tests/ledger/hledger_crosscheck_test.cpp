@@ -103,6 +103,7 @@ class HledgerCrosscheckTest : public LedgerToolTest {
 TEST_F(HledgerCrosscheckTest, TrialBalanceOneAgreesAccountByAccountAndInItsTotals) {
   const std::vector<ReportRow> rows = report("fkiv --accounts all --opening I");
   if (rows.empty()) GTEST_SKIP() << "trial balance I writes no rows yet";
+  ASSERT_GT(rows.size(), sums_.size());
   std::set<std::string> listed;
   Sums all;
   double closing_debit = 0, closing_credit = 0;

@@ -50,18 +50,70 @@ TEST_F(PosttoolLedgerTest, OpeningAndClosingEntriesStandOnlyInAGeneralJournal) {
 }
 
 TEST_F(PosttoolLedgerTest, ReportPrintsTheListLinesAndRowsAndDeletesItsTables) {
-  entry("000001", "V00", {{"KONYVELES", "20250110"}});
-  line("tart", "000001", "384", 1000);
-  line("kov", "000001", "911", 1000);
+  entry("000001", "V00", {{"KONYVELES", "20241215"}});
+  line("tart", "000001", "384", 250.5);
+  line("kov", "000001", "454", 250.5);
+  entry("000002", "V00", {{"KONYVELES", "20250110"}});
+  line("tart", "000002", "384", 1000);
+  line("kov", "000002", "911", 1000);
   std::set<std::string> before;
   for (const auto& f : std::filesystem::directory_iterator(dir())) before.insert(f.path().filename().string());
-  const ToolRun r = posttool("report " + co() + " fkiv --from 20250101 --to 20250331 --opening I");
-  EXPECT_EQ(r.code, 0) << errors();
-  std::cout << r.out << errors();
+
+  const ToolRun r =
+      posttool("report " + co() + " fkiv --accounts 911,384,454 --from 20250101 --to 20250331 --opening I");
+  ASSERT_EQ(r.code, 0) << errors();
+  const std::vector<std::string> lines = text_lines(r.out);
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[0].rfind("HEADER2,", 0), 0u);
+  EXPECT_NE(lines[0].find("2025.01.01 - 2025.03.31"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "HEADER3,");
+  EXPECT_EQ(lines[2].rfind("LISTAVEGE,", 0), 0u);
+  // The rows in list order whatever order the accounts were given in; amounts without needless
+  // zeros, a blank cell empty, the total row with its row and cell info.
+  const std::vector<std::vector<std::string>> expected = {
+      {"0000000001", "CCCNNNZZ", "0", "", "384", "Elszámolási betétszámla", "T", "250.5", "1000", "0", "1250.5", "0"},
+      {"0000000002", "CCCNNNZZ", "0", "", "454", "Belföldi szállítók", "K", "250.5", "0", "0", "0", "250.5"},
+      {"0000000003", "CCCNNNZZ", "0", "", "911", "Belföldi értékesítés árbevétele", "", "0", "0", "1000", "0", "1000"},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    std::vector<std::string> f = csv_fields(lines[3 + i]);
+    ASSERT_EQ(f.size(), 19u) << lines[3 + i];
+    EXPECT_EQ(std::vector<std::string>(f.begin() + 12, f.end()), std::vector<std::string>(7)) << "I to O are empty";
+    f.resize(12);
+    EXPECT_EQ(f, expected[i]);
+  }
+  const std::vector<std::string> total = csv_fields(lines[6]);
+  EXPECT_EQ(std::vector<std::string>(total.begin() + 2, total.begin() + 4), (std::vector<std::string>{"4", "5"}));
+  EXPECT_EQ(std::vector<std::string>(total.begin() + 8, total.begin() + 12),
+            (std::vector<std::string>{"1000", "1000", "1250.5", "1250.5"}));
+
+  // The tables are gone, and so is every other file the list made.
   std::set<std::string> after;
   for (const auto& f : std::filesystem::directory_iterator(dir())) after.insert(f.path().filename().string());
   after.erase("err.txt");
   EXPECT_EQ(after, before);
+}
+
+TEST_F(PosttoolLedgerTest, ReportRefusesAnswersTheDialogueWouldNotGive) {
+  struct Case {
+    std::string args, message;
+  };
+  const std::vector<Case> cases = {
+      {"fkiv --to 20250331", "report needs --from yyyymmdd"},
+      {"fkiv --from 20250101 --to 20250230", "report needs --to yyyymmdd"},
+      {"fkiv --from 20250301 --to 20250101", "--to is before --from"},
+      {"journal --from 20250101 --to 20250331", "report lists fkarton, dfkarton, fkiv, specfkiv or fkivdev"},
+      {"dfkarton --from 20250101 --to 20250331 --dnem huf", "the currency lists need --dnem, not HUF"},
+      {"fkiv --from 20250101 --to 20250331 --opening X", "--opening is I or N"},
+      {"specfkiv --from 20250101 --to 20250331 --depth 10", "--depth takes a whole number from 0 to 9"},
+      {"fkarton --from 20250101 --to 20250331 --order datum", "--order is naplo, tazon, bizkelte or konyveles"},
+      {"fkiv --from 20250101 --to 20250331 --lang 3", "--lang takes a whole number from 0 to 2"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = posttool("report " + co() + " " + c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_NE(errors().find(c.message), std::string::npos) << c.args << ": " << errors();
+  }
 }
 
 TEST_F(PosttoolLedgerTest, ExportWritesEveryEntryAsATransactionTheGeneralToolsBalanceAlike) {
