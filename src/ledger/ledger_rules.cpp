@@ -59,6 +59,8 @@ Classified classify(const Period& period, const LineFacts& line, bool keep_closi
   } else if (period.basis == DateBasis::kVat) {
     date = rt::core::alltrim(line.afadat);
     if (date.empty()) date = rt::core::alltrim(line.teljdat);
+    // A line with neither date would sort before every period and sit in every opening.
+    if (date.empty()) date = posted;
   }
   if (date < period.from) {
     if (period.basis != DateBasis::kPosting || years.business_year(posted) == years.business_year(period.from) ||

@@ -1,0 +1,225 @@
+// The forint account card's rows, made by its middle stage on the posting test company and
+// read back from the report tables: one table of cases over the answers.
+#include "ledger/fkarton.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "posting_company.h"
+#include "reports/foktablakez.h"
+#include "reports/list_run.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/workarea.h"
+#include "services/ujfokpr_lista.h"
+#include "services/ujfokpr_listabeall.h"
+
+namespace ledger {
+namespace {
+
+using posting::testing::PostingCompanyTest;
+
+class CardTest : public PostingCompanyTest {
+ protected:
+  CardTest() {
+    program_folder_and_company_record();
+    // The report templates and the captions are the program's, in its etalon folder.
+    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    for (const char* name : {"tablafej", "tabfej", "tabla", "cellak", "forditas"})
+      for (const char* ext : {".dbf", ".fpt", ".cdx"})
+        if (std::filesystem::exists(etalon / (std::string(name) + ext)))
+          std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext),
+                                     std::filesystem::copy_options::overwrite_existing);
+    books();
+  }
+
+  // Calendar business years: 2023 closed, 2024 and 2025 open.
+  void books() {
+    // 2023, a closed year: its lines are carried by the opening entry of 2024.
+    entry("000001", "E00", {{"KONYVELES", "20231110"}, {"KELTE", "20231110"}, {"TELJDAT", "20231110"}});
+    line("tart", "000001", "311", 1000);
+    line("kov", "000001", "911", 1000);
+    entry("000002", "V00", {{"KONYVTIPUS", "N"}, {"KONYVELES", "20240101"}, {"KELTE", "20240101"}, {"TELJDAT", "20240101"}});
+    line("tart", "000002", "311", 1000);
+    line("kov", "000002", "491", 1000);
+    // Posted on the same day as 000005 with the same document date: equal keys on two orders.
+    entry("000003", "P00", {{"KONYVELES", "20240115"}, {"KELTE", "20240114"}, {"TELJDAT", "20240114"}, {"SZOVEG", "Pénztár"}});
+    line("tart", "000003", "381", 200);
+    line("kov", "000003", "311", 200);
+    entry("000004", "B00",
+          {{"KONYVELES", "20240120"}, {"KELTE", "20240105"}, {"TELJDAT", "20240105"}, {"SZOVEG", "Befizetés"}});
+    line("tart", "000004", "384", 500);
+    line("kov", "000004", "311", 500);
+    // One debit and three credit lines; no performance date.
+    entry("000005", "E00",
+          {{"KONYVELES", "20240115"}, {"KELTE", "20240114"}, {"BIZTIP", "E"}, {"BIZSZAM", "SZ-1"}, {"HIVSZAM", "H1"},
+           {"SZOVEG", "Eladás"}});
+    line("tart", "000005", "311", 1270);
+    line("kov", "000005", "911", 1000);
+    line("kov", "000005", "467", 200);
+    line("kov", "000005", "468", 70);
+    entry("000006", "P00", {{"KONYVELES", "20240125"}, {"KELTE", "20240125"}, {"TELJDAT", "20240125"}});
+    line("tart", "000006", "454", 500);
+    line("kov", "000006", "381", 500);
+    entry("000007", "S00", {{"KONYVELES", "20240110"}, {"KELTE", "20240110"}, {"TELJDAT", "20240110"}});
+    line("tart", "000007", "5211", 100);
+    line("tart", "000007", "5212", 50);
+    line("kov", "000007", "454", 150);
+    // Lines whose entry header is missing.
+    add("tart", {{{"TAZON", "000099"}, {"SZAMLA", "311"}, {"ERTEK", "7777"}}});
+    add("kov", {{{"TAZON", "000099"}, {"SZAMLA", "311"}, {"ERTEK", "8888"}}});
+  }
+
+  //! The card's rows as "types sorinfo cellinfo|A|B|...", trailing empty cells left out; rule
+  //! rows as "-".
+  std::vector<std::string> card(const KartonAnswers& answers, std::string* memo = nullptr) {
+    services::clear_list_lines();
+    reports::ListRun list("TEST", "FKARTON", reports::ListRun::Begin::kTablesOnly);
+    const std::string ids = fkarton_rows(answers);
+    if (memo) *memo = ids;
+    header3_ = rt::core::cp852_to_utf8(services::lista_state().HEADER3);
+    header2_ = rt::core::cp852_to_utf8(services::lista_state().HEADER2);
+    std::vector<std::string> out;
+    rt::dbf::WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
+    framework::area_index(tabla).set_order("sorrend");
+    for (tabla.go_top(); !tabla.eof(); tabla.skip()) {
+      if (reports::ELVVONAL(tabla.get("SORAZ").as_text())) {
+        out.push_back("-");
+        continue;
+      }
+      std::string row = rt::core::alltrim(tabla.get("TIPUS").as_text()) + " " +
+                        rt::core::alltrim(rt::core::str(tabla.get("SORINFO").as_number(), 1)) + " " +
+                        rt::core::alltrim(tabla.get("CELLAINFO").as_text());
+      std::vector<std::string> cells;
+      for (char col = 'A'; col <= 'J'; ++col) {
+        const rt::core::Value v = reports::CELLAADAT(reports::Column(col));
+        if (v.is_date() && v.as_date() == 0) cells.emplace_back();
+        else cells.push_back(v.is_text() ? rt::core::rtrim(v.as_text()) : services::ERTEK_STRING(v));
+      }
+      while (!cells.empty() && (cells.back().empty() || cells.back() == "0")) cells.pop_back();
+      for (const std::string& c : cells) row += "|" + rt::core::cp852_to_utf8(c);
+      out.push_back(row);
+    }
+    return out;
+  }
+
+  std::string header2_, header3_;
+};
+
+std::string join(const std::vector<std::string>& rows) {
+  std::string out;
+  for (const std::string& r : rows) out += r + "\n";
+  return out;
+}
+
+TEST_F(CardTest, RowsOfEachAccountFollowTheAnswers) {
+  const Period january{"20240101", "20240131", DateBasis::kPosting};
+  const Period february{"20240201", "20240229", DateBasis::kPosting};
+  // Row shapes: H heading, O opening, I item, C contra, T total (cell "0" left out at the end).
+  const std::string head = "CCCCCCCCCC 4 5555555555|";
+  const std::string head_break = "CCCCCCCCCC 1 5555555555|";
+  struct Case {
+    const char* what;
+    KartonAnswers answers;
+    std::vector<std::string> rows;
+    const char* header3;
+  };
+  const std::vector<Case> cases = {
+      {"orphan lines and the closed year left out; an opening entry on the first day opens; three credit lines",
+       {.accounts = {"311"}, .period = january, .order = "tazon"},
+       {head + "311||||Belföldi vevők", "-",
+        "SDCCCZZCZZ 0 4444444444|||||Nyitó egyenleg:|0|0||1000",
+        "SDCCCZZCZZ 0 | 000003|2024.01.14|||Pénztár|0|200|381|800",
+        "SDCCCZZCZZ 0 | 000004|2024.01.05|||Befizetés|0|500|384|300",
+        "SDCCCZZCZZ 0 |E000005|2024.01.14|SZ-1|H1|Eladás|1270|0|911|1570",
+        "SDCCCCCCCC 0 ||||||||467", "SDCCCCCCCC 0 ||||||||468",
+        "SDCCCNNCZZ 4 5555555555|||||Forgalom, záró egyenleg:|1270|700||1570"},
+       "Rendezettség: Könyvelési tétel azonosító"},
+      {"posting date order keeps equal keys in collection order (debit lines first)",
+       {.accounts = {"311"}, .period = january, .order = "konyveles"},
+       {head + "311||||Belföldi vevők", "-", "SDCCCZZCZZ 0 4444444444|||||Nyitó egyenleg:|0|0||1000",
+        "SDCCCZZCZZ 0 |E000005|2024.01.14|SZ-1|H1|Eladás|1270|0|911|2270",
+        "SDCCCCCCCC 0 ||||||||467", "SDCCCCCCCC 0 ||||||||468",
+        "SDCCCZZCZZ 0 | 000003|2024.01.14|||Pénztár|0|200|381|2070",
+        "SDCCCZZCZZ 0 | 000004|2024.01.05|||Befizetés|0|500|384|1570",
+        "SDCCCNNCZZ 4 5555555555|||||Forgalom, záró egyenleg:|1270|700||1570"},
+       "Rendezettség: Könyvelés dátuma"},
+      {"document date, then posting date",
+       {.accounts = {"311"}, .period = january, .order = "bizkelte"},
+       {head + "311||||Belföldi vevők", "-", "SDCCCZZCZZ 0 4444444444|||||Nyitó egyenleg:|0|0||1000",
+        "SDCCCZZCZZ 0 | 000004|2024.01.05|||Befizetés|0|500|384|500",
+        "SDCCCZZCZZ 0 |E000005|2024.01.14|SZ-1|H1|Eladás|1270|0|911|1770",
+        "SDCCCCCCCC 0 ||||||||467", "SDCCCCCCCC 0 ||||||||468",
+        "SDCCCZZCZZ 0 | 000003|2024.01.14|||Pénztár|0|200|381|1570",
+        "SDCCCNNCZZ 4 5555555555|||||Forgalom, záró egyenleg:|1270|700||1570"},
+       "Rendezettség: Bizonylat kelte"},
+      {"journal sequence numbers in column A, numbered per journal, by document date",
+       {.accounts = {"311"}, .period = january, .listmez = 1, .order = "bizkelte"},
+       {head + "311||||Belföldi vevők", "-", "SDCCCZZCZZ 0 4444444444|||||Nyitó egyenleg:|0|0||1000",
+        "SDCCCZZCZZ 0 | 1|2024.01.05|||Befizetés|0|500|384|500",
+        "SDCCCZZCZZ 0 |E1|2024.01.14|SZ-1|H1|Eladás|1270|0|911|1770",
+        "SDCCCCCCCC 0 ||||||||467", "SDCCCCCCCC 0 ||||||||468",
+        "SDCCCZZCZZ 0 | 1|2024.01.14|||Pénztár|0|200|381|1570",
+        "SDCCCNNCZZ 4 5555555555|||||Forgalom, záró egyenleg:|1270|700||1570"},
+       "Rendezettség: Bizonylat kelte"},
+      {"zero openings on the natural side; a negative balance on the other; breaks after the first",
+       {.accounts = {"454", "381"}, .period = january, .page_break = true},
+       {head + "381||||Pénztár", "-", "SDCCCZZCNZ 0 4444444444|||||Nyitó egyenleg:",
+        "SDCCCZZCZZ 0 | 000003|2024.01.14|||Pénztár|200|0|311|200",
+        "SDCCCZZCZZ 0 | 000006|2024.01.25||||0|500|454|0|300",
+        "SDCCCNNCZZ 4 5555555555|||||Forgalom, záró egyenleg:|200|500||0|300", "-",
+        head_break + "454||||Belföldi szállítók", "-", "SDCCCZZCZN 0 4444444444|||||Nyitó egyenleg:",
+        "SDCCCZZCZZ 0 | 000006|2024.01.25||||500|0|381|500",
+        "SDCCCZZCZZ 0 | 000007|2024.01.10||||0|150|5211|350",
+        "SDCCCCCCCC 0 ||||||||5212",
+        "SDCCCNNCZZ 4 5555555555|||||Forgalom, záró egyenleg:|500|150||350"},
+       "Rendezettség: Könyvelési tétel azonosító"},
+      {"an account with an opening but no turnover is listed with a zero total row",
+       {.accounts = {"381"}, .period = february},
+       {head + "381||||Pénztár", "-", "SDCCCZZCZZ 0 4444444444|||||Nyitó egyenleg:|0|0||0|300",
+        "SDCCCNNCZZ 4 5555555555|||||Forgalom, záró egyenleg:|0|0||0|300"},
+       "Rendezettség: Könyvelési tétel azonosító"},
+      {"and left out when only accounts with turnover are wanted; a subdivided account still shows",
+       {.accounts = {"381", "521"}, .period = february, .page_break = true, .turnover_only = true},
+       {head + "521||||Szállítási költség", "SDCCCZZCZZ 0 4444444444|||||Nyitó egyenleg:|0|0||150",
+        "SDCCCNNCZZ 0 4444444444|||||Forgalom, záró egyenleg:|0|0||150"},
+       "Rendezettség: Könyvelési tétel azonosító"},
+      {"a summary card sums the leaves",
+       {.accounts = {"521"}, .period = january},
+       {head + "521||||Szállítási költség", "SDCCCZZCNZ 0 4444444444|||||Nyitó egyenleg:",
+        "SDCCCNNCZZ 0 4444444444|||||Forgalom, záró egyenleg:|150|0||150"},
+       "Rendezettség: Könyvelési tétel azonosító"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(join(card(c.answers)), join(c.rows));
+    EXPECT_EQ(header3_, c.header3);
+  }
+  EXPECT_EQ(header2_, "Időszak: 2024.01.01 - 2024.01.31 (Könyvelés dátuma)");
+}
+
+TEST_F(CardTest, ThePerformanceDateBasisNamesTheEntriesWithoutOne) {
+  std::string memo;
+  const std::vector<std::string> rows =
+      card({.accounts = {"911"}, .period = {"20240101", "20240131", DateBasis::kPerformance}}, &memo);
+  // Every earlier line counts on this basis, the closed year's too.
+  EXPECT_EQ(join(rows), join({"CCCCCCCCCC 4 5555555555|911||||Belföldi értékesítés árbevétele", "-",
+                              "SDCCCZZCZZ 0 4444444444|||||Nyitó egyenleg:|0|0||0|1000",
+                              "SDCCCZZCZZ 0 |E000005|2024.01.14|SZ-1|H1|Eladás|0|1000|311|0|2000",
+                              "SDCCCNNCZZ 4 5555555555|||||Forgalom, záró egyenleg:|0|1000||0|2000"}));
+  EXPECT_EQ(memo, "000005,");
+  EXPECT_EQ(header2_, "Időszak: 2024.01.01 - 2024.01.31 (Teljesítés dátuma)");
+  // On the posting-date basis nobody is named.
+  card({.accounts = {"911"}, .period = {"20240101", "20240131", DateBasis::kPosting}}, &memo);
+  EXPECT_EQ(memo, "");
+  // The work tables are gone with the list.
+  for (const auto& e : std::filesystem::directory_iterator(dir()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("MN")) << e.path();
+}
+
+}  // namespace
+}  // namespace ledger
