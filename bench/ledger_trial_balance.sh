@@ -10,7 +10,7 @@
 # `posttool export`; both are kept in build/bench-cache/ledger-LINES-ACCOUNTS-SEED and made only
 # when missing. The period is 1 March to 30 September of the second year.
 #
-# Each of these runs three times; the median wall time and the median peak memory are reported
+# Each of these runs three times; the median wall time, CPU time and peak memory are reported
 # (/usr/bin/time -v):
 #   our trial balance I:   posttool report CO fkiv --accounts all --opening I
 #   our trial balance II:  posttool report CO specfkiv --depth 3
@@ -125,30 +125,34 @@ sys.exit(1 if bad else 0)
 PY
 
 # ---- Timing -------------------------------------------------------------------------------------
-# One run: wall seconds and peak resident MB.
+# One run: wall seconds, CPU seconds (user + system) and peak resident MB. On a busy machine the
+# wall time mostly measures the wait for a core; the CPU time is the work itself.
 measure() {
   /usr/bin/time -v "$@" > /dev/null 2> "$work/time.txt"
   awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + p[i]; w = s }
+              /User time \(seconds\)|System time \(seconds\)/ { c += $2 }
               /Maximum resident set size/ { m = $2 / 1024 }
-              END { printf "%.3f %.1f\n", w, m }' "$work/time.txt"
+              END { printf "%.3f %.3f %.1f\n", w, c, m }' "$work/time.txt"
 }
 median3() { sort -n | sed -n 2p; }
-declare -A wall mem
+declare -A wall cpu mem
 timed() {  # name command...
   local name=$1
   shift
   for run in 1 2 3; do measure "$@"; done > "$work/runs.txt"
   wall[$name]=$(cut -d' ' -f1 "$work/runs.txt" | median3)
-  mem[$name]=$(cut -d' ' -f2 "$work/runs.txt" | median3)
-  printf '%-22s %10s s %10s MB\n' "$name" "${wall[$name]}" "${mem[$name]}"
+  cpu[$name]=$(cut -d' ' -f2 "$work/runs.txt" | median3)
+  mem[$name]=$(cut -d' ' -f3 "$work/runs.txt" | median3)
+  printf '%-18s %9s s wall %9s s cpu %9s MB\n' "$name" "${wall[$name]}" "${cpu[$name]}" "${mem[$name]}"
 }
-echo "$lines lines, $accounts accounts, seed $seed; period $from_iso - $year-09-30; median of 3 runs"
+echo "$lines lines, $accounts accounts, seed $seed; period $from_iso - $year-09-30; median of 3 runs;" \
+  "load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores"
 timed "trial balance I" "${fkiv[@]}"
 timed "trial balance II" "${spec[@]}"
 [ "$with_hledger" = 1 ] && timed "hledger bal" "${hledger_cmd[@]}"
 [ "$with_ledger" = 1 ] && timed "ledger bal" "${ledger_cmd[@]}"
 
-# The ratios to the faster of the two tools, in time and in peak memory.
+# The ratios to the faster of the two tools, in wall time, CPU time and peak memory.
 best=""
 for t in "hledger bal" "ledger bal"; do
   [ -n "${wall[$t]:-}" ] || continue
@@ -156,7 +160,9 @@ for t in "hledger bal" "ledger bal"; do
 done
 if [ -n "$best" ]; then
   for ours_name in "trial balance I" "trial balance II"; do
-    awk -v n="$ours_name" -v b="$best" -v tw="${wall[$best]}" -v tm="${mem[$best]}" -v ow="${wall[$ours_name]}" \
-        -v om="${mem[$ours_name]}" 'BEGIN { printf "%s: %.1fx faster than %s, %.1fx less memory\n", n, tw / (ow > 0 ? ow : 0.001), b, tm / om }'
+    awk -v n="$ours_name" -v b="$best" -v tw="${wall[$best]}" -v tc="${cpu[$best]}" -v tm="${mem[$best]}" \
+        -v ow="${wall[$ours_name]}" -v oc="${cpu[$ours_name]}" -v om="${mem[$ours_name]}" \
+        'BEGIN { printf "%s against %s: %.2fx the speed in wall time, %.2fx in CPU time, %.1fx less memory\n",
+                 n, b, tw / (ow > 0 ? ow : 0.001), tc / (oc > 0 ? oc : 0.001), tm / om }'
   done
 fi
