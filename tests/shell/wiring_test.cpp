@@ -23,11 +23,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"RTFNYOMT", "RTF list output"},
     // What the company menu reaches.
     {"NYITZAR", "year opening and closing"},
-    {"FOKONYVIKARTON", "ledger card"},
-    {"FKARTON_DEV", "ledger card"},
-    {"FKIV", "trial balance"},
-    {"SPECFKIV", "trial balance"},
-    {"FKIV_DEV", "trial balance"},
     {"FOK_NAPLO", "journal and filter queries"},
     {"SZUROLIST", "journal and filter queries"},
     {"VSZLISTA", "customer and supplier invoice lists"},
