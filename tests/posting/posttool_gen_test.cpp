@@ -158,5 +158,70 @@ TEST_F(PosttoolGenTest, ARunThatCannotBeDoneChangesNothing) {
   EXPECT_EQ(files(), before);
 }
 
+TEST_F(PosttoolGenTest, ByLinesMakesEntriesOfTwoToFiveLinesOverTwoOpenYears) {
+  ToolRun r = posttool("gen " + co() + " --lines 3001 --accounts 40 --seed 5");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_NE(r.out.find(", lines 3001, accounts added "), std::string::npos) << r.out;
+  EXPECT_EQ(posttool("verify " + co()).code, 0);
+  EXPECT_EQ(index_failures(), "");
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+
+  std::map<std::string, int> per_entry;
+  for (const char* table : {"tart", "kov"})
+    for (const auto& l : rows(table)) {
+      ++per_entry[l.at("TAZON")];
+      EXPECT_GT(std::stod(l.at("ERTEK")), 0) << l.at("TAZON");
+    }
+  std::map<int, int> sizes;
+  for (const auto& [id, n] : per_entry) ++sizes[n];
+  EXPECT_EQ(sizes.begin()->first, 2);
+  EXPECT_EQ(sizes.rbegin()->first, 5);
+  std::map<std::string, int> per_year;
+  for (const auto& e : rows("tetel")) ++per_year[e.at("KONYVELES").substr(0, 4)];
+  EXPECT_EQ(per_year.size(), 2u);  // the year last opened (2025) and the one before, both open
+  EXPECT_GT(per_year["2024"], 300);
+  EXPECT_GT(per_year["2025"], 300);
+  EXPECT_EQ(per_entry.size(), rows("tetel").size());
+}
+
+TEST_F(PosttoolGenTest, ByLinesOpensAMissingYearAndRefusesAClosedOne) {
+  struct Case {
+    std::string what;
+    std::vector<Row> years;
+    int code;
+    std::set<std::string> open_after;  // first days of the open years afterwards
+  };
+  const std::vector<Case> cases = {
+      {"only the last year", {{{"EV", "2025"}, {"NYITAS", "20250101"}}}, 0, {"20240101", "20250101"}},
+      {"no year at all: the current one and the one before", {}, 0, {}},
+      {"the year before is closed",
+       {{{"EV", "2024"}, {"NYITAS", "20240101"}, {"ZARAS", "20250430"}}, {{"EV", "2025"}, {"NYITAS", "20250101"}}},
+       1, {"20250101"}},
+  };
+  for (const Case& c : cases) {
+    clear("evek");
+    add("evek", c.years);
+    const auto before = files();
+    const ToolRun r = posttool("gen " + co() + " --lines 40 --seed 2");
+    EXPECT_EQ(r.code, c.code) << c.what << ": " << errors();
+    std::set<std::string> open;
+    for (const auto& y : rows("evek"))
+      if (y.at("ZARAS").empty()) open.insert(y.at("NYITAS"));
+    if (c.code != 0) {
+      EXPECT_NE(errors().find("is closed: --lines needs two open years"), std::string::npos) << errors();
+      EXPECT_EQ(files(), before) << c.what;
+    }
+    if (c.open_after.empty()) {
+      EXPECT_EQ(open.size(), 2u) << c.what;
+    } else {
+      EXPECT_EQ(open, c.open_after) << c.what;
+    }
+    EXPECT_EQ(posttool("verify " + co()).code, 0) << c.what;
+  }
+  for (const char* args : {"--lines 10 --lines-per-entry 3", "--lines 10 --entries 3", "--lines 1"}) {
+    EXPECT_EQ(posttool("gen " + co() + " " + std::string(args)).code, 2) << args;
+  }
+}
+
 }  // namespace
 }  // namespace posting::testing

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -32,7 +34,9 @@
 namespace posttool {
 namespace {
 
-const char* const kGenUsage = "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n";
+const char* const kGenUsage =
+    "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n"
+    "  posttool gen CO --lines N [--accounts A] [--seed S]\n";
 
 using namespace rt::core::literals;
 using rt::core::alltrim;
@@ -56,6 +60,7 @@ Cents to_cents(double v) { return std::llround(v * 100.0); }
 struct Settings {
   fs::path company;
   long entries = -1;
+  long total_lines = -1;  //!< --lines: this many lines in entries of 2 to 5, over two business years
   int lines = 4;
   int accounts = 0;
   std::uint64_t seed = 1;
@@ -81,12 +86,15 @@ Settings parse_settings(const std::vector<std::string>& args) {
     const std::string name = args[i].substr(2);
     const std::string& value = args[i + 1];
     if (name == "entries") s.entries = whole_number(name, value, 0, 999'999);
+    else if (name == "lines") s.total_lines = whole_number(name, value, 2, 3'000'000);
     else if (name == "lines-per-entry") s.lines = static_cast<int>(whole_number(name, value, 2, 40));
     else if (name == "accounts") s.accounts = static_cast<int>(whole_number(name, value, 0, 100'000));
     else if (name == "seed") s.seed = static_cast<std::uint64_t>(whole_number(name, value, 0, 2'000'000'000));
     else throw UsageError("gen takes no --" + name);
   }
-  if (s.entries < 0) throw UsageError("gen needs --entries N");
+  if ((s.entries < 0) == (s.total_lines < 0)) throw UsageError("gen needs --entries N or --lines N");
+  if (s.total_lines >= 0 && std::find(args.begin(), args.end(), "--lines-per-entry") != args.end())
+    throw UsageError("--lines makes entries of 2 to 5 lines: no --lines-per-entry with it");
   if (!fs::is_directory(s.company)) throw UsageError("no company folder " + args[0]);
   return s;
 }
@@ -250,9 +258,38 @@ struct Company {
   bool central_rates = false;  //!< the company keeps central-bank forints of its invoices
   rt::core::DayNumber first_day = 0, last_day = 0;
   long next_id = 1;
+  std::vector<std::string> years_to_open;  //!< first days of the business years to add to `evek`
 };
 
-void read_company(rt::dbf::Workspace& ws, const fs::path& dir, WorkArea& razon, WorkArea& tetel, Company& c) {
+//! The span the entries are dated in. One year: the business year last opened, up to today.
+//! Two years (--lines): that year and the one before it, whole, both open; a year the company
+//! does not have yet is opened for it (`years_to_open`), a closed one refuses the run.
+void read_years(WorkArea& evek, bool two_years, Company& c) {
+  std::map<std::string, std::string> closing_of;  // by first day
+  std::string opened, closed;
+  for (evek.go_top(); !evek.eof(); evek.skip()) {
+    if (evek.deleted() || text(evek, "NYITAS").empty()) continue;
+    closing_of[text(evek, "NYITAS")] = text(evek, "ZARAS");
+    if (text(evek, "NYITAS") > opened) opened = text(evek, "NYITAS"), closed = text(evek, "ZARAS");
+  }
+  const rt::core::DayNumber today = rt::core::today();
+  c.first_day = opened.empty() ? rt::core::date_from_ymd(rt::core::year_of(today), 1, 1) : rt::core::stod(opened);
+  if (!two_years) {
+    c.last_day = !closed.empty() ? rt::core::stod(closed) : rt::core::add_months(c.first_day, 12) - 1;
+    c.last_day = std::max(c.first_day, std::min(c.last_day, today));
+    return;
+  }
+  c.last_day = rt::core::add_months(c.first_day, 12) - 1;
+  c.first_day = rt::core::add_months(c.first_day, -12);
+  for (const rt::core::DayNumber start : {c.first_day, rt::core::add_months(c.first_day, 12)}) {
+    const auto it = closing_of.find(rt::core::dtos(start));
+    if (it == closing_of.end()) c.years_to_open.push_back(rt::core::dtos(start));
+    else if (!it->second.empty()) throw Refused("the business year from " + it->first + " is closed: --lines needs two open years");
+  }
+}
+
+void read_company(rt::dbf::Workspace& ws, const fs::path& dir, WorkArea& razon, WorkArea& tetel, WorkArea* evek,
+                  Company& c) {
   const auto open_read = [&](const char* table) -> WorkArea& {
     return ws.open(dir / (std::string(table) + ".dbf"), std::string("GEN_") + table, {rt::dbf::OpenMode::shared, true},
                    rt::dbf::IndexOptions{false});
@@ -282,15 +319,8 @@ void read_company(rt::dbf::Workspace& ws, const fs::path& dir, WorkArea& razon, 
   std::sort(c.central.by_date.begin(), c.central.by_date.end());
   if (c.central.by_date.empty()) c.central = c.booking;  // the company books at the central bank's rate
 
-  // The business year last opened, up to today.
-  WorkArea& evek = open_read("evek");
-  std::string opened, closed;
-  for (evek.go_top(); !evek.eof(); evek.skip())
-    if (!evek.deleted() && text(evek, "NYITAS") > opened) opened = text(evek, "NYITAS"), closed = text(evek, "ZARAS");
-  const rt::core::DayNumber today = rt::core::today();
-  c.first_day = opened.empty() ? rt::core::date_from_ymd(rt::core::year_of(today), 1, 1) : rt::core::stod(opened);
-  c.last_day = !closed.empty() ? rt::core::stod(closed) : rt::core::add_months(c.first_day, 12) - 1;
-  c.last_day = std::max(c.first_day, std::min(c.last_day, today));
+  // `evek` is given when the run may open business years, held exclusively like every table written.
+  read_years(evek ? *evek : open_read("evek"), evek != nullptr, c);
 
   razon.go_top();
   if (razon.eof()) throw Refused("razon has no record: no id can be issued");
@@ -319,8 +349,8 @@ struct Entry {
 //! Makes the entries one by one from the company's own journals, accounts and partners.
 class Maker {
  public:
-  Maker(const Company& c, const Roles& roles, int lines, std::uint64_t seed)
-      : c_(c), roles_(roles), lines_(lines), random_(seed) {
+  Maker(const Company& c, const Roles& roles, int lines, std::uint64_t seed, Cents ceiling)
+      : c_(c), roles_(roles), lines_(lines), ceiling_(ceiling), random_(seed) {
     static const std::pair<char, int> kWeights[] = {{'E', 30}, {'S', 30}, {'B', 20}, {'P', 10}, {'V', 10}};
     for (const auto& [kind, list] : c.journals) {
       int weight = 2;
@@ -330,7 +360,9 @@ class Maker {
     }
   }
 
-  Entry make(long index, long count) {
+  //! Entry `index` of `count`, dated by its place in the span; of `lines` lines when given.
+  Entry make(long index, long count, std::optional<int> lines = std::nullopt) {
+    if (lines) lines_ = *lines;
     Entry e;
     e.naplo = pick_journal();
     const char kind = e.naplo[0];
@@ -359,7 +391,7 @@ class Maker {
   //! An amount spread over several orders of magnitude, as real invoices are: `low` to `high`.
   Cents amount(double low, double high) {
     const double x = std::exp(std::uniform_real_distribution<double>(std::log(low), std::log(high))(random_));
-    return to_cents(x);
+    return std::min(to_cents(x), ceiling_);
   }
   //! `total` split into `parts` positive amounts, whole forints where `whole`.
   std::vector<Cents> split(Cents total, int parts, bool whole) {
@@ -480,7 +512,8 @@ class Maker {
 
   const Company& c_;
   const Roles& roles_;
-  const int lines_;
+  int lines_;
+  const Cents ceiling_;  //!< the most an amount drawn may be, so that the sums keep their digits
   std::mt19937_64 random_;
   std::vector<std::pair<std::string, int>> journals_;  // code and weight
   std::map<std::string, long> numbers_;                // document numbers per journal
@@ -543,28 +576,50 @@ struct Result {
   int accounts_added = 0;
 };
 
+//! The number of lines of each entry of a --lines run: 2 to 5 each, `total` in all; drawn apart
+//! from the entries themselves, so that their count is known before the first is dated.
+std::vector<int> line_plan(long total, std::uint64_t seed) {
+  std::mt19937_64 random(seed ^ 0x6c696e6573ULL);
+  std::vector<int> plan;
+  for (long left = total; left > 0;) {
+    int n = left <= 5 ? static_cast<int>(left) : static_cast<int>(std::uniform_int_distribution<int>(2, 5)(random));
+    if (left - n == 1) n += n < 5 ? 1 : -1;  // never a one-line entry at the end
+    plan.push_back(n);
+    left -= n;
+  }
+  return plan;
+}
+
 Result generate(const Settings& s) {
   const fs::path& dir = s.company;
-  static const char* const kWritten[] = {"razon", "tetel", "tart", "kov", "szamla"};
+  const bool by_lines = s.total_lines >= 0;
+  std::vector<const char*> written = {"razon", "tetel", "tart", "kov", "szamla"};
+  if (by_lines) written.push_back("evek");
+  const std::vector<int> plan = by_lines ? line_plan(s.total_lines, s.seed) : std::vector<int>();
+  const long entries = by_lines ? static_cast<long>(plan.size()) : s.entries;
   Result r;
   {
     rt::dbf::Workspace ws;
     std::map<std::string, WorkArea*> w;
     // Every table written is held exclusively before anything changes (rule 1).
-    for (const char* table : kWritten)
+    for (const char* table : written)
       w[table] = &ws.open(dir / (std::string(table) + ".dbf"), std::string("GEN_") + table,
                           {rt::dbf::OpenMode::exclusive, false}, rt::dbf::IndexOptions{false});
     Company company;
-    read_company(ws, dir, *w["razon"], *w["tetel"], company);
-    if (company.next_id + s.entries - 1 > 999'999)
-      throw Refused("the id counter has no room for " + std::to_string(s.entries) + " more entries");
+    read_company(ws, dir, *w["razon"], *w["tetel"], by_lines ? w["evek"] : nullptr, company);
+    if (company.next_id + entries - 1 > 999'999)
+      throw Refused("the id counter has no room for " + std::to_string(entries) + " more entries");
     Chart chart;
     chart.add_existing(*w["szamla"]);
     chart.grow_to(s.accounts);
     const Roles roles(chart);
-    Maker maker(company, roles, s.lines, s.seed);
+    // An entry of a --lines run stays below 7e13 / entries fillér before its VAT (27% at most),
+    // so even the sum of every debit line keeps within the 12 integer digits of ERTEK.
+    const Cents ceiling = by_lines ? std::max<Cents>(100'000, 70'000'000'000'000 / std::max(1L, entries))
+                                   : std::numeric_limits<Cents>::max();
+    Maker maker(company, roles, s.lines, s.seed, ceiling);
 
-    for (const char* table : kWritten)
+    for (const char* table : written)
       if (shell::index_definition(table)) drop_index(dir, table);
 
     Appender tetel(*w["tetel"], {"TAZON", "NAPLO", "KONYVTIPUS", "KELTE", "KONYVELES", "TELJDAT", "AFADAT", "FIZHAT",
@@ -574,8 +629,8 @@ Result generate(const Settings& s) {
     Appender tart(*w["tart"], line_fields), kov(*w["kov"], line_fields);
     std::map<std::string, std::pair<Cents, Cents>> turnovers;
     r.first = company.next_id;
-    for (long i = 0; i < s.entries; ++i) {
-      const Entry e = maker.make(i, s.entries);
+    for (long i = 0; i < entries; ++i) {
+      const Entry e = by_lines ? maker.make(i, entries, plan[static_cast<std::size_t>(i)]) : maker.make(i, entries);
       const std::string id = rt::core::padl(std::to_string(company.next_id + i), 6, '0');
       tetel.append({Value(id), Value(e.naplo), Value(std::string("S")), Value(e.kelte), Value(e.kelte),
                     Value(e.teljdat), Value(e.afadat), Value(e.fizhat), Value(e.fizmod), Value(e.szoveg),
@@ -591,7 +646,7 @@ Result generate(const Settings& s) {
         }
       }
     }
-    r.last = company.next_id + s.entries - 1;
+    r.last = company.next_id + entries - 1;
 
     // The turnovers of the accounts found, then the accounts added with theirs (rule 2).
     WorkArea& szamla = *w["szamla"];
@@ -608,7 +663,11 @@ Result generate(const Settings& s) {
       accounts.append({Value(kod), Value(nev), money(t.first), money(t.second)});
     }
     r.accounts_added = static_cast<int>(chart.added().size());
-    if (s.entries > 0) {
+    if (by_lines) {
+      Appender years(*w["evek"], {"EV", "NYITAS"});
+      for (const std::string& first : company.years_to_open) years.append({Value(first.substr(0, 4)), Value(first)});
+    }
+    if (entries > 0) {
       WorkArea& razon = *w["razon"];
       razon.go_top();
       razon.put("TAZON", Value(rt::core::padl(std::to_string(r.last), 6, '0')));
@@ -616,7 +675,7 @@ Result generate(const Settings& s) {
     }
   }
   // The indexes, built afresh from the catalogue as the program's open builds a missing one.
-  for (const char* table : kWritten) {
+  for (const char* table : written) {
     if (!shell::index_definition(table)) continue;
     framework::OwnerScope tables("POSTTOOL.GEN");
     tables.open(table, dir);

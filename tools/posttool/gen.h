@@ -3,6 +3,7 @@
 // benchmarks that need books of a real size.
 //
 //   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
+//   posttool gen CO --lines N [--accounts A] [--seed S]
 //
 //   Rule 1: the tables are written in bulk: every table written is opened exclusively first,
 //           so a company in use by anyone is refused before anything changes; records are
@@ -11,6 +12,11 @@
 //           in central-bank forints), T_FT and K_FT grow by exactly the lines written, and the
 //           id counter of `razon` ends on the last id given, so `posttool verify` stays clean.
 //   Rule 3: the same seed on the same company makes the same books.
+//   Rule 4: --entries dates its entries over the business year last opened, up to today.
+//           --lines makes entries of 2 to 5 lines, N lines in all, over two whole business
+//           years: the one last opened and the one before it, both open (a year missing from
+//           `evek` is opened, a closed one refuses the run). Its amounts are bounded so that
+//           every sum of its lines stays within the 12 integer digits of ERTEK.
 #pragma once
 
 #include <string>

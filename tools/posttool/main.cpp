@@ -2,7 +2,8 @@
 // line with the program's own posting code, without a terminal, for tests, benchmarks and soak
 // runs. Text on the command line and in the output is UTF-8; the tables hold 852.
 //
-//   posttool add CO --journal V00 --kelte yyyymmdd [header options] [--template CODE] [--main AMOUNT]
+//   posttool add CO --journal V00 --kelte yyyymmdd [header options] [--konyvtipus N|Z]
+//                   [--template CODE] [--main AMOUNT]
 //                   --t ACC=HUF[/CUR] ... --t ACC%PERCENT ... --k ...
 //   posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ...
 //   posttool delete CO ID
@@ -11,8 +12,11 @@
 //   posttool move CO ID JOURNAL
 //   posttool verify CO
 //   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
+//   posttool gen CO --lines N [--accounts A] [--seed S]
 //   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]
 //   posttool settle CO ID --naplo JOURNAL --szamla CASH --bev INCOME --raf EXPENSE
+//   posttool report CO LIST [answers]       (ledger_lists.h)
+//   posttool export CO --journal-file FILE  (ledger_lists.h)
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -36,7 +40,9 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
 #include "gen.h"
+#include "ledger_lists.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -70,12 +76,10 @@ using rt::core::alltrim;
 using rt::core::Value;
 using rt::dbf::WorkArea;
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-struct Refused : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using posttool::Options;
+using posttool::parse;
+using posttool::Refused;
+using posttool::UsageError;
 
 std::string to852(const std::string& utf8) { return rt::core::utf8_to_cp852(utf8); }
 std::string to_utf8(const std::string& cp852) { return rt::core::cp852_to_utf8(cp852); }
@@ -83,26 +87,6 @@ double round2(double v) { return rt::core::round_half_away(v, 2); }
 std::string text_of(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
 
 using namespace rt::core::literals;
-
-//! The options after the fixed arguments: "--name value"; --t and --k may repeat.
-struct Options {
-  std::map<std::string, std::string> single;
-  std::vector<std::string> debit, credit;
-};
-
-Options parse(const std::vector<std::string>& args, std::size_t from) {
-  Options o;
-  for (std::size_t i = from; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.rfind("--", 0) != 0 || i + 1 >= args.size()) throw UsageError("bad option " + a);
-    const std::string name = a.substr(2);
-    const std::string value = args[++i];
-    if (name == "t") o.debit.push_back(value);
-    else if (name == "k") o.credit.push_back(value);
-    else o.single[name] = value;
-  }
-  return o;
-}
 
 //! ACC=HUF[/CUR] -> account, forint amount, currency amount; ACC%PERCENT -> account and share.
 struct LineArg {
@@ -252,6 +236,11 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
   const std::string kelte = get("kelte");
   if (naplo.empty() || kelte.size() != 8) throw UsageError("add needs --journal and --kelte yyyymmdd");
   const char kind = naplo[0];
+  // "N" opening and "Z" closing entries stand only in a general ("V") journal, as the year's
+  // opening and closing write them.
+  const std::string konyvtipus = rt::core::upper(get("konyvtipus", "S"));
+  if (konyvtipus != "S" && konyvtipus != "N" && konyvtipus != "Z") throw UsageError("--konyvtipus is N or Z");
+  if (konyvtipus != "S" && kind != 'V') throw Refused("an opening or closing entry belongs in a V journal");
   k.naplo = to852(naplo);
   posting::FejAdat f;
   f.kelte = kelte;
@@ -282,13 +271,15 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
 
   framework::OwnerScope tables("POSTTOOL.HEADER");
   const std::string biztip = get("biztip");
-  if (!biztip.empty()) {
-    // The document type is chosen with the lines, not in the header form.
+  if (!biztip.empty() || konyvtipus != "S") {
+    // The document type is chosen with the lines, not in the header form; the entry type of
+    // an opening or closing entry is set by the year's opening and closing, never by the form.
     WorkArea& tetel = tables.open("tetel");
     framework::area_index(tetel).set_order("tazon");
     if (!framework::area_index(tetel).seek(id, true)) throw Refused("no entry " + id);
     framework::REC_LOCK();
-    tetel.put("BIZTIP", Value(to852(biztip)));
+    if (!biztip.empty()) tetel.put("BIZTIP", Value(to852(biztip)));
+    if (konyvtipus != "S") tetel.put("KONYVTIPUS", Value(konyvtipus));
     tetel.commit();
     tetel.unlock();
   }
@@ -563,13 +554,14 @@ struct Command {
 };
 const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove}, {"show", show}, {"verify", verify},
                             {"reverse", reverse}, {"move", move}, {"gen", posttool::gen},
-                            {"soak", posttool::soak_command}, {"settle", settle}};
+                            {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report},
+                            {"export", posttool::export_journal}};
 
 int usage() {
   std::cerr << "usage:\n"
                "  posttool add CO --journal V00 --kelte yyyymmdd [--konyveles --teljdat --afadat --fizhat --fizmod\n"
                "           --szoveg --bizszam --hivszam --partner --afamod --afakulcs --tafakulcs --afasor R1,R2,R3\n"
-               "           --pforg --biztip --dnem --rate --mnbrate] [--template CODE] [--main AMOUNT]\n"
+               "           --pforg --biztip --dnem --rate --mnbrate --konyvtipus N|Z] [--template CODE] [--main AMOUNT]\n"
                "           --t ACC=HUF[/CUR] ... --k ACC=HUF[/CUR] ...\n"
                "  posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ...\n"
                "  posttool delete CO ID\n"
@@ -578,8 +570,14 @@ int usage() {
                "  posttool move CO ID JOURNAL\n"
                "  posttool verify CO\n"
                "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n"
+               "  posttool gen CO --lines N [--accounts A] [--seed S]\n"
                "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M]\n"
                "  posttool settle CO ID --naplo P00 --szamla 381 --bev 969 --raf 869\n"
+               "  posttool report CO fkarton|dfkarton|fkiv|specfkiv|fkivdev --from yyyymmdd --to yyyymmdd\n"
+               "           [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|bizkelte|konyveles]\n"
+               "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
+               "           [--dnem CUR] [--lang 0|1|2]\n"
+               "  posttool export CO --journal-file FILE\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"

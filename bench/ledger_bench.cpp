@@ -1,0 +1,228 @@
+// The ledger lists on the headless screen, timed inside the program:
+//   - trial balance II from Enter on its menu row to the viewer's first screen (depth 3, the
+//     period 1 March - 30 September of the second year), on the books that
+//     bench/ledger_trial_balance.sh makes and caches: 1,000,000 lines, 2,000 accounts, two open
+//     business years;
+//   - the account card of one account carrying 100,000 lines over a business year, from the
+//     card's answers to the viewer's first screen.
+// The time runs to the first wait for a key in the viewer: the answers are typed ahead, so the
+// dialogue's own waits cost nothing.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_program.h"
+#include "framework/procedfok.h"
+#include "ledger/fkarton.h"
+#include "ledger/fkivonat.h"
+#include "reports/list_run.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/headless.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
+#include "services/ujfokpr_jog.h"
+#include "services/ujfokpr_lista.h"
+
+namespace {
+
+using rt::core::Value;
+namespace fsys = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+//! A headless screen whose script ends with the key that leaves the viewer: the first wait with
+//! only that key left is the viewer's first screen, and its time is noted.
+class ViewerClock : public rt::term::HeadlessBackend {
+ public:
+  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
+    if (timeout.count() > 0 && remaining() == 1 && !shown) {
+      shown = Clock::now();
+      screen = lines(true);
+    }
+    return HeadlessBackend::read_event(timeout);
+  }
+  std::optional<Clock::time_point> shown;
+  std::vector<std::string> screen;  //!< the viewer's first screen, to tell it was the viewer
+};
+
+//! Runs `what` on a fresh headless screen with `script` typed ahead (its last key leaves the
+//! viewer); the seconds from the start to the viewer's first screen, or an error.
+template <class Script, class What>
+double until_viewer(Script script, What what, const std::string& shows, std::string& error) {
+  auto* screen = new ViewerClock();
+  rt::term::Terminal terminal{std::unique_ptr<rt::term::Backend>(screen)};
+  rt::term::TerminalScope scope(terminal);
+  script(*screen);
+  const auto start = Clock::now();
+  what();
+  if (!screen->shown) {
+    error = "the viewer was never shown";
+    return 0;
+  }
+  bool seen = false;
+  for (const std::string& l : screen->screen) seen = seen || l.find(shows) != std::string::npos;
+  if (std::getenv("LEDGER_BENCH_SCREEN"))
+    for (const std::string& l : screen->screen) std::cerr << l << '\n';
+  if (!seen) error = "the first screen does not show \"" + shows + "\"";
+  return std::chrono::duration<double>(*screen->shown - start).count();
+}
+
+// ---- Trial balance II on the cached books ------------------------------------------------------
+
+//! The company folder of the cached books, made by the script when missing.
+fsys::path cached_books() {
+  const std::string command = std::string(VORN_SOURCE_DIR) + "/bench/ledger_trial_balance.sh --books";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  if (!pipe || ::pclose(pipe) != 0) throw std::runtime_error("bench/ledger_trial_balance.sh --books failed");
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+//! The program on a company folder: its parent the program folder, its register row current,
+//! every right.
+struct Station : bench::BenchProgram {
+  explicit Station(const fsys::path& company) : BenchProgram("ledgerbench"), login_scope(login) {
+    data.PATH1 = company;
+    data.search_path = company;
+    framework::set_program_folder(company.parent_path());
+    bench::use_program_indexes();
+    login.DJOG = std::string(30, '1');
+    if (fsys::exists(company.parent_path() / "partner.dbf")) {
+      rt::dbf::WorkArea& partner = framework::NET_USE(company.parent_path() / "partner", false, "partner");
+      const std::string code = rt::core::upper(company.filename().string());
+      for (partner.go_top(); !partner.eof(); partner.skip())
+        if (rt::core::upper(rt::core::alltrim(partner.get("KOD").as_text())) == code) break;
+    }
+  }
+  ~Station() { framework::DBCLOSE(); }
+
+  services::LoginState login;
+  services::LoginStateScope login_scope;
+};
+
+//! The second business year of the books: the later year of their `evek`.
+std::string second_year(const fsys::path& company) {
+  std::string last;
+  rt::dbf::Workspace ws;
+  rt::dbf::WorkArea& evek = ws.open(company / "evek.dbf", "EVEK", {rt::dbf::OpenMode::shared, true}, rt::dbf::IndexOptions{false});
+  for (evek.go_top(); !evek.eof(); evek.skip())
+    if (!evek.deleted()) last = std::max(last, rt::core::alltrim(evek.get("NYITAS").as_text()));
+  return last.substr(0, 4);
+}
+
+void BM_TrialBalanceTwoFromItsMenuRowOver1000000Lines(benchmark::State& state) {
+  const fsys::path company = cached_books();
+  const std::string year = second_year(company);
+  Station station(company);
+  for (auto _ : state) {
+    std::string error;
+    const double seconds = until_viewer(
+        [&](ViewerClock& s) {
+          // The depth, the page break list box as it stands, the period, and Esc for the viewer.
+          s.type("3");
+          s.keys({rt::term::K_ENTER, rt::term::K_ENTER});
+          s.type(year + "0301");
+          s.keys({rt::term::K_ENTER});
+          s.type(year + "0930");
+          s.keys({rt::term::K_ENTER, rt::term::K_ESC});
+        },
+        [] { ledger::SPECFKIV(); }, "Megnevezés", error);
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_TrialBalanceTwoFromItsMenuRowOver1000000Lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- The account card of one account of 100,000 lines -------------------------------------------
+
+constexpr int kLines = 100'000;
+
+//! A company made from the shipped tables whose bank account 384 carries 100,000 lines of 2025,
+//! each against one of ten revenue accounts.
+struct CardCompany : bench::BenchProgram {
+  CardCompany() : BenchProgram("kartonbench"), login_scope(login) {
+    const fsys::path etalon = fsys::path(VORN_ETALON_OUT) / "etalon";
+    for (const auto& e : fsys::directory_iterator(etalon)) fsys::copy_file(e.path(), dir / e.path().filename());
+    fsys::create_directories(dir / "etalon");
+    for (const auto& e : fsys::directory_iterator(etalon)) fsys::copy_file(e.path(), dir / "etalon" / e.path().filename());
+    framework::set_program_folder(dir);
+    bench::use_program_indexes();
+    login.DJOG = std::string(30, '1');
+    bench::fill_table(dir, "evek", 1, [](rt::dbf::WorkArea& evek, int) {
+      evek.put("EV", Value("2025"));
+      evek.put("NYITAS", Value("20250101"));
+    });
+    bench::fill_table(dir, "szamla", 11, [](rt::dbf::WorkArea& szamla, int i) {
+      szamla.put("KOD", Value(i == 0 ? std::string("384") : "91" + std::to_string(i - 1)));
+      szamla.put("NEV", Value(i == 0 ? std::string("Bank") : rt::core::utf8_to_cp852("Bevétel " + std::to_string(i))));
+    });
+    char id[16];
+    bench::fill_table(dir, "tetel", kLines, [&](rt::dbf::WorkArea& tetel, int i) {
+      std::snprintf(id, sizeof id, "%06d", i + 1);
+      const std::string day = "2025" + rt::core::padl(std::to_string(1 + i % 12), 2, '0') +
+                              rt::core::padl(std::to_string(1 + i % 28), 2, '0');
+      tetel.put("TAZON", Value(std::string(id)));
+      tetel.put("NAPLO", Value("B00"));
+      tetel.put("KONYVTIPUS", Value("S"));
+      tetel.put("KELTE", Value(day));
+      tetel.put("KONYVELES", Value(day));
+      tetel.put("TELJDAT", Value(day));
+      tetel.put("SZOVEG", Value(rt::core::utf8_to_cp852("Befizetés")));
+      tetel.put("BIZSZAM", Value("B-" + std::string(id)));
+      tetel.put("DNEM", Value("HUF"));
+    });
+    for (const char* table : {"tart", "kov"})
+      bench::fill_table(dir, table, kLines, [&](rt::dbf::WorkArea& line, int i) {
+        std::snprintf(id, sizeof id, "%06d", i + 1);
+        line.put("TAZON", Value(std::string(id)));
+        line.put("SZAMLA", Value(table == std::string("tart") ? std::string("384") : "91" + std::to_string(i % 10)));
+        line.put("ERTEK", Value::number(1000 + i % 977, 2));
+      });
+  }
+  ~CardCompany() { framework::DBCLOSE(); }
+
+  services::LoginState login;
+  services::LoginStateScope login_scope;
+};
+
+void BM_AccountCardOfAnAccountOf100000Lines(benchmark::State& state) {
+  CardCompany company;
+  ledger::KartonAnswers answers;
+  answers.accounts = {"384"};
+  answers.period = {"20250101", "20251231", ledger::DateBasis::kPosting};
+  for (auto _ : state) {
+    std::string error;
+    const double seconds = until_viewer([](ViewerClock& s) { s.keys({rt::term::K_ESC}); },
+                                        [&] {
+                                          services::clear_list_lines();
+                                          reports::ListRun list("FKARTON", "FKARTON", reports::ListRun::Begin::kTablesOnly);
+                                          ledger::fkarton_rows(answers);
+                                          list.show();
+                                        },
+                                        "Nyitó egye", error);
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_AccountCardOfAnAccountOf100000Lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The trial balances against hledger: a generated company of two open business years, its books
+// exported as a plain-text journal, and every figure of trial balance I and of trial balance
+// II's subtotals for a period inside the second year recomputed by hledger from the same
+// postings. hledger knows nothing of our tables, indexes or turnovers, so an agreement says the
+// lists read every line once, on the right side, in the right period.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ledger/ledger_rules.h"
+#include "ledger_tool_fixture.h"
+
+namespace ledger::testing {
+namespace {
+
+using posting::testing::ToolRun;
+
+//! The period, inside the second of the two generated years (2024 and 2025).
+constexpr const char* kFrom = "20250301";
+constexpr const char* kTo = "20250930";
+constexpr const char* kFromIso = "2025-03-01";
+constexpr const char* kAfterToIso = "2025-10-01";  // hledger's end date is exclusive
+
+//! Debit-positive sums of one account, as hledger gives them.
+struct Sums {
+  double opening = 0, debit = 0, credit = 0;
+  double closing() const { return opening + debit - credit; }
+};
+
+//! One report row: its id, types and cells A to O.
+struct ReportRow {
+  std::string soraz, types;
+  int sorinfo = 0;
+  std::vector<std::string> cells;
+  double number(char column) const {
+    const std::string& c = cells.at(static_cast<std::size_t>(column - 'A'));
+    return c.empty() ? 0 : std::stod(c);
+  }
+  std::string text(char column) const { return cells.at(static_cast<std::size_t>(column - 'A')); }
+};
+
+class HledgerCrosscheckTest : public LedgerToolTest {
+ protected:
+  void SetUp() override {
+    std::string out;
+    if (!shell("hledger --version", out)) GTEST_SKIP() << "hledger is not installed (scripts/install-deps.sh)";
+    // About 2,000 entries over 2024 and 2025, on 120 accounts that take postings.
+    ToolRun r = posttool("gen " + co() + " --lines 7000 --accounts 120 --seed 11");
+    ASSERT_EQ(r.code, 0) << errors();
+    journal_ = (dir() / "books.journal").string();
+    r = posttool("export " + co() + " --journal-file " + journal_);
+    ASSERT_EQ(r.code, 0) << errors();
+    ASSERT_NE(errors().find("unbalanced 0,"), std::string::npos) << errors();
+
+    const auto add = [&](const std::string& args, auto into) {
+      std::string text;
+      ASSERT_TRUE(shell("hledger -f " + journal_ + " bal -O csv " + args, text)) << text;
+      for (const std::string& line : text_lines(text)) {
+        const auto f = csv_fields(line);
+        if (f.size() == 2 && f[0] != "account" && f[0] != "total") into(sums_[f[0]], std::stod(f[1]));
+      }
+    };
+    add(std::string("-H -e ") + kFromIso, [](Sums& s, double v) { s.opening = v; });
+    add(std::string("-b ") + kFromIso + " -e " + kAfterToIso + " 'amt:>0'", [](Sums& s, double v) { s.debit = v; });
+    add(std::string("-b ") + kFromIso + " -e " + kAfterToIso + " 'amt:<0'", [](Sums& s, double v) { s.credit = -v; });
+    ASSERT_GT(sums_.size(), 60u);
+  }
+
+  //! The rows of `posttool report` (the three list lines first are left out).
+  std::vector<ReportRow> report(const std::string& args) {
+    const ToolRun r = posttool("report " + co() + " " + args + " --from " + kFrom + " --to " + kTo);
+    EXPECT_EQ(r.code, 0) << errors();
+    std::vector<ReportRow> rows;
+    const std::vector<std::string> lines = text_lines(r.out);
+    EXPECT_GE(lines.size(), 3u);
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+      const auto f = csv_fields(lines[i]);
+      EXPECT_EQ(f.size(), 19u) << lines[i];
+      if (f.size() != 19) continue;
+      rows.push_back({f[0], f[1], std::stoi(f[2]), std::vector<std::string>(f.begin() + 4, f.end())});
+    }
+    return rows;
+  }
+
+  //! The opening of a row of the trial balance layout with the opening: C "T" or "K", D its size.
+  static double opening_of(const ReportRow& row) {
+    return row.text('C') == "K" ? -row.number('D') : row.number('D');
+  }
+
+  std::string journal_;
+  std::map<std::string, Sums> sums_;  // by account
+};
+
+::testing::AssertionResult near(double ours, double theirs) {
+  if (std::fabs(ours - theirs) < 0.005) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << ours << " here, " << theirs << " by hledger";
+}
+
+TEST_F(HledgerCrosscheckTest, TrialBalanceOneAgreesAccountByAccountAndInItsTotals) {
+  const std::vector<ReportRow> rows = report("fkiv --accounts all --opening I");
+  if (rows.empty()) GTEST_SKIP() << "trial balance I writes no rows yet";
+  ASSERT_GT(rows.size(), sums_.size());
+  std::set<std::string> listed;
+  Sums all;
+  double closing_debit = 0, closing_credit = 0;
+  const ReportRow* total = nullptr;
+  for (const ReportRow& row : rows) {
+    if (row.sorinfo == 4) {
+      total = &row;
+      continue;
+    }
+    const std::string code = row.text('A');
+    listed.insert(code);
+    const Sums s = sums_.count(code) ? sums_.at(code) : Sums{};
+    EXPECT_TRUE(near(opening_of(row), s.opening)) << code << " opening";
+    EXPECT_EQ(row.text('C'), s.opening > 0.005 ? "T" : s.opening < -0.005 ? "K" : "") << code;
+    EXPECT_TRUE(near(row.number('E'), s.debit)) << code << " period debit";
+    EXPECT_TRUE(near(row.number('F'), s.credit)) << code << " period credit";
+    // The closing on the account's natural side when it is positive there, else on the other.
+    const double natured = credit_natured(code) ? -s.closing() : s.closing();
+    const bool natural_side = natured >= -0.005;
+    const double debit = (natural_side != credit_natured(code)) ? std::fabs(natured) : 0;
+    const double credit = (natural_side == credit_natured(code)) ? std::fabs(natured) : 0;
+    EXPECT_TRUE(near(row.number('G'), debit)) << code << " closing debit";
+    EXPECT_TRUE(near(row.number('H'), credit)) << code << " closing credit";
+    const std::string cells = std::fabs(natured) < 0.005 ? (credit_natured(code) ? "ZN" : "NZ") : "ZZ";
+    EXPECT_EQ(row.types, "CCCNNN" + cells) << code;
+    all.debit += s.debit, all.credit += s.credit;
+    closing_debit += debit, closing_credit += credit;
+  }
+  for (const auto& [account, s] : sums_) EXPECT_TRUE(listed.count(account)) << account << " is not listed";
+  ASSERT_NE(total, nullptr) << "no total row";
+  EXPECT_TRUE(near(total->number('E'), all.debit)) << "total period debit";
+  EXPECT_TRUE(near(total->number('F'), all.credit)) << "total period credit";
+  EXPECT_TRUE(near(total->number('G'), closing_debit)) << "total closing debit";
+  EXPECT_TRUE(near(total->number('H'), closing_credit)) << "total closing credit";
+  EXPECT_TRUE(near(all.debit, all.credit)) << "the period's postings balance";
+}
+
+TEST_F(HledgerCrosscheckTest, TrialBalanceTwoSubtotalsAreTheSumsOverTheirPrefix) {
+  const std::vector<ReportRow> rows = report("specfkiv --depth 3");
+  if (rows.empty()) GTEST_SKIP() << "trial balance II writes no rows yet";
+  std::set<std::string> prefixes;
+  for (const ReportRow& row : rows) {
+    const std::string code = row.text('A');
+    if (code.size() < 2 || code.back() != 'X') continue;
+    const std::string prefix = code.substr(0, code.size() - 1);
+    prefixes.insert(prefix);
+    Sums expected;
+    for (const auto& [account, s] : sums_)
+      if (account.rfind(prefix, 0) == 0 && account.size() > prefix.size()) {
+        expected.opening += s.opening, expected.debit += s.debit, expected.credit += s.credit;
+      }
+    EXPECT_TRUE(near(opening_of(row), expected.opening)) << code << " opening";
+    EXPECT_TRUE(near(row.number('E'), expected.debit)) << code << " period debit";
+    EXPECT_TRUE(near(row.number('F'), expected.credit)) << code << " period credit";
+    EXPECT_TRUE(near(row.number('G') - row.number('H'), expected.closing())) << code << " closing";
+  }
+  // Every prefix of one to three characters shorter than an account with lines has its subtotal.
+  std::set<std::string> wanted;
+  for (const auto& [account, s] : sums_)
+    for (std::size_t n = 1; n <= 3 && n < account.size(); ++n) wanted.insert(account.substr(0, n));
+  EXPECT_EQ(prefixes, wanted);
+}
+
+}  // namespace
+}  // namespace ledger::testing

@@ -1,0 +1,68 @@
+// posttool on a ledger test company: the posting test company reached through a program folder
+// of its own that also holds the shared tables the lists read (report templates, captions), and
+// the readers of what `posttool report` and `posttool export` print.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "posttool_fixture.h"
+
+namespace ledger::testing {
+
+class LedgerToolTest : public posting::testing::PosttoolTest {
+ protected:
+  LedgerToolTest() {
+    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    for (const char* name : {"forditas", "tablafej", "tabfej", "tabla", "cellak", "kodtfej", "kodtabla"})
+      for (const char* ext : {".dbf", ".fpt", ".cdx"}) {
+        const std::filesystem::path from = etalon / (std::string(name) + ext), to = program_ / "etalon" / from.filename();
+        if (std::filesystem::exists(from) && !std::filesystem::exists(to)) std::filesystem::copy_file(from, to);
+      }
+  }
+
+  //! The standard output of a shell command and whether it ended with 0.
+  static bool shell(const std::string& command, std::string& out) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return false;
+    char buf[4096];
+    out.clear();
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    return ::pclose(pipe) == 0;
+  }
+};
+
+//! The fields of one CSV line (quoted fields as posttool writes them).
+inline std::vector<std::string> csv_fields(const std::string& line) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
+      else if (c == '"') quoted = false;
+      else out.back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+//! The lines of a text, without the line breaks.
+inline std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+}  // namespace ledger::testing

@@ -1,0 +1,182 @@
+// posttool's commands for the ledger lists: opening and closing entries, a list's report tables
+// as CSV, and the books as a journal the general plain-text accounting tools read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ledger_tool_fixture.h"
+
+namespace ledger::testing {
+namespace {
+
+using posting::testing::ToolRun;
+
+class PosttoolLedgerTest : public LedgerToolTest {};
+
+TEST_F(PosttoolLedgerTest, OpeningAndClosingEntriesStandOnlyInAGeneralJournal) {
+  struct Case {
+    std::string what, args;
+    int code;
+    std::string type;  // KONYVTIPUS written, "" when nothing is
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"opening", "--journal V00 --kelte 20250101 --konyvtipus N --t 384=500 --k 491=500", 0, "N", ""},
+      {"closing, lower case", "--journal V00 --kelte 20250110 --konyvtipus z --t 491=70 --k 384=70", 0, "Z", ""},
+      {"ordinary without the option", "--journal V00 --kelte 20250110 --t 384=1 --k 911=1", 0, "S", ""},
+      {"opening in a bank journal", "--journal B00 --kelte 20250110 --konyvtipus N --t 384=1 --k 911=1", 1, "",
+       "belongs in a V journal"},
+      {"unknown type", "--journal V00 --kelte 20250110 --konyvtipus X --t 384=1 --k 911=1", 2, "",
+       "--konyvtipus is N or Z"},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    const ToolRun r = posttool("add " + co() + " " + c.args);
+    EXPECT_EQ(r.code, c.code) << c.what << ": " << errors();
+    if (!c.message.empty()) {
+      EXPECT_NE(errors().find(c.message), std::string::npos) << c.what << ": " << errors();
+    }
+    if (!c.type.empty()) expected.push_back(c.type);
+  }
+  std::vector<std::string> types;
+  for (const auto& e : rows("tetel")) types.push_back(e.at("KONYVTIPUS"));
+  EXPECT_EQ(types, expected);  // a refused entry leaves no header behind
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+}
+
+TEST_F(PosttoolLedgerTest, ReportPrintsTheListLinesAndRowsAndDeletesItsTables) {
+  entry("000001", "V00", {{"KONYVELES", "20241215"}});
+  line("tart", "000001", "384", 250.5);
+  line("kov", "000001", "454", 250.5);
+  entry("000002", "V00", {{"KONYVELES", "20250110"}});
+  line("tart", "000002", "384", 1000);
+  line("kov", "000002", "911", 1000);
+  std::set<std::string> before;
+  for (const auto& f : std::filesystem::directory_iterator(dir())) before.insert(f.path().filename().string());
+
+  const ToolRun r =
+      posttool("report " + co() + " fkiv --accounts 911,384,454 --from 20250101 --to 20250331 --opening I");
+  ASSERT_EQ(r.code, 0) << errors();
+  const std::vector<std::string> lines = text_lines(r.out);
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[0].rfind("HEADER2,", 0), 0u);
+  EXPECT_NE(lines[0].find("2025.01.01 - 2025.03.31"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "HEADER3,");
+  EXPECT_EQ(lines[2].rfind("LISTAVEGE,", 0), 0u);
+  // The rows in list order whatever order the accounts were given in; amounts without needless
+  // zeros, a blank cell empty, the total row with its row and cell info.
+  const std::vector<std::vector<std::string>> expected = {
+      {"0000000001", "CCCNNNZZ", "0", "", "384", "Elszámolási betétszámla", "T", "250.5", "1000", "0", "1250.5", "0"},
+      {"0000000002", "CCCNNNZZ", "0", "", "454", "Belföldi szállítók", "K", "250.5", "0", "0", "0", "250.5"},
+      {"0000000003", "CCCNNNZZ", "0", "", "911", "Belföldi értékesítés árbevétele", "", "0", "0", "1000", "0", "1000"},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    std::vector<std::string> f = csv_fields(lines[3 + i]);
+    ASSERT_EQ(f.size(), 19u) << lines[3 + i];
+    EXPECT_EQ(std::vector<std::string>(f.begin() + 12, f.end()), std::vector<std::string>(7)) << "I to O are empty";
+    f.resize(12);
+    EXPECT_EQ(f, expected[i]);
+  }
+  const std::vector<std::string> total = csv_fields(lines[6]);
+  EXPECT_EQ(std::vector<std::string>(total.begin() + 2, total.begin() + 4), (std::vector<std::string>{"4", "5"}));
+  EXPECT_EQ(std::vector<std::string>(total.begin() + 8, total.begin() + 12),
+            (std::vector<std::string>{"1000", "1000", "1250.5", "1250.5"}));
+
+  // The tables are gone, and so is every other file the list made.
+  std::set<std::string> after;
+  for (const auto& f : std::filesystem::directory_iterator(dir())) after.insert(f.path().filename().string());
+  after.erase("err.txt");
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(PosttoolLedgerTest, ReportRefusesAnswersTheDialogueWouldNotGive) {
+  struct Case {
+    std::string args, message;
+  };
+  const std::vector<Case> cases = {
+      {"fkiv --to 20250331", "report needs --from yyyymmdd"},
+      {"fkiv --from 20250101 --to 20250230", "report needs --to yyyymmdd"},
+      {"fkiv --from 20250301 --to 20250101", "--to is before --from"},
+      {"journal --from 20250101 --to 20250331", "report lists fkarton, dfkarton, fkiv, specfkiv or fkivdev"},
+      {"dfkarton --from 20250101 --to 20250331 --dnem huf", "the currency lists need --dnem, not HUF"},
+      {"fkiv --from 20250101 --to 20250331 --opening X", "--opening is I or N"},
+      {"specfkiv --from 20250101 --to 20250331 --depth 10", "--depth takes a whole number from 0 to 9"},
+      {"fkarton --from 20250101 --to 20250331 --order datum", "--order is naplo, tazon, bizkelte or konyveles"},
+      {"fkiv --from 20250101 --to 20250331 --lang 3", "--lang takes a whole number from 0 to 2"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = posttool("report " + co() + " " + c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_NE(errors().find(c.message), std::string::npos) << c.args << ": " << errors();
+  }
+}
+
+TEST_F(PosttoolLedgerTest, ExportWritesEveryEntryAsATransactionTheGeneralToolsBalanceAlike) {
+  entry("000001", "V00", {{"KONYVELES", "20250110"}, {"SZOVEG", "Nyitás; első"}});
+  line("tart", "000001", "384", 1000);
+  line("kov", "000001", "911", 1000);
+  entry("000002", "S00", {{"KONYVELES", "20250212"}, {"SZOVEG", "Szállítás"}});
+  line("tart", "000002", "5211", 300.5);
+  line("tart", "000002", "466", 81.14);
+  line("kov", "000002", "454", 381.64);
+  entry("000003", "V00", {{"KONYVELES", "20250301"}});  // cut short: its sides differ
+  line("tart", "000003", "311", 10);
+  line("kov", "000003", "911", 7);
+  entry("000004", "V00", {{"KONYVELES", "20250302"}});  // no lines yet
+  line("tart", "000009", "381", 5);                    // no header: left out, as the lists do
+
+  const std::string file = (dir() / "books.journal").string();
+  const ToolRun r = posttool("export " + co() + " --journal-file " + file);
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_NE(errors().find("entry 000003 does not balance by 3.00"), std::string::npos) << errors();
+  EXPECT_NE(errors().find("entries 4, unbalanced 1, lines without an entry 1"), std::string::npos) << errors();
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text,
+            "2025-01-10 (000001) Nyitás  első\n"
+            "    384  1000.00\n"
+            "    911  -1000.00\n"
+            "\n"
+            "2025-02-12 (000002) Szállítás\n"
+            "    5211  300.50\n"
+            "    466  81.14\n"
+            "    454  -381.64\n"
+            "\n"
+            "2025-03-01 (000003)\n"
+            "    (311)  10.00\n"
+            "    (911)  -7.00\n"
+            "\n"
+            "2025-03-02 (000004)\n"
+            "\n");
+
+  // Both tools read the file and give every account the balance of its turnovers, the
+  // unbalanced entry included.
+  std::map<std::string, double> expected;
+  for (const auto& a : rows("szamla")) {
+    const double balance = std::stod(a.at("T_FT")) - std::stod(a.at("K_FT"));
+    if (balance != 0 && a.at("KOD") != "381") expected[a.at("KOD")] = balance;
+  }
+  std::string out;
+  ASSERT_TRUE(shell("hledger -f " + file + " bal -O csv", out)) << out;
+  std::map<std::string, double> hledger;
+  for (const std::string& l : text_lines(out)) {
+    const auto f = csv_fields(l);
+    if (f.size() == 2 && f[0] != "account" && f[0] != "total") hledger[f[0]] = std::stod(f[1]);
+  }
+  EXPECT_EQ(hledger, expected);
+  ASSERT_TRUE(shell("ledger -f " + file + " bal --flat --no-total --balance-format '%(account) %(quantity(display_amount))\\n'", out)) << out;
+  std::map<std::string, double> ledger;
+  for (const std::string& l : text_lines(out)) {
+    const auto blank = l.find(' ');
+    if (blank != std::string::npos) ledger[l.substr(0, blank)] = std::stod(l.substr(blank + 1));
+  }
+  EXPECT_EQ(ledger, expected);
+}
+
+}  // namespace
+}  // namespace ledger::testing

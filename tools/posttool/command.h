@@ -1,0 +1,38 @@
+// posttool: what every command family shares: how a command refuses, and its options.
+//
+//   Rule 1: a UsageError ends the run with the usage text and exit 2; a Refused with its text
+//           and exit 1 (main.cpp's rule 2).
+//   Rule 2: the options after the fixed arguments come in pairs "--name value"; --t and --k
+//           may repeat and keep their order, every other name is kept once (the last wins).
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace posttool {
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+//! The options after the fixed arguments (rule 2).
+struct Options {
+  std::map<std::string, std::string> single;
+  std::vector<std::string> debit, credit;
+
+  //! The value of option `name`, `fallback` when it was not given.
+  std::string get(const std::string& name, const std::string& fallback = {}) const {
+    const auto it = single.find(name);
+    return it == single.end() ? fallback : it->second;
+  }
+};
+
+//! The options of `args` from position `from` on (rule 2).
+Options parse(const std::vector<std::string>& args, std::size_t from);
+
+}  // namespace posttool

@@ -1,0 +1,321 @@
+// posttool: the ledger lists without a screen, and the journal export (see ledger_lists.h).
+#include "ledger_lists.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "framework/procedfok.h"
+#include "ledger/fkarton.h"
+#include "ledger/fkartondev.h"
+#include "ledger/fkivonat.h"
+#include "ledger/fkivonatdev.h"
+#include "reports/foktablakez.h"
+#include "reports/list_run.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/core/numfmt.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/headless.h"
+#include "services/ujfokpr_jog.h"
+#include "services/ujfokpr_lista.h"
+#include "station.h"
+#include "verify.h"
+
+namespace posttool {
+namespace {
+
+using rt::core::alltrim;
+using rt::core::Value;
+using rt::dbf::WorkArea;
+
+std::string field(WorkArea& a, std::string_view name) { return alltrim(a.get(name).as_text()); }
+
+//! The station every command of this family runs on: nothing is asked, nothing is shown.
+HeadlessStation station_on(const std::string& folder) {
+  return HeadlessStation(folder, std::make_unique<rt::term::HeadlessBackend>(), {});
+}
+
+// ---- report -----------------------------------------------------------------------------------
+
+//! A number without needless zeros: "1500", "12.5", "-0.25".
+std::string number_text(double v) {
+  std::string s = alltrim(rt::core::str(v, 30, 4));
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s == "-0" ? "0" : s;
+}
+
+//! A cell as the CSV shows it (rule 1).
+std::string cell_text(const Value& v) {
+  if (v.is_number()) return number_text(v.as_number());
+  if (v.is_date()) return v.as_date() == 0 ? std::string() : rt::core::dtos(v.as_date());
+  if (v.is_logical()) return v.as_bool() ? "T" : "F";
+  if (v.is_text()) return csv(v.as_text());
+  return {};
+}
+
+bool yes(const Options& o, const std::string& name, bool fallback) {
+  const std::string v = rt::core::upper(o.get(name, fallback ? "I" : "N"));
+  if (v != "I" && v != "N") throw UsageError("--" + name + " is I or N");
+  return v == "I";
+}
+
+int whole(const Options& o, const std::string& name, int fallback, int low, int high) {
+  const std::string text = o.get(name);
+  if (text.empty()) return fallback;
+  try {
+    std::size_t used = 0;
+    const int v = std::stoi(text, &used);
+    if (used == text.size() && v >= low && v <= high) return v;
+  } catch (const std::exception&) {
+  }
+  throw UsageError("--" + name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+}
+
+std::string date_option(const Options& o, const std::string& name) {
+  const std::string d = o.get(name);
+  if (d.size() != 8 || rt::core::stod(d) == 0) throw UsageError("report needs --" + name + " yyyymmdd");
+  return d;
+}
+
+//! The accounts of --accounts (rule 2), as 852 codes in code order.
+std::vector<std::string> accounts_of(const Options& o, bool subdivided_too) {
+  const std::string given = o.get("accounts", "all");
+  std::vector<std::string> codes;
+  if (given != "all") {
+    for (std::size_t at = 0; at <= given.size();) {
+      const std::size_t comma = std::min(given.find(',', at), given.size());
+      const std::string code = rt::core::upper(rt::core::utf8_to_cp852(given.substr(at, comma - at)));
+      if (!code.empty()) codes.push_back(code);
+      at = comma + 1;
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  }
+  framework::OwnerScope tables("POSTTOOL.REPORT");
+  WorkArea& szamla = tables.open("szamla");
+  framework::area_index(szamla).set_order("sz1");
+  for (szamla.go_top(); !szamla.eof(); szamla.skip())
+    if (!field(szamla, "KOD").empty()) codes.push_back(rt::core::upper(field(szamla, "KOD")));
+  if (subdivided_too) return codes;
+  std::vector<std::string> leaves;
+  for (const std::string& code : codes)
+    if (!services::ALABONT(code)) leaves.push_back(code);
+  return leaves;
+}
+
+ledger::Period period_of(const Options& o) {
+  ledger::Period p;
+  p.from = date_option(o, "from");
+  p.to = date_option(o, "to");
+  if (p.to < p.from) throw UsageError("--to is before --from");
+  p.basis = static_cast<ledger::DateBasis>(whole(o, "basis", 1, 1, 3));
+  return p;
+}
+
+ledger::KartonAnswers card_of(const Options& o, bool subdivided_too) {
+  ledger::KartonAnswers a;
+  a.accounts = accounts_of(o, subdivided_too);
+  a.period = period_of(o);
+  a.listmez = whole(o, "listmez", 2, 1, 2);
+  a.order = o.get("order", "tazon");
+  static const char* const kOrders[] = {"naplo", "tazon", "bizkelte", "konyveles"};
+  if (std::find(std::begin(kOrders), std::end(kOrders), a.order) == std::end(kOrders))
+    throw UsageError("--order is naplo, tazon, bizkelte or konyveles");
+  a.page_break = yes(o, "pagebreak", false);
+  a.turnover_only = yes(o, "turnover", false);
+  return a;
+}
+
+std::string currency_of(const Options& o) {
+  const std::string dnem = rt::core::upper(o.get("dnem"));
+  if (dnem.empty() || dnem == "HUF") throw UsageError("the currency lists need --dnem, not HUF");
+  return rt::core::utf8_to_cp852(dnem);
+}
+
+//! Runs the list's middle stage into the open report tables; the memo of entries without a
+//! performance date comes back.
+struct List {
+  std::string report_id;
+  std::function<std::string()> rows;
+};
+
+List list_of(const std::string& name, const Options& o) {
+  if (name == "fkarton") {
+    const ledger::KartonAnswers a = card_of(o, true);
+    return {"FKARTON", [a] { return ledger::fkarton_rows(a); }};
+  }
+  if (name == "dfkarton") {
+    const ledger::DevKartonAnswers a{card_of(o, false), currency_of(o)};
+    return {"DFKARTON", [a] { return ledger::dfkarton_rows(a), std::string(); }};
+  }
+  if (name == "fkiv") {
+    ledger::KivonatAnswers a;
+    a.accounts = accounts_of(o, false);
+    a.period = period_of(o);
+    a.opening = yes(o, "opening", true);
+    a.turnover_only = yes(o, "turnover", false);
+    a.closing = yes(o, "closing", false);
+    return {ledger::fkiv_report_id(a.opening), [a] { return ledger::fkiv_rows(a); }};
+  }
+  if (name == "specfkiv") {
+    ledger::SpecAnswers a;
+    const ledger::Period p = period_of(o);
+    a.from = p.from, a.to = p.to;
+    a.depth = whole(o, "depth", 0, 0, 9);
+    a.class_page_break = yes(o, "pagebreak", false);
+    a.closing = yes(o, "closing", false);
+    return {"FKIV", [a] { return ledger::specfkiv_rows(a), std::string(); }};
+  }
+  if (name == "fkivdev") {
+    ledger::DevKivonatAnswers a;
+    a.accounts = accounts_of(o, false);
+    const ledger::Period p = period_of(o);
+    a.from = p.from, a.to = p.to;
+    a.dnem = currency_of(o);
+    a.opening = yes(o, "opening", true);
+    a.turnover_only = yes(o, "turnover", false);
+    return {ledger::fkiv_report_id(a.opening), [a] { return ledger::fkivdev_rows(a), std::string(); }};
+  }
+  throw UsageError("report lists fkarton, dfkarton, fkiv, specfkiv or fkivdev");
+}
+
+//! The open report tables as CSV on standard output (rule 1).
+void print_tables() {
+  const services::ListaState& lines = services::lista_state();
+  for (const auto& [name, text] : {std::pair{"HEADER2", &lines.HEADER2}, std::pair{"HEADER3", &lines.HEADER3},
+                                   std::pair{"LISTAVEGE", &lines.LISTAVEGE}})
+    std::cout << name << ',' << csv(*text) << '\n';
+  WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
+  framework::KeepSelection keep;
+  rt::dbf::workspace().select(tabla.number());
+  framework::area_index(tabla).set_order("sorrend");
+  std::string line;
+  for (tabla.go_top(); !tabla.eof(); tabla.skip()) {
+    line = csv(tabla.get("SORAZ").as_text()) + ',' + csv(tabla.get("TIPUS").as_text()) + ',' +
+           number_text(tabla.get("SORINFO").as_number()) + ',' + csv(tabla.get("CELLAINFO").as_text());
+    for (char letter : reports::kColumnLetters) line += ',' + cell_text(reports::CELLAADAT(letter, true));
+    std::cout << line << '\n';
+  }
+}
+
+}  // namespace
+
+int report(const std::vector<std::string>& args) {
+  if (args.size() < 2) throw UsageError("report CO LIST ...");
+  HeadlessStation station = station_on(args[0]);
+  const Options o = parse(args, 2);
+  const int language = whole(o, "lang", 0, 0, 2);
+  const List list = list_of(args[1], o);
+  services::clear_list_lines();
+  services::lista_state().LNYELV = language;
+  reports::ListRun run(rt::core::upper(args[1]), list.report_id, reports::ListRun::Begin::kTablesOnly);
+  const std::string memo = list.rows();
+  if (!memo.empty()) std::cerr << "entries without performance date: " << rt::core::cp852_to_utf8(memo) << '\n';
+  print_tables();
+  return 0;
+}
+
+// ---- export -----------------------------------------------------------------------------------
+
+namespace {
+
+struct Posting {
+  std::string account;
+  double amount = 0;  //!< debit positive, credit negative
+};
+
+//! Every live row of a company table in natural order, read without its index, as verify reads.
+template <class F>
+void scan(const std::string& table, F&& each) {
+  framework::KeepSelection keep;
+  rt::dbf::workspace().select(0);
+  WorkArea& area = rt::dbf::workspace().open(framework::data_state().PATH1 / (table + ".dbf"), "EXPORT_",
+                                             rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+  for (area.go_top(); !area.eof(); area.skip())
+    if (!area.deleted()) each(area);
+  rt::dbf::workspace().close(area.number());
+}
+
+//! A description or account the journal format reads as text: no comment mark, no line break.
+std::string plain(const std::string& cp852) {
+  std::string s = rt::core::cp852_to_utf8(alltrim(cp852));
+  for (char& c : s)
+    if (c == ';' || c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return s;
+}
+
+}  // namespace
+
+int export_journal(const std::vector<std::string>& args) {
+  if (args.empty()) throw UsageError("export CO --journal-file FILE");
+  HeadlessStation station = station_on(args[0]);
+  const Options o = parse(args, 1);
+  const std::string file = o.get("journal-file");
+  if (file.empty()) throw UsageError("export needs --journal-file FILE");
+
+  std::map<std::string, std::vector<Posting>> lines;  // by entry id
+  for (const auto& [table, sign] : {std::pair{"tart", 1.0}, std::pair{"kov", -1.0}})
+    scan(table, [&, sign = sign](WorkArea& a) {
+      const std::string id = field(a, "TAZON");
+      if (!id.empty()) lines[id].push_back({plain(a.get("SZAMLA").as_text()), sign * a.get("ERTEK").as_number()});
+    });
+  struct Header {
+    std::string date, text;
+  };
+  std::map<std::string, Header> entries;
+  long undated = 0;
+  scan("tetel", [&](WorkArea& a) {
+    const std::string id = field(a, "TAZON");
+    const std::string date = field(a, "KONYVELES");
+    if (id.empty()) return;
+    if (date.size() != 8) {
+      ++undated;
+      return;
+    }
+    entries[id] = {date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2), plain(a.get("SZOVEG").as_text())};
+  });
+
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) throw Refused("cannot write " + file);
+  long unbalanced = 0, written = 0;
+  for (const auto& [id, header] : entries) {
+    out << header.date << " (" << id << ")" << (header.text.empty() ? "" : " ") << header.text << '\n';
+    const auto it = lines.find(id);
+    if (it != lines.end()) {
+      double sum = 0;
+      for (const Posting& p : it->second) sum += p.amount;
+      // Rule 3: an entry that does not add up is still counted, outside the tools' check.
+      const bool balanced = rt::core::round_half_away(sum, 2) == 0;
+      if (!balanced) {
+        ++unbalanced;
+        std::cerr << "entry " << id << " does not balance by " << amount(sum) << '\n';
+      }
+      for (const Posting& p : it->second)
+        out << "    " << (balanced ? p.account : "(" + p.account + ")") << "  " << amount(p.amount) << '\n';
+      lines.erase(it);
+    }
+    out << '\n';
+    ++written;
+  }
+  out.close();
+  if (!out) throw Refused("cannot write " + file);
+  long orphans = 0;
+  for (const auto& [id, postings] : lines) orphans += static_cast<long>(postings.size());
+  std::cerr << "entries " << written << ", unbalanced " << unbalanced << ", lines without an entry " << orphans
+            << ", entries without posting date " << undated << '\n';
+  return 0;
+}
+
+}  // namespace posttool

@@ -1,0 +1,40 @@
+// posttool: the ledger lists without a screen, and the books as a plain-text journal, so that
+// the lists can be checked against general plain-text accounting tools (hledger, ledger).
+//
+//   posttool report CO fkarton|dfkarton|fkiv|specfkiv|fkivdev --from yyyymmdd --to yyyymmdd
+//                   [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|
+//                   bizkelte|konyveles] [--pagebreak I|N] [--opening I|N] [--turnover I|N]
+//                   [--closing I|N] [--depth 0-9] [--dnem CUR] [--lang 0|1|2]
+//   posttool export CO --journal-file FILE
+//
+//   Rule 1: report runs the list's middle stage on its answers as the dialogue would hand them
+//           over, prints the report tables as CSV and deletes them: first the lines HEADER2,
+//           HEADER3 and LISTAVEGE (name, text), then one line per row in list order: SORAZ,
+//           the row's types, SORINFO, CELLAINFO, the cells A to O. Texts are trimmed UTF-8,
+//           numbers carry no needless zeros, dates are yyyymmdd.
+//   Rule 2: "--accounts all" is every account of the chart for the forint card, and every
+//           account that takes postings (not subdivided) for the other lists.
+//   Rule 3: export writes every entry that has a posting date as one transaction, in id order:
+//           its posting date, its id as the code, its text; a posting per debit line with the
+//           line's forints and per credit line with minus them; the account is the trimmed
+//           code, with no commodity. The general tools refuse a whole file over one entry
+//           whose postings do not add up to zero, so such an entry is written with every
+//           posting in parentheses (a posting the tools count in every balance but leave out
+//           of the check) and named on standard error; the file then still gives the
+//           accounts' true balances.
+//   Rule 4: lines whose entry header is missing are left out of the export, as the lists
+//           leave them out; standard error counts them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace posttool {
+
+//! `posttool report` (rule 1); throws UsageError or Refused as main.cpp expects.
+int report(const std::vector<std::string>& args);
+
+//! `posttool export` (rules 3 and 4).
+int export_journal(const std::vector<std::string>& args);
+
+}  // namespace posttool
