@@ -39,6 +39,21 @@ namespace {
 
 Value amount(double x) { return Value::number(x, 2); }
 
+// The cells of an account or subtotal row of a list with the opening ("FKIV"): code, name, the
+// side and size of the opening, the period's debit and credit and the closing balance.
+void write_opening_row(const std::string& code, const std::string& name, double ertek, double ertek3, double ertek1,
+                       double ertek2, const BalanceCells& cells) {
+  const double net = ertek - ertek3;
+  ADATBEIR("A", Value(code));
+  ADATBEIR("B", Value(name));
+  ADATBEIR("C", Value(std::string(net > 0 ? "T" : net < 0 ? "K" : " ")));
+  ADATBEIR("D", amount(std::fabs(net)));
+  ADATBEIR("E", amount(ertek1));
+  ADATBEIR("F", amount(ertek2));
+  ADATBEIR("G", amount(cells.debit));
+  ADATBEIR("H", amount(cells.credit));
+}
+
 }  // namespace
 
 std::string fkiv_report_id(bool opening) { return opening ? "FKIV" : "FKIV1"; }
@@ -63,17 +78,11 @@ void fkiv_write(const std::vector<KivonatSums>& accounts, bool opening, bool tur
     balance_debit += cells.debit;
     balance_credit += cells.credit;
     TABLASOR(RowSpec{.types = (opening ? "CCCNNN" : "CCNN") + cells.types, .decimals = decimals});
-    ADATBEIR("A", Value(a.code));
-    ADATBEIR("B", Value(a.name));
     if (opening) {
-      const double net = a.ertek - a.ertek3;
-      ADATBEIR("C", Value(std::string(net > 0 ? "T" : net < 0 ? "K" : " ")));
-      ADATBEIR("D", amount(std::fabs(net)));
-      ADATBEIR("E", amount(a.ertek1));
-      ADATBEIR("F", amount(a.ertek2));
-      ADATBEIR("G", amount(cells.debit));
-      ADATBEIR("H", amount(cells.credit));
+      write_opening_row(a.code, a.name, a.ertek, a.ertek3, a.ertek1, a.ertek2, cells);
     } else {
+      ADATBEIR("A", Value(a.code));
+      ADATBEIR("B", Value(a.name));
       ADATBEIR("C", amount(a.ertek1));
       ADATBEIR("D", amount(a.ertek2));
       ADATBEIR("E", amount(cells.debit));
@@ -435,15 +444,7 @@ void specfkiv_rows(const SpecAnswers& answers) {
     TABLASOR(RowSpec{.types = "CCCNNN" + cells.types,
                      .row_info = page_break ? 1 : 0,
                      .cell_info = subtotal ? "555555555555555" : ""});
-    const double net = s.ertek - s.ertek3;
-    ADATBEIR("A", Value(code));
-    ADATBEIR("B", Value(name));
-    ADATBEIR("C", Value(std::string(net > 0 ? "T" : net < 0 ? "K" : " ")));
-    ADATBEIR("D", amount(std::fabs(net)));
-    ADATBEIR("E", amount(s.ertek1));
-    ADATBEIR("F", amount(s.ertek2));
-    ADATBEIR("G", amount(cells.debit));
-    ADATBEIR("H", amount(cells.credit));
+    write_opening_row(code, name, s.ertek, s.ertek3, s.ertek1, s.ertek2, cells);
     if (class_total) TABLASOR(RowSpec{.types = std::string(reports::kRuleRow)});
     if (!subtotal) (code[0] < '5' ? low : high).add(s);
   }

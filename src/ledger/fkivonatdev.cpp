@@ -51,7 +51,8 @@ void fkivdev_rows(const DevKivonatAnswers& answers) {
       accounts.push_back(std::move(sums));
     }
   }
-  fkiv_write(accounts, answers.opening, answers.turnover_only);
+  // Currency amounts keep their cents; the shared layouts show whole forints.
+  fkiv_write(accounts, answers.opening, answers.turnover_only, 2);
 }
 
 void FKIV_DEV() {

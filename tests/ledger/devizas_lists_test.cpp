@@ -55,11 +55,7 @@ class DevListTest : public PostingCompanyTest {
  protected:
   DevListTest() : lista_scope_(lista_) {
     program_folder_and_company_record();
-    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
-    for (const char* table : {"tablafej", "tabfej", "tabla", "cellak", "forditas"})
-      for (const char* ext : {".dbf", ".fpt", ".cdx"})
-        if (std::filesystem::exists(etalon / (std::string(table) + ext)))
-          std::filesystem::copy_file(etalon / (std::string(table) + ext), dir() / "etalon" / (std::string(table) + ext));
+    list_templates();
 
     add("szamla", {{{"KOD", "386"}, {"NEV", "Devizaszámla EUR II"}, {"TIPUS", "B"}, {"DNEM", "EUR"}}});
     // 385 (EUR, debit-natured) around the period 2024.03.01 - 2024.03.31.

@@ -28,12 +28,7 @@ class CardTest : public PostingCompanyTest {
   CardTest() {
     program_folder_and_company_record();
     // The report templates and the captions are the program's, in its etalon folder.
-    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
-    for (const char* name : {"tablafej", "tabfej", "tabla", "cellak", "forditas"})
-      for (const char* ext : {".dbf", ".fpt", ".cdx"})
-        if (std::filesystem::exists(etalon / (std::string(name) + ext)))
-          std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext),
-                                     std::filesystem::copy_options::overwrite_existing);
+    list_templates();
     books();
   }
 

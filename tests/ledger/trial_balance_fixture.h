@@ -21,12 +21,7 @@ class TrialBalanceTest : public posting::testing::PostingCompanyTest {
  protected:
   TrialBalanceTest() {
     program_folder_and_company_record();
-    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
-    for (const char* name : {"tablafej", "tabfej", "tabla", "cellak", "forditas"})
-      for (const char* ext : {".dbf", ".fpt", ".cdx"})
-        if (std::filesystem::exists(etalon / (std::string(name) + ext)))
-          std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext),
-                                     std::filesystem::copy_options::overwrite_existing);
+    list_templates();
   }
 
   //! The rows of the open report in their order, each "types/row info/cell info" and the cells

@@ -136,6 +136,17 @@ class PostingCompanyTest : public framework::testing::DataTest {
     framework::NET_USE(dir() / "prog" / "partner", false, "partner").go_top();
   }
 
+  //! The report templates and list captions of the program's etalon folder, for the tests
+  //! that make lists; after program_folder_and_company_record().
+  void list_templates() {
+    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    for (const char* name : {"tablafej", "tabfej", "tabla", "cellak", "forditas"})
+      for (const char* ext : {".dbf", ".fpt", ".cdx"})
+        if (std::filesystem::exists(etalon / (std::string(name) + ext)))
+          std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext),
+                                     std::filesystem::copy_options::overwrite_existing);
+  }
+
   // ---- Rows ------------------------------------------------------------------------------------
 
   //! Appends rows (field name to UTF-8 text, or a number for N fields) to a table of the folder.
