@@ -94,6 +94,33 @@ TEST_F(PosttoolLedgerTest, ReportPrintsTheListLinesAndRowsAndDeletesItsTables) {
   EXPECT_EQ(after, before);
 }
 
+// The currency lists through the tool: only the chosen currency's amounts, with their cents; an
+// entry in forints on the same account is left out.
+TEST_F(PosttoolLedgerTest, ReportRunsTheCurrencyListsOnTheChosenCurrencysAmounts) {
+  entry("000001", "B01", {{"KONYVELES", "20250110"}, {"DNEM", "EUR"}});
+  line("tart", "000001", "385", 41025, 100.25);
+  line("kov", "000001", "911", 41025, 100.25);
+  entry("000002", "V00", {{"KONYVELES", "20250111"}});
+  line("tart", "000002", "385", 5000);
+  line("kov", "000002", "911", 5000);
+
+  const ToolRun card = posttool("report " + co() + " dfkarton --accounts 385 --from 20250101 --to 20250331 --dnem EUR");
+  ASSERT_EQ(card.code, 0) << errors();
+  EXPECT_NE(card.out.find("HEADER3,Devizanem :EUR"), std::string::npos) << card.out;
+  EXPECT_NE(card.out.find(",100.25,"), std::string::npos) << card.out;
+  EXPECT_EQ(card.out.find("5000"), std::string::npos) << card.out;
+
+  const ToolRun tb = posttool("report " + co() + " fkivdev --accounts 385 --from 20250101 --to 20250331 --dnem EUR --opening N");
+  ASSERT_EQ(tb.code, 0) << errors();
+  const std::vector<std::string> lines = text_lines(tb.out);
+  ASSERT_EQ(lines.size(), 5u) << tb.out;
+  EXPECT_EQ(lines[1], "HEADER3,Devizanem: EUR");
+  const std::vector<std::string> row = csv_fields(lines[3]);
+  ASSERT_GE(row.size(), 10u) << lines[3];
+  EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.begin() + 10),
+            (std::vector<std::string>{"385", "Devizaszámla EUR", "100.25", "0", "100.25", "0"}));
+}
+
 TEST_F(PosttoolLedgerTest, ReportRefusesAnswersTheDialogueWouldNotGive) {
   struct Case {
     std::string args, message;
