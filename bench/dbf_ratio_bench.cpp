@@ -291,12 +291,13 @@ void BM_BulkLoadShared(benchmark::State& state) {
 }
 BENCHMARK(BM_BulkLoadShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A program's appends to a table that has its index: every line also enters the tag.
-void BM_AppendIndexedShared(benchmark::State& state) {
+// A program's appends as a workstation makes them, line by line: append blank, replace,
+// unlock; with `indexed` to a table that has its index, so every line also enters the tag.
+void program_appends(benchmark::State& state, bool indexed) {
   for (auto _ : state) {
     const auto path = g_dir.path / "append.dbf";
     Table::create(path, ledger());
-    {
+    if (indexed) {
       auto t = Table::open(path, {OpenMode::exclusive});
       TableIndex(*t).create_tag("SZD", kKeyExpr);
     }
@@ -314,10 +315,15 @@ void BM_AppendIndexedShared(benchmark::State& state) {
         a.commit();
       });
     }
-    const double sqlite = seconds_of([] { sqlite_load(g_dir.path / "append.db", true); });
+    const double sqlite = seconds_of([&] { sqlite_load(g_dir.path / "append.db", indexed); });
     report(state, engine, sqlite);
   }
 }
+
+void BM_AppendShared(benchmark::State& state) { program_appends(state, false); }
+BENCHMARK(BM_AppendShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_AppendIndexedShared(benchmark::State& state) { program_appends(state, true); }
 BENCHMARK(BM_AppendIndexedShared)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A read figure: the engine's work and SQLite's on the reference data, each timed alone;

@@ -11,10 +11,12 @@
 //     acquisition reads the directory header (root, free list, change counter) and drops
 //     every cached page, tag and per-node key count when the counter moved.
 //  3. Change counter (directory header bytes 8-11): a writer makes it odd before its first
-//     page write and even again when the change is complete, so every change adds 2. An odd
-//     counter seen under the lock means a writer died half-way: the index is torn and is
-//     rebuilt from the table before the call goes on (note 9); where it cannot be, every
-//     call reports corruption until it is.
+//     page write and even again when the change is complete, so every change adds 2. Both
+//     marks, and the root and free list that go with the second, are words stored through a
+//     map of the header page (file_map.h rules 4 and 5; pwrite where the system refuses it),
+//     the counter last. An odd counter seen under the lock means a writer died half-way: the
+//     index is torn and is rebuilt from the table before the call goes on (note 9); where it
+//     cannot be, every call reports corruption until it is.
 //  4. Every page read is checked (cdx_node.cpp: attributes, counts, widths, pointers, key
 //     bytes), keys inside a page must ascend strictly by (key, record number), a child's
 //     last entry must equal its parent's entry, and moving to a sibling checks the link
@@ -385,9 +387,14 @@ void CdxFile::begin_change() {
   if (changing_) return;
   changing_ = true;
   ++counter_;
+  before_write(filename_);
+  if (head_.attach(fd_) && head_.store_u32le(cdx::kHdrCounter, counter_)) return;  // note 3
   unsigned char c[4];
   cdx::put_u32le(c, counter_);
-  write_at(cdx::kHdrCounter, c, sizeof c);
+  if (::pwrite(fd_, c, sizeof c, cdx::kHdrCounter) != static_cast<ssize_t>(sizeof c)) {
+    broken_ = true;
+    fail(ErrorCode::write, "Index write failed", filename_, errno);
+  }
 }
 
 std::optional<std::uint32_t> CdxFile::mapped_counter() {
@@ -438,7 +445,10 @@ bool CdxFile::end_change() {
   cdx::put_u32le(h + cdx::kHdrFree, free_head_);
   cdx::put_u32le(h + cdx::kHdrCounter, counter_);
   before_write(filename_);
-  const bool ok = ::pwrite(fd_, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+  // Note 3: the counter is the last word stored, so a process killed among the three leaves it odd.
+  const bool ok = (head_.attach(fd_) && head_.store_u32le(cdx::kHdrRoot, dir_root_) &&
+                   head_.store_u32le(cdx::kHdrFree, free_head_) && head_.store_u32le(cdx::kHdrCounter, counter_)) ||
+                  ::pwrite(fd_, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
   if (!ok) broken_ = true;
   // Other opens in this process re-read the header; this one's caches are current.
   if (*generation_ == seen_generation_) seen_generation_ = ++*generation_;

@@ -229,6 +229,7 @@ class CdxFile {
   int operations_ = 0;           //!< read operations running (retrying): the outermost retries
   FileMap map_;                  //!< for the counter (note 10); made on the first light scope
   bool map_tried_ = false;
+  HeadMap head_;                 //!< the change marks of note 3, stored without a system call
   bool changing_ = false;        //!< the counter is odd on disk: a change is in progress
   std::uint32_t counter_ = 0;    //!< change counter seen under the lock
   bool counter_known_ = false;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <mutex>
 
 namespace rt::dbf {
@@ -20,7 +22,7 @@ struct Slot {
   std::atomic<std::size_t> size{0};
   std::atomic<bool> lost{false};
 };
-constexpr int kSlots = 512;
+constexpr int kSlots = 1024;  // a read map and a head map for each open table and index
 Slot g_slots[kSlots];
 
 struct sigaction g_previous {};
@@ -38,8 +40,10 @@ void on_bus_error(int sig, siginfo_t* info, void* context) {
     const std::uintptr_t start = s.start.load(std::memory_order_acquire);
     if (address < start || address - start >= s.size.load(std::memory_order_acquire)) continue;
     // Zeros in place of the page the file no longer has; the reader sees lost() and reports.
+    // Writable, so a head map's store lands there harmlessly and reports lost() too (rule 5).
     const std::uintptr_t page = address & ~(std::uintptr_t(page_size()) - 1);
-    ::mmap(reinterpret_cast<void*>(page), page_size(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    ::mmap(reinterpret_cast<void*>(page), page_size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+           -1, 0);
     s.lost.store(true, std::memory_order_release);
     return;
   }
@@ -78,15 +82,28 @@ int take_slot() {
   return -1;
 }
 
+void register_slot(int slot, void* start, std::size_t size) {
+  Slot& s = g_slots[slot];
+  s.lost.store(false);
+  s.start.store(reinterpret_cast<std::uintptr_t>(start), std::memory_order_release);
+  s.size.store(size, std::memory_order_release);
+}
+
+void free_slot(int slot) {
+  g_slots[slot].used.store(false, std::memory_order_release);
+  g_slots[slot].size.store(0);
+  g_slots[slot].lost.store(false);
+}
+
+bool slot_lost(int slot) { return slot >= 0 && g_slots[slot].lost.load(std::memory_order_acquire); }
+
 }  // namespace
 
 FileMap::~FileMap() { release(); }
 
 void FileMap::release() {
   if (slot_ >= 0) {
-    g_slots[slot_].used.store(false, std::memory_order_release);
-    g_slots[slot_].size.store(0);
-    g_slots[slot_].lost.store(false);
+    free_slot(slot_);
     slot_ = -1;
   }
   if (base_) ::munmap(base_, mapped_);
@@ -120,10 +137,7 @@ bool FileMap::cover(int fd) {
   base_ = static_cast<char*>(p);
   mapped_ = want;
   length_ = size;
-  Slot& s = g_slots[slot_];
-  s.lost.store(false);
-  s.start.store(reinterpret_cast<std::uintptr_t>(p), std::memory_order_release);
-  s.size.store(want, std::memory_order_release);
+  register_slot(slot_, p, want);
   return true;
 }
 
@@ -132,8 +146,47 @@ std::uint32_t FileMap::u32le(std::uint64_t offset) const {
   return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
 }
 
-bool FileMap::lost() const {
-  return slot_ >= 0 && g_slots[slot_].lost.load(std::memory_order_acquire);
+bool FileMap::lost() const { return slot_lost(slot_); }
+
+// ---- HeadMap ---------------------------------------------------------------------------------
+
+HeadMap::~HeadMap() {
+  if (slot_ >= 0) free_slot(slot_);
+  if (base_) ::munmap(base_, page_size());
+}
+
+bool HeadMap::attach(int fd) {
+  if (base_) return !slot_lost(slot_);
+  if (tried_) return false;
+  tried_ = true;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 4) return false;
+  install_handler();
+  void* p = ::mmap(nullptr, page_size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) return false;
+  slot_ = take_slot();
+  if (slot_ < 0) {
+    ::munmap(p, page_size());
+    return false;
+  }
+  register_slot(slot_, p, page_size());
+  base_ = static_cast<char*>(p);
+  length_ = std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), page_size());
+  return true;
+}
+
+bool HeadMap::store_u32le(std::uint32_t offset, std::uint32_t value) {
+  if (!base_ || offset % 4 != 0 || offset + 4 > length_ || slot_lost(slot_)) return false;
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+  // Release: the pages and records written before this word are seen before it (rule 4).
+  __atomic_store_n(reinterpret_cast<std::uint32_t*>(base_ + offset), value, __ATOMIC_RELEASE);
+  return !slot_lost(slot_);
+}
+
+std::uint32_t HeadMap::u32le(std::uint32_t offset) const {
+  std::uint32_t value = __atomic_load_n(reinterpret_cast<const std::uint32_t*>(base_ + offset), __ATOMIC_ACQUIRE);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+  return value;
 }
 
 }  // namespace rt::dbf

@@ -1,6 +1,7 @@
-// Read-only maps of table and index files that other processes write at the same time: a
-// read through the map is a copy out of the system's page cache, no system call, and never
-// stale, because every process's pwrite lands in that same cache.
+// Maps of table and index files that other processes write at the same time: a read through
+// the map is a copy out of the system's page cache, no system call, and never stale, because
+// every process's pwrite lands in that same cache. A writer stores the header words it moves
+// on every change (a change counter, a record count) through a map of the first page too.
 //
 // Rules:
 //  1. A map covers [0, length()) of the file, length() being the file size when cover() last
@@ -12,6 +13,13 @@
 //     installed before (the program's fatal-signal handler), or kill as the default does.
 //  3. A map is an optimisation only: when the system refuses one (or every registry slot is
 //     taken) cover() returns false and the caller reads with pread as before.
+//  4. A head map (HeadMap) stores only aligned 4-byte words: one instruction each, so a reader
+//     (through a map or pread) and a process killed around it meet the old word or the new
+//     one, never a mix, as with a pwrite of those bytes. Words go out in the order stored.
+//  5. A head map is the same page cache as every pwrite and pread of the file, so others see a
+//     stored word at once; it never grows the file and never stores past the file's end.
+//     When the file was cut under it (rule 2) the store reports false and the caller writes
+//     with pwrite, which reports what is wrong with the file as before.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +64,33 @@ class FileMap {
   std::size_t mapped_ = 0;     //!< bytes of address space reserved (may pass the file's end)
   std::uint64_t length_ = 0;   //!< bytes known to be inside the file
   int slot_ = -1;              //!< registry slot for the bus-error handler (rule 2)
+};
+
+//! A writable map of a file's first page, for the header words a writer moves on every change
+//! (rules 4 and 5): a store costs no system call. Only for a descriptor opened for writing.
+class HeadMap {
+ public:
+  HeadMap() = default;
+  ~HeadMap();
+  HeadMap(const HeadMap&) = delete;
+  HeadMap& operator=(const HeadMap&) = delete;
+
+  //! Maps the first page of the file of `fd` once; false when it cannot be (rule 3), and on
+  //! every call after a failed one.
+  bool attach(int fd);
+  //! Stores a little-endian word at `offset` (a multiple of 4, below the file's size when
+  //! attached, at most a page); false when it did not reach the file (not attached, or the file
+  //! was cut: rule 5): then the caller writes the bytes with pwrite.
+  bool store_u32le(std::uint32_t offset, std::uint32_t value);
+  //! The word at `offset` as the file has it now.
+  std::uint32_t u32le(std::uint32_t offset) const;
+  bool attached() const { return base_ != nullptr; }
+
+ private:
+  char* base_ = nullptr;
+  std::uint64_t length_ = 0;  //!< file size when attached: stores stay below it
+  int slot_ = -1;
+  bool tried_ = false;
 };
 
 }  // namespace rt::dbf

@@ -299,7 +299,7 @@ std::uint32_t Table::append(std::string_view image) {
       writing();
       io::pwrite_all(fd_, bytes.data(), bytes.size(), record_offset(recno), filename_);
       stamp_header(head, recno);
-      io::pwrite_all(fd_, head, 7, f::kOffDate, filename_);
+      write_stamp(head);
     }
   });
   header_.count = recno;
@@ -312,6 +312,23 @@ std::uint32_t Table::append(std::string_view image) {
   hook_(change);
   if (buffered && !exclusive() && tail_records_ == 0) settle();  // a batch went out: others may see it
   return recno;
+}
+
+// Header bytes 1-7 of a shared append, under the header lock: through the head map a word
+// each (file_map.h rule 4), the count last, as the pwrite they replace wrote them after the
+// record. Byte 0 shares the date's word and is stored back as it is; the date word is stored
+// only when the day changed. One write for the kill switch, as the pwrite was.
+void Table::write_stamp(const char* head) {
+  before_write(filename_);
+  if (head_.attach(fd_)) {
+    const std::uint32_t first = head_.u32le(0);
+    const std::uint32_t dated = (first & 0xFFu) | (std::uint32_t(static_cast<unsigned char>(head[0])) << 8) |
+                                (std::uint32_t(static_cast<unsigned char>(head[1])) << 16) |
+                                (std::uint32_t(static_cast<unsigned char>(head[2])) << 24);
+    if ((first == dated || head_.store_u32le(0, dated)) && head_.store_u32le(f::kOffCount, f::get_u32le(head + 3)))
+      return;
+  }
+  io::pwrite_scratch(fd_, head, 7, f::kOffDate, filename_);  // counted above
 }
 
 std::string Table::blank_record() const {

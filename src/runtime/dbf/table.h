@@ -25,7 +25,10 @@
 //  Rule 6: records on disk and (in a shared open) the count are read through a map of the
 //          file (file_map.h): the page cache every process writes into, so a read is current
 //          without a system call and there is no copy of ours that could go stale. Where the
-//          system gives no map, reads fall back to pread.
+//          system gives no map, reads fall back to pread. The count a shared append writes
+//          goes the other way through the same cache: a word stored in a map of the header
+//          page (file_map.h rules 4 and 5), after the record's pwrite, so no reader sees the
+//          count before the record.
 //  Rule 7: a writable open ends the table again behind its counted records when a process died
 //          between an append's record and its count: the record, which no reader that goes by
 //          the count sees, would otherwise be a live record to a reader that goes by the end
@@ -180,6 +183,8 @@ class Table {
   [[noreturn]] void damage(long long offset, const std::string& why);
   void write_header_count();
   void write_count();
+  //! Writes header bytes 1-7 (date and count) of a shared append.
+  void write_stamp(const char* head);
   void end_unfinished_append();
   void pack_records();
   //! Runs write(writing) told to the hook as `change` (rule 4): phase before first, writing
@@ -215,6 +220,7 @@ class Table {
   bool unsettled_ = false;    //!< the hook was told of records still in the tail (rule 4)
   std::string old_image_;     //!< scratch for the change hook
   FileMap map_;               //!< rule 6
+  HeadMap head_;              //!< the count of a shared append, stored without a system call
   // Exclusive opens only (Rule 5): a read window and the appended records not yet written.
   std::string window_;
   std::uint32_t window_first_ = 0, window_records_ = 0;
