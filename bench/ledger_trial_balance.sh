@@ -64,7 +64,7 @@ to=${year}0930
 from_iso=$year-03-01
 after_iso=$year-10-01
 fkiv=("$bin/posttool" report "$company" fkiv --accounts all --opening I --from "$from" --to "$to")
-spec=("$bin/posttool" report "$company" specfkiv --depth 3 --from "$from" --to "$to")
+tb2=("$bin/posttool" report "$company" specfkiv --depth 3 --from "$from" --to "$to")
 hledger_cmd=(hledger -f "$journal" bal -b "$from_iso" -e "$after_iso" -O csv)
 ledger_cmd=(ledger -f "$journal" bal -b "$from_iso" -e "$after_iso" --flat)
 
@@ -85,7 +85,7 @@ command -v ledger >/dev/null || { echo "ledger is not installed: left out" >&2; 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "${fkiv[@]}" > "$work/fkiv.csv"
-"${spec[@]}" > "$work/spec.csv"
+"${tb2[@]}" > "$work/tb2.csv"
 [ "$with_hledger" = 1 ] && "${hledger_cmd[@]}" > "$work/hledger.csv"
 [ "$with_ledger" = 1 ] && ledger -f "$journal" bal -b "$from_iso" -e "$after_iso" --flat --no-total \
   --balance-format '%(account) %(quantity(display_amount))\n' > "$work/ledger.txt"
@@ -109,7 +109,7 @@ if os.path.exists(os.path.join(work, "hledger.csv")):
 if os.path.exists(os.path.join(work, "ledger.txt")):
     pairs = (l.split() for l in open(os.path.join(work, "ledger.txt"), encoding="utf-8") if l.strip())
     tools["ledger"] = {a: round(float(b), 2) for a, b in pairs if round(float(b), 2) != 0}
-lists = {"trial balance I": ours("fkiv.csv"), "trial balance II": ours("spec.csv")}
+lists = {"trial balance I": ours("fkiv.csv"), "trial balance II": ours("tb2.csv")}
 bad = False
 for tool, theirs in tools.items():
     for name, mine in lists.items():
@@ -148,7 +148,7 @@ timed() {  # name command...
 echo "$lines lines, $accounts accounts, seed $seed; period $from_iso - $year-09-30; median of 3 runs;" \
   "load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores"
 timed "trial balance I" "${fkiv[@]}"
-timed "trial balance II" "${spec[@]}"
+timed "trial balance II" "${tb2[@]}"
 [ "$with_hledger" = 1 ] && timed "hledger bal" "${hledger_cmd[@]}"
 [ "$with_ledger" = 1 ] && timed "ledger bal" "${ledger_cmd[@]}"
 

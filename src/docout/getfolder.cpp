@@ -12,12 +12,12 @@ using namespace rt::core::literals;
 framework::EntryPoint<std::string(std::string_view kind)> MAPPAVALASZT("MAPPAVALASZT");
 
 std::optional<std::string> GETFOLDER(std::optional<std::string_view> title) {
-  rt::widgets::FileChooserSpec spec;
-  spec.mode = rt::widgets::FileChooserSpec::Mode::kFolder;
-  spec.title = title && !title->empty() ? std::string(*title) : "Válasszon mappát"_852;
-  spec.start_folder = rt::os::home_folder();
-  spec.may_leave_home = true;
-  const auto chosen = rt::widgets::choose_files(spec);
+  rt::widgets::FileChooserSpec request;
+  request.mode = rt::widgets::FileChooserSpec::Mode::kFolder;
+  request.title = title && !title->empty() ? std::string(*title) : "Válasszon mappát"_852;
+  request.start_folder = rt::os::home_folder();
+  request.may_leave_home = true;
+  const auto chosen = rt::widgets::choose_files(request);
   if (chosen.empty()) return std::nullopt;
   return chosen.front().string();
 }

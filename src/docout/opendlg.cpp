@@ -67,13 +67,13 @@ std::string fit_left(const std::string& text, int width) {
 
 class Chooser {
  public:
-  explicit Chooser(rt::widgets::FileChooserSpec& spec) : spec_(spec) {
+  explicit Chooser(rt::widgets::FileChooserSpec& request) : request_(request) {
     const fs::path home = rt::os::home_folder();
-    folder_ = !spec.start_folder.empty() && is_dir(spec.start_folder) ? spec.start_folder : home;
+    folder_ = !request.start_folder.empty() && is_dir(request.start_folder) ? request.start_folder : home;
     folder_ = plain(folder_);
     home_ = plain(home);
-    if (spec.mode != Mode::kFolder) input_ = spec.file_name;
-    if (spec_.filter_index < 1 || spec_.filter_index > static_cast<int>(spec_.filters.size())) spec_.filter_index = 1;
+    if (request.mode != Mode::kFolder) input_ = request.file_name;
+    if (request_.filter_index < 1 || request_.filter_index > static_cast<int>(request_.filters.size())) request_.filter_index = 1;
     read_folder();
   }
 
@@ -82,7 +82,7 @@ class Chooser {
     geometry.top = 5;
     geometry.height = kHeight;
     geometry.width = kWidth;
-    geometry.title = spec_.title;
+    geometry.title = request_.title;
     geometry.save_bottom_rows = false;
     framework::ScopedWindow window(geometry);
     for (;;) {
@@ -93,15 +93,15 @@ class Chooser {
   }
 
  private:
-  bool file_mode() const { return spec_.mode != Mode::kFolder; }
+  bool file_mode() const { return request_.mode != Mode::kFolder; }
   std::string patterns() const {
-    if (spec_.filters.empty()) return {};
-    return spec_.filters[static_cast<size_t>(spec_.filter_index - 1)].second;
+    if (request_.filters.empty()) return {};
+    return request_.filters[static_cast<size_t>(request_.filter_index - 1)].second;
   }
 
   void read_folder() {
     entries_.clear();
-    const bool at_top = folder_ == folder_.root_path() || (!spec_.may_leave_home && folder_ == home_);
+    const bool at_top = folder_ == folder_.root_path() || (!request_.may_leave_home && folder_ == home_);
     if (!at_top) entries_.push_back({"..", true, false});
     std::vector<Entry> files;
     for (const auto& e : rt::core::fs::list(folder_)) {
@@ -118,7 +118,7 @@ class Chooser {
 
   void go_to(const fs::path& folder) {
     folder_ = plain(folder);
-    if (!spec_.may_leave_home && folder_.string().rfind(home_.string(), 0) != 0) folder_ = home_;
+    if (!request_.may_leave_home && folder_.string().rfind(home_.string(), 0) != 0) folder_ = home_;
     input_.clear();
     read_folder();
   }
@@ -138,8 +138,8 @@ class Chooser {
     screen.say(0, 1, fit_left(rt::core::utf8_to_cp852(folder_.string()), kWidth - 2), normal);
     screen.say(1, 1, rt::core::padr("Név: "_852 + input_, kWidth - 2), selected);
     std::string filter;
-    if (file_mode() && !spec_.filters.empty())
-      filter = "Szűrő (F4): "_852 + spec_.filters[static_cast<size_t>(spec_.filter_index - 1)].first;
+    if (file_mode() && !request_.filters.empty())
+      filter = "Szűrő (F4): "_852 + request_.filters[static_cast<size_t>(request_.filter_index - 1)].first;
     screen.say(2, 1, rt::core::padr(filter, kWidth - 2), normal);
     screen.say(3, 0, std::string(kWidth, '\xC4'), normal);
     if (current_ < first_) first_ = current_;
@@ -155,9 +155,9 @@ class Chooser {
       screen.say(kListTop + row, 1, fit_left(text, kWidth - 2), on ? selected : normal);
     }
     std::string keys = file_mode() ? "Megnyit(Enter)  "_852 : "Belép(Enter)  "_852;
-    if (spec_.multi_select) keys += "Jelöl(Ins)  "_852;
-    if (file_mode() && spec_.filters.size() > 1) keys += "Szűrő(F4)  "_852;
-    keys += spec_.mode == Mode::kFolder ? "Mappát választ(F10)  "_852 : "Kiválaszt(F10)  "_852;
+    if (request_.multi_select) keys += "Jelöl(Ins)  "_852;
+    if (file_mode() && request_.filters.size() > 1) keys += "Szűrő(F4)  "_852;
+    keys += request_.mode == Mode::kFolder ? "Mappát választ(F10)  "_852 : "Kiválaszt(F10)  "_852;
     keys += "Kilépés(Esc)"_852;
     screen.say(kHeight - 1, 1, rt::core::padr(keys, kWidth - 2), normal);
   }
@@ -171,15 +171,15 @@ class Chooser {
       go_to(typed);
       return std::nullopt;
     }
-    if (spec_.mode == Mode::kOpen) {
+    if (request_.mode == Mode::kOpen) {
       if (is_file(typed)) return std::vector<fs::path>{typed};
-      if (!spec_.default_extension.empty() && typed.extension().empty()) {
+      if (!request_.default_extension.empty() && typed.extension().empty()) {
         fs::path with_extension = typed;
-        with_extension += "." + spec_.default_extension;
+        with_extension += "." + request_.default_extension;
         if (is_file(with_extension)) return std::vector<fs::path>{with_extension};
       }
     }
-    if (spec_.mode == Mode::kSave && is_dir(typed.parent_path())) return std::vector<fs::path>{typed};
+    if (request_.mode == Mode::kSave && is_dir(typed.parent_path())) return std::vector<fs::path>{typed};
     rt::term::screen().tone(440, 2);
     return std::nullopt;
   }
@@ -196,29 +196,29 @@ class Chooser {
       go_to(folder_ / e.name);
       return std::nullopt;
     }
-    if (spec_.multi_select && !marked().empty()) return marked();
+    if (request_.multi_select && !marked().empty()) return marked();
     return std::vector<fs::path>{folder_ / e.name};
   }
 
   std::optional<std::vector<fs::path>> on_f10() {
-    if (spec_.mode == Mode::kFolder) return std::vector<fs::path>{folder_};
+    if (request_.mode == Mode::kFolder) return std::vector<fs::path>{folder_};
     if (!input_.empty()) return on_typed();
-    if (spec_.multi_select && !marked().empty()) return marked();
+    if (request_.multi_select && !marked().empty()) return marked();
     if (!entries_.empty() && !entries_[static_cast<size_t>(current_)].is_dir)
       return std::vector<fs::path>{folder_ / entries_[static_cast<size_t>(current_)].name};
     return std::nullopt;
   }
 
   void choose_filter() {
-    if (spec_.filters.size() < 2) return;
+    if (request_.filters.size() < 2) return;
     std::vector<std::string> rows;
-    for (const auto& f : spec_.filters) rows.push_back(f.first);
+    for (const auto& f : request_.filters) rows.push_back(f.first);
     framework::PickSpec pick;
     pick.title = "Szűrő"_852;
-    pick.start_row = spec_.filter_index;
+    pick.start_row = request_.filter_index;
     const int chosen = framework::TBRTOMB(rows, {}, pick);
     if (chosen < 1) return;
-    spec_.filter_index = chosen;
+    request_.filter_index = chosen;
     read_folder();
   }
 
@@ -236,7 +236,7 @@ class Chooser {
         if (file_mode()) choose_filter();
         return std::nullopt;
       case K_INS:
-        if (spec_.multi_select && !entries_.empty() && !entries_[static_cast<size_t>(current_)].is_dir) {
+        if (request_.multi_select && !entries_.empty() && !entries_[static_cast<size_t>(current_)].is_dir) {
           entries_[static_cast<size_t>(current_)].marked = !entries_[static_cast<size_t>(current_)].marked;
           current_ = std::min(current_ + 1, last);
         }
@@ -273,7 +273,7 @@ class Chooser {
     }
   }
 
-  rt::widgets::FileChooserSpec& spec_;
+  rt::widgets::FileChooserSpec& request_;
   fs::path folder_;
   fs::path home_;
   std::vector<Entry> entries_;
@@ -284,22 +284,22 @@ class Chooser {
 
 }  // namespace
 
-std::vector<fs::path> file_chooser_screen(rt::widgets::FileChooserSpec& spec) { return Chooser(spec).run(); }
+std::vector<fs::path> file_chooser_screen(rt::widgets::FileChooserSpec& request) { return Chooser(request).run(); }
 
 rt::core::Value GETOPENFILENAME(OpenFileName& args) {
   const bool multi = (args.flags & kOfnAllowMultiSelect) != 0;
-  rt::widgets::FileChooserSpec spec;
-  spec.mode = rt::widgets::FileChooserSpec::Mode::kOpen;
-  spec.title = rt::core::cp1250_to_852(args.title);
-  spec.file_name = rt::core::cp1250_to_852(rt::core::alltrim(args.file_name));
-  spec.start_folder = rt::core::cp1250_to_utf8(args.folder);
+  rt::widgets::FileChooserSpec request;
+  request.mode = rt::widgets::FileChooserSpec::Mode::kOpen;
+  request.title = rt::core::cp1250_to_852(args.title);
+  request.file_name = rt::core::cp1250_to_852(rt::core::alltrim(args.file_name));
+  request.start_folder = rt::core::cp1250_to_utf8(args.folder);
   for (const auto& [description, pattern] : args.filters)
-    spec.filters.emplace_back(rt::core::cp1250_to_852(description), pattern);
-  spec.filter_index = args.filter_index;
-  spec.multi_select = multi;
-  spec.default_extension = args.default_extension;
-  const std::vector<fs::path> chosen = rt::widgets::choose_files(spec);
-  args.filter_index = spec.filter_index;
+    request.filters.emplace_back(rt::core::cp1250_to_852(description), pattern);
+  request.filter_index = args.filter_index;
+  request.multi_select = multi;
+  request.default_extension = args.default_extension;
+  const std::vector<fs::path> chosen = rt::widgets::choose_files(request);
+  args.filter_index = request.filter_index;
   if (chosen.empty()) return std::string();
   if (!multi) return chosen.front().string();
 

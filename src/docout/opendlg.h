@@ -21,7 +21,7 @@ namespace docout {
 
 //! The chooser's screen (rules 1 to 3); docout::install_entry_points makes it the one that
 //! rt::widgets::choose_files runs.
-std::vector<std::filesystem::path> file_chooser_screen(rt::widgets::FileChooserSpec& spec);
+std::vector<std::filesystem::path> file_chooser_screen(rt::widgets::FileChooserSpec& request);
 
 inline constexpr unsigned kOfnAllowMultiSelect = 512;
 inline constexpr unsigned kOfnExplorer = 524288;

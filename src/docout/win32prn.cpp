@@ -78,7 +78,7 @@ Value SETPDFPATH(const Value& rule) {
 std::string GETDOCPATH() { return to_852(rt::os::documents_folder()); }
 
 PdfFileChooser& pdf_file_chooser() {
-  static PdfFileChooser chooser = [](rt::widgets::FileChooserSpec& spec) { return rt::widgets::choose_files(spec); };
+  static PdfFileChooser chooser = [](rt::widgets::FileChooserSpec& request) { return rt::widgets::choose_files(request); };
   return chooser;
 }
 
@@ -198,13 +198,13 @@ bool WIN32PRN::chosen_output(std::string_view doc_name, bool named, std::filesys
   }
   if (!ask || !hPrinterDc->printer().is_pdf) return true;
   // Where the rule leaves no file, the PDF printer asks for one, as a PDF driver does.
-  rt::widgets::FileChooserSpec spec;
-  spec.mode = rt::widgets::FileChooserSpec::Mode::kSave;
-  spec.title = "PDF állomány mentése"_852;
-  spec.start_folder = rt::os::documents_folder();
-  spec.file_name = file;
-  spec.filters = {{"PDF állomány"_852, "*.pdf"}};
-  const std::vector<std::filesystem::path> chosen = pdf_file_chooser()(spec);
+  rt::widgets::FileChooserSpec request;
+  request.mode = rt::widgets::FileChooserSpec::Mode::kSave;
+  request.title = "PDF állomány mentése"_852;
+  request.start_folder = rt::os::documents_folder();
+  request.file_name = file;
+  request.filters = {{"PDF állomány"_852, "*.pdf"}};
+  const std::vector<std::filesystem::path> chosen = pdf_file_chooser()(request);
   if (chosen.empty()) return false;
   output = chosen.front();
   return true;

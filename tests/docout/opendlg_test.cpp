@@ -106,19 +106,19 @@ TEST_F(ChooserTest, KeysChooseFilesAndFolders) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rt::widgets::FileChooserSpec spec;
-    spec.mode = c.mode;
-    spec.title = "Válasszon!"_852;
-    spec.start_folder = c.start == "-" ? root_ / "gone" : root_ / c.start;
-    spec.multi_select = c.multi;
-    spec.default_extension = "xml";
-    if (c.mode != Mode::kFolder) spec.filters = kXmlThenAll;
+    rt::widgets::FileChooserSpec request;
+    request.mode = c.mode;
+    request.title = "Válasszon!"_852;
+    request.start_folder = c.start == "-" ? root_ / "gone" : root_ / c.start;
+    request.multi_select = c.multi;
+    request.default_extension = "xml";
+    if (c.mode != Mode::kFolder) request.filters = kXmlThenAll;
     feed(c.keys);
-    const auto got = rt::widgets::choose_files(spec);
+    const auto got = rt::widgets::choose_files(request);
     std::vector<stdfs::path> want;
     for (const auto& rel : c.chosen) want.push_back(rel == "" ? root_ : root_ / rel);
     EXPECT_EQ(got, want);
-    EXPECT_EQ(spec.filter_index, c.filter_index);
+    EXPECT_EQ(request.filter_index, c.filter_index);
     EXPECT_EQ(backend().remaining(), 0u) << backend().unread();
   }
   // What the screen showed meanwhile: the title, the folder, names in code page 852, the

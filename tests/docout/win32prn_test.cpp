@@ -38,8 +38,8 @@ class Win32PrnTest : public ::testing::Test {
     ::setenv("XDG_DOCUMENTS_DIR", docs().c_str(), 1);
     SETPDFPATH(Value(false));
     old_chooser_ = pdf_file_chooser();
-    pdf_file_chooser() = [this](rt::widgets::FileChooserSpec& spec) {
-      asked_ = spec;
+    pdf_file_chooser() = [this](rt::widgets::FileChooserSpec& request) {
+      asked_ = request;
       return answer_;
     };
   }

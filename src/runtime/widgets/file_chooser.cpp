@@ -15,9 +15,9 @@ FileChooser& installed() {
 
 void install_file_chooser(FileChooser chooser) { installed() = std::move(chooser); }
 
-std::vector<std::filesystem::path> choose_files(FileChooserSpec& spec) {
+std::vector<std::filesystem::path> choose_files(FileChooserSpec& request) {
   if (!installed()) return {};
-  return installed()(spec);
+  return installed()(request);
 }
 
 }  // namespace rt::widgets

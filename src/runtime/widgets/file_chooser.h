@@ -35,7 +35,7 @@ struct FileChooserSpec {
 
 //! Runs the chooser; the chosen paths in the chooser's order (one in save and folder mode),
 //! empty on Esc (rule 2).
-std::vector<std::filesystem::path> choose_files(FileChooserSpec& spec);
+std::vector<std::filesystem::path> choose_files(FileChooserSpec& request);
 
 using FileChooser = std::function<std::vector<std::filesystem::path>(FileChooserSpec&)>;
 //! Makes `chooser` the screen that choose_files runs; an empty one takes it away again.
