@@ -237,4 +237,10 @@ void check_year_end_and_turnovers() {
   framework::MEMO(text);
 }
 
+// Until the whole check is in the program, its full run repairs what the year end needs, so
+// that a user sent to it by the year list is never locked out.
+void RENDBERAK(bool full_run) {
+  if (full_run) check_year_end_and_turnovers();
+}
+
 }  // namespace currency

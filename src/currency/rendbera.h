@@ -19,6 +19,11 @@ class WorkArea;
 
 namespace currency {
 
+//! The database check and repair of the open company: `full_run` true from the company menu and
+//! after archiving, false for the once-per-company version run that the company check starts.
+//! Lists what it repaired and what the user must look at in the report "HIBANAPL".
+void RENDBERAK(bool full_run = true);
+
 //! Sets T_FT and K_FT of every account, or only of `account`, to the sums of the ERTEK of its
 //! "tart" and "kov" lines.
 void SZAMLA_EGYENLEG(std::optional<std::string_view> account = std::nullopt);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "framework/entry_points.h"
 
@@ -19,5 +20,14 @@ extern framework::EntryPoint<void()> INDEXEK;
 //! Copies every file of `from` into `to` under its own name; then, unless `reindex` is false,
 //! re-indexes the current company. A file that cannot be copied is a run-time error naming it.
 void FILE_ATMASOL(const std::filesystem::path& from, const std::filesystem::path& to, bool reindex = true);
+
+//! Deletes every file (not the subfolders) of `folder`; a missing folder is nothing to do.
+void TEMPTOR(const std::filesystem::path& folder);
+
+//! The backup and restore dialog (the shell installs it): `mode` "mentes" offers backup, restore
+//! and query restore, with `before_archive` only the backup after its note; "archiv" stores the
+//! program folder's TEMP as the year archive named by `archive_suffix`. True when the chosen
+//! operation succeeded.
+extern framework::EntryPoint<bool(std::string mode, bool before_archive, std::string archive_suffix)> MENTVISSZA;
 
 }  // namespace services

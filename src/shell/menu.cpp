@@ -14,6 +14,7 @@
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
+#include "services/ujfokpr_fajl.h"
 #include "shell/index.h"
 #include "shell/rodaro.h"
 #include "shell/rparam.h"
@@ -196,7 +197,7 @@ void run_company_code(const std::string& code, std::string& reopen) {
   } else if (code == "szurok") {
     SZURO(1);
   } else if (code == "ment") {
-    MENTVISSZA("mentes");
+    services::MENTVISSZA("mentes", false, "");
   } else if (code == "ell") {
     RENDBERAK(true);
   } else if (code == "egy" || code == "devlista") {
@@ -250,7 +251,6 @@ framework::EntryPoint<void()> DEVLISTA("DEVLISTA");
 framework::EntryPoint<void()> TEMAKIGY1("TEMAKIGY1");
 framework::EntryPoint<void()> TEMAKIGY2("TEMAKIGY2");
 framework::EntryPoint<void()> TEMAFOK("TEMAFOK");
-framework::EntryPoint<void(std::string)> MENTVISSZA("MENTVISSZA");
 framework::EntryPoint<void(bool)> RENDBERAK("RENDBERAK");
 framework::EntryPoint<void()> INDULOMERLEG("INDULOMERLEG");
 

@@ -80,8 +80,6 @@ extern framework::EntryPoint<void()> TEMAKIGY1;
 extern framework::EntryPoint<void()> TEMAKIGY2;
 extern framework::EntryPoint<void()> TEMAFOK;
 // "Szerviz feladatok"
-//! Backup ("mentes") and restore.
-extern framework::EntryPoint<void(std::string)> MENTVISSZA;
 //! The database check; true: asked for from the menu.
 extern framework::EntryPoint<void(bool)> RENDBERAK;
 extern framework::EntryPoint<void()> INDULOMERLEG;

@@ -40,11 +40,7 @@ inline void install_all_entry_points() {
   FKARTON_DEV.install(&ledger::FKARTON_DEV);
   FKIV_DEV.install(&ledger::FKIV_DEV);
   NYITZAR.install(&closing::NYITZAR);
-  // Until the whole database check is in the program, its full run repairs what the year end
-  // needs, so that a user sent to it by the year list is never locked out.
-  RENDBERAK.install([](bool full_run) {
-    if (full_run) currency::check_year_end_and_turnovers();
-  });
+  RENDBERAK.install(&currency::RENDBERAK);
   // The VAT summary stands above the shell's libraries too.
   AFA_NYILV.install(&vat::AFA_NYILV);
   // The VAT analytics stand above the shell as well; their row picker borrows the shell's

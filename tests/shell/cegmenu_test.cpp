@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/term/colour.h"
+#include "services/ujfokpr_fajl.h"
 #include "shell/menu.h"
 #include "shell_fixture.h"
 
@@ -37,7 +38,10 @@ class CompanyMenuTest : public ShellTest {
     }
     VSZLISTA.install([this](bool currency) { calls_.push_back(currency ? "VSZLISTA deviza" : "VSZLISTA forint"); });
     SZURO.install([this](int mode) { calls_.push_back("SZURO " + std::to_string(mode)); });
-    MENTVISSZA.install([this](std::string mode) { calls_.push_back("MENTVISSZA " + mode); });
+    services::MENTVISSZA.install([this](std::string mode, bool, std::string) {
+      calls_.push_back("MENTVISSZA " + mode);
+      return false;
+    });
     RENDBERAK.install([this](bool asked) { calls_.push_back(asked ? "RENDBERAK igen" : "RENDBERAK nem"); });
 
     // Into the company menu.
@@ -48,7 +52,7 @@ class CompanyMenuTest : public ShellTest {
     for (auto* e : recorded_) e->uninstall();
     VSZLISTA.uninstall();
     SZURO.uninstall();
-    MENTVISSZA.uninstall();
+    services::MENTVISSZA.uninstall();
     RENDBERAK.uninstall();
   }
 
