@@ -80,7 +80,9 @@ class TZIP {
 
   zip* ziphandle = nullptr;
   std::deque<std::string> strings;
-  int open_error_ = 0;  //!< kept so get_error answers after a failed create or open
+  //! What get_error answers while no archive is open: the failure of the last create, open or
+  //! close, or that none was ever opened; never "No error".
+  std::string closed_error_ = "No archive is open";
 };
 
 }  // namespace docout

@@ -1,0 +1,334 @@
+// Zip archives: the program's only way into them, a thin object over libzip (rules in tzip.h).
+#include "docout/tzip.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/core/files.h"
+
+namespace docout {
+namespace {
+
+namespace fs = rt::core::fs;
+
+constexpr std::size_t kBlock = 16384;
+
+//! A libzip error code (and the system's errno beside it) as libzip words it.
+std::string error_text(int zip_code, int sys_code = 0) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_error_set(&err, zip_code, sys_code);
+  std::string text = zip_error_strerror(&err);
+  zip_error_fini(&err);
+  return text;
+}
+
+//! Puts an error on the archive, so that get_error tells the caller why a method failed.
+void set_error(zip* za, int zip_code, int sys_code = 0) { zip_error_set(zip_get_error(za), zip_code, sys_code); }
+
+//! A name beside `target` that no one else uses, created exclusively and never through a
+//! link: the entry goes there first and reaches its own name only whole (Rule 4).
+int create_temporary(const std::filesystem::path& target, std::string& name) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = target.string() + ".tzip" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+//! Reads an open entry to its end. libzip compares the CRC only when a read reaches the end,
+//! so the loop reads until it answers 0, never just the size the directory promises.
+template <typename Sink>
+bool read_through(zip_file_t* zf, Sink&& sink) {
+  char buf[kBlock];
+  for (;;) {
+    const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!sink(buf, static_cast<std::size_t>(n))) return false;
+  }
+}
+
+}  // namespace
+
+TZIP::~TZIP() { close(); }
+
+bool TZIP::open_with(const std::string& file, int flags) {
+  if (ziphandle != nullptr) close();
+  int err = ZIP_ER_OK;
+  const std::string path = fs::resolve(file).string();
+  ziphandle = zip_open(path.c_str(), flags, &err);
+  lasterror = ziphandle != nullptr ? ZIP_ER_OK : err;
+  if (ziphandle == nullptr) closed_error_ = error_text(err, err == ZIP_ER_OPEN || err == ZIP_ER_READ ? errno : 0);
+  return ziphandle != nullptr;
+}
+
+bool TZIP::create(const std::string& file) {
+  // libzip writes a new archive only when it is closed, so a folder that does not exist would
+  // surface after every add; the caller learns it here, where it tests the result.
+  const std::filesystem::path folder = fs::resolve(file).parent_path();
+  if (!folder.empty() && !fs::dir_exists(folder)) {
+    if (ziphandle != nullptr) close();
+    lasterror = ZIP_ER_OPEN;
+    closed_error_ = error_text(ZIP_ER_OPEN, ENOENT);
+    return false;
+  }
+  return open_with(file, ZIP_CREATE | ZIP_TRUNCATE);
+}
+bool TZIP::open(const std::string& file) { return open_with(file, 0); }
+bool TZIP::open_ansi(std::string_view file) { return open(rt::core::cp1250_to_utf8(file)); }
+bool TZIP::open_oem(std::string_view file) { return open(rt::core::cp852_to_utf8(file)); }
+
+int TZIP::close(bool clear_error) {
+  if (ziphandle == nullptr) {
+    strings.clear();
+    return -1;
+  }
+  if (clear_error) zip_error_clear(ziphandle);
+  const int result = zip_close(ziphandle);
+  if (result != 0) {
+    // libzip keeps the handle of an archive it could not write; it is of no further use and
+    // the object must not think an archive is still open.
+    closed_error_ = zip_strerror(ziphandle);
+    zip_discard(ziphandle);
+  } else {
+    closed_error_ = "No archive is open";
+  }
+  ziphandle = nullptr;
+  strings.clear();  // Rule 3: only now has libzip read them for the last time
+  return result;
+}
+
+int TZIP::add_comment(std::string_view text) {
+  if (ziphandle == nullptr) return -1;
+  return zip_set_archive_comment(ziphandle, text.data(), static_cast<zip_uint16_t>(text.size()));
+}
+
+std::int64_t TZIP::add_string(std::string data, std::string_view entry, std::string_view comment) {
+  if (ziphandle == nullptr) return -1;
+  strings.push_back(std::move(data));  // a deque keeps the bytes where they are as it grows
+  const std::string& kept = strings.back();
+  zip_source_t* src = zip_source_buffer(ziphandle, kept.data(), kept.size(), 0);
+  if (src == nullptr) {
+    strings.pop_back();
+    return -1;
+  }
+  const std::string name = stdname(entry);
+  const zip_int64_t index = zip_file_add(ziphandle, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
+    zip_source_free(src);
+    strings.pop_back();
+    return index;
+  }
+  if (!comment.empty())
+    zip_file_set_comment(ziphandle, static_cast<zip_uint64_t>(index), comment.data(),
+                         static_cast<zip_uint16_t>(comment.size()), ZIP_FL_ENC_UTF_8);
+  return index;
+}
+
+std::int64_t TZIP::add_file(const std::string& file, std::string_view entry, std::string_view comment) {
+  if (ziphandle == nullptr) return -1;
+  const std::filesystem::path path = fs::resolve(file);
+  // libzip would find a missing or unreadable file only when it writes the archive, where
+  // one bad file fails the whole close; refuse it here, where the caller can still react.
+  const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (probe < 0) {
+    set_error(ziphandle, ZIP_ER_OPEN, errno);
+    return -2;
+  }
+  struct stat st {};
+  const bool regular = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(probe);
+  if (!regular) {
+    set_error(ziphandle, ZIP_ER_OPEN, EISDIR);
+    return -2;
+  }
+  zip_source_t* src = zip_source_file(ziphandle, path.c_str(), 0, -1);
+  if (src == nullptr) return -2;
+  const std::string name = stdname(entry.empty() ? std::string_view(path.filename().string()) : entry);
+  const zip_int64_t index = zip_file_add(ziphandle, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
+    zip_source_free(src);
+    return index;
+  }
+  if (!comment.empty())
+    zip_file_set_comment(ziphandle, static_cast<zip_uint64_t>(index), comment.data(),
+                         static_cast<zip_uint16_t>(comment.size()), ZIP_FL_ENC_UTF_8);
+  return index;
+}
+
+std::vector<TZipEntry> TZIP::directory() const {
+  std::vector<TZipEntry> rows;
+  if (ziphandle == nullptr) return rows;
+  const zip_int64_t count = zip_get_num_entries(ziphandle, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(ziphandle, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;  // deleted
+    TZipEntry row;
+    row.name = st.name != nullptr ? st.name : "";
+    row.size = st.size;
+    row.compressed_size = st.comp_size;
+    row.method = st.comp_method;
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08lx", static_cast<unsigned long>(st.crc));
+    row.crc = crc;
+    std::tm local{};
+    const std::time_t mtime = st.mtime;
+    if ((st.valid & ZIP_STAT_MTIME) != 0 && ::localtime_r(&mtime, &local) != nullptr) {
+      row.date = rt::core::date_from_ymd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+      char hms[16];
+      std::strftime(hms, sizeof hms, "%H:%M:%S", &local);
+      row.time = hms;
+    }
+    zip_uint32_t length = 0;
+    const char* comment = zip_file_get_comment(ziphandle, static_cast<zip_uint64_t>(i), &length, 0);
+    if (comment != nullptr) row.comment.assign(comment, length);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::int64_t TZIP::extract(std::string_view entry, std::string target, int flags) {
+  if (ziphandle == nullptr) return -1;
+  const std::string name(entry);
+  const zip_int64_t index = zip_name_locate(ziphandle, name.c_str(), static_cast<zip_flags_t>(flags));
+  if (index < 0) return index;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(ziphandle, static_cast<zip_uint64_t>(index), 0, &st) != 0) return -4;
+
+  const std::filesystem::path final_path = fs::resolve(target.empty() ? name : target);
+  std::string temporary;
+  const int fd = create_temporary(final_path, temporary);
+  if (fd < 0) {
+    set_error(ziphandle, ZIP_ER_OPEN, errno);
+    return -2;
+  }
+  auto fail = [&](std::int64_t code) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return code;
+  };
+
+  zip_file_t* zf = zip_fopen_index(ziphandle, static_cast<zip_uint64_t>(index), 0);
+  if (zf == nullptr) return fail(-4);
+  std::uint64_t written = 0;
+  bool short_write = false;
+  const bool read_ok = read_through(zf, [&](const char* data, std::size_t n) {
+    if (!write_all(fd, data, n)) {
+      short_write = true;
+      set_error(ziphandle, ZIP_ER_WRITE, errno);
+      return false;
+    }
+    written += n;
+    return true;
+  });
+  if (!read_ok && !short_write) {
+    zip_error_t* err = zip_file_get_error(zf);
+    set_error(ziphandle, zip_error_code_zip(err), zip_error_code_system(err));
+  }
+  zip_fclose(zf);
+  if (short_write) return fail(-3);
+  if (!read_ok) return fail(-4);
+  if ((st.valid & ZIP_STAT_SIZE) != 0 && written != st.size) {
+    set_error(ziphandle, ZIP_ER_INCONS);
+    return fail(-4);
+  }
+
+  if ((st.valid & ZIP_STAT_MTIME) != 0) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {st.mtime, 0}};
+    ::futimens(fd, times);
+  }
+  if (::close(fd) != 0) {
+    set_error(ziphandle, ZIP_ER_WRITE, errno);
+    ::unlink(temporary.c_str());
+    return -3;
+  }
+  if (::rename(temporary.c_str(), final_path.c_str()) != 0) {
+    set_error(ziphandle, ZIP_ER_RENAME, errno);
+    ::unlink(temporary.c_str());
+    return -2;
+  }
+  return index;
+}
+
+std::string TZIP::get(std::string_view entry, int flags) const {
+  if (ziphandle == nullptr) return {};
+  const std::string name(entry);
+  const zip_int64_t index = zip_name_locate(ziphandle, name.c_str(), static_cast<zip_flags_t>(flags));
+  if (index < 0) return {};
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(ziphandle, static_cast<zip_uint64_t>(index), 0, &st) != 0) return {};
+  zip_file_t* zf = zip_fopen_index(ziphandle, static_cast<zip_uint64_t>(index), 0);
+  if (zf == nullptr) return {};
+  std::string content;
+  // The size comes from the archive, which may be damaged: reserve no more than it can prove.
+  if ((st.valid & ZIP_STAT_SIZE) != 0) content.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(st.size, 1u << 24)));
+  const bool ok = read_through(zf, [&](const char* data, std::size_t n) {
+    content.append(data, n);
+    return true;
+  });
+  if (!ok) {
+    zip_error_t* err = zip_file_get_error(zf);
+    set_error(ziphandle, zip_error_code_zip(err), zip_error_code_system(err));
+  }
+  zip_fclose(zf);
+  if (!ok || ((st.valid & ZIP_STAT_SIZE) != 0 && content.size() != st.size)) return {};
+  return content;
+}
+
+std::string TZIP::remove(std::string_view entry, int flags) {
+  if (ziphandle == nullptr) return get_error();
+  const std::string name(entry);
+  const zip_int64_t index = zip_name_locate(ziphandle, name.c_str(), static_cast<zip_flags_t>(flags));
+  if (index >= 0) zip_delete(ziphandle, static_cast<zip_uint64_t>(index));
+  return get_error();
+}
+
+std::string TZIP::get_error() const {
+  if (ziphandle == nullptr) return closed_error_;
+  return zip_strerror(ziphandle);
+}
+
+std::string TZIP::stdname(std::string_view name) {
+  std::string slashed(name);
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  // Every "//" becomes "/" in one pass from the left, so "///" keeps two.
+  std::string out;
+  out.reserve(slashed.size());
+  for (std::size_t i = 0; i < slashed.size(); ++i) {
+    out += slashed[i];
+    if (slashed[i] == '/' && i + 1 < slashed.size() && slashed[i + 1] == '/') ++i;
+  }
+  return out;
+}
+
+}  // namespace docout
