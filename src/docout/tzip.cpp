@@ -74,6 +74,29 @@ bool read_through(zip_file_t* zf, Sink&& sink) {
   }
 }
 
+//! Adds `src` under `name` (Rule 2), replacing an entry of that name. libzip owns the source
+//! only when the add succeeds; otherwise it is freed here. The entry's index, or negative.
+zip_int64_t add_source(zip* za, zip_source_t* src, const std::string& name, std::string_view comment) {
+  const zip_int64_t index = zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
+    zip_source_free(src);
+    return index;
+  }
+  if (!comment.empty())
+    zip_file_set_comment(za, static_cast<zip_uint64_t>(index), comment.data(), static_cast<zip_uint16_t>(comment.size()),
+                         ZIP_FL_ENC_UTF_8);
+  return index;
+}
+
+//! Whether an entry name, taken as a path of its own, stays below the current folder.
+bool stays_below(const std::string& name) {
+  const std::filesystem::path p(name);
+  if (name.empty() || p.is_absolute() || p.has_root_name()) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+
 }  // namespace
 
 TZIP::~TZIP() { close(); }
@@ -138,16 +161,8 @@ std::int64_t TZIP::add_string(std::string data, std::string_view entry, std::str
     strings.pop_back();
     return -1;
   }
-  const std::string name = stdname(entry);
-  const zip_int64_t index = zip_file_add(ziphandle, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(src);
-    strings.pop_back();
-    return index;
-  }
-  if (!comment.empty())
-    zip_file_set_comment(ziphandle, static_cast<zip_uint64_t>(index), comment.data(),
-                         static_cast<zip_uint16_t>(comment.size()), ZIP_FL_ENC_UTF_8);
+  const zip_int64_t index = add_source(ziphandle, src, stdname(entry), comment);
+  if (index < 0) strings.pop_back();
   return index;
 }
 
@@ -170,16 +185,8 @@ std::int64_t TZIP::add_file(const std::string& file, std::string_view entry, std
   }
   zip_source_t* src = zip_source_file(ziphandle, path.c_str(), 0, -1);
   if (src == nullptr) return -2;
-  const std::string name = stdname(entry.empty() ? std::string_view(path.filename().string()) : entry);
-  const zip_int64_t index = zip_file_add(ziphandle, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(src);
-    return index;
-  }
-  if (!comment.empty())
-    zip_file_set_comment(ziphandle, static_cast<zip_uint64_t>(index), comment.data(),
-                         static_cast<zip_uint16_t>(comment.size()), ZIP_FL_ENC_UTF_8);
-  return index;
+  const std::string own_name = path.filename().string();
+  return add_source(ziphandle, src, stdname(entry.empty() ? std::string_view(own_name) : entry), comment);
 }
 
 std::vector<TZipEntry> TZIP::directory() const {
@@ -223,6 +230,12 @@ std::int64_t TZIP::extract(std::string_view entry, std::string target, int flags
   zip_stat_init(&st);
   if (zip_stat_index(ziphandle, static_cast<zip_uint64_t>(index), 0, &st) != 0) return -4;
 
+  // An entry extracted under its own name must not land outside the folder the caller is in,
+  // whatever name a hostile archive gives it.
+  if (target.empty() && !stays_below(name)) {
+    set_error(ziphandle, ZIP_ER_INVAL);
+    return -2;
+  }
   const std::filesystem::path final_path = fs::resolve(target.empty() ? name : target);
   std::string temporary;
   const int fd = create_temporary(final_path, temporary);

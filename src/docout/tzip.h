@@ -60,9 +60,11 @@ class TZIP {
   std::int64_t add_file(const std::string& file, std::string_view entry = {}, std::string_view comment = {});
 
   std::vector<TZipEntry> directory() const;
-  //! Writes the entry to `target` (empty: the entry's name). The entry's index on success;
-  //! the negative locate result when missing, -2 when the target cannot be made, -3 on a short
-  //! write, -4 on a read error or a CRC mismatch.
+  //! Writes the entry to `target` (empty: the entry's name) as a plain file, whatever the
+  //! entry claims to be. The entry's index on success; the negative locate result when missing,
+  //! -2 when the target cannot be made (or, without a target, the entry's name is absolute or
+  //! climbs out with ".."), -3 on a short write, -4 on a read error, a CRC or size mismatch.
+  //! `entry` is looked up as given, as `directory` lists it.
   std::int64_t extract(std::string_view entry, std::string target = {}, int flags = 0);
   //! The entry's content; empty when it does not exist.
   std::string get(std::string_view entry, int flags = 0) const;

@@ -314,6 +314,57 @@ const std::vector<Case> kCases = {
        EXPECT_STREQ(zip_get_name(raw, 0, ZIP_FL_ENC_STRICT), kAccented);
        zip_discard(raw);
      }},
+    {"hostile names are listed as stored, and extract never writes outside its folder or through a link",
+     [](const Folder& dir) {
+       stdfs::create_directory(dir / "work");
+       const std::string absolute = dir / "abs.dbf";
+       const std::vector<RawEntry> entries = {
+           {"../x.dbf", "up"},        {absolute, "absolute"},     {"a/../../x.dbf", "climb"},
+           {"C:\\x.dbf", "drive"},    {"sub/tetel.dbf", "sub"},   {"TETEL.DBF", "upper"},
+           {"tetel.dbf", "lower"},    {"link.dbf", "/etc/passwd", EntryKind::symlink},
+           {"folder/", "", EntryKind::folder},
+       };
+       const std::string file = dir / "hostile.zip";
+       support::testing::write_zip(file, entries);
+       TZIP z;
+       ASSERT_TRUE(z.open(file));
+       std::vector<std::string> expected;
+       for (const RawEntry& e : entries) expected.push_back(e.name);
+       EXPECT_EQ(entry_names(z), expected);
+
+       // The Unix mode lies in the upper half of the external attributes.
+       int err = 0;
+       zip_t* raw = zip_open(file.c_str(), ZIP_RDONLY, &err);
+       ASSERT_NE(raw, nullptr);
+       std::uint8_t opsys = 0;
+       std::uint32_t attributes = 0;
+       ASSERT_EQ(zip_file_get_external_attributes(raw, 7, 0, &opsys, &attributes), 0);
+       EXPECT_EQ(opsys, ZIP_OPSYS_UNIX);
+       EXPECT_TRUE(S_ISLNK(attributes >> 16));
+       ASSERT_EQ(zip_file_get_external_attributes(raw, 8, 0, &opsys, &attributes), 0);
+       EXPECT_TRUE(S_ISDIR(attributes >> 16));
+       zip_discard(raw);
+
+       // Under their own names, the names that climb out are refused; given a target, any
+       // entry goes there as a plain file, also over a link, whose own target stays as it was.
+       const stdfs::path before = stdfs::current_path();
+       stdfs::current_path(dir / "work");
+       for (const std::string& name : {std::string("../x.dbf"), absolute, std::string("a/../../x.dbf")}) {
+         SCOPED_TRACE(name);
+         EXPECT_EQ(z.extract(name), -2);
+       }
+       EXPECT_GE(z.extract("tetel.dbf"), 0);
+       stdfs::current_path(before);
+       EXPECT_EQ(dir.names(), (std::vector<std::string>{"hostile.zip", "work"}));
+       EXPECT_EQ(dir.read("work/tetel.dbf"), "lower");
+
+       dir.write("outside.txt", "outside");
+       stdfs::create_symlink(dir / "outside.txt", dir / "work/link.dbf");
+       EXPECT_EQ(z.extract("link.dbf", dir / "work/link.dbf"), 7);
+       EXPECT_FALSE(stdfs::is_symlink(dir / "work/link.dbf"));
+       EXPECT_EQ(dir.read("work/link.dbf"), "/etc/passwd");
+       EXPECT_EQ(dir.read("outside.txt"), "outside");
+     }},
     {"add_file names the entry after the file without its folder, and remove deletes it",
      [](const Folder& dir) {
        stdfs::create_directory(dir / "sub");
