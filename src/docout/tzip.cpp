@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -23,6 +24,8 @@ namespace {
 namespace fs = rt::core::fs;
 
 constexpr std::size_t kBlock = 16384;
+//! A zip stores a comment's length in 16 bits: a longer one would be cut without a word.
+constexpr std::size_t kMaxComment = 0xffff;
 
 //! A libzip error code (and the system's errno beside it) as libzip words it.
 std::string error_text(int zip_code, int sys_code = 0) {
@@ -40,7 +43,7 @@ void set_error(zip* za, int zip_code, int sys_code = 0) { zip_error_set(zip_get_
 //! A name beside `target` that no one else uses, created exclusively and never through a
 //! link: the entry goes there first and reaches its own name only whole (Rule 4).
 int create_temporary(const std::filesystem::path& target, std::string& name) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = target.string() + ".tzip" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -82,9 +85,14 @@ zip_int64_t add_source(zip* za, zip_source_t* src, const std::string& name, std:
     zip_source_free(src);
     return index;
   }
-  if (!comment.empty())
+  if (!comment.empty()) {
+    if (comment.size() > kMaxComment) {
+      set_error(za, ZIP_ER_INVAL);
+      return index;  // the entry itself is in
+    }
     zip_file_set_comment(za, static_cast<zip_uint64_t>(index), comment.data(), static_cast<zip_uint16_t>(comment.size()),
                          ZIP_FL_ENC_UTF_8);
+  }
   return index;
 }
 
@@ -149,6 +157,10 @@ int TZIP::close(bool clear_error) {
 
 int TZIP::add_comment(std::string_view text) {
   if (ziphandle == nullptr) return -1;
+  if (text.size() > kMaxComment) {
+    set_error(ziphandle, ZIP_ER_INVAL);
+    return -1;
+  }
   return zip_set_archive_comment(ziphandle, text.data(), static_cast<zip_uint16_t>(text.size()));
 }
 

@@ -203,8 +203,10 @@ const std::vector<Case> kCases = {
        TZIP z;
        ASSERT_TRUE(z.open(file));
        EXPECT_EQ(z.add_string("abc", "c.txt", "megjegyz\xc3\xa9s"), 2);
+       EXPECT_LT(z.add_comment(std::string(70000, 'c')), 0);  // longer than a zip can hold
+       EXPECT_NE(z.get_error(), kNoError);
        EXPECT_EQ(z.add_comment("archive comment"), 0);
-       ASSERT_EQ(z.close(), 0);
+       ASSERT_EQ(z.close(true), 0);
        ASSERT_TRUE(z.open(file));
        const std::vector<TZipEntry> rows = z.directory();
        ASSERT_EQ(rows.size(), 3u);
@@ -222,6 +224,10 @@ const std::vector<Case> kCases = {
        EXPECT_NEAR(rows[2].date, rt::core::date_from_ymd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), 1);
        EXPECT_EQ(rows[2].time.size(), 8u);
        EXPECT_EQ(rows[2].time[2], ':');
+       zip_t* raw = zip_open(file.c_str(), ZIP_RDONLY, nullptr);
+       ASSERT_NE(raw, nullptr);
+       EXPECT_STREQ(zip_get_archive_comment(raw, nullptr, 0), "archive comment");
+       zip_discard(raw);
      }},
     {"extract writes the content with the entry's date and time, over an older file",
      [](const Folder& dir) {
