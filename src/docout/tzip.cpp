@@ -148,7 +148,7 @@ int TZIP::close(bool clear_error) {
     closed_error_ = zip_strerror(ziphandle);
     zip_discard(ziphandle);
   } else {
-    closed_error_ = "No archive is open";
+    closed_error_ = kNoArchive;
   }
   ziphandle = nullptr;
   strings.clear();  // Rule 3: only now has libzip read them for the last time
