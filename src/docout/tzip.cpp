@@ -105,6 +105,37 @@ bool stays_below(const std::string& name) {
   return true;
 }
 
+bool has_control_byte(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+//! The name `directory` shows. libzip reads a name without the UTF-8 mark as code page 437,
+//! whose pictures for control bytes ("\x01" becomes a smiling face) would hide exactly the bytes
+//! a restore must refuse; such a name is shown as stored.
+std::string listed_name(zip* za, zip_uint64_t index, const char* guessed) {
+  const char* raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+  if (raw != nullptr && has_control_byte(raw)) return raw;
+  return guessed != nullptr ? guessed : "";
+}
+
+//! The entry of a name as `directory` lists it: by libzip's reading of the name, or else,
+//! when the caller asked for no encoding, by the bytes as stored.
+zip_int64_t locate(zip* za, const std::string& name, int flags) {
+  const auto given = static_cast<zip_flags_t>(flags);
+  const zip_int64_t index = zip_name_locate(za, name.c_str(), given);
+  if (index >= 0 || !has_control_byte(name) || (given & (ZIP_FL_ENC_RAW | ZIP_FL_ENC_STRICT)) != 0) return index;
+  // libzip's own lookup goes through a table of the names as it reads them, so the stored
+  // bytes are compared here, entry by entry.
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (raw == nullptr || name != raw) continue;
+    zip_error_clear(za);
+    return i;
+  }
+  return index;
+}
+
 }  // namespace
 
 TZIP::~TZIP() { close(); }
@@ -210,7 +241,7 @@ std::vector<TZipEntry> TZIP::directory() const {
     zip_stat_init(&st);
     if (zip_stat_index(ziphandle, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;  // deleted
     TZipEntry row;
-    row.name = st.name != nullptr ? st.name : "";
+    row.name = listed_name(ziphandle, static_cast<zip_uint64_t>(i), st.name);
     row.size = st.size;
     row.compressed_size = st.comp_size;
     row.method = st.comp_method;
@@ -236,7 +267,7 @@ std::vector<TZipEntry> TZIP::directory() const {
 std::int64_t TZIP::extract(std::string_view entry, std::string target, int flags) {
   if (ziphandle == nullptr) return -1;
   const std::string name(entry);
-  const zip_int64_t index = zip_name_locate(ziphandle, name.c_str(), static_cast<zip_flags_t>(flags));
+  const zip_int64_t index = locate(ziphandle, name, flags);
   if (index < 0) return index;
   zip_stat_t st;
   zip_stat_init(&st);
@@ -306,7 +337,7 @@ std::int64_t TZIP::extract(std::string_view entry, std::string target, int flags
 std::string TZIP::get(std::string_view entry, int flags) const {
   if (ziphandle == nullptr) return {};
   const std::string name(entry);
-  const zip_int64_t index = zip_name_locate(ziphandle, name.c_str(), static_cast<zip_flags_t>(flags));
+  const zip_int64_t index = locate(ziphandle, name, flags);
   if (index < 0) return {};
   zip_stat_t st;
   zip_stat_init(&st);
@@ -332,7 +363,7 @@ std::string TZIP::get(std::string_view entry, int flags) const {
 std::string TZIP::remove(std::string_view entry, int flags) {
   if (ziphandle == nullptr) return get_error();
   const std::string name(entry);
-  const zip_int64_t index = zip_name_locate(ziphandle, name.c_str(), static_cast<zip_flags_t>(flags));
+  const zip_int64_t index = locate(ziphandle, name, flags);
   if (index >= 0) zip_delete(ziphandle, static_cast<zip_uint64_t>(index));
   return get_error();
 }

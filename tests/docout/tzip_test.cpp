@@ -328,7 +328,7 @@ const std::vector<Case> kCases = {
            {"../x.dbf", "up"},        {absolute, "absolute"},     {"a/../../x.dbf", "climb"},
            {"C:\\x.dbf", "drive"},    {"sub/tetel.dbf", "sub"},   {"TETEL.DBF", "upper"},
            {"tetel.dbf", "lower"},    {"link.dbf", "/etc/passwd", EntryKind::symlink},
-           {"folder/", "", EntryKind::folder},
+           {"folder/", "", EntryKind::folder}, {"x\x01.dbf", "control byte"},
        };
        const std::string file = dir / "hostile.zip";
        support::testing::write_zip(file, entries);
@@ -361,6 +361,7 @@ const std::vector<Case> kCases = {
        }
        EXPECT_GE(z.extract("tetel.dbf"), 0);
        stdfs::current_path(before);
+       EXPECT_EQ(z.get("x\x01.dbf"), "control byte");
        EXPECT_EQ(dir.names(), (std::vector<std::string>{"hostile.zip", "work"}));
        EXPECT_EQ(dir.read("work/tetel.dbf"), "lower");
 
