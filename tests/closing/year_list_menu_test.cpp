@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
 #include "runtime/core/strfn.h"
 #include "shell_fixture.h"
 
@@ -354,6 +355,22 @@ TEST_F(YearListMenuTest, F2OpensTheNextYearFromTheLockedClosing) {
   // The closing credited 384 against 492: the opening debits it against 491.
   EXPECT_EQ(turnover("384", "T_FT"), 500);
   EXPECT_EQ(turnover("491", "K_FT"), 500);
+}
+
+TEST_F(YearListMenuTest, F2RefusesAYearAfterTheCurrentOneAtRow24) {
+  const rt::core::FixedToday today(rt::core::stod("20250601"));
+  years({{"2025", "20250101", "20260110"}});
+  listed("000007", "2025", 2, "492", "384", "500");
+  year_list({K_F2, K_ENTER});
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  const std::size_t n = first_wait_showing("Csak aktuális vagy elmúlt évet lehet nyitni !");
+  ASSERT_LT(n, wait_count());
+  // The message box opens at row 24: its frame there, the text inside below it.
+  const std::string text = rt::core::utf8_to_cp852("Csak aktuális vagy elmúlt évet lehet nyitni !");
+  EXPECT_NE(wait(n)[25].find(text), std::string::npos);
+  EXPECT_NE(wait(n)[24].find(rt::core::utf8_to_cp852("╔═══")), std::string::npos);
+  EXPECT_FALSE(ever_showed("Nyitómérleg dátuma:"));
+  EXPECT_EQ(zaras("2026"), "(no row)");
 }
 
 // Esc in the window, or a date before the closed year that the field refuses, opens nothing.
