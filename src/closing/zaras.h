@@ -70,4 +70,18 @@ void NYITOMERLEG(int year);
 //! list's F7).
 void archive_oldest_year();
 
+//! Builds the archive of business year `year` (yyyy) in the program folder's "TEMP": a copy of
+//! the company's files with every posting after the year's last day and every row of another
+//! year taken out.
+void ARCHIV(std::string_view year);
+
+//! Takes business year `year` (yyyy), the oldest, out of the company's live data: its open
+//! invoices become opening invoices, its postings and their ties go, the tables are packed and
+//! the database check runs. The marker file "archivalas" stands in the company folder from the
+//! first write to the last.
+void ARCHIVBEFEJEZ(std::string_view year);
+
+//! The marker file of an archiving that did not finish stands in the company folder.
+bool archiving_interrupted();
+
 }  // namespace closing

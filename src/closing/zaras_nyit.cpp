@@ -5,6 +5,5 @@ namespace closing {
 
 // Until the opening and archiving are in the program, they do nothing.
 void NYITOMERLEG(int) {}
-void archive_oldest_year() {}
 
 }  // namespace closing
