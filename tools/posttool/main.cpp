@@ -21,6 +21,7 @@
 //   posttool year CO YEAR lock D|unlock|delete-opening|leave  (yearend_list.h)
 //   posttool repair CO                      (yearend_list.h)
 //   posttool close CO YEAR --kelte D [...]  (yearend_close.h)
+//   posttool archive CO YEAR --without-backup (yearend_archive.h)
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -71,6 +72,7 @@
 #include "shell/index.h"
 #include "soak.h"
 #include "station.h"
+#include "yearend_archive.h"
 #include "yearend_close.h"
 #include "crash_scenarios.h"
 #include "verify.h"
@@ -586,7 +588,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report},
                             {"export", posttool::export_journal}, {"vat", posttool::vat_command},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
-                            {"close", posttool::close_year}};
+                            {"close", posttool::close_year}, {"archive", posttool::archive_year}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -615,6 +617,7 @@ int usage() {
                "  posttool repair CO\n"
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
+               "  posttool archive CO YEAR --without-backup\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"
