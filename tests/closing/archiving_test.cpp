@@ -3,7 +3,11 @@
 // open invoices are carried into the opening analytics, and the refusals.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -169,6 +173,94 @@ TEST_F(ArchivingTest, TheYearGoesIntoItsArchiveAndItsOpenInvoicesForward) {
   EXPECT_EQ(column(archived("afazar"), "AFAHONAP"), (std::set<std::string>{"202312"}));
   EXPECT_EQ(column(archived("k_szla"), "BIZSZAM"), (std::set<std::string>{"R1"}));
   EXPECT_EQ(column(archived("anal_fej"), "HIVSZAM"), (std::set<std::string>{"NY1", "NY2"})) << "as it was";
+}
+
+// Refused before the first write, with the message on standard error.
+struct PosttoolRefusal {
+  std::vector<std::vector<std::string>> years;
+  bool marker;
+  std::string year;
+  std::string message;
+};
+class ArchivingRefusalTest : public ArchivingTest, public ::testing::WithParamInterface<PosttoolRefusal> {};
+
+TEST_P(ArchivingRefusalTest, WritesNothing) {
+  const PosttoolRefusal& c = GetParam();
+  books();
+  years(c.years);
+  if (c.marker) std::ofstream(dir() / "archivalas").put('\n');
+  const posting::testing::ToolRun run = posttool("archive " + co() + " " + c.year + " --without-backup");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(errors().find(c.message), std::string::npos) << errors();
+  EXPECT_EQ(rows("tetel").size(), 11u);
+  EXPECT_EQ(rows("anal_fej").size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(temp() / "tetel.dbf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArchivingRefusalTest,
+    ::testing::Values(
+        PosttoolRefusal{{{"2023", "20230101", ""}, {"2024", "", ""}}, false, "2023", "Az archiválható év nincs lezárva."},
+        PosttoolRefusal{{{"2023", "20230101", "????????"}, {"2024", "20240101", ""}}, false, "2023",
+                        "Az archiválható év nincs lezárva."},
+        PosttoolRefusal{{{"2023", "20230101", "20240115"}}, false, "2023",
+                        "Nincs archiválható év, mert nincs nyitva a következő év."},
+        PosttoolRefusal{{{"2023", "20230101", "20240115"}, {"2024", "20240101", ""}}, true, "2023",
+                        "Az archiválás nem futott le teljesen.\nKérem töltse vissza az archiválás előtti biztonsági mentést!"},
+        PosttoolRefusal{{{"2023", "20230101", "20240115"}, {"2024", "20240101", ""}}, false, "2024",
+                        "the oldest business year is 2023, not 2024"}));
+
+// A business year off the calendar: 2023 runs from 1 July 2023 to 30 June 2024. The VAT
+// periods that end by its last day go, those reaching past it stay with the live year.
+TEST_F(ArchivingTest, ABusinessYearOffTheCalendarKeepsThePeriodsOfTheLiveYear) {
+  make_table(program_, "partner", {"KOD:C:8:0", "FORDNAP:C:4:0"},
+             {{rt::core::Value(std::string("CO")), rt::core::Value(std::string("0630"))}});
+  years({{"2023", "20230701", "20240115"}, {"2024", "20240701", ""}});
+  parameter("TAZON", "000002");
+  entry("000001", "V00", {{"KELTE", "20240630"}});
+  line("tart", "000001", "384", 100);
+  line("kov", "000001", "911", 100);
+  entry("000002", "V00", {{"KELTE", "20240701"}});
+  line("tart", "000002", "384", 50);
+  line("kov", "000002", "911", 50);
+  add("afazar", {{{"AFAHONAP", "202306"}}, {{"AFAHONAP", "202406"}}, {{"AFAHONAP", "20242n"}},
+                 {{"AFAHONAP", "202407"}}, {{"AFAHONAP", "20243n"}}, {{"AFAHONAP", "2024ev"}}, {{"AFAHONAP", "202501"}}});
+  add("k_szla", {{{"BIZSZAM", "R1"}, {"KELTE", "20230630"}}, {{"BIZSZAM", "R2"}, {"KELTE", "20230701"}},
+                 {{"BIZSZAM", "R3"}, {"KELTE", "20240630"}}, {{"BIZSZAM", "R4"}, {"KELTE", "20240701"}}});
+  ASSERT_EQ(posttool("archive " + co() + " 2023 --without-backup").code, 0) << errors();
+  EXPECT_EQ(column(rows("tetel"), "TAZON"), std::set<std::string>{"000002"});
+  EXPECT_EQ(turnover("384"), (std::pair<double, double>{50, 0}));
+  EXPECT_EQ(column(rows("afazar"), "AFAHONAP"), (std::set<std::string>{"202407", "20243n", "2024ev", "202501"}));
+  EXPECT_EQ(column(rows("k_szla"), "BIZSZAM"), (std::set<std::string>{"R1", "R4"}));
+  EXPECT_EQ(column(archived("tetel"), "TAZON"), std::set<std::string>{"000001"});
+  EXPECT_EQ(column(archived("k_szla"), "BIZSZAM"), (std::set<std::string>{"R2", "R3"}));
+  EXPECT_EQ(column(archived("afazar"), "AFAHONAP"),
+            (std::set<std::string>{"202306", "202406", "20242n", "202407", "20243n", "2024ev"}));
+}
+
+// A kill in the middle of taking the year out of the live data leaves the marker, and with it
+// every later archiving and the year list refuse until the backup is restored.
+TEST_F(ArchivingTest, AKillWhileRemovingTheYearLeavesTheMarker) {
+  books();
+  framework::DBCLOSE();
+  const std::filesystem::path pristine = program_ / "pristine";
+  std::filesystem::copy(dir(), pristine, std::filesystem::copy_options::recursive);
+  bool marked = false;
+  for (int kill_at = 16; kill_at < 100000 && !marked; kill_at *= 2) {
+    framework::DBCLOSE();
+    for (const auto& e : std::filesystem::directory_iterator(dir())) std::filesystem::remove_all(e.path());
+    std::filesystem::copy(pristine, dir(), std::filesystem::copy_options::recursive);
+    const std::string command = "VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at) + " " + VORN_BIN_DIR +
+                                "/posttool archive " + co() + " 2023 --without-backup 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + 9) << "the run ended before write " << kill_at;
+    marked = std::filesystem::exists(dir() / "archivalas");
+  }
+  ASSERT_TRUE(marked);
+  const posting::testing::ToolRun again = posttool("archive " + co() + " 2023 --without-backup");
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(errors().find("Az archiválás nem futott le teljesen."), std::string::npos) << errors();
+  EXPECT_TRUE(std::filesystem::exists(dir() / "archivalas"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ int archive_year(const std::vector<std::string>& args) {
   if (args.size() != 3 || args[2] != "--without-backup") throw UsageError("archive CO YEAR --without-backup");
   const std::string year = args[1];
   return on_company(args[0], [&] {
+    if (closing::archiving_interrupted()) throw Refused(year_end_text(closing::archiving_interrupted_message()));
     if (const std::string refusal = closing::interrupted_year_end(); !refusal.empty())
       throw Refused(year_end_text(refusal));
     if (const std::string refusal = closing::archive_refusal(); !refusal.empty()) throw Refused(year_end_text(refusal));
