@@ -28,8 +28,9 @@ class ArchivingTest : public closing::testing::YearEndTestOf<posting::testing::P
     parameter("TAZON", "000011");
     parameter("NY_FEJAZON", "000002");
     // A sales invoice in two postings, paid in part within the year: carried, KIEGY the part.
+    // Under cash accounting: the VAT its payment accounted goes with it.
     entry("000001", "E00", {{"KELTE", "20230510"}, {"HIVSZAM", "SZ1"}, {"BIZSZAM", "SZ1"}, {"SZOVEG", "Áru"},
-                            {"AFAKULCS", "27"}, {"AFAMOD", "EE"}, {"KOD", "ADOS"}});
+                            {"AFAKULCS", "27"}, {"AFAMOD", "EE"}, {"KOD", "ADOS"}, {"PFORG", "I"}});
     line("tart", "000001", "311", 1270);
     line("kov", "000001", "911", 1000);
     line("kov", "000001", "467", 270);
@@ -77,7 +78,7 @@ class ArchivingTest : public closing::testing::YearEndTestOf<posting::testing::P
     // Ties of the year's postings and rows of both years in the small tables.
     add("tema", {{{"TAZON", "000004"}, {"SZAMLA", "5211"}, {"TEMASZAM", "T001"}}});
     add("afaan", {{{"AFAHONAP", "202305"}, {"TAZON", "000001"}},
-                  {{"AFAHONAP", "202306"}, {"PF_TAZON", "000003"}},
+                  {{"AFAHONAP", "202306"}, {"PF_TAZON", "000003"}, {"PF_AFA", "106"}},
                   {{"AFAHONAP", "202301"}, {"NY_FEJAZON", "000001"}, {"NY_TETAZON", "  1"}},
                   {{"AFAHONAP", "202301"}, {"NY_FEJAZON", "000002"}, {"NY_TETAZON", "  1"}}});
     add("afazar", {{{"AFAHONAP", "202312"}}, {{"AFAHONAP", "202401"}}});
@@ -156,6 +157,8 @@ TEST_F(ArchivingTest, TheYearGoesIntoItsArchiveAndItsOpenInvoicesForward) {
   EXPECT_EQ(sz1.at("BIZSZAM"), "SZ1");
   EXPECT_EQ(sz1.at("KELTE"), "20230510");
   EXPECT_EQ(sz1.at("KOD"), "ADOS");
+  EXPECT_EQ(sz1.at("PFORG"), "I");
+  EXPECT_EQ(sz1.at("PF_AFA"), "106");
   EXPECT_EQ(with(fej, "HIVSZAM", "SZ2")->at("KIEGY"), "0.00");
   std::map<std::string, std::vector<std::string>> lines;  // id -> "line netto afa"
   for (const Row& r : rows("anal_tet")) lines[r.at("NY_FEJAZON")].push_back(r.at("NY_TETAZON") + " " + r.at("NETTO") + " " + r.at("AFA"));
