@@ -66,6 +66,10 @@ bool ZAR(std::string_view year);
 //! (the year list's F2, after MERLEG_NAPLO).
 void NYITOMERLEG(int year);
 
+//! Carries the currency cash balances of the bank and cash accounts kept in a currency into
+//! business year `year` (yyyy) as its "devnyito" rows; an account with a row for the year keeps it.
+void DEVNYITOPENZ(std::string year);
+
 //! Archives the oldest business year with its questions and the backup before it (the year
 //! list's F7).
 void archive_oldest_year();

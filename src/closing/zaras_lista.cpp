@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "closing/zaras.h"
+#include "closing/zaras_nyit.h"
 #include "currency/rendbera.h"
 #include "framework/browse_helpers.h"
 #include "framework/errorsys.h"
@@ -459,17 +460,11 @@ void NYITZAR() {
   std::vector<std::pair<int, Run>> runs;
   runs.emplace_back(keys::K_F2, [last_year](masterdata::MasterScreen& m) {
     if (!year_end_right()) return KeyOutcome::handled;
-    const BusinessYear last = last_year();
-    switch (year_closing(last.zaras)) {
-      case YearClosing::open:
-        framework::W_UZENET("Nem lehet nyitó mérleget készíteni.;hiányzik a záró mérleg."_852);
-        return KeyOutcome::handled;
-      case YearClosing::posted:
-        framework::W_UZENET(
-            "A nyitó mérleg készítéséhez kérem előbb zárja le a záró mérleget,;(később feloldható a zárás)"_852);
-        return KeyOutcome::handled;
-      case YearClosing::locked: break;
+    if (const std::string refusal = last_year_refusal(); !refusal.empty()) {
+      framework::W_UZENET(refusal);
+      return KeyOutcome::handled;
     }
+    const BusinessYear last = last_year();
     if (!MERLEG_NAPLO()) return KeyOutcome::handled;
     currency::SZLAKERET_RENDBERAK(true);
     NYITOMERLEG(std::atoi(last.ev.c_str()) + 1);

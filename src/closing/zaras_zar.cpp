@@ -439,21 +439,6 @@ std::string_view busy_text(int step, bool places) {
   }
 }
 
-//! Every amount of the plan checked against its field, turnovers included, before any write.
-void check_widths(rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov, rt::dbf::WorkArea& szamla, const ClosingPlan& plan) {
-  std::map<std::string, std::pair<double, double>> growth;
-  for (const ClosingPosting& p : plan.postings) {
-    for (const ClosingLine& l : p.tart) posting::check_number(tart, "tart", "ERTEK", l.ertek), growth[l.szamla].first += l.ertek;
-    for (const ClosingLine& l : p.kov) posting::check_number(kov, "kov", "ERTEK", l.ertek), growth[l.szamla].second += l.ertek;
-  }
-  rt::dbf::AreaIndex& index = framework::area_index(szamla);
-  for (const auto& [account, g] : growth) {
-    if (!index.seek(rt::core::padr(account, 10), true)) continue;
-    posting::check_number(szamla, "szamla", "T_FT", szamla.get("T_FT").as_number() + g.first);
-    posting::check_number(szamla, "szamla", "K_FT", szamla.get("K_FT").as_number() + g.second);
-  }
-}
-
 //! The 493 account's turnovers from all its lines, with the plan's lines of steps 1 to 3.
 void result_totals(ClosingPlan& plan, const std::string& code) {
   framework::OwnerScope tables("ZARAS.ZAR1_493");
@@ -479,6 +464,68 @@ void result_totals(ClosingPlan& plan, const std::string& code) {
 
 }  // namespace
 
+// ---- Writing a year-end run ---------------------------------------------------------------
+
+void check_widths(WorkArea& tart, WorkArea& kov, WorkArea& szamla, const std::vector<ClosingPosting>& postings) {
+  std::map<std::string, std::pair<double, double>> growth;
+  for (const ClosingPosting& p : postings) {
+    for (const ClosingLine& l : p.tart) posting::check_number(tart, "tart", "ERTEK", l.ertek), growth[l.szamla].first += l.ertek;
+    for (const ClosingLine& l : p.kov) posting::check_number(kov, "kov", "ERTEK", l.ertek), growth[l.szamla].second += l.ertek;
+  }
+  rt::dbf::AreaIndex& index = framework::area_index(szamla);
+  for (const auto& [account, g] : growth) {
+    if (!index.seek(rt::core::padr(account, 10), true)) continue;
+    posting::check_number(szamla, "szamla", "T_FT", szamla.get("T_FT").as_number() + g.first);
+    posting::check_number(szamla, "szamla", "K_FT", szamla.get("K_FT").as_number() + g.second);
+  }
+}
+
+// One write per record with its keys: a kill never leaves the blank row that a blank-then-fill
+// append would.
+void append_whole(WorkArea& area, const std::vector<std::pair<std::string_view, Value>>& values) {
+  std::vector<std::pair<int, Value>> record;
+  for (const auto& [name, value] : values) record.emplace_back(area.field_pos(name), value);
+  area.append_record(record);
+  area.unlock();
+}
+
+YearEndTables open_year_end_tables(framework::OwnerScope& tables, std::string_view prefix) {
+  const auto open = [&](std::string_view table) -> WorkArea& {
+    return tables.open(table, company(), std::string(prefix) + rt::core::upper(table));
+  };
+  YearEndTables t{open("ev_azon"), open("tetel"), open("tart"), open("kov"), open("szamla")};
+  framework::area_index(t.szamla).set_order("sz1");
+  return t;
+}
+
+std::string write_year_end_posting(const YearEndTables& t, std::string_view year, YearPosting kind,
+                                   const ClosingPosting& p, std::string_view kelte, std::string_view konyveles) {
+  const std::string id = services::RAZON_FG("tazon");
+  append_whole(t.ev_azon, {{"EV", Value(rt::core::padr(alltrim(year), 4))},
+                           {"JEL", Value::number(static_cast<int>(kind))},
+                           {"TAZON", Value(id)}});
+  std::vector<std::pair<std::string_view, Value>> header = {
+      {"TAZON", Value(id)},
+      {"NAPLO", Value(ev_vege().naplo)},
+      {"KONYVTIPUS", Value(std::string(1, entry_type(kind)))},
+      {"KELTE", Value(std::string(kelte))},
+      {"KONYVELES", Value(std::string(konyveles))},
+      {"SZOVEG", Value(p.szoveg)},
+      {"DNEM", Value(std::string("HUF"))}};
+  if (!p.notesz.empty()) header.push_back({"NOTESZ", Value(p.notesz)});
+  append_whole(t.tetel, header);
+  const auto write_lines = [&](WorkArea& lines, std::string_view turnover, const std::vector<ClosingLine>& rows) {
+    const int decimals = lines.structure().field(lines.field_pos("ERTEK")).decimals;
+    for (const ClosingLine& l : rows) {
+      append_whole(lines, {{"TAZON", Value(id)}, {"SZAMLA", Value(l.szamla)}, {"ERTEK", Value::number(l.ertek, decimals)}});
+      posting::add_turnover(t.szamla, l.szamla, turnover, l.ertek);
+    }
+  };
+  write_lines(t.tart, "T_FT", p.tart);
+  write_lines(t.kov, "K_FT", p.kov);
+  return id;
+}
+
 std::vector<std::string> run_closing(std::string_view year, std::string_view kelte, const ClosingRunView& view) {
   framework::TraceFrame frame("ZAR1_FUT");
   StandardAccounts marks;
@@ -493,36 +540,15 @@ std::vector<std::string> run_closing(std::string_view year, std::string_view kel
 
   framework::OwnerScope tables("ZARAS.ZAR1");
   WorkArea& evek = tables.open("evek", company(), "ZZ_EVEK");
-  WorkArea& ev_azon = tables.open("ev_azon", company(), "ZZ_EV_AZON");
-  WorkArea& tetel = tables.open("tetel", company(), "ZZ_TETEL");
-  WorkArea& tart = tables.open("tart", company(), "ZZ_TART");
-  WorkArea& kov = tables.open("kov", company(), "ZZ_KOV");
-  WorkArea& szamla = tables.open("szamla", company(), "ZZ_SZAMLA");
-  framework::area_index(szamla).set_order("sz1");
-  check_widths(tart, kov, szamla, plan);
+  const YearEndTables written = open_year_end_tables(tables, "ZZ_");
+  WorkArea& szamla = written.szamla;
+  check_widths(written.tart, written.kov, szamla, plan.postings);
   if (framework::area_index(szamla).seek(rt::core::padr(marks.result, 10), true)) {
     plan.result_code = marks.result;
     plan.result_name = alltrim(szamla.get("NEV").as_text());
   }
   if (!seek_year(evek, year)) return {};
   const std::uint32_t year_record = evek.recno();
-
-  // Every record reaches the disk whole in one write with its keys: a kill never leaves a blank
-  // row that a blank-then-fill append would.
-  const auto append = [](WorkArea& area, const std::vector<std::pair<std::string_view, Value>>& values) {
-    std::vector<std::pair<int, Value>> record;
-    for (const auto& [name, value] : values) record.emplace_back(area.field_pos(name), value);
-    area.append_record(record);
-    area.unlock();
-  };
-  const auto write_lines = [&](WorkArea& lines, std::string_view turnover, const std::string& id,
-                               const std::vector<ClosingLine>& rows) {
-    const int decimals = lines.structure().field(lines.field_pos("ERTEK")).decimals;
-    for (const ClosingLine& l : rows) {
-      append(lines, {{"TAZON", Value(id)}, {"SZAMLA", Value(l.szamla)}, {"ERTEK", Value::number(l.ertek, decimals)}});
-      posting::add_turnover(szamla, l.szamla, turnover, l.ertek);
-    }
-  };
 
   std::vector<std::string> ids;
   int shown = 0;
@@ -543,16 +569,8 @@ std::vector<std::string> run_closing(std::string_view year, std::string_view kel
                              " egyenlege van! ("_852 + alltrim(rt::core::transform(Value::number(k - t, 2), "@r 999,999,999.99")) + ")");
     }
     if (view.busy) view.busy(rt::core::utf8_to_cp852(busy_text(p.step, places)));
-    const std::string id = services::RAZON_FG("tazon");
-    append(ev_azon, {{"EV", Value(rt::core::padr(alltrim(year), 4))}, {"JEL", Value::number(2)}, {"TAZON", Value(id)}});
-    std::vector<std::pair<std::string_view, Value>> header = {
-        {"TAZON", Value(id)},          {"NAPLO", Value(ev_vege().naplo)}, {"KONYVTIPUS", Value(std::string("Z"))},
-        {"KELTE", Value(std::string(kelte))}, {"KONYVELES", Value(ev_vege().utolso)}, {"SZOVEG", Value(p.szoveg)},
-        {"DNEM", Value(std::string("HUF"))}};
-    if (!p.notesz.empty()) header.push_back({"NOTESZ", Value(p.notesz)});
-    append(tetel, header);
-    write_lines(tart, "T_FT", id, p.tart);
-    write_lines(kov, "K_FT", id, p.kov);
+    const std::string id =
+        write_year_end_posting(written, year, YearPosting::closing, p, kelte, ev_vege().utolso);
     ids.push_back(id);
   }
   if (shown < 4) {

@@ -22,6 +22,16 @@
 #include <string_view>
 #include <vector>
 
+#include "closing/zaras.h"
+#include "runtime/core/value.h"
+
+namespace rt::dbf {
+class WorkArea;
+}
+namespace framework {
+class OwnerScope;
+}
+
 namespace closing {
 
 //! One line of a closing posting: only account and forint amount.
@@ -112,6 +122,35 @@ struct ClosingRunView {
 //! and the year's bounds of ev_vege(). The ids written; a refusal (missing standard account)
 //! as a run-time error before any write.
 std::vector<std::string> run_closing(std::string_view year, std::string_view kelte, const ClosingRunView& view);
+
+// ---- Writing a year-end run (the closing's and the opening's) ------------------------------------
+
+//! Every amount of `postings`, and every turnover they grow, checked against its field: a value
+//! too wide is issue E's error before any write. `szamla` on order sz1.
+void check_widths(rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov, rt::dbf::WorkArea& szamla,
+                  const std::vector<ClosingPosting>& postings);
+
+//! Appends one record whole, with its keys, and releases the append lock.
+void append_whole(rt::dbf::WorkArea& area, const std::vector<std::pair<std::string_view, rt::core::Value>>& values);
+
+//! The tables a year-end run writes, opened in the run's own names; `szamla` on order sz1.
+struct YearEndTables {
+  rt::dbf::WorkArea& ev_azon;
+  rt::dbf::WorkArea& tetel;
+  rt::dbf::WorkArea& tart;
+  rt::dbf::WorkArea& kov;
+  rt::dbf::WorkArea& szamla;
+};
+
+//! Opens them in `tables` under aliases beginning with `prefix`.
+YearEndTables open_year_end_tables(framework::OwnerScope& tables, std::string_view prefix);
+
+//! Writes one posting of a year-end run of `year` (rule 3): a new id, its "ev_azon" row of
+//! `kind`, the header in the journal of ev_vege() (entry type of `kind`, DNEM "HUF", SZOVEG
+//! and NOTESZ of `p`), then its debit and credit lines, each added to its account's turnover
+//! under the record lock. The id.
+std::string write_year_end_posting(const YearEndTables& t, std::string_view year, YearPosting kind,
+                                   const ClosingPosting& p, std::string_view kelte, std::string_view konyveles);
 
 //! ZAR1: the closing run of the year in hand with its refusals, questions and notes.
 void ZAR1();

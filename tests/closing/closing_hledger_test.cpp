@@ -1,12 +1,14 @@
 // The closing against hledger: a generated company's first business year closed with
 // posttool, its books exported before and after and balanced by hledger, which knows nothing of
 // our tables. Without the closing postings (code Z) the year is as before the run; with them
-// every account a step closes is zero and the closing balance account holds the rest.
+// every account a step closes is zero and the closing balance account holds the rest. Opened
+// into the next year, every balance-sheet account starts it with its closing balance.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../ledger/ledger_tool_fixture.h"
 
@@ -18,10 +20,12 @@ using ledger::testing::text_lines;
 
 class ClosingHledgerTest : public ledger::testing::LedgerToolTest {
  protected:
-  //! The balance of every account up to the end of 2024 as hledger gives it, for `query`.
-  std::map<std::string, double> balances(const std::string& journal, const std::string& query) {
+  //! The balance of every account up to the end of 2024 (or over `period`) as hledger gives
+  //! it, for `query`.
+  std::map<std::string, double> balances(const std::string& journal, const std::string& query,
+                                         const std::string& period = "-e 2025-01-01") {
     std::string text;
-    EXPECT_TRUE(shell("hledger -f " + journal + " bal -O csv -e 2025-01-01 " + query, text)) << text;
+    EXPECT_TRUE(shell("hledger -f " + journal + " bal -O csv " + period + " " + query, text)) << text;
     std::map<std::string, double> out;
     for (const std::string& line : text_lines(text)) {
       const auto f = csv_fields(line);
@@ -73,6 +77,33 @@ TEST_F(ClosingHledgerTest, TheClosedYearBalancesToZeroOutsideTheAccountsNoStepCl
     if (y.at("EV") == "2024") {
       EXPECT_EQ(y.at("ZARAS"), "20250131");
     }
+
+  // The opening of 2025: classes 1 to 4 but 491 and 492 open with the balances the closing's
+  // balance-sheet steps closed (493 with the result), and 491 takes the other side.
+  // The test company keeps a row for 2025 already: the year opens as one without a row does.
+  std::vector<posting::testing::Row> kept;
+  for (const auto& y : rows("evek"))
+    if (y.at("EV") != "2025") kept.push_back({{"EV", y.at("EV")}, {"NYITAS", y.at("NYITAS")}, {"ZARAS", y.at("ZARAS")}});
+  clear("evek");
+  add("evek", kept);
+  r = posttool("open " + co() + " 2025 --date 20250105 --journal V00");
+  ASSERT_EQ(r.code, 0) << errors();
+  const std::string opened = exported("opened.journal");
+  EXPECT_EQ(balances(opened, "not:code:N"), closed) << "the closed year stays as it was";
+  std::map<std::string, double> want;
+  for (const auto& [account, balance] : balances(opened, "'not:desc:Záró mérleg'"))
+    if (account[0] >= '1' && account[0] <= '4' && account != "491" && account != "492") want[account] = balance;
+  ASSERT_TRUE(want.count("493")) << "the year's result";
+  std::map<std::string, double> got = balances(opened, "code:N", "-b 2025-01-01 -e 2025-01-02");
+  ASSERT_TRUE(got.count("491"));
+  const double opening_account = got["491"];
+  got.erase("491");
+  double opening_total = 0;
+  for (const auto& [account, balance] : got) opening_total += balance;
+  EXPECT_NEAR(opening_account, -opening_total, 0.005);
+  ASSERT_EQ(got.size(), want.size());
+  for (const auto& [account, balance] : want) EXPECT_NEAR(got[account], balance, 0.005) << account;
+  EXPECT_EQ(posttool("verify " + co()).code, 0) << errors();
 }
 
 }  // namespace

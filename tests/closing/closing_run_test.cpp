@@ -59,17 +59,7 @@ class ClosingRunTest : public testing::YearEndTest {
     ev_vege() = {"V00", "20240101", "20241231"};
   }
 
-  void target(const std::string& account, const std::string& to) {
-    framework::KeepSelection keep;
-    rt::dbf::WorkArea& area = framework::NET_USE(dir() / "szamla", false, "FIXTURE_");
-    for (area.go_top(); !area.eof(); area.skip())
-      if (rt::core::alltrim(area.get("KOD").as_text()) == account) {
-        area.lock_record();
-        area.put("ZARAS_SZLA", rt::core::Value(to));
-        area.unlock();
-      }
-    framework::close_area(area.number());
-  }
+  void target(const std::string& account, const std::string& to) { account_field(account, "ZARAS_SZLA", to); }
   void posted(const std::string& id, const std::vector<std::pair<std::string, double>>& debit,
               const std::vector<std::pair<std::string, double>>& credit, const std::string& day = "20240615",
               const std::string& type = "S") {

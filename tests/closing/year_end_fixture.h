@@ -28,6 +28,18 @@ class YearEndTestOf : public Base {
     this->line("tart", id, debit, amount);
     this->line("kov", id, credit, amount);
   }
+  //! Sets field `name` of account `code` in the chart.
+  void account_field(const std::string& code, const std::string& name, const std::string& value) {
+    framework::KeepSelection keep;
+    rt::dbf::WorkArea& area = framework::NET_USE(this->dir() / "szamla", false, "FIXTURE_");
+    for (area.go_top(); !area.eof(); area.skip())
+      if (rt::core::alltrim(area.get("KOD").as_text()) == code) {
+        area.lock_record();
+        area.put(name, rt::core::Value(value));
+        area.unlock();
+      }
+    framework::close_area(area.number());
+  }
   //! The ids of the live rows of `table`.
   std::vector<std::string> ids(const std::string& table) {
     std::vector<std::string> out;

@@ -332,5 +332,52 @@ TEST_F(YearListWithoutRightTest, F6NeedsTheFullYearEndRight) {
   EXPECT_EQ(zaras("2024"), "");
 }
 
+// F2 opens the year after the last, locked one: the window proposes its first day, Enter
+// accepts it, and each closing posting on 492 comes back as an opening posting.
+TEST_F(YearListMenuTest, F2OpensTheNextYearFromTheLockedClosing) {
+  years({{"2024", "20240101", "20250110"}});
+  listed("000007", "2024", 2, "492", "384", "500");
+  listed("000008", "2024", 2, "911", "493", "300");
+  year_list({K_F2, K_ENTER});
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  const std::size_t n = first_wait_showing("Nyitómérleg dátuma:");
+  ASSERT_LT(n, wait_count());
+  EXPECT_TRUE(shows(n, "2025.01.01")) << "the first day of the new business year";
+  EXPECT_TRUE(shows(n, "2025"));
+  bool opened = false;
+  for (const Row& r : live("evek"))
+    if (r.at("EV") == "2025") opened = r.at("NYITAS") == "20250101" && r.at("ZARAS").empty();
+  EXPECT_TRUE(opened);
+  const std::vector<std::string> entries = ids("tetel");
+  ASSERT_EQ(entries.size(), 3u) << "one opening posting, none for the transfer";
+  EXPECT_EQ(ids("ev_azon"), (std::vector<std::string>{"000007", "000008", entries[2]}));
+  // The closing credited 384 against 492: the opening debits it against 491.
+  EXPECT_EQ(turnover("384", "T_FT"), 500);
+  EXPECT_EQ(turnover("491", "K_FT"), 500);
+}
+
+// Esc in the window, or a date before the closed year that the field refuses, opens nothing.
+class F2WindowTest : public YearListMenuTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(F2WindowTest, LeftWithoutADateOpensNothing) {
+  years({{"2024", "20240101", "20250110"}});
+  listed("000007", "2024", 2, "492", "384", "500");
+  enter_list();
+  keys({K_F2});
+  if (!GetParam().empty()) {
+    type(GetParam());
+    keys({K_ENTER});
+  }
+  keys({K_ESC});
+  leave_list();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("Nyitómérleg dátuma:"));
+  EXPECT_EQ(zaras("2025"), "(no row)");
+  EXPECT_EQ(ids("tetel"), std::vector<std::string>{"000007"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, F2WindowTest, ::testing::Values("", "20231231"),
+                         [](const auto& info) { return info.param.empty() ? "Esc" : "DateBeforeTheClosedYear"; });
+
 }  // namespace
 }  // namespace closing

@@ -175,3 +175,34 @@ TEST_F(YearEndSweepTest, TheRepairOfAClosingLeftUnlocked) {
 
 }  // namespace
 }  // namespace closing
+
+namespace closing {
+namespace {
+
+// The opening of the year after a locked closing, with a currency bank account that gets its
+// balance for the new year: every kill leaves the books as before the opening once repaired,
+// or the opening whole.
+TEST_F(YearEndSweepTest, AnOpening) {
+  years({{"2024", "20240101", "20250115"}});
+  listed("000007", "2024", 2, "492", "311", 300);
+  listed("000008", "2024", 2, "454", "492", 200);
+  listed("000009", "2024", 2, "911", "493", 100);  // a transfer: not mirrored
+  add("devnyito", {{{"EV", "2024"}, {"SZAMLA", "385"}, {"OSSZEG", "40"}}});
+  parameter("TAZON", "000100");
+  const Books before = books();
+  const std::string open = "open " + co() + " 2025 --date 20250105 --journal V00";
+  framework::DBCLOSE();
+  const fs::path unopened = program_ / "unopened";
+  fs::remove_all(unopened);
+  fs::copy(dir(), unopened, fs::copy_options::recursive);
+  ASSERT_EQ(tool("posttool " + open).code, 0) << slurp(program_ / "err.txt");
+  const Books opened = books();
+  ASSERT_EQ(opened.years, (std::vector<std::string>{"2024/20240101/20250115", "2025/20250105/"}));
+  ASSERT_EQ(opened.entries.size(), before.entries.size() + 2);
+  ASSERT_EQ(opened.devnyito, (std::vector<std::string>{"2024/385", "2025/385"}));
+  restore(unopened);
+  sweep(open, {before, opened});
+}
+
+}  // namespace
+}  // namespace closing

@@ -21,6 +21,7 @@
 //   posttool year CO YEAR lock D|unlock|delete-opening|leave  (yearend_list.h)
 //   posttool repair CO                      (yearend_list.h)
 //   posttool close CO YEAR --kelte D [...]  (yearend_close.h)
+//   posttool open CO YEAR --date D [--journal J]  (yearend_open.h)
 //   posttool archive CO YEAR --without-backup (yearend_archive.h)
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
@@ -78,6 +79,7 @@
 #include "verify.h"
 #include "vat.h"
 #include "yearend_list.h"
+#include "yearend_open.h"
 
 namespace {
 
@@ -588,7 +590,8 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report},
                             {"export", posttool::export_journal}, {"vat", posttool::vat_command},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
-                            {"close", posttool::close_year}, {"archive", posttool::archive_year}};
+                            {"close", posttool::close_year}, {"open", posttool::open_year},
+                            {"archive", posttool::archive_year}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -617,6 +620,7 @@ int usage() {
                "  posttool repair CO\n"
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
+               "  posttool open CO YEAR --date yyyymmdd [--journal J]\n"
                "  posttool archive CO YEAR --without-backup\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"

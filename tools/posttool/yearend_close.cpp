@@ -24,9 +24,7 @@
 
 namespace posttool {
 
-namespace {
-
-std::string utf8(const std::string& text) {
+std::string message_utf8(const std::string& text) {
   std::string out = rt::core::cp852_to_utf8(text);
   for (std::size_t at; (at = out.find("\r\n")) != std::string::npos;) out.replace(at, 2, "\n");
   for (char& c : out)
@@ -38,8 +36,6 @@ std::string utf8(const std::string& text) {
 bool is_date(const std::string& d) {
   return d.size() == 8 && rt::core::stod(d) != 0 && rt::core::dtos(rt::core::stod(d)) == d;
 }
-
-}  // namespace
 
 int close_year(const std::vector<std::string>& args) {
   if (args.size() < 2) throw UsageError("close needs CO YEAR");
@@ -66,20 +62,20 @@ int close_year(const std::vector<std::string>& args) {
   if (o.single.count("lock") && !is_date(lock)) throw UsageError("--lock needs yyyymmdd");
 
   HeadlessStation station(args[0], std::make_unique<rt::term::HeadlessBackend>(), {});
-  if (const std::string refusal = closing::interrupted_year_end(); !refusal.empty()) throw Refused(utf8(refusal));
-  if (const std::string refusal = closing::closing_refusal(year); !refusal.empty()) throw Refused(utf8(refusal));
+  if (const std::string refusal = closing::interrupted_year_end(); !refusal.empty()) throw Refused(message_utf8(refusal));
+  if (const std::string refusal = closing::closing_refusal(year); !refusal.empty()) throw Refused(message_utf8(refusal));
   if (rt::core::year_of(rt::core::stod(kelte)) < std::atoi(year.c_str()))
     throw Refused("the document date lies before the business year");
   closing::StandardAccounts marks;
-  if (const std::string missing = closing::missing_standard_account(marks); !missing.empty()) throw Refused(utf8(missing));
+  if (const std::string missing = closing::missing_standard_account(marks); !missing.empty()) throw Refused(message_utf8(missing));
   for (const auto& [cost, to] : targets)
     if (const std::string refusal = closing::target_refusal(rt::core::utf8_to_cp852(to)); !refusal.empty())
-      throw Refused(to + ": " + utf8(refusal));
+      throw Refused(to + ": " + message_utf8(refusal));
 
   if (!method.empty()) closing::set_closing_method(year, method);
   const std::string stored = closing::closing_method(year);
   if (stored.empty())
-    throw Refused(utf8("Kérem határozza meg az eredménykimutatás típusát és a költségelszámolás módját."));
+    throw Refused(message_utf8("Kérem határozza meg az eredménykimutatás típusát és a költségelszámolás módját."));
   for (const auto& [cost, to] : targets)
     closing::set_closing_target(stored, rt::core::utf8_to_cp852(cost), rt::core::utf8_to_cp852(to));
 
@@ -87,19 +83,19 @@ int close_year(const std::vector<std::string>& args) {
   else if (!closing::MERLEG_NAPLO()) throw Refused("Nem választott Vegyes naplót!");
   currency::SZLAKERET_RENDBERAK(true);
   if (const std::string lines = closing::kontroll_lines(stored); !lines.empty()) {
-    std::cerr << utf8(lines) << '\n';
+    std::cerr << message_utf8(lines) << '\n';
     throw Refused("Költségnem / ráfordítás számlák egyeztetése záráshoz!");
   }
   closing::ELSO_UTOLSO(year);
   closing::ClosingRunView view;
   view.result_box = [](const closing::ClosingPlan& plan) {
-    std::cerr << utf8("A " + plan.result_code + " " + plan.result_name) << "számlának egyenlege van. Összege: "
+    std::cerr << message_utf8("A " + plan.result_code + " " + plan.result_name) << "számlának egyenlege van. Összege: "
               << rt::core::alltrim(rt::core::str(plan.result_credit - plan.result_debit, 20, 2)) << '\n';
   };
-  view.opening_residue = [](std::string_view message) { std::cerr << utf8(std::string(message)) << '\n'; };
+  view.opening_residue = [](std::string_view message) { std::cerr << message_utf8(std::string(message)) << '\n'; };
   for (const std::string& id : closing::run_closing(year, kelte, view)) std::cout << id << '\n';
   if (!lock.empty())
-    if (const std::string refusal = closing::lock_closing(year, lock); !refusal.empty()) throw Refused(utf8(refusal));
+    if (const std::string refusal = closing::lock_closing(year, lock); !refusal.empty()) throw Refused(message_utf8(refusal));
   return 0;
 }
 
