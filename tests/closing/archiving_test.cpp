@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +177,41 @@ TEST_F(ArchivingTest, TheYearGoesIntoItsArchiveAndItsOpenInvoicesForward) {
   EXPECT_EQ(column(archived("afazar"), "AFAHONAP"), (std::set<std::string>{"202312"}));
   EXPECT_EQ(column(archived("k_szla"), "BIZSZAM"), (std::set<std::string>{"R1"}));
   EXPECT_EQ(column(archived("anal_fej"), "HIVSZAM"), (std::set<std::string>{"NY1", "NY2"})) << "as it was";
+}
+
+// The whole road through posttool: 2023 closed, locked and opened into 2024, then archived.
+// What stays is the opening of 2024 and what was posted after 2023, its turnovers those lines.
+TEST_F(ArchivingTest, AfterTheClosingAndTheOpeningOfTheTool) {
+  years({{"2023", "20230101", ""}});
+  parameter("TAZON", "000003");
+  entry("000001", "E00", {{"KELTE", "20230510"}, {"HIVSZAM", "SZ1"}});
+  line("tart", "000001", "311", 1270);
+  line("kov", "000001", "911", 1000);
+  line("kov", "000001", "467", 270);
+  entry("000002", "B00", {{"KELTE", "20230610"}, {"HIVSZAM", "SZ1"}});
+  line("tart", "000002", "384", 270);
+  line("kov", "000002", "311", 270);
+  entry("000003", "B00", {{"KELTE", "20240210"}, {"HIVSZAM", "SZ1"}});
+  line("tart", "000003", "384", 1000);
+  line("kov", "000003", "311", 1000);
+  ASSERT_EQ(posttool("close " + co() + " 2023 --kelte 20240110 --method 1 --lock 20240115").code, 0) << errors();
+  ASSERT_EQ(posttool("open " + co() + " 2024 --date 20240101").code, 0) << errors();
+  const std::set<std::string> opening = column(rows("ev_azon"), "TAZON");  // with the closing's
+  ASSERT_EQ(posttool("archive " + co() + " 2023 --without-backup").code, 0) << errors();
+
+  for (const Row& r : rows("tetel")) EXPECT_GT(r.at("KONYVELES"), "20231231") << r.at("TAZON");
+  const std::set<std::string> listed = column(rows("ev_azon"), "TAZON");
+  EXPECT_FALSE(listed.empty());
+  EXPECT_TRUE(std::includes(opening.begin(), opening.end(), listed.begin(), listed.end()));
+  std::set<std::string> left = listed;
+  left.insert("000003");
+  EXPECT_EQ(column(rows("tetel"), "TAZON"), left);
+  EXPECT_TRUE(turnover_mismatches().empty()) << turnover_mismatches().front();
+  EXPECT_EQ(column(rows("ev_azon"), "EV"), std::set<std::string>{"2024"});
+  const Row* sz1 = with(rows("anal_fej"), "HIVSZAM", "SZ1");
+  ASSERT_NE(sz1, nullptr);
+  EXPECT_EQ(sz1->at("KIEGY"), "270.00");
+  EXPECT_EQ(posttool("verify " + co()).out, "");
 }
 
 // Refused before the first write, with the message on standard error.
