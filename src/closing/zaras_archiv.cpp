@@ -13,15 +13,15 @@
 //   Rule 4: "the year" is from its first to its last day (ELSO_UTOLSO); a VAT period goes
 //           only when its last day is on or before the year's last day, so a business year off
 //           the calendar never takes a period of the live year after it.
+#include "closing/zaras.h"
+
 #include <algorithm>
-#include <exception>
 #include <cstdint>
-#include <cstdlib>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "closing/zaras.h"
 #include "closing/zaras_lista.h"
 #include "currency/rendbera.h"
 #include "framework/errorsys.h"
