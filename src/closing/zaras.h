@@ -74,4 +74,32 @@ void DEVNYITOPENZ(std::string year);
 //! list's F7).
 void archive_oldest_year();
 
+//! Builds the archive of business year `year` (yyyy) in the program folder's "TEMP": a copy of
+//! the company's files with every posting after the year's last day and every row of another
+//! year taken out.
+void ARCHIV(std::string_view year);
+
+//! What ARCHIVBEFEJEZ took out of the live data and carried forward.
+struct ArchiveRemoval {
+  int postings = 0;             //!< postings removed with their lines and ties
+  int opening_invoices = 0;     //!< open invoices of the year carried into "anal_fej"
+  int settled_openings = 0;     //!< opening invoices of earlier years deleted as paid in full
+  int vat_periods = 0;          //!< VAT periods ("afazar") removed
+  bool started = false;         //!< false when an unfinished archiving's marker stopped it
+};
+
+//! Takes business year `year` (yyyy), the oldest, out of the company's live data: its open
+//! invoices become opening invoices, its postings and their ties go, the tables are packed and
+//! the database check runs. The marker file "archivalas" stands in the company folder from the
+//! first write to the last.
+ArchiveRemoval ARCHIVBEFEJEZ(std::string_view year);
+
+//! The marker file of an archiving that did not finish stands in the company folder.
+bool archiving_interrupted();
+//! What the year list says while archiving_interrupted().
+std::string archiving_interrupted_message();
+//! Why the oldest year cannot be archived now (an archiving left unfinished, the oldest year
+//! not locked, no next year with its opening); empty when it can.
+std::string archive_refusal();
+
 }  // namespace closing

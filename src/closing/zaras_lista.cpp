@@ -434,6 +434,10 @@ void NYITZAR() {
         "Üres állomány.;Könyveléshez először min. az induló évet meg kell határozni (Szerviz feladatok)"_852);
     return;
   }
+  if (archiving_interrupted()) {
+    framework::W_UZENET(archiving_interrupted_message());
+    return;
+  }
   if (const std::string refusal = interrupted_year_end(); !refusal.empty()) {
     framework::W_UZENET(refusal);
     return;

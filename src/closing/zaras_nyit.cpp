@@ -269,7 +269,4 @@ void NYITOMERLEG(int year) {
   run_opening(year, kelte);
 }
 
-// Until archiving is in the program, it does nothing.
-void archive_oldest_year() {}
-
 }  // namespace closing

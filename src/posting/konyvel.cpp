@@ -640,15 +640,10 @@ bool BIZTORL() {
         framework::area_index(tet).set_order("szazon");
         delete_keyed(tet, szazon);
       }
-      const bool advance_journal = naplo_kind == "S" || (naplo_kind == "P" && !afamod.empty() &&
-                                                         (afamod[0] == 'B' || afamod[0] == 'I'));
+      const bool advance_journal = advance_base_entry(naplo_kind, afamod);
       if (advance_journal && !alltrim(hivszam).empty()) {
         const std::string upper_ref = rt::core::upper(hivszam);
-        const auto leans = [](WorkArea& t) {
-          const std::string k = rt::core::upper(rt::core::left(alltrim(text(t, "NAPLO")), 1));
-          const std::string m = alltrim(text(t, "AFAMOD"));
-          return k == "S" || (k == "P" && !m.empty() && (m[0] == 'B' || m[0] == 'I'));
-        };
+        const auto leans = [](WorkArea& t) { return advance_base_entry(text(t, "NAPLO"), text(t, "AFAMOD")); };
         if (!other_entry(tetel, "hivszam", upper_ref + "S", id, leans) &&
             !other_entry(tetel, "hivszam", upper_ref + "P", id, leans)) {
           WorkArea& v_kul = tables.open("v_kul", {}, "KF_V_KUL");
@@ -672,6 +667,12 @@ bool BIZTORL() {
   if (reversed) tell(kStornozott);
   caller_tetel.refresh();
   return !gone && !reversed;
+}
+
+bool advance_base_entry(std::string_view naplo, std::string_view afamod) {
+  const std::string kind = rt::core::upper(rt::core::left(alltrim(naplo), 1));
+  const std::string category = alltrim(afamod);
+  return kind == "S" || (kind == "P" && !category.empty() && (category[0] == 'B' || category[0] == 'I'));
 }
 
 // ---- Check results ------------------------------------------------------------------------------

@@ -238,6 +238,10 @@ void delete_entry_rows(const std::string& id, rt::dbf::WorkArea& tetel, rt::dbf:
 
 // ---- Small tests shared by the line editor, the line operations and the entry check ------------
 
+//! An entry that feeds the advance base of its reference in "v_kul": one of a purchase journal
+//! ("S"), or of a cash journal ("P") whose VAT category begins with "B" or "I".
+bool advance_base_entry(std::string_view naplo, std::string_view afamod);
+
 //! A VAT account: its code starts with 466 or 467 (blanks around it ignored).
 bool is_vat_account(std::string_view account);
 //! An account of classes 5, 8 and 9, whose lines carry cost objects (blanks around it ignored).

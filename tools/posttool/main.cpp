@@ -22,6 +22,7 @@
 //   posttool repair CO                      (yearend_list.h)
 //   posttool close CO YEAR --kelte D [...]  (yearend_close.h)
 //   posttool open CO YEAR --date D [--journal J]  (yearend_open.h)
+//   posttool archive CO YEAR --without-backup (yearend_archive.h)
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -72,6 +73,7 @@
 #include "shell/index.h"
 #include "soak.h"
 #include "station.h"
+#include "yearend_archive.h"
 #include "yearend_close.h"
 #include "crash_scenarios.h"
 #include "verify.h"
@@ -588,7 +590,8 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report},
                             {"export", posttool::export_journal}, {"vat", posttool::vat_command},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
-                            {"close", posttool::close_year}, {"open", posttool::open_year}};
+                            {"close", posttool::close_year}, {"open", posttool::open_year},
+                            {"archive", posttool::archive_year}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -618,6 +621,7 @@ int usage() {
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
                "  posttool open CO YEAR --date yyyymmdd [--journal J]\n"
+               "  posttool archive CO YEAR --without-backup\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"

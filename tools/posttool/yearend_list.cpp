@@ -10,18 +10,18 @@
 
 namespace posttool {
 
-namespace {
-
-std::string utf8(const std::string& cp852) {
+std::string year_end_text(const std::string& cp852) {
   std::string text = rt::core::cp852_to_utf8(cp852);
   for (char& c : text)
     if (c == ';') c = '\n';
   return text;
 }
 
+namespace {
+
 //! A refusal of the year list's code ends the run with its text (rule 1).
 void refuse_unless_empty(const std::string& refusal) {
-  if (!refusal.empty()) throw Refused(utf8(refusal));
+  if (!refusal.empty()) throw Refused(year_end_text(refusal));
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ int year_command(const std::vector<std::string>& args) {
 int repair_command(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError("repair CO");
   return on_company(args[0], [] {
-    for (const std::string& finding : currency::repair_interrupted_year_end()) std::cout << utf8(finding) << '\n';
+    for (const std::string& finding : currency::repair_interrupted_year_end()) std::cout << year_end_text(finding) << '\n';
     return 0;
   });
 }

@@ -18,6 +18,9 @@ namespace posttool {
 //! `posttool year` (rule 1).
 int year_command(const std::vector<std::string>& args);
 
+//! A message of the year end as the tool prints it: UTF-8, each ";" a line break.
+std::string year_end_text(const std::string& cp852);
+
 //! `posttool repair` (rule 2).
 int repair_command(const std::vector<std::string>& args);
 
