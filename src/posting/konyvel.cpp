@@ -89,10 +89,41 @@ bool still_keyed(WorkArea& area, const std::string& key) {
   return rt::core::left(framework::area_index(area).current_key(), static_cast<int>(key.size())) == key;
 }
 
+namespace {
+
+//! The error of a turnover whose account the chart does not hold: the line it belongs to would
+//! stand without its amount in any turnover, which nothing but a full recount would show.
+[[noreturn]] void no_account(std::string_view account, std::string_view field, double amount) {
+  rt::dbf::fail(rt::core::ErrorCode::read, "Account not in the chart of accounts", "szamla", 0,
+                "szamla->" + std::string(field) + " += " + rt::core::str(amount, 20, 2) + ", account \"" +
+                    alltrim(account) + "\"");
+}
+
+}  // namespace
+
+namespace {
+LineObserver& line_observer() {
+  static LineObserver observer;
+  return observer;
+}
+}  // namespace
+
+void set_line_observer(LineObserver observer) { line_observer() = std::move(observer); }
+
+void tell_line_observer(const std::string& id, char side, const std::string& account, double ft, double dev) {
+  if (line_observer()) line_observer()(id, side, account, ft, dev);
+}
+
+void require_account(WorkArea& szamla, std::string_view account, std::string_view field, double amount) {
+  if (alltrim(account).empty() || amount == 0) return;
+  if (!framework::area_index(szamla).seek(padr(account, 10), true)) no_account(account, field, amount);
+}
+
 void add_turnover(WorkArea& szamla, std::string_view account, std::string_view field, double amount) {
   if (alltrim(account).empty() || amount == 0) return;
   const std::string key = padr(account, 10);
-  while (framework::area_index(szamla).seek(key, true)) {
+  for (;;) {
+    if (!framework::area_index(szamla).seek(key, true)) no_account(account, field, amount);
     lock_current(szamla);
     // The account may have been deleted and its record taken by another one since the seek.
     if (still_keyed(szamla, key)) {
@@ -371,8 +402,11 @@ bool KONTIRFELIR() {
     WorkArea& kov = t.kov;
     WorkArea& szamla = t.szamla;
 
-    // Rule 4: every amount is checked before anything is written.
+    // Rule 4: every amount, and every account a turnover grows on, is checked before anything
+    // is written.
     for (const KontirSor& r : kontir) {
+      require_account(szamla, r.tart_szamla, "T_FT", r.tart_ft);
+      require_account(szamla, r.kov_szamla, "K_FT", r.kov_ft);
       if (!alltrim(r.tart_szamla).empty()) {
         check_number(tart, "tart", "ERTEK", r.tart_ft);
         check_number(tart, "tart", "DERTEK", r.tart_dev);
@@ -419,6 +453,7 @@ bool KONTIRFELIR() {
       double debit_mnb = 0, credit_mnb = 0;
       const auto write_line = [&](WorkArea& lines, std::string_view table, const std::string& account, double ft,
                                   double dev, double szazalek, int tizedes, double& mnb_sum) {
+        tell_line_observer(id, table == "tart" ? 'T' : 'K', account, ft, dev);
         rt::dbf::workspace().select(lines.number());
         framework::ADD_REC();
         framework::REC_LOCK();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,7 +141,9 @@ using KonyvelesStateScope = rt::core::CurrentScope<KonyvelesState, &konyveles_st
 //   Rule 4: every amount is checked against its field's width before the first write; a value
 //           too wide is a run-time error naming table and field, never a field of asterisks.
 //   Rule 5: T_FT of an account is the sum of ERTEK of its `tart` lines, K_FT of its `kov`
-//           lines; each change is read and written inside one lock of the `szamla` record.
+//           lines; each change is read and written inside one lock of the `szamla` record. A
+//           line whose account has no row is refused with a run-time error, by KONTIRFELIR
+//           before its first write; no turnover is ever left out without a word.
 //   Rule 6: a record found before its lock and not covered by the entry lock held (an account,
 //           another entry's header, a row keyed by a reference) is written only when it still
 //           carries the key it was found by once locked: a deleted record is reused by the
@@ -224,8 +227,19 @@ void put_number(rt::dbf::WorkArea& area, std::string_view table, std::string_vie
 bool still_keyed(rt::dbf::WorkArea& area, const std::string& key);
 //! Adds `amount` to the turnover `field` ("T_FT" or "K_FT") of `account` in `szamla` (order
 //! sz1), read and written inside one lock of its record (rule 5) and checked as put_number
-//! does. A blank account, a zero amount or an account missing from the chart changes nothing.
+//! does. A blank account or a zero amount changes nothing; an account missing from the chart is
+//! a run-time error, never a turnover silently left out.
 void add_turnover(rt::dbf::WorkArea& szamla, std::string_view account, std::string_view field, double amount);
+//! The same error as add_turnover's, before anything is written: `account` of a line of
+//! `amount` on side `field` has no row in `szamla` (order sz1).
+void require_account(rt::dbf::WorkArea& szamla, std::string_view account, std::string_view field, double amount);
+//! Told of every line a writer (the line writer, the cash settlement and rounding, the reversal)
+//! is about to store, before its record is taken: entry id, side 'T' or 'K', account, forints
+//! and currency amount. What a workstation cut off between a line and its turnover may leave
+//! is known this way to whoever watches (the soak's log); nobody watches in the program.
+using LineObserver = std::function<void(const std::string& id, char side, const std::string& account, double ft, double dev)>;
+void set_line_observer(LineObserver observer);
+void tell_line_observer(const std::string& id, char side, const std::string& account, double ft, double dev);
 //! Deletes every row of `area` whose key in its active order starts with `key`, each under
 //! its own record lock.
 void delete_keyed(rt::dbf::WorkArea& area, const std::string& key);

@@ -102,6 +102,7 @@ void write_line(KpTables& t, bool debit, const std::string& id, const std::strin
   const double dev = round2(dertek);
   check_number(lines, table, "ERTEK", ft);
   check_number(lines, table, "DERTEK", dev);
+  tell_line_observer(id, debit ? 'T' : 'K', alltrim(account), ft, dev);
   rt::dbf::workspace().select(lines.number());
   framework::ADD_REC();
   framework::REC_LOCK();

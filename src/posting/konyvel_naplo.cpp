@@ -637,15 +637,19 @@ std::optional<std::string> storno_rogzit(const StornoAdat& s, const Uzenet& uzen
                                  std::string_view turnover) {
       for (const auto& row : rows) {
         std::string account;
-        double amount = 0;
+        double amount = 0, currency_amount = 0;
+        for (const auto& [name, value] : row) {
+          if (name == "SZAMLA") account = value.as_text();
+          if (name == "ERTEK") amount = value.as_number();
+          if (name == "DERTEK") currency_amount = value.as_number();
+        }
+        tell_line_observer(new_id, turnover == "T_FT" ? 'T' : 'K', alltrim(account), amount, currency_amount);
         rt::dbf::workspace().select(target.number());
         framework::ADD_REC();
         framework::REC_LOCK();
         for (const auto& [name, value] : row) {
           if (!target.structure().has(name)) continue;
           target.put(name, name == "TAZON" ? Value(new_id) : value);
-          if (name == "SZAMLA") account = value.as_text();
-          if (name == "ERTEK") amount = value.as_number();
         }
         target.commit();
         target.unlock();

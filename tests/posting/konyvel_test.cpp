@@ -142,8 +142,6 @@ TEST_F(KonyvelTest, LineWriterReplacesLinesAndKeepsEveryTurnover) {
       {"every line removed", {{"384", 75}}, {{"311", 75}}, {KontirSor{}}, {}, {}, {{"384", {-75, 0}}, {"311", {0, -75}}}},
       {"negative amounts and an account moved", {{"811", -20}}, {{"454", -20}}, {pair("521", -20, "454", -20)},
        {{"521", -20}}, {{"454", -20}}, {{"811", {20, 0}}, {"521", {-20, 0}}}},
-      {"an account missing from the chart", {}, {}, {pair("999", 10, "311", 10)}, {{"999", 10}}, {{"311", 10}},
-       {{"311", {0, 10}}}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -251,6 +249,49 @@ TEST_F(KonyvelTest, ValueTooWideForItsFieldIsAnErrorNamingTableAndFieldAndWrites
   ASSERT_TRUE(KONTIRFELIR());
   EXPECT_EQ(rows("tart").back().at("SZAZALEK"), "33.33");
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>());
+}
+
+// A line on an account the chart does not hold would stand in no turnover, unseen until a full
+// recount: the line writer refuses it with an error naming the account before its first write,
+// and the turnover writer itself never passes over a missing account in silence.
+TEST_F(KonyvelTest, AnAccountMissingFromTheChartIsAnErrorNamingItAndWritesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<KontirSor> kontir;
+    const char* missing;
+  };
+  const std::vector<Case> cases = {
+      {"debit side", {pair("999", 10, "911", 10)}, "999"},
+      {"credit side, second row", {pair("311", 10, "911", 5), credit("998", 5)}, "998"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "0002" + std::to_string(10 + n++);
+    entry(id, "V00");
+    line("tart", id, "384", 70);
+    line("kov", id, "911", 70);
+    stand_on(id);
+    state().KONTIR = c.kontir;
+    try {
+      KONTIRFELIR();
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const rt::core::RuntimeError& e) {
+      EXPECT_NE(e.error().operation.find(std::string("\"") + c.missing + "\""), std::string::npos)
+          << c.name << ": " << e.error().operation;
+    }
+    EXPECT_EQ(lines("tart", id), (std::vector<Line>{{"384", 70}})) << c.name;
+    EXPECT_EQ(lines("kov", id), (std::vector<Line>{{"911", 70}})) << c.name;
+    EXPECT_EQ(turnover_mismatches(), std::vector<std::string>()) << c.name;
+  }
+  // An account gone between the writer's check and its turnover: the turnover writer says so.
+  framework::OwnerScope tables("TEST");
+  rt::dbf::WorkArea& szamla = tables.open("szamla");
+  framework::area_index(szamla).set_order("sz1");
+  const auto before = turnover("311");
+  EXPECT_THROW(add_turnover(szamla, "997", "T_FT", 12.5), rt::core::RuntimeError);
+  add_turnover(szamla, "311", "T_FT", 0);   // nothing to add: no account needed
+  add_turnover(szamla, "", "K_FT", 12.5);   // no account on this side of the row
+  EXPECT_EQ(turnover("311"), before);
 }
 
 TEST_F(KonyvelTest, WriteToAnEntryDeletedMeanwhileWritesNothingAndSaysSo) {

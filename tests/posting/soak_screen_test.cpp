@@ -50,7 +50,14 @@ using LineSet = std::multiset<std::string>;
 class SoakScreenTest : public PosttoolTest {
  protected:
   SoakScreenTest() {
-    add("szamla", {{{"KOD", "969"}, {"NEV", "Egyéb bevételek"}}, {{"KOD", "869"}, {"NEV", "Egyéb ráfordítások"}}});
+    // The rounding accounts, and those the function worker draws besides the company's own: a
+    // line on an account the chart lacks is refused.
+    std::vector<Row> accounts = {{{"KOD", "969"}, {"NEV", "Egyéb bevételek"}}, {{"KOD", "869"}, {"NEV", "Egyéb ráfordítások"}}};
+    for (int n = 1; n <= 9; ++n) {
+      accounts.push_back({{"KOD", "523" + std::to_string(n)}, {"NEV", "Költség " + std::to_string(n)}});
+      accounts.push_back({{"KOD", "913" + std::to_string(n)}, {"NEV", "Árbevétel " + std::to_string(n)}});
+    }
+    add("szamla", accounts);
     parameter("TAZON", "000100");
     // The shared tables the header form and the line editor read, in the program folder.
     const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
@@ -204,15 +211,18 @@ TEST_F(SoakScreenTest, AWaitForTheIdCounterHeldByAnotherWorkstationIsLoggedAndTh
   framework::close_area(razon.number());
   EXPECT_EQ(finish(screen, std::chrono::seconds(60)), 0) << errors();
 
+  // Each line is logged as about to be written before it is (what a kill in the save would
+  // leave), then the save as completed.
   std::vector<std::string> events;
   for (const Event& e : read_log(log_of(1))) {
+    if (e.name == "writing" && !events.empty() && events.back() == "writing") continue;
     events.push_back(e.name);
     if (e.name == "wait") {
       EXPECT_EQ(e.fields.at(0), "REC_LOCK");
       EXPECT_GT(std::stod(e.fields.at(1)), 1.0);
     }
   }
-  EXPECT_EQ(events, (std::vector<std::string>{"begin", "wait", "issued", "saved", "end"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"begin", "wait", "writing", "issued", "saved", "end"}));
   EXPECT_EQ(rows("tetel").size(), 1u);
 }
 

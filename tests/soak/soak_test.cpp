@@ -3,7 +3,8 @@
 //
 // The size of a run comes from the environment: VORN_SOAK_WORKERS (4), VORN_SOAK_SECONDS (60),
 // VORN_SOAK_SEED (from the clock), VORN_SOAK_HISTORY (entries before the run, 1000),
-// VORN_SOAK_SCREEN (1: one workstation drives the real screens, 0: none). A failed
+// VORN_SOAK_SCREEN (1: one workstation drives the real screens, 0: none), VORN_SOAK_KILL_GAP
+// (the mean time between kills in tenths of a second; 2 to 5 s when unset). A failed
 // run prints its seed and keeps the company folder and the logs under VORN_SOAK_KEEP (the build
 // tree's "soak-failed" folder by default).
 #include <gtest/gtest.h>
@@ -185,7 +186,10 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
     running[s] = start(next_worker++, seconds, seed, screen && s == 0);
   }
   int kills = 0;
-  double next_kill = std::uniform_real_distribution<double>(2, 5)(random);
+  // VORN_SOAK_KILL_GAP (tenths of a second, 0 for the default of 2 to 5 s) kills more often.
+  const double gap = static_cast<double>(env_number("VORN_SOAK_KILL_GAP", 0)) / 10;
+  std::uniform_real_distribution<double> kill_gap(gap > 0 ? gap / 2 : 2, gap > 0 ? gap * 1.5 : 5);
+  double next_kill = kill_gap(random);
   const double margin = 60 + seconds / 2;
   bool stuck = false;
   std::vector<std::string> exits;
@@ -216,7 +220,7 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
       slot_worker[static_cast<std::size_t>(it->first)] = next_worker;
       if (screen && it->first == 0) screen_workers.insert(next_worker);
       it->second = start(next_worker++, seconds - now, seed, screen && it->first == 0);
-      next_kill = now + std::uniform_real_distribution<double>(2, 5)(random);
+      next_kill = now + kill_gap(random);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -409,6 +413,142 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
   }
   EXPECT_TRUE(trimmed == python_view) << "python3-dbfread reads other values";
 
+  if (HasFailure()) keep(seed);
+}
+
+// Workstations that are never killed leave nothing uncertain: every turnover equals its lines
+// to the filler and the check of the books finds nothing at all. Many workers on the few hot
+// accounts, and no kill to hide a lost addition behind, is what a race on a turnover shows in.
+TEST_F(SoakTest, WorkstationsPostingAtOnceWithoutKillsLoseNoTurnover) {
+  const int workers = static_cast<int>(env_number("VORN_SOAK_WORKERS", 4)) * 2;
+  const double seconds = static_cast<double>(env_number("VORN_SOAK_SECONDS", 60)) / 2;
+  const std::uint64_t seed = static_cast<std::uint64_t>(
+      env_number("VORN_SOAK_SEED", std::chrono::system_clock::now().time_since_epoch().count() % 1000000));
+  std::cout << "soak: seed " << seed << ", " << workers << " workers, " << seconds << " s, no kills\n";
+  const auto [history_code, history_out] =
+      run(tool("posttool") + " gen " + co() + " --entries 200 --seed " + std::to_string(seed));
+  ASSERT_EQ(history_code, 0) << history_out;
+  log_history();
+
+  std::vector<pid_t> pids;
+  for (int w = 1; w <= workers; ++w) pids.push_back(start(w, seconds, seed, false));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds + 60 + seconds / 2);
+  std::vector<std::string> exits;
+  for (pid_t pid : pids) {
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) exits.push_back("status " + std::to_string(status));
+  }
+  EXPECT_EQ(exits, std::vector<std::string>()) << "a worker ended badly or hung; see its .out file";
+
+  const Replay r = replay({});
+  EXPECT_EQ(r.faults, std::vector<std::string>());
+  std::map<std::string, std::pair<double, double>> sums;
+  for (const Row& l : rows("tart")) sums[l.at("SZAMLA")].first += std::stod(l.at("ERTEK"));
+  for (const Row& l : rows("kov")) sums[l.at("SZAMLA")].second += std::stod(l.at("ERTEK"));
+  std::vector<std::string> turnover_faults;
+  for (const Row& a : rows("szamla")) {
+    const auto& s = sums[a.at("KOD")];
+    const std::string t = cents(s.first - std::stod(a.at("T_FT"))), k = cents(s.second - std::stod(a.at("K_FT")));
+    if ((t != "0.00" && t != "-0.00") || (k != "0.00" && k != "-0.00"))
+      turnover_faults.push_back(a.at("KOD") + " lines - turnover: T " + t + ", K " + k);
+  }
+  EXPECT_EQ(turnover_faults, std::vector<std::string>());
+  const auto [verify_code, verify_out] = run(tool("posttool") + " verify " + co());
+  EXPECT_EQ(verify_out, "");
+  if (HasFailure()) keep(seed);
+}
+
+// Turnover additions of workstations that are never killed, on an account nobody else posts to,
+// while workstations posting everywhere else are killed and started again every fraction of a
+// second (each kill may leave an index half changed, which the next one to meet it rebuilds):
+// the account's turnover is exactly what the additions added. A loss here is the table engine's
+// or the turnover writer's, since no posting logic and no cut-off operation touches it.
+TEST_F(SoakTest, TurnoverAdditionsBesideKilledWorkstationsAreNeverLost) {
+  const int adders = 4, posting_workers = static_cast<int>(env_number("VORN_SOAK_WORKERS", 4));
+  const double seconds = static_cast<double>(env_number("VORN_SOAK_SECONDS", 60)) / 2;
+  const std::uint64_t seed = static_cast<std::uint64_t>(
+      env_number("VORN_SOAK_SEED", std::chrono::system_clock::now().time_since_epoch().count() % 1000000));
+  std::cout << "soak: seed " << seed << ", " << adders << " adders beside " << posting_workers << " killed workers, "
+            << seconds << " s\n";
+  add("szamla", {{{"KOD", "388"}, {"NEV", "Csak a hozzáadók"}}});
+  const auto [history_code, history_out] =
+      run(tool("posttool") + " gen " + co() + " --entries 200 --seed " + std::to_string(seed));
+  ASSERT_EQ(history_code, 0) << history_out;
+  framework::DBCLOSE();
+
+  // Each adder adds 1.00 to "388" again and again through the turnover writer and tells how
+  // many additions completed.
+  int counts[2];
+  ASSERT_EQ(::pipe(counts), 0);
+  std::vector<pid_t> adder_pids;
+  for (int a = 0; a < adders; ++a) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      long done = 0;
+      int status = 0;
+      try {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        framework::OwnerScope tables("ADDER");
+        rt::dbf::WorkArea& szamla = tables.open("szamla", {}, "ADD_SZAMLA");
+        framework::area_index(szamla).set_order("sz1");
+        while (std::chrono::steady_clock::now() < until) {
+          posting::add_turnover(szamla, "388", "T_FT", 1);
+          ++done;
+        }
+      } catch (...) {
+        status = 3;
+      }
+      [[maybe_unused]] const auto n = ::write(counts[1], &done, sizeof done);
+      ::_exit(status);
+    }
+    adder_pids.push_back(pid);
+  }
+
+  std::mt19937_64 random(seed);
+  std::map<int, pid_t> running;
+  int next_worker = 1;
+  for (int s = 0; s < posting_workers; ++s) running[s] = start(next_worker++, seconds, seed, s == 0);
+  const auto started = std::chrono::steady_clock::now();
+  const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+  double next_kill = 0.5;
+  while (elapsed() < seconds) {
+    if (elapsed() >= next_kill) {
+      auto it = running.begin();
+      std::advance(it, std::uniform_int_distribution<int>(0, static_cast<int>(running.size()) - 1)(random));
+      ::kill(it->second, SIGKILL);
+      ::waitpid(it->second, nullptr, 0);
+      it->second = start(next_worker++, seconds - elapsed(), seed, it->first == 0);
+      next_kill = elapsed() + std::uniform_real_distribution<double>(0.1, 0.6)(random);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (const auto& [slot, pid] : running) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+
+  long added = 0;
+  std::vector<int> statuses;
+  for (pid_t pid : adder_pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    long done = 0;
+    if (::read(counts[0], &done, sizeof done) == static_cast<ssize_t>(sizeof done)) added += done;
+  }
+  ::close(counts[0]);
+  ::close(counts[1]);
+  EXPECT_EQ(statuses, std::vector<int>(static_cast<std::size_t>(adders), 0));
+  std::cout << "soak: " << added << " additions, " << next_worker - 1 << " workers started\n";
+  double turnover = -1;
+  for (const Row& a : rows("szamla"))
+    if (rt::core::alltrim(a.at("KOD")) == "388") turnover = std::stod(a.at("T_FT"));
+  EXPECT_EQ(cents(turnover), cents(static_cast<double>(added)));
   if (HasFailure()) keep(seed);
 }
 

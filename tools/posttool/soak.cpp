@@ -112,8 +112,14 @@ class Worker {
       const double seconds = std::chrono::duration<double>(waited).count();
       if (seconds > 1.0) log_.wait(op_, what, seconds);
     });
+    posting::set_line_observer([this](const std::string& id, char side, const std::string& account, double ft, double dev) {
+      log_.writing_line(op_, id, side, account, ft, dev);
+    });
   }
-  ~Worker() { framework::set_wait_observer({}); }
+  ~Worker() {
+    framework::set_wait_observer({});
+    posting::set_line_observer({});
+  }
 
   //! Runs operations until the time or the count is up; the number of failed ones.
   int run() {

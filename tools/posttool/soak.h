@@ -68,6 +68,10 @@ class SoakLog {
   void issued(long op, std::string_view id);
   //! The lines about to be written for `id`: what a cut-off save may have left in part.
   void writing(long op, std::string_view id, const std::vector<services::KontirSor>& lines);
+  //! One line a writer of the posting code is about to store for `id` (posting's line
+  //! observer), logged as the lines about to be written: a workstation killed before the line's
+  //! turnover leaves a difference the checker can then name, whichever path wrote the line.
+  void writing_line(long op, const std::string& id, char side, const std::string& account, double ft, double dev);
   //! A save of the lines of `id` completed with `lines` (KONTIR as the writer wrote it, 852).
   void saved(long op, std::string_view id, const std::vector<services::KontirSor>& lines);
   void deleted(long op, std::string_view id);

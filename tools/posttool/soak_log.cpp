@@ -67,6 +67,15 @@ void SoakLog::writing(long op, std::string_view id, const std::vector<services::
   lines_event(op, "writing", id, lines);
 }
 
+void SoakLog::writing_line(long op, const std::string& id, char side, const std::string& account, double ft,
+                           double dev) {
+  services::KontirSor r;
+  (side == 'T' ? r.tart_szamla : r.kov_szamla) = account;
+  (side == 'T' ? r.tart_ft : r.kov_ft) = ft;
+  (side == 'T' ? r.tart_dev : r.kov_dev) = dev;
+  writing(op, id, {r});
+}
+
 void SoakLog::saved(long op, std::string_view id, const std::vector<services::KontirSor>& lines) {
   lines_event(op, "saved", id, lines);
 }

@@ -315,8 +315,16 @@ class Worker {
       const double seconds = std::chrono::duration<double>(waited).count();
       if (seconds > 1.0) log_.wait(op_, what, seconds);
     });
+    // The screens log nothing before they write: the lines each writer is about to store are
+    // what a kill in the middle of a save can leave without their turnover.
+    posting::set_line_observer([this](const std::string& id, char side, const std::string& account, double ft, double dev) {
+      log_.writing_line(op_, id, side, account, ft, dev);
+    });
   }
-  ~Worker() { framework::set_wait_observer({}); }
+  ~Worker() {
+    framework::set_wait_observer({});
+    posting::set_line_observer({});
+  }
 
   int run() {
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o_.seconds));
