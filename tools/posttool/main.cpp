@@ -21,6 +21,7 @@
 //   posttool year CO YEAR lock D|unlock|delete-opening|leave  (yearend_list.h)
 //   posttool repair CO                      (yearend_list.h)
 //   posttool close CO YEAR --kelte D [...]  (yearend_close.h)
+//   posttool check CO [--version]           (check.h)
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -44,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "command.h"
 #include "gen.h"
 #include "ledger_lists.h"
@@ -586,7 +588,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report},
                             {"export", posttool::export_journal}, {"vat", posttool::vat_command},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
-                            {"close", posttool::close_year}};
+                            {"close", posttool::close_year}, {"check", posttool::check_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -613,6 +615,7 @@ int usage() {
                "  posttool vat CO drop\n"
                "  posttool year CO YEAR lock yyyymmdd|unlock|delete-opening|leave\n"
                "  posttool repair CO\n"
+               "  posttool check CO [--version]\n"
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
                "\n"

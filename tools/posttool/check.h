@@ -1,0 +1,19 @@
+// posttool: the database check of a company without a screen.
+//
+//   posttool check CO [--version]
+//
+//   Rule 1: the full run, or with --version the version run, of the program's own check; the
+//           list language is Hungarian, nothing is asked.
+//   Rule 2: the report's rows go to standard output as CSV lines "A,B,C" in UTF-8, in the order
+//           the check made them; exit 0 also when there were rows, 1 on an unrecovered error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace posttool {
+
+//! `posttool check` (rules 1 and 2).
+int check_command(const std::vector<std::string>& args);
+
+}  // namespace posttool
