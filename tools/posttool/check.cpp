@@ -5,6 +5,7 @@
 
 #include "command.h"
 #include "currency/rendbera.h"
+#include "framework/procedfok.h"
 #include "services/ujfokpr_fajl.h"
 #include "services/ujfokpr_lista.h"
 #include "shell/index.h"
@@ -16,8 +17,9 @@ int check_command(const std::vector<std::string>& args) {
   const bool version = args.size() == 2 && args[1] == "--version";
   if (args.size() != 1 && !version) throw UsageError("check CO [--version]");
   return on_company(args[0], [&] {
-    // The re-index the check runs before and after its work, as the program installs it.
-    services::INDEXEK.install([] { shell::INDEXEK(); });
+    // The re-index the check runs before and after its work: the company's own tables, as the
+    // tool has no program folder with the shared ones.
+    services::INDEXEK.install([] { shell::reindex_company_tables(framework::data_state().PATH1); });
     services::lista_state().LNYELV = 0;
     for (const currency::CheckRow& row : currency::check_company(!version))
       std::cout << csv(row.a) << ',' << csv(row.b) << ',' << csv(row.c) << '\n';
