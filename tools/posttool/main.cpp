@@ -21,7 +21,7 @@
 //   posttool year CO YEAR lock D|unlock|delete-opening|leave  (yearend_list.h)
 //   posttool repair CO                      (yearend_list.h)
 //   posttool close CO YEAR --kelte D [...]  (yearend_close.h)
-//   posttool check CO [--version]           (check.h)
+//   posttool check CO [--version] [--times] (check.h)
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -615,7 +615,7 @@ int usage() {
                "  posttool vat CO drop\n"
                "  posttool year CO YEAR lock yyyymmdd|unlock|delete-opening|leave\n"
                "  posttool repair CO\n"
-               "  posttool check CO [--version]\n"
+               "  posttool check CO [--version] [--times]\n"
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
                "\n"
