@@ -8,8 +8,12 @@
 #   posttool check CO --times
 # three times; the median of each part is reported: the index rebuild before the checks, the
 # checks and repairs, the index rebuild after them, and the whole run's wall time, CPU time and
-# peak memory (/usr/bin/time -v). The books are sound: the check lists nothing and writes
-# nothing but the indexes.
+# peak memory (/usr/bin/time -v).
+#
+# Not yet measured to the end: the generated books carry no project shares, so the first full
+# check puts every cost and revenue line on project "Y", one new `tema` row each, and ADD_REC's
+# search for a reusable deleted record makes that quadratic (a run on 8 cores at load 60 had not
+# ended after 3 minutes). The figures of sound books need shares in `posttool gen` first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
