@@ -2,15 +2,22 @@
 // of the chart recomputed from the posting lines, and duplicate account numbers removed.
 #include "currency/rendbera.h"
 
+#include "currency/rendbera_tables.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "framework/errorsys.h"
-#include "framework/memokez.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "reports/foktablakez.h"
+#include "reports/foktablakez_nezo.h"
+#include "reports/list_run.h"
+#include "services/ujfokpr_lista.h"
+#include "services/ujfokpr_nyelv.h"
 #include "posting/konyvel.h"
+#include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
@@ -44,6 +51,34 @@ void store_turnover(WorkArea& szamla, std::string_view field, double sum) {
   szamla.unlock();
 }
 
+using detail::delete_current;
+
+}  // namespace
+
+namespace detail {
+
+namespace {
+
+//! The tables of the hold, in the order they are taken.
+constexpr std::string_view kHeld[] = {"tetel",  "tart",     "kov",    "szamla",    "evek",      "ev_azon", "devnyito",
+                                      "tema",   "arfolyam", "afazar", "afabev",    "afaan",     "anal_fej",
+                                      "naplo",  "gazdesem", "g_tart", "g_kov",     "v_szlafej", "v_szlatet"};
+constexpr std::string_view kHoldOwner = "RENDBERA.HOLD";
+bool held = false;
+
+}  // namespace
+
+bool company_held() { return held; }
+
+bool company_has(std::string_view table) {
+  return rt::core::fs::find_existing(framework::data_state().PATH1 / (std::string(table) + ".dbf")).has_value();
+}
+
+WorkArea& open_company_table(framework::OwnerScope& tables, std::string_view table, std::string_view free_alias) {
+  if (held) return tables.open(table, framework::data_state().PATH1, rt::core::upper(table), true);
+  return tables.open(table, framework::data_state().PATH1, free_alias);
+}
+
 void delete_current(WorkArea& area) {
   rt::dbf::workspace().select(area.number());
   framework::REC_LOCK();
@@ -51,15 +86,32 @@ void delete_current(WorkArea& area) {
   area.unlock();
 }
 
-}  // namespace
+CompanyHold::CompanyHold() {
+  framework::KeepSelection keep;
+  try {
+    for (std::string_view table : kHeld)
+      if (company_has(table))
+        framework::DBOPEN(kHoldOwner, table, framework::data_state().PATH1, rt::core::upper(table), true);
+  } catch (...) {
+    framework::DBCLOSE(kHoldOwner);
+    throw;
+  }
+  held = true;
+}
+
+CompanyHold::~CompanyHold() {
+  held = false;
+  framework::DBCLOSE(kHoldOwner);
+}
+
+}  // namespace detail
 
 void SZAMLA_EGYENLEG(std::optional<std::string_view> account) {
   framework::TraceFrame frame("SZAMLA_EGYENLEG");
   framework::OwnerScope tables("RENDBERA.SZAMLA_EGYENLEG");
-  const auto& company = framework::data_state().PATH1;
-  WorkArea& tart = tables.open("tart", company, "EGYENLEG_TART");
-  WorkArea& kov = tables.open("kov", company, "EGYENLEG_KOV");
-  WorkArea& szamla = tables.open("szamla", company, "EGYENLEG_SZAMLA");
+  WorkArea& tart = detail::open_company_table(tables, "tart", "EGYENLEG_TART");
+  WorkArea& kov = detail::open_company_table(tables, "kov", "EGYENLEG_KOV");
+  WorkArea& szamla = detail::open_company_table(tables, "szamla", "EGYENLEG_SZAMLA");
   framework::area_index(tart).set_order("szamla");
   framework::area_index(kov).set_order("szamla");
   rt::dbf::AreaIndex& accounts = framework::area_index(szamla);
@@ -86,7 +138,7 @@ void SZLAKERET_RENDBERAK(bool recompute) {
   std::vector<std::string> noted;
   {
     framework::OwnerScope tables("RENDBERA.SZLAKERET_RENDBERAK");
-    WorkArea& szamla = tables.open("szamla", framework::data_state().PATH1, "RENDBERAK_SZAMLA");
+    WorkArea& szamla = detail::open_company_table(tables, "szamla", "RENDBERAK_SZAMLA");
     framework::area_index(szamla).set_order("sz1");
     // Deleted rows (blanked, so keyed first) and rows without a number are no account.
     auto live = [&] {
@@ -142,9 +194,8 @@ bool locked(std::string_view zaras) {
 
 //! Removes the listed postings with their lines, leaving the turnovers to the caller.
 void remove_postings(framework::OwnerScope& tables, const std::vector<ListedPosting>& listed) {
-  const auto& company = framework::data_state().PATH1;
   auto on_tazon = [&](const char* table, const char* alias) -> WorkArea& {
-    WorkArea& area = tables.open(table, company, alias);
+    WorkArea& area = detail::open_company_table(tables, table, alias);
     framework::area_index(area).set_order("tazon");
     return area;
   };
@@ -169,8 +220,7 @@ std::vector<std::string> repair_interrupted_year_end() {
   framework::TraceFrame frame("repair_interrupted_year_end");
   std::vector<std::string> findings;
   framework::OwnerScope tables("RENDBERA.EVVEGE");
-  const auto& company = framework::data_state().PATH1;
-  WorkArea& evek = tables.open("evek", company, "JAVIT_EVEK");
+  WorkArea& evek = detail::open_company_table(tables, "evek", "JAVIT_EVEK");
   framework::area_index(evek).set_order("ev");
   // The last year and the one before it, in year order.
   std::uint32_t last = 0, previous = 0;
@@ -189,14 +239,14 @@ std::vector<std::string> repair_interrupted_year_end() {
     evek.go_to(previous);
     after_locked = locked(evek.get("ZARAS").as_text());
   }
-  WorkArea& ev_azon = tables.open("ev_azon", company, "JAVIT_EV_AZON");
+  WorkArea& ev_azon = detail::open_company_table(tables, "ev_azon", "JAVIT_EV_AZON");
 
   if (!opened && after_locked) {
     // An opening cut short: the year's row came first and NYITAS is its last write.
     const std::vector<ListedPosting> listed = listed_postings(ev_azon, year, 1);
     remove_postings(tables, listed);
     SZAMLA_EGYENLEG();
-    WorkArea& devnyito = tables.open("devnyito", company, "JAVIT_DEVNYITO");
+    WorkArea& devnyito = detail::open_company_table(tables, "devnyito", "JAVIT_DEVNYITO");
     framework::area_index(devnyito).set_order("devny");
     posting::delete_keyed(devnyito, rt::core::padr(year, 4));
     delete_rows(ev_azon, listed);
@@ -223,24 +273,43 @@ std::vector<std::string> repair_interrupted_year_end() {
   return findings;
 }
 
-void check_year_end_and_turnovers() {
-  framework::TraceFrame frame("check_year_end_and_turnovers");
-  framework::TURELMET();
-  const std::vector<std::string> findings = repair_interrupted_year_end();
-  SZAMLA_EGYENLEG();
-  if (findings.empty()) {
-    framework::W_UZENET(19, "Üres hibanapló."_852, "zold");
-    return;
+namespace {
+
+//! The report's row types: every cell is text, the run's date in B included.
+constexpr std::string_view kReport = "HIBANAPL";
+
+void fill_report(const std::vector<CheckRow>& rows) {
+  for (const CheckRow& r : rows) {
+    reports::TABLASOR(reports::RowSpec{.types = "CCC"});
+    reports::ADATBEIR("A", rt::core::Value(r.a));
+    reports::ADATBEIR("B", rt::core::Value(r.b));
+    if (!r.c.empty()) reports::ADATBEIR("C", rt::core::Value(r.c));
   }
-  std::string text;
-  for (const std::string& f : findings) text += (text.empty() ? "" : "\r\n") + f;
-  framework::MEMO(text);
 }
 
-// Until the whole check is in the program, its full run repairs what the year end needs, so
-// that a user sent to it by the year list is never locked out.
+}  // namespace
+
 void RENDBERAK(bool full_run) {
-  if (full_run) check_year_end_and_turnovers();
+  framework::TraceFrame frame("RENDBERAK");
+  framework::KeepSelection keep;
+  services::clear_list_lines();
+  services::LISTANYELVE();
+  std::vector<CheckRow> rows;
+  {
+    framework::ScopedWindow window({.title = "Adatbázis ellenőrzés"_852});
+    framework::TURELMET();
+    rows = check_company(full_run);
+  }
+  if (!full_run && rows.empty()) return;
+  if (!full_run)
+    framework::W_UZENET(19,
+                        "A következő adatbázis ellenőrzés a verzióváltáshoz kapcsolódik, csak egyszer fut a cégre."_852,
+                        "zold", {}, std::nullopt, "nincshang");
+  // The report tables are made after the second index rebuild, which deletes the company's
+  // work tables, and live only while the report is shown.
+  reports::ListRun list("RENDBERAK", kReport, reports::ListRun::Begin::kTablesOnly);
+  fill_report(rows);
+  reports::TABLANYOMTATAS(kReport, "Üres hibanapló."_852);
 }
 
 }  // namespace currency

@@ -24,6 +24,17 @@ namespace currency {
 //! Lists what it repaired and what the user must look at in the report "HIBANAPL".
 void RENDBERAK(bool full_run = true);
 
+//! One row of the check's report: A the posting id (or account, or nothing), B and C texts.
+struct CheckRow {
+  std::string a, b, c;
+  bool operator==(const CheckRow&) const = default;
+};
+
+//! The check and its repairs without a screen: the company held, its indexes rebuilt, the
+//! version step while the company key "ver_3.2" is empty, in the full run every repair, the
+//! indexes rebuilt again. The rows of the report, in the order found (rendbera_check.cpp).
+std::vector<CheckRow> check_company(bool full_run);
+
 //! Sets T_FT and K_FT of every account, or only of `account`, to the sums of the ERTEK of its
 //! "tart" and "kov" lines.
 void SZAMLA_EGYENLEG(std::optional<std::string_view> account = std::nullopt);
@@ -48,10 +59,5 @@ std::vector<ListedPosting> listed_postings(rt::dbf::WorkArea& ev_azon, std::stri
 //! turnover is recomputed from the lines, then the state is set back and the marker goes last.
 //! The findings, one per repair, as the database check lists them.
 std::vector<std::string> repair_interrupted_year_end();
-
-//! The database check as far as the year end needs it: repairs an interrupted year end and
-//! recomputes every turnover, then shows the findings in the memo window, or
-//! "Üres hibanapló." when there are none.
-void check_year_end_and_turnovers();
 
 }  // namespace currency

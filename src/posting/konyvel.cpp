@@ -84,6 +84,20 @@ void lock_current(WorkArea& area) {
 
 }  // namespace
 
+bool even_central_bank(const std::string& id, WorkArea& tart, WorkArea& kov, double debit_mnb, double credit_mnb) {
+  // Both sides carry the same central-bank total: the rounding difference goes on one line.
+  if (round2(debit_mnb) == round2(credit_mnb)) return true;
+  const bool debit_larger = debit_mnb > credit_mnb;
+  WorkArea& target = debit_larger ? kov : tart;
+  const double difference = std::fabs(round2(debit_mnb - credit_mnb));
+  if (!framework::area_index(target).seek(id, true)) return false;
+  lock_current(target);
+  const bool kept = still_keyed(target, id);
+  if (kept) put_number(target, debit_larger ? "kov" : "tart", "MNB_FT", number(target, "MNB_FT") + difference);
+  target.unlock();
+  return kept;
+}
+
 bool still_keyed(WorkArea& area, const std::string& key) {
   if (area.eof() || area.deleted()) return false;
   return rt::core::left(framework::area_index(area).current_key(), static_cast<int>(key.size())) == key;
@@ -482,17 +496,7 @@ bool KONTIRFELIR() {
           add_turnover(szamla, r.kov_szamla, "K_FT", r.kov_ft);
         }
       }
-      // Both sides carry the same central-bank total: the rounding difference goes on one line.
-      if (central && round2(debit_mnb) != round2(credit_mnb)) {
-        WorkArea& target = debit_mnb > credit_mnb ? kov : tart;
-        const double difference = std::fabs(round2(debit_mnb - credit_mnb));
-        if (framework::area_index(target).seek(id, true)) {
-          lock_current(target);
-          if (still_keyed(target, id))
-            put_number(target, debit_mnb > credit_mnb ? "kov" : "tart", "MNB_FT", number(target, "MNB_FT") + difference);
-          target.unlock();
-        }
-      }
+      if (central) even_central_bank(id, tart, kov, debit_mnb, credit_mnb);
     }
   }
   if (gone) tell(kTorolveMeanwhile);

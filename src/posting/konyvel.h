@@ -225,6 +225,11 @@ void put_number(rt::dbf::WorkArea& area, std::string_view table, std::string_vie
 //! starts with `key`: still the record a seek found before the lock, not one that another
 //! workstation deleted and reused meanwhile (rule 6).
 bool still_keyed(rt::dbf::WorkArea& area, const std::string& key);
+//! Evens the central-bank forint sums of entry `id` whose lines carry `debit_mnb` and
+//! `credit_mnb`: the difference goes on its first credit line when the debit sum is larger,
+//! else on its first debit line (both areas on order tazon). False when that side has no line.
+bool even_central_bank(const std::string& id, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov, double debit_mnb,
+                       double credit_mnb);
 //! Adds `amount` to the turnover `field` ("T_FT" or "K_FT") of `account` in `szamla` (order
 //! sz1), read and written inside one lock of its record (rule 5) and checked as put_number
 //! does. A blank account or a zero amount changes nothing; an account missing from the chart is

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <system_error>
 
 #include "framework/inifile.h"
@@ -210,6 +211,22 @@ void reindex_table(const IndexListRow& row, const fs::Path& folder, bool shared_
   framework::DBCLOSE(kOwner, row.table);
 }
 
+//! Re-indexes the catalogued tables of `company` (with `company_tables`) and those outside it
+//! (with `other_tables`), in catalogue order, telling `done` of each; the table path is put back.
+void reindex_catalogue(const fs::Path& company, bool company_tables, bool other_tables,
+                       const std::function<void(const IndexListRow&)>& done) {
+  framework::DataState& state = framework::data_state();
+  const fs::Path table_path = state.search_path;
+  for (const IndexListRow& row : INDEXLISTA) {
+    if (!(row.location == Location::company ? company_tables : other_tables)) continue;
+    const fs::Path folder = location_folder(row.location, company);
+    state.search_path = folder;
+    reindex_table(row, folder, company_tables && row.table == "partner");
+    state.search_path = table_path;
+    done(row);
+  }
+}
+
 //! Deletes the query restores of the register older than two days, except `keep`: the files of
 //! the restore's folder, the folder, and its register row.
 void remove_old_query_restores(std::string_view keep) {
@@ -270,25 +287,24 @@ void INDEXEK(std::optional<std::string_view> mode) {
     company = company_folder(company_code);
     state.search_path = company;
   }
-  const fs::Path table_path = state.search_path;
 
   rt::term::Screen& screen = rt::term::terminal().screen();
   const std::string total = std::to_string(INDEXLISTA.size());
   int count = 0;
-  for (const IndexListRow& row : INDEXLISTA) {
-    if (etalon_only && row.location == Location::company) continue;
+  reindex_catalogue(company, !etalon_only, true, [&](const IndexListRow& row) {
     ++count;
-    const fs::Path folder = location_folder(row.location, company);
-    state.search_path = folder;
-    reindex_table(row, folder, !etalon_only && row.table == "partner");
-    state.search_path = table_path;
     // Padded, so a shorter name or count leaves nothing of the one before.
     screen.say(2, 3, rt::core::padr(row.table, 20));
     screen.say(3, 3, rt::core::padr(std::to_string(count) + "/" + total, 10));
-  }
+  });
 
   if (!etalon_only) MUNKAFILETOROL(company);
   remove_old_query_restores(company_code);
+}
+
+void reindex_company_tables(const fs::Path& company) {
+  SettingsKept kept;
+  reindex_catalogue(company, true, false, [](const IndexListRow&) {});
 }
 
 }  // namespace shell

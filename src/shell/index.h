@@ -80,6 +80,10 @@ void install_index_entry_points();
 //! leftover work files (without a mode) and the query restores older than two days.
 void INDEXEK(std::optional<std::string_view> mode = std::nullopt);
 
+//! Re-indexes only the catalogued tables of the company folder `company`, each as INDEXEK
+//! does: for the tools that run on a company folder without the program folder's tables.
+void reindex_company_tables(const rt::core::fs::Path& company);
+
 //! Deletes the leftover work and report tables of a folder: "MN0*" and "LI0*" files with the
 //! extension ".DBF", ".CDX" or ".FPT".
 void MUNKAFILETOROL(const rt::core::fs::Path& folder);

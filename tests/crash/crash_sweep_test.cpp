@@ -5,8 +5,9 @@
 // index equals a rebuild, the dead process holds no lock, no id is issued twice, the history is
 // untouched, and the consistency check finds only what that operation can leave half done.
 //
-// The crashed folders of the sweep are kept under the build tree (the path is printed), for the
-// database check to be tried on them.
+// The crashed folders of the sweep are kept under the build tree (the path is printed). On a copy
+// of each the database check runs, after which the consistency check may find only what the
+// database check listed for the user, at the same entry.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -99,6 +100,27 @@ std::vector<std::string> split_lines(const std::string& text) {
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) out.push_back(line);
   return out;
+}
+
+//! The cells of one CSV line as posttool writes them: a cell holding a comma or a quote is
+//! quoted, its quotes doubled.
+std::vector<std::string> csv_cells(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      cells.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
 }
 
 // ---- Reading a company --------------------------------------------------------------------------
@@ -511,6 +533,61 @@ class CrashSweep : public PosttoolTest {
     return problems;
   }
 
+  //! The database check on a copy of crashed program folder `crashed` (in `work`), as the
+  //! problems found: the check must end normally, and afterwards every finding of verify must be
+  //! one the check listed for the user, at the same entry; the readers and the indexes agree.
+  std::vector<std::string> check_repairs(const fs::path& crashed, const fs::path& work) const {
+    std::vector<std::string> problems;
+    const auto problem = [&](const std::string& what) { problems.push_back("after the database check: " + what); };
+    fs::remove_all(work);
+    fs::copy(crashed, work, fs::copy_options::recursive);
+    const fs::path co = work / "co";
+    const Process checked = run({tool("posttool"), "check", co.string()}, 0, work);
+    if (checked.code != 0) return problem("the check failed: " + checked.err), problems;
+    std::set<std::pair<std::string, std::string>> listed;  // id, text
+    for (const std::string& line : split_lines(checked.out)) {
+      const std::vector<std::string> cells = csv_cells(line);
+      if (cells.size() != 3) problem("a report row that is no three cells: " + line);
+      else listed.insert({cells[0], cells[1]});
+    }
+    // What the user must look at, as verify and the check each name it.
+    static const std::map<std::string, std::string> kListedAs = {
+        {"unbalanced in forints", "T és K oldal öszege nem egyezik."},
+        {"unbalanced in its currency", "T és K oldal öszege nem egyezik."},
+        {"entry without lines", "Hiányzó kontirozás."},
+        {"reversal links that do not point at each other", "A stornó hivatkozások nem egymásra mutatnak: "},
+        {"unequal central-bank sums", "Az MNB értékek T és K összege eltér, nincs sor a kiegyenlítésre: "},
+    };
+    const Process verify = run({tool("posttool"), "verify", co.string()}, 0, work);
+    if (verify.code != 0 && verify.code != 1) problem("verify failed: " + verify.err);
+    for (const std::string& finding : split_lines(verify.out)) {
+      const std::string kind = finding.substr(0, finding.find(','));
+      const std::size_t from = std::min(finding.size(), kind.size() + 1);
+      const std::string entry = finding.substr(from, finding.find(',', from) - from);
+      const auto text = kListedAs.find(kind);
+      const bool found = text != kListedAs.end() && std::any_of(listed.begin(), listed.end(), [&](const auto& row) {
+                           return row.first == entry && row.second.starts_with(text->second);
+                         });
+      if (!found) problem("verify finds what the check neither repaired nor listed: " + finding);
+    }
+    Company after;
+    try {
+      after = read_in_program(co);
+    } catch (const std::exception& e) {
+      return problem(std::string("a table does not open: ") + rt::core::cp852_to_utf8(e.what())), problems;
+    }
+    const Process python = run({"/usr/bin/python3", reader().string(), co.string()}, 0, work);
+    if (python.code != 0) problem("dbfread: " + python.err);
+    else if (const std::string d = first_difference(python.out, print(after)); !d.empty())
+      problem("dbfread reads otherwise than the program, " + d);
+    std::vector<std::string> indexes = {tool("dbftool"), "check"};
+    for (const std::string& name : tables_of(co))
+      if (fs::exists(co / (name + ".cdx"))) indexes.push_back((co / (name + ".dbf")).string());
+    if (const Process r = run(indexes, 0, work); r.code != 0) problem(r.err);
+    fs::remove_all(work);
+    return problems;
+  }
+
   //! One run of the sweep in a child process: the operation killed before write `n` on a fresh
   //! copy, the crashed folder kept, then the checks. Its report, in `report`: "completed", or
   //! "killed FILE" followed by one problem a line, then "seen: KIND" for each kind of finding.
@@ -539,8 +616,12 @@ class CrashSweep : public PosttoolTest {
       std::replace(p.begin(), p.end(), '\n', ' ');
       out << p << "\n";
     }
-    for (const std::string& kind : seen) out << "seen: " << kind << "\n";
     fs::remove_all(work);
+    for (std::string p : check_repairs(kept / std::to_string(n), fs::path(work.string() + "-check"))) {
+      std::replace(p.begin(), p.end(), '\n', ' ');
+      out << p << "\n";
+    }
+    for (const std::string& kind : seen) out << "seen: " << kind << "\n";
   }
 };
 

@@ -23,6 +23,7 @@
 //   posttool close CO YEAR --kelte D [...]  (yearend_close.h)
 //   posttool open CO YEAR --date D [--journal J]  (yearend_open.h)
 //   posttool archive CO YEAR --without-backup (yearend_archive.h)
+//   posttool check CO [--version] [--times] (check.h)
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -46,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "command.h"
 #include "gen.h"
 #include "ledger_lists.h"
@@ -591,7 +593,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"export", posttool::export_journal}, {"vat", posttool::vat_command},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
                             {"close", posttool::close_year}, {"open", posttool::open_year},
-                            {"archive", posttool::archive_year}};
+                            {"archive", posttool::archive_year}, {"check", posttool::check_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -618,6 +620,7 @@ int usage() {
                "  posttool vat CO drop\n"
                "  posttool year CO YEAR lock yyyymmdd|unlock|delete-opening|leave\n"
                "  posttool repair CO\n"
+               "  posttool check CO [--version] [--times]\n"
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
                "  posttool open CO YEAR --date yyyymmdd [--journal J]\n"

@@ -6,7 +6,8 @@
 //           nowhere else.
 //   Rule 2: a reversal pair names itself both ways: the reversed entry's STORNO names the
 //           correcting entry, whose ST_TT names the reversed one; only one correcting entry
-//           may name a reversed entry.
+//           may name a reversed entry. A ST_TT naming no entry is sound: after archiving, the
+//           reversed entry lives only in its year's archive.
 //   Rule 3: a tie (cost-object row, the entry's own rate row) belongs to a live entry by its
 //           id; an advance base (`v_kul`) to a live entry that can lean on it by its reference:
 //           one of an "S" journal, or of a "P" journal whose VAT category starts with B or I,
@@ -173,8 +174,10 @@ std::vector<std::string> verify_findings() {
     const auto link = [&](const std::string& to, std::string Entry::*back) {
       if (to.empty()) return;
       const auto other = entries.find(to);
-      if (other == entries.end()) findings.push_back("reversal link to a missing entry," + csv(id) + "," + csv(to));
-      else if (other->second.*back != id)
+      if (other == entries.end()) {
+        // A correcting entry may outlive the entry it reversed: archiving takes the older year.
+        if (back == &Entry::st_tt) findings.push_back("reversal link to a missing entry," + csv(id) + "," + csv(to));
+      } else if (other->second.*back != id)
         findings.push_back("reversal links that do not point at each other," + csv(id) + "," + csv(to));
     };
     link(e.storno, &Entry::st_tt);
