@@ -1,6 +1,7 @@
 // Owner-scoped table access: tables opened in a caller's name and closed back to exactly
 // the state found, the waiting open/lock/append loops, record helpers, work-table names and files.
 #include "framework/procedfok.h"
+#include "framework/wait_loop.h"
 
 #include <algorithm>
 #include <chrono>

@@ -24,12 +24,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "docout/tzip.h"
@@ -39,6 +41,7 @@
 #include "framework/kvtables.h"
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
+#include "framework/wait_loop.h"
 #include "framework/window.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
@@ -185,16 +188,44 @@ bool write_fokpp(const fs::Path& company, const std::string& code) {
 }
 
 //! Rule 3's read-back: the archive opens, holds exactly `names`, and every entry reads through.
+//! Inflating is the largest cost of the step after the deflate itself, so the entries are read
+//! by a few readers at once, the largest first, each with an archive handle of its own.
 bool reads_back(const fs::Path& archive, const std::vector<std::string>& names) {
-  docout::TZIP zip;
-  if (!zip.open(archive.string())) return false;
-  const std::vector<docout::TZipEntry> entries = zip.directory();
-  if (entries.size() != names.size()) return false;
-  for (const docout::TZipEntry& e : entries) {
-    if (std::find(names.begin(), names.end(), e.name) == names.end()) return false;
-    if (zip.get(e.name).size() != e.size) return false;
+  std::vector<docout::TZipEntry> entries;
+  {
+    docout::TZIP zip;
+    if (!zip.open(archive.string())) return false;
+    entries = zip.directory();
   }
-  return true;
+  if (entries.size() != names.size()) return false;
+  for (const docout::TZipEntry& e : entries)
+    if (std::find(names.begin(), names.end(), e.name) == names.end()) return false;
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.size > b.size; });
+
+  const std::size_t readers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::vector<std::vector<const docout::TZipEntry*>> shares(readers);
+  std::vector<std::uint64_t> load(readers, 0);
+  for (const docout::TZipEntry& e : entries) {
+    const std::size_t least = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    shares[least].push_back(&e);
+    load[least] += e.size;
+  }
+  std::atomic<bool> whole{true};
+  std::vector<std::thread> running;
+  for (const auto& share : shares) {
+    running.emplace_back([&archive, &whole, &share] {
+      try {
+        docout::TZIP zip;
+        if (!zip.open(archive.string())) whole = false;
+        for (std::size_t i = 0; i < share.size() && whole; ++i)
+          if (zip.get(share[i]->name).size() != share[i]->size) whole = false;
+      } catch (...) {
+        whole = false;  // nothing may leave a thread; a reader that failed is a failed read-back
+      }
+    });
+  }
+  for (std::thread& t : running) t.join();
+  return whole;
 }
 
 bool flush_to_disk(const fs::Path& file) {

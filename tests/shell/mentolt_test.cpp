@@ -4,7 +4,9 @@
 // before each of its file operations in turn.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -12,10 +14,12 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "docout/tzip.h"
 #include "runtime/core/date.h"
+#include "runtime/dbf/locks.h"
 #include "shell/mentolt.h"
 #include "shell_fixture.h"
 
@@ -227,6 +231,30 @@ TEST_F(BackupTest, AMarkerOfAnotherRunRefusesTheBackupAndStays) {
   EXPECT_NE(err.find("Másik gépről mentés/visszatöltés történik, kicsit várni kell."), std::string::npos) << err;
   EXPECT_TRUE(exists("blokkol"));
   EXPECT_EQ(archives(), std::vector<std::string>{});
+}
+
+TEST_F(BackupTest, TheCopyWaitsForAWorkstationHoldingARecordAndTakesItsWrite) {
+  // A workstation in the middle of a write: it holds the lock of a record of "tetel".
+  namespace locks = rt::dbf::locks;
+  const int fd = ::open((company() / "tetel.dbf").c_str(), O_RDWR | O_CLOEXEC);  // not held on by posttool
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(locks::try_lock(fd, locks::record_byte(1), 1, true));
+  int code = -1;
+  std::thread run([&] { code = backup(); });
+  ASSERT_TRUE(testing::ProgramRun::poll(std::chrono::seconds(20), [&] { return exists("EVV/fokpp.dbf"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(names_in(backups() / "temp"), std::vector<std::string>{}) << "nothing is copied while a record is held";
+  EXPECT_EQ(archives(), std::vector<std::string>{});
+  // The workstation's write ends before it lets go: the backup holds it.
+  const std::string written = slurp(company() / "tetel.dbf") + "written meanwhile";
+  ASSERT_EQ(::pwrite(fd, written.data(), written.size(), 0), static_cast<ssize_t>(written.size()));
+  ::close(fd);
+  run.join();
+  ASSERT_EQ(code, 0) << err;
+  bool whole = false;
+  const auto stored = archive_of(out.substr(0, out.size() - 1), &whole);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(stored.at("tetel.dbf"), written);
 }
 
 // ---- The year end's calls ----------------------------------------------------------------------
