@@ -85,6 +85,10 @@ zip_int64_t add_source(zip* za, zip_source_t* src, const std::string& name, std:
     zip_source_free(src);
     return index;
   }
+  // libzip deflates at its best level unless told otherwise, four times slower than zip's
+  // default for a few per cent on table files; the level of zip itself keeps a company's
+  // backup as quick as zipping its folder.
+  zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
   if (!comment.empty()) {
     if (comment.size() > kMaxComment) {
       set_error(za, ZIP_ER_INVAL);

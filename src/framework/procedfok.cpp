@@ -1,6 +1,7 @@
 // Owner-scoped table access: tables opened in a caller's name and closed back to exactly
 // the state found, the waiting open/lock/append loops, record helpers, work-table names and files.
 #include "framework/procedfok.h"
+#include "framework/wait_loop.h"
 
 #include <algorithm>
 #include <chrono>
@@ -300,6 +301,10 @@ bool FIL_LOCK() {
   WorkArea& area = current_area();
   wait_until("FIL_LOCK", "A program file foglalásra várakozik."_852, [&] { return area.lock_file(); });
   return true;
+}
+
+void wait_for_lock(std::string_view operation, std::string_view note, const std::function<bool()>& attempt) {
+  wait_until(operation, note, attempt);
 }
 
 // ---- Open and close in an owner's name -------------------------------------------------

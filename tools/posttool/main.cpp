@@ -49,6 +49,7 @@
 
 #include "check.h"
 #include "command.h"
+#include "backup.h"
 #include "gen.h"
 #include "ledger_lists.h"
 #include "framework/inifile.h"
@@ -593,7 +594,8 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"export", posttool::export_journal}, {"vat", posttool::vat_command},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
                             {"close", posttool::close_year}, {"open", posttool::open_year},
-                            {"archive", posttool::archive_year}, {"check", posttool::check_command}};
+                            {"archive", posttool::archive_year}, {"check", posttool::check_command},
+                            {"backup", posttool::backup_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -625,6 +627,7 @@ int usage() {
                "           [--lock yyyymmdd]\n"
                "  posttool open CO YEAR --date yyyymmdd [--journal J]\n"
                "  posttool archive CO YEAR --without-backup\n"
+               "  posttool backup CO [--drive X] [--archive YEAR]\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"
