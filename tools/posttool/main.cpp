@@ -76,6 +76,7 @@
 #include "verify.h"
 #include "vat.h"
 #include "yearend_list.h"
+#include "restore.h"
 
 namespace {
 
@@ -586,7 +587,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report},
                             {"export", posttool::export_journal}, {"vat", posttool::vat_command},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
-                            {"close", posttool::close_year}};
+                            {"close", posttool::close_year}, {"restore", posttool::restore_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -615,6 +616,7 @@ int usage() {
                "  posttool repair CO\n"
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
+               "  posttool restore CO ZIP [--as CODE NAME | --query]\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"
