@@ -55,6 +55,7 @@ namespace {
 
 constexpr const char* kOwner = "MENTOLT.VTOLT";
 constexpr std::string_view kFokpp = "fokpp";
+constexpr std::string_view kStagingPrefix = "vissza-";
 
 CompanyInUse* g_current_use = nullptr;
 
@@ -147,13 +148,6 @@ bool write_entry(zip_t* archive, zip_uint64_t index, int folder_fd, const std::s
   return ok;
 }
 
-//! True when the tables is one of the catalogue's company tables.
-bool catalogued(const std::string& table) {
-  if (INDEXLISTA.empty()) ILISTA();
-  return std::any_of(INDEXLISTA.begin(), INDEXLISTA.end(),
-                     [&](const IndexListRow& row) { return row.location == Location::company && row.table == table; });
-}
-
 //! Opens a staged table alone, without its index, reads every record (deleted ones too) and
 //! every field of it, memos included; the engine throws on what it cannot read.
 void read_through(const fs::path& file) {
@@ -179,15 +173,14 @@ void read_through(const fs::path& file) {
   }
 }
 
-//! The staged tables pass rule 2; `why` names the first that does not.
+//! The staged tables pass rule 2; `why` names the first that does not. Every table is read,
+//! not only the catalogue's: the company check reads the header of each before it writes.
 restore::Staged check_tables(const fs::path& staging, const std::vector<std::string>& names, std::string* why) {
   bool fokpp = false;
   for (const std::string& name : names) {
     const std::string n = lower_ascii(name);
     if (n.size() < 5 || !n.ends_with(".dbf")) continue;
-    const std::string table = n.substr(0, n.size() - 4);
-    const bool own = table == kFokpp;
-    if (!own && !catalogued(table)) continue;
+    const bool own = n.substr(0, n.size() - 4) == kFokpp;
     try {
       read_through(staging / name);
       if (own) {
@@ -377,7 +370,11 @@ bool code_names_folder(std::string_view code) {
 fs::path make_staging(const fs::path& parent) {
   std::error_code ec;
   fs::create_directories(parent, ec);
-  std::string pattern = (parent / "vissza-XXXXXX").string();
+  // A staging folder of a restore that was killed is nobody's any more: one restore runs at
+  // a time ("blokkol").
+  for (const rt::core::fs::DirEntry& e : rt::core::fs::list(parent, std::string(kStagingPrefix) + "*"))
+    if (e.is_dir) remove_folder(parent / e.name);
+  std::string pattern = (parent / (std::string(kStagingPrefix) + "XXXXXX")).string();
   restore::before_file_operation("mkdir staging");
   if (::mkdtemp(pattern.data()) == nullptr)
     rt::dbf::fail(rt::core::ErrorCode::create, "Create error", pattern, errno);
@@ -401,9 +398,12 @@ Staged extract_verified(const fs::path& archive_file, const fs::path& staging, s
   std::vector<std::string> names;
   std::set<std::string> seen;
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* raw = zip_get_name(archive.handle, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    const std::string name = raw != nullptr ? raw : "";
-    if (!plain_entry_name(name)) {
+    // The stored bytes are judged as well as the name read from them: a name without the UTF-8
+    // flag is read as code page 437, which shows control bytes as symbols.
+    const char* raw = zip_get_name(archive.handle, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    const char* read = zip_get_name(archive.handle, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    const std::string name = read != nullptr ? read : "";
+    if (raw == nullptr || !plain_entry_name(raw) || !plain_entry_name(name)) {
       reason = "entry name not plain: " + name;
       return Staged::failed;
     }

@@ -8,7 +8,8 @@
 //          folder made fresh for this restore (mode 0700), with exclusive create and without
 //          following links, and read through whole, so libzip checks its CRC, and its size.
 //  Rule 2: a staged backup is accepted only when "fokpp.dbf" holds one row and every table
-//          of the catalogue opens in the table engine and reads every record with its memo.
+//          in it (".dbf") opens in the table engine and reads every record with its memo, a
+//          table of the old layout with its DBT memo; other files are checked by their CRC.
 //  Rule 3: a company folder F is replaced in three renames' worth of states: the new folder is
 //          built whole as ".F.uj" beside it; F moves to ".F.regi"; ".F.uj" takes the name F;
 //          ".F.regi" is removed last. finish_restore_swap reads which state a cut-short run
