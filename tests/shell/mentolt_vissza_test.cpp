@@ -9,6 +9,8 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "docout/tzip.h"
 #include "runtime/core/date.h"
@@ -423,6 +425,79 @@ TEST(RestoreNames, OnlyPlainFileNamesAndFileSafeCodesPass) {
   for (const char* code : {"ALFA", "CEG_1", "ABCDEFGH"}) EXPECT_TRUE(restore::code_names_folder(code)) << code;
   for (const char* code : {"", "../../x", "A B", "TEMP", "LEKERD01", "ABCDEFGHI", "A/B"})
     EXPECT_FALSE(restore::code_names_folder(code)) << code;
+}
+
+}  // namespace
+}  // namespace shell::testing
+
+namespace shell::testing {
+namespace {
+
+TEST_F(RestoreTest, AKilledRestoreLeavesTheOldBooksOrTheBackupNeverAMix) {
+  const fs::path zip = backup("ALFA", "alfa");
+  const std::string at_backup = dump(dir() / "ALFA");
+  add_company_rows("ALFA", "szamla", {{{"KOD", "999"}, {"NEV", "Később"}}});
+  posttool({"restore", company("ALFA"), hostile(zip, "drop", "fokpp.dbf").string()});
+  const std::string old_books = dump(dir() / "ALFA");
+  ASSERT_NE(old_books, at_backup);
+  const fs::path pristine = scratch() / "pristine";
+  fs::copy(dir(), pristine, fs::copy_options::recursive);
+
+  // Each kill is followed by what the users do next: "blokkol" deleted as its message asks, and
+  // the company opened; its books are then the old ones or the backup's, never a mix.
+  std::set<std::string> stopped_before;
+  const auto killed_at = [&](int kill_at) -> std::optional<std::string> {
+    fs::remove_all(dir());
+    fs::copy(pristine, dir(), fs::copy_options::recursive);
+    const Outcome o = posttool({"restore", company("ALFA"), zip.string()}, kill_at);
+    if (!o.killed) {
+      EXPECT_EQ(o.code, 0) << o.err;
+      EXPECT_EQ(dump(dir() / "ALFA"), at_backup);
+      return std::nullopt;
+    }
+    const std::size_t to = o.err.find(" to ");
+    const std::string op = to == std::string::npos ? std::string() : o.err.substr(to + 4, o.err.find('\n', to) - to - 4);
+    stopped_before.insert(op);
+    fs::remove(dir() / "blokkol");
+    finish_restore_swap(dir() / "ALFA");
+    const std::string now = dump(dir() / "ALFA");
+    EXPECT_TRUE(now == old_books || now == at_backup) << "killed before write " << kill_at << ": " << o.err;
+    return op;
+  };
+  // The restore's own steps one by one (the staged entries, all alike, every third); the
+  // company check's and the re-index's table writes in a sample; then the last write found by
+  // halving and the few before it, so the removal of the old folder is hit too.
+  int last_killed = 0;
+  int stride = 1;
+  for (int kill_at = 1;; kill_at += stride) {
+    ASSERT_LT(kill_at, 50000) << "the restore never ends";
+    const std::optional<std::string> op = killed_at(kill_at);
+    if (!op) {
+      for (int hi = kill_at; hi - last_killed > 1;) {
+        const int mid = (last_killed + hi) / 2;
+        if (killed_at(mid)) last_killed = mid;
+        else hi = mid;
+      }
+      // The last writes one by one: the old folder goes just before the register is closed.
+      for (int back = last_killed - 1; back > last_killed - 12; --back) killed_at(back);
+      break;
+    }
+    const bool staged_entry = op->starts_with("write ");
+    const bool own = staged_entry || op->starts_with("move ") || op->starts_with("mkdir ") ||
+                     op->starts_with("rename ") || op->starts_with("remove ") || op->starts_with("create ");
+    if (stride == 3 && !staged_entry) {
+      // A stride over the staged entries may have stepped over the first step after them.
+      for (int back = last_killed + 1; back < kill_at; ++back) killed_at(back);
+    }
+    stride = staged_entry ? 3 : own ? 1 : 61;
+    last_killed = kill_at;
+  }
+  for (const char* step : {"rename ALFA", "rename .ALFA.uj", "remove .ALFA.regi", "mkdir .ALFA.uj", "move tetel.dbf"})
+    EXPECT_TRUE(stopped_before.count(step)) << step;
+  // After a kill the next restore starts afresh.
+  fs::remove(dir() / "blokkol");
+  EXPECT_EQ(posttool({"restore", company("ALFA"), zip.string()}).code, 0);
+  expect_no_staging();
 }
 
 }  // namespace
