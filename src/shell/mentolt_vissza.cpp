@@ -553,7 +553,7 @@ bool ask_new_code(std::string& code, std::string& name) {
   s.say(2, 2, "Partner kódja:"_852);
   s.say(4, 2, "Partner nev:"_852);
   rt::core::Value kod(std::string(8, ' '));
-  rt::core::Value nev(rt::core::padr(name, 50));
+  rt::core::Value nev(std::string(50, ' '));
   framework::Form form;
   form.field(2, 17, "", kod).picture("@!").valid(
       [](rt::widgets::Get& g) { return masterdata::PKODELL(g.buffer_value().as_text()); });
@@ -580,6 +580,7 @@ std::optional<Receiver> choose_receiver(const restore::BackedUp& b) {
     auto& place = std::get<masterdata::PickerWindow>(setup.place);
     place.top = 7;
     place.height = 35;
+    place.rows_below = 3;  // the search row, then the bar rows of Enter and Ins
     setup.preset = usable ? b.code : std::string();
     setup.choose_text = "[Kiválasztja a fogadó céget(Enter)]"_852;
     setup.choose_level = -2;

@@ -502,3 +502,171 @@ TEST_F(RestoreTest, AKilledRestoreLeavesTheOldBooksOrTheBackupNeverAMix) {
 
 }  // namespace
 }  // namespace shell::testing
+
+// ---- The screens --------------------------------------------------------------------------------
+
+namespace shell::testing {
+namespace {
+
+using namespace rt::term;
+
+//! The restore screens run inside the program: the company menu of ALFA stands in for the
+//! backup dialog and hands a staged archive to the screen under test.
+class RestoreScreenTest : public RestoreTest {
+ protected:
+  RestoreScreenTest() { log_in_without_window(); }
+  ~RestoreScreenTest() override { CEGMENU.uninstall(); }
+
+  //! In the company menu: stages `zip` and runs `screen` on it; its answer goes to `result`.
+  void on_menu(const fs::path& zip, bool (*screen)(const fs::path&)) {
+    CEGMENU.install([this, zip, screen] {
+      const fs::path staging = restore::make_staging(dir() / "TEMP");
+      EXPECT_EQ(restore::extract_verified(zip, staging), restore::Staged::ok);
+      result = screen(staging);
+      fs::remove_all(staging);
+      query_code = services::login_state().ARCHIV_LEKERD;
+    });
+  }
+
+  std::optional<bool> result;
+  std::string query_code;
+};
+
+TEST_F(RestoreScreenTest, EnterOnAnotherCodeIsRefusedAndInsWithAnExistingCodeAsksForANewOne) {
+  add_company("GAMMA", "Gamma Bt.");
+  const fs::path zip = backup("ALFA", "alfa");
+  const std::string at_backup = dump(dir() / "ALFA");
+  on_menu(zip, &VTOLT);
+  open_company("ALFA");
+  type("GAMMA");
+  keys({K_ENTER, K_ENTER, K_INS, K_ENTER});
+  type("DELTA");
+  keys({K_ENTER});
+  type("Delta Kft.");
+  keys({K_ENTER});
+  leave();
+  EXPECT_EQ(run(), 0);
+
+  ASSERT_EQ(result, true);
+  const std::size_t chooser = first_wait_showing("Visszatöltendő cég:");
+  ASSERT_LT(chooser, wait_count());
+  EXPECT_TRUE(shows(chooser, "Adatállomány visszatöltése mentésből"));
+  EXPECT_TRUE(shows(chooser, "Cégválasztás"));
+  for (const char* item : {"[Kiválasztja a fogadó céget(Enter)]", "[Új cégként vesz fel(Ins)]", "[Visszatöltés megszakítása(Esc)]"})
+    EXPECT_TRUE(shows(chooser, item)) << item;
+  EXPECT_TRUE(shows(chooser, "Kód")) << "the chooser's columns";
+  const std::size_t refused = first_wait_showing("Eltérő kód a visszatöltésre kerülő cég és a fogadó cég között!");
+  ASSERT_LT(refused, wait_count());
+  EXPECT_TRUE(shows(refused, "vagy válasszon azonos kódú céget vagy vegye fel új cégként."));
+  const std::size_t asked = first_wait_showing("Létező partner kód, kérem adjon meg újat.");
+  ASSERT_LT(asked, wait_count());
+  EXPECT_GT(asked, refused);
+  const std::size_t form = first_wait_showing("Partner kódja:");
+  ASSERT_LT(form, wait_count());
+  EXPECT_TRUE(shows(form, "Partner nev:"));
+
+  EXPECT_EQ(dump(dir() / "DELTA"), at_backup);
+  EXPECT_EQ(dump(dir() / "GAMMA").find("161"), std::string::npos) << "the refused company stays as it was";
+  EXPECT_EQ(register_row("DELTA")["NEV"], "Delta Kft.");
+  EXPECT_EQ(register_row("DELTA")["VAROS"], rt::core::utf8_to_cp852("Győr"));
+}
+
+TEST_F(RestoreScreenTest, EscAbandonsTheRestoreAndChangesNothing) {
+  const fs::path zip = backup("ALFA", "alfa");
+  add_company_rows("ALFA", "szamla", {{{"KOD", "999"}, {"NEV", "Később"}}});
+  on_menu(zip, &VTOLT);
+  open_company("ALFA");
+  keys({K_ESC});
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(result, false);
+  EXPECT_NE(dump(dir() / "ALFA").find("999"), std::string::npos);
+}
+
+TEST_F(RestoreScreenTest, AQueryCompanyIsTheFirstFreeCodeAndGoesWhenTheProgramEnds) {
+  const fs::path zip = backup("ALFA", "alfa");
+  on_menu(zip, &VTOLT_LEKERD);
+  open_company("ALFA");
+  leave();
+  keys({K_ENTER});  // the note that the query company goes
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(result, true);
+  EXPECT_EQ(rt::core::alltrim(query_code), "LEKERD01");
+  EXPECT_TRUE(ever_showed("Kilép a programból, a lekérdezésre visszatöltött állományt törlésre kerül a rendszerből."));
+  EXPECT_TRUE(register_row("LEKERD01").empty());
+  EXPECT_FALSE(fs::exists(dir() / "LEKERD01" / "tetel.dbf"));
+}
+
+//! The zip step of a restore from the backup folder of drive C (the user's home here).
+class ZipRestoreTest : public RestoreScreenTest {
+ protected:
+  ZipRestoreTest() {
+    const char* home = std::getenv("HOME");
+    old_home_ = home != nullptr ? home : "";
+    ::setenv("HOME", (scratch() / "home").c_str(), 1);
+    fs::create_directories(backups());
+  }
+  ~ZipRestoreTest() override { ::setenv("HOME", old_home_.c_str(), 1); }
+
+  fs::path backups() const { return drive_root('C') / "konyvel_mentes"; }
+
+  void on_menu_zip(const std::string& operation) {
+    CEGMENU.install([this, operation] {
+      MentState state{.operation = operation};
+      result = zip_restore(state);
+      query_code = services::login_state().ARCHIV_LEKERD;
+    });
+  }
+
+ private:
+  std::string old_home_;
+};
+
+TEST_F(ZipRestoreTest, AnEmptyBackupFolderAndAnArchiveOfAnotherSystemChangeNothing) {
+  const fs::path zip = backup("ALFA", "alfa");
+  on_menu_zip("lekerd");
+  open_company("ALFA");
+  keys({K_ENTER});
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(result, false);
+  // The folder's name is as long as the test's temporary folder makes it: the line may run off.
+  EXPECT_TRUE(ever_showed("A mentés helyének megadott útvonal " + backups().string()));
+  EXPECT_TRUE(ever_showed("FOKARCH rodaroű .zip kiterjesztésű file-t."));
+
+  // Two archives, so the list is offered; the first is no backup of this system.
+  fs::copy_file(hostile(zip, "drop", "fokpp.dbf"), backups() / "FOKARCH_ALFA_2022.zip");
+  fs::copy_file(zip, backups() / "FOKARCH_ALFA_2023.zip");
+  const auto before = snapshot(dir() / "ALFA");
+  result.reset();
+  on_menu_zip("lekerd");
+  open_company("ALFA");
+  keys({K_ENTER, K_ENTER});
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(result, false);
+  EXPECT_TRUE(ever_showed("Nem ehhez a rendszerhez tartozó adatbázis!"));
+  EXPECT_TRUE(ever_showed("[Kérem válassza ki a lekérdezendő cég állományát(Enter)]"));
+  EXPECT_EQ(query_code, "") << "the open company does not become a query company";
+  EXPECT_TRUE(register_row("LEKERD01").empty());
+  EXPECT_EQ(first_difference(before, snapshot(dir() / "ALFA")), "");
+  EXPECT_FALSE(fs::exists(dir() / "blokkol"));
+}
+
+TEST_F(ZipRestoreTest, ABackupChosenFromTheListIsRestoredIntoItsCompany) {
+  const fs::path zip = backup("ALFA", "alfa");
+  const std::string at_backup = dump(dir() / "ALFA");
+  fs::copy_file(zip, backups() / "FOKMENT_ALFA_20240105.zip");
+  add_company_rows("ALFA", "szamla", {{{"KOD", "999"}, {"NEV", "Később"}}});
+  on_menu_zip("vissza");
+  open_company("ALFA");
+  keys({K_ENTER});  // the one archive is taken without a list; Enter on ALFA in the chooser
+  leave();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(result, true);
+  EXPECT_EQ(dump(dir() / "ALFA"), at_backup);
+  expect_no_staging();
+}
+
+}  // namespace
+}  // namespace shell::testing
