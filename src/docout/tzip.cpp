@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -23,6 +24,8 @@ namespace {
 namespace fs = rt::core::fs;
 
 constexpr std::size_t kBlock = 16384;
+//! A zip stores a comment's length in 16 bits: a longer one would be cut without a word.
+constexpr std::size_t kMaxComment = 0xffff;
 
 //! A libzip error code (and the system's errno beside it) as libzip words it.
 std::string error_text(int zip_code, int sys_code = 0) {
@@ -40,7 +43,7 @@ void set_error(zip* za, int zip_code, int sys_code = 0) { zip_error_set(zip_get_
 //! A name beside `target` that no one else uses, created exclusively and never through a
 //! link: the entry goes there first and reaches its own name only whole (Rule 4).
 int create_temporary(const std::filesystem::path& target, std::string& name) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = target.string() + ".tzip" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -72,6 +75,34 @@ bool read_through(zip_file_t* zf, Sink&& sink) {
     if (n == 0) return true;
     if (!sink(buf, static_cast<std::size_t>(n))) return false;
   }
+}
+
+//! Adds `src` under `name` (Rule 2), replacing an entry of that name. libzip owns the source
+//! only when the add succeeds; otherwise it is freed here. The entry's index, or negative.
+zip_int64_t add_source(zip* za, zip_source_t* src, const std::string& name, std::string_view comment) {
+  const zip_int64_t index = zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
+    zip_source_free(src);
+    return index;
+  }
+  if (!comment.empty()) {
+    if (comment.size() > kMaxComment) {
+      set_error(za, ZIP_ER_INVAL);
+      return index;  // the entry itself is in
+    }
+    zip_file_set_comment(za, static_cast<zip_uint64_t>(index), comment.data(), static_cast<zip_uint16_t>(comment.size()),
+                         ZIP_FL_ENC_UTF_8);
+  }
+  return index;
+}
+
+//! Whether an entry name, taken as a path of its own, stays below the current folder.
+bool stays_below(const std::string& name) {
+  const std::filesystem::path p(name);
+  if (name.empty() || p.is_absolute() || p.has_root_name()) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
 }
 
 }  // namespace
@@ -117,7 +148,7 @@ int TZIP::close(bool clear_error) {
     closed_error_ = zip_strerror(ziphandle);
     zip_discard(ziphandle);
   } else {
-    closed_error_ = "No archive is open";
+    closed_error_ = kNoArchive;
   }
   ziphandle = nullptr;
   strings.clear();  // Rule 3: only now has libzip read them for the last time
@@ -126,6 +157,10 @@ int TZIP::close(bool clear_error) {
 
 int TZIP::add_comment(std::string_view text) {
   if (ziphandle == nullptr) return -1;
+  if (text.size() > kMaxComment) {
+    set_error(ziphandle, ZIP_ER_INVAL);
+    return -1;
+  }
   return zip_set_archive_comment(ziphandle, text.data(), static_cast<zip_uint16_t>(text.size()));
 }
 
@@ -138,16 +173,8 @@ std::int64_t TZIP::add_string(std::string data, std::string_view entry, std::str
     strings.pop_back();
     return -1;
   }
-  const std::string name = stdname(entry);
-  const zip_int64_t index = zip_file_add(ziphandle, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(src);
-    strings.pop_back();
-    return index;
-  }
-  if (!comment.empty())
-    zip_file_set_comment(ziphandle, static_cast<zip_uint64_t>(index), comment.data(),
-                         static_cast<zip_uint16_t>(comment.size()), ZIP_FL_ENC_UTF_8);
+  const zip_int64_t index = add_source(ziphandle, src, stdname(entry), comment);
+  if (index < 0) strings.pop_back();
   return index;
 }
 
@@ -170,16 +197,8 @@ std::int64_t TZIP::add_file(const std::string& file, std::string_view entry, std
   }
   zip_source_t* src = zip_source_file(ziphandle, path.c_str(), 0, -1);
   if (src == nullptr) return -2;
-  const std::string name = stdname(entry.empty() ? std::string_view(path.filename().string()) : entry);
-  const zip_int64_t index = zip_file_add(ziphandle, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(src);
-    return index;
-  }
-  if (!comment.empty())
-    zip_file_set_comment(ziphandle, static_cast<zip_uint64_t>(index), comment.data(),
-                         static_cast<zip_uint16_t>(comment.size()), ZIP_FL_ENC_UTF_8);
-  return index;
+  const std::string own_name = path.filename().string();
+  return add_source(ziphandle, src, stdname(entry.empty() ? std::string_view(own_name) : entry), comment);
 }
 
 std::vector<TZipEntry> TZIP::directory() const {
@@ -223,6 +242,12 @@ std::int64_t TZIP::extract(std::string_view entry, std::string target, int flags
   zip_stat_init(&st);
   if (zip_stat_index(ziphandle, static_cast<zip_uint64_t>(index), 0, &st) != 0) return -4;
 
+  // An entry extracted under its own name must not land outside the folder the caller is in,
+  // whatever name a hostile archive gives it.
+  if (target.empty() && !stays_below(name)) {
+    set_error(ziphandle, ZIP_ER_INVAL);
+    return -2;
+  }
   const std::filesystem::path final_path = fs::resolve(target.empty() ? name : target);
   std::string temporary;
   const int fd = create_temporary(final_path, temporary);

@@ -42,7 +42,8 @@ class TZIP {
   TZIP& operator=(const TZIP&) = delete;
   ~TZIP();  //!< `close`
 
-  //! Opens `file` as a new archive, creating it or emptying an existing file of that name.
+  //! Opens `file` as a new archive, creating it or emptying an existing file of that name;
+  //! false at once when its folder does not exist (libzip would find out only at `close`).
   bool create(const std::string& file);
   //! Opens an existing archive.
   bool open(const std::string& file);
@@ -56,15 +57,18 @@ class TZIP {
   int add_comment(std::string_view text);
   //! The new entry's index, negative on failure.
   std::int64_t add_string(std::string data, std::string_view entry, std::string_view comment = {});
-  //! The new entry's index; -2 when the file cannot be read. `entry` empty: the file's own name.
+  //! The new entry's index; -2 when the file cannot be read or is no plain file. `entry`
+  //! empty: the file's own name and extension, without its folder.
   std::int64_t add_file(const std::string& file, std::string_view entry = {}, std::string_view comment = {});
 
   std::vector<TZipEntry> directory() const;
-  //! Writes the entry to `target` (empty: the entry's name). The entry's index on success;
-  //! the negative locate result when missing, -2 when the target cannot be made, -3 on a short
-  //! write, -4 on a read error or a CRC mismatch.
+  //! Writes the entry to `target` (empty: the entry's name) as a plain file, whatever the
+  //! entry claims to be. The entry's index on success; the negative locate result when missing,
+  //! -2 when the target cannot be made (or, without a target, the entry's name is absolute or
+  //! climbs out with ".."), -3 on a short write, -4 on a read error, a CRC or size mismatch.
+  //! `entry` is looked up as given, as `directory` lists it.
   std::int64_t extract(std::string_view entry, std::string target = {}, int flags = 0);
-  //! The entry's content; empty when it does not exist.
+  //! The entry's content; empty when it does not exist or cannot be read whole with its CRC.
   std::string get(std::string_view entry, int flags = 0) const;
   //! Deletes the entry when found; the archive's error text.
   std::string remove(std::string_view entry, int flags = 0);
@@ -82,7 +86,8 @@ class TZIP {
   std::deque<std::string> strings;
   //! What get_error answers while no archive is open: the failure of the last create, open or
   //! close, or that none was ever opened; never "No error".
-  std::string closed_error_ = "No archive is open";
+  static constexpr const char* kNoArchive = "No archive is open";
+  std::string closed_error_ = kNoArchive;
 };
 
 }  // namespace docout

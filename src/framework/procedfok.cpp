@@ -302,6 +302,10 @@ bool FIL_LOCK() {
   return true;
 }
 
+void wait_for_lock(std::string_view operation, std::string_view note, const std::function<bool()>& attempt) {
+  wait_until(operation, note, attempt);
+}
+
 // ---- Open and close in an owner's name -------------------------------------------------
 
 bool DBOPEN(std::string_view owner, std::string_view table, const fs::Path& folder, std::string_view alias,

@@ -186,6 +186,11 @@ std::chrono::microseconds wait_pause(int retry);
 void REC_LOCK();
 //! Locks the whole current table, waiting until it can; always true.
 bool FIL_LOCK();
+//! The waiting loop of the locks above for a lock of the caller's own: `attempt` is tried
+//! until it answers true, with the pause of wait_pause between tries and `note` shown from the
+//! first refusal on. An attempt that takes several locks must give back what it took before
+//! it answers false, so that two waiting workstations cannot hold each other's halves.
+void wait_for_lock(std::string_view operation, std::string_view note, const std::function<bool()>& attempt);
 
 // ---- Records ---------------------------------------------------------------------------
 

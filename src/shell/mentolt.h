@@ -26,6 +26,7 @@ struct MentState {
   std::string folder = "konyvel_mentes";  //!< the backup folder's name under the drive's root
   char drive = 'C';            //!< the drive letter, as stored under "mentes" of "info"
   std::string archive_suffix;  //!< the closed year of a year archive
+  std::filesystem::path archive;  //!< the archive the last successful backup wrote
 };
 
 //! The dialog "Adatállomány mentés, visszatöltés"; true when the chosen operation succeeded.

@@ -8,13 +8,11 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "framework/errorsys.h"
@@ -106,7 +104,7 @@ bool write_entry(zip_t* archive, zip_uint64_t index, int folder_fd, const std::s
     *why = name + ": " + zip_strerror(archive);
     return false;
   }
-  restore::before_file_operation("write " + name);
+  rt::dbf::before_file_operation("write " + name);
   const int fd = ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     *why = name + ": " + std::error_code(errno, std::generic_category()).message();
@@ -217,7 +215,7 @@ fs::path sibling(const fs::path& folder, const char* suffix) {
 
 //! Moves a staged file into the new folder; a copy when the two lie on different file systems.
 void move_file(const fs::path& from, const fs::path& to) {
-  restore::before_file_operation("move " + from.filename().string());
+  rt::dbf::before_file_operation("move " + from.filename().string());
   std::error_code ec;
   fs::rename(from, to, ec);
   if (!ec) return;
@@ -226,14 +224,14 @@ void move_file(const fs::path& from, const fs::path& to) {
 }
 
 void rename_folder(const fs::path& from, const fs::path& to) {
-  restore::before_file_operation("rename " + from.filename().string());
+  rt::dbf::before_file_operation("rename " + from.filename().string());
   std::error_code ec;
   fs::rename(from, to, ec);
   if (ec) rt::dbf::fail(rt::core::ErrorCode::create, "Rename error", from.string(), ec.value());
 }
 
 void remove_folder(const fs::path& folder) {
-  restore::before_file_operation("remove " + folder.filename().string());
+  rt::dbf::before_file_operation("remove " + folder.filename().string());
   std::error_code ec;
   fs::remove_all(folder, ec);
   if (ec) rt::dbf::fail(rt::core::ErrorCode::create, "Delete error", folder.string(), ec.value());
@@ -244,7 +242,7 @@ void remove_folder(const fs::path& folder) {
 void swap_in(const fs::path& staging, const fs::path& folder) {
   finish_restore_swap(folder);
   const fs::path fresh = sibling(folder, ".uj");
-  restore::before_file_operation("mkdir " + fresh.filename().string());
+  rt::dbf::before_file_operation("mkdir " + fresh.filename().string());
   std::error_code ec;
   if (!fs::create_directory(fresh, ec) || ec)
     rt::dbf::fail(rt::core::ErrorCode::create, "Create error", fresh.string(), ec.value());
@@ -254,7 +252,7 @@ void swap_in(const fs::path& staging, const fs::path& folder) {
   }
   // A re-index asked for the old books is owed to the restored ones too.
   if (const auto marker = rt::core::fs::find_existing(folder / "indexel")) {
-    restore::before_file_operation("copy indexel");
+    rt::dbf::before_file_operation("copy indexel");
     fs::copy_file(*marker, fresh / "indexel", ec);
   }
   const fs::path old = sibling(folder, ".regi");
@@ -296,8 +294,8 @@ void CompanyInUse::take() {
   fd_ = ::open(register_file_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return;  // no register, no other workstation to tell
   // A restore holds the byte only for its own run: the opening waits it out.
-  for (int retry = 1; !rt::dbf::locks::try_lock(fd_, use_byte(code_), 1, false); ++retry)
-    std::this_thread::sleep_for(framework::wait_pause(retry));
+  framework::wait_for_lock("CEG_HASZNAL", "A program file nyitásra várakozik."_852,
+                           [&] { return rt::dbf::locks::try_lock(fd_, use_byte(code_), 1, false); });
 }
 
 void CompanyInUse::release() {
@@ -347,8 +345,6 @@ void finish_restore_swap(const fs::path& company) {
 
 namespace restore {
 
-void before_file_operation(std::string_view operation) { rt::dbf::before_write(std::string(operation)); }
-
 std::string in_use_message() {
   return "A cég adatait egy másik munkaállomás használja, a visszatöltés most nem indítható."_852;
 }
@@ -375,7 +371,7 @@ fs::path make_staging(const fs::path& parent) {
   for (const rt::core::fs::DirEntry& e : rt::core::fs::list(parent, std::string(kStagingPrefix) + "*"))
     if (e.is_dir) remove_folder(parent / e.name);
   std::string pattern = (parent / (std::string(kStagingPrefix) + "XXXXXX")).string();
-  restore::before_file_operation("mkdir staging");
+  rt::dbf::before_file_operation("mkdir staging");
   if (::mkdtemp(pattern.data()) == nullptr)
     rt::dbf::fail(rt::core::ErrorCode::create, "Create error", pattern, errno);
   return pattern;
@@ -696,7 +692,7 @@ bool zip_restore(MentState& state) {
 
   const fs::path program = framework::program_folder();
   const fs::path marker = program / "blokkol";
-  restore::before_file_operation("create blokkol");
+  rt::dbf::before_file_operation("create blokkol");
   if (!rt::core::fs::create_new(marker)) {
     framework::W_UZENET("Másik gépről mentés/visszatöltés történik, kicsit várni kell."_852);
     return false;
@@ -730,19 +726,9 @@ bool zip_restore(MentState& state) {
   }
   services::TEMPTOR(backups / "temp");
   services::TEMPTOR(temp);
-  restore::before_file_operation("remove blokkol");
+  rt::dbf::before_file_operation("remove blokkol");
   rt::core::fs::remove_file(marker);
   return done;
-}
-
-// The backup side maps a drive letter to its folder (mentolt.cpp); this stands in for a
-// program linked without it, with the same mapping.
-[[gnu::weak]] fs::path drive_root(char letter) {
-  const fs::path mounted = fs::path("/mnt") / std::string(1, static_cast<char>(std::tolower(letter)));
-  std::error_code ec;
-  if (fs::is_directory(mounted, ec)) return mounted;
-  const char* home = std::getenv("HOME");
-  return home != nullptr ? fs::path(home) : fs::current_path(ec);
 }
 
 }  // namespace shell

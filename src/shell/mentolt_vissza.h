@@ -131,10 +131,6 @@ std::string free_query_code();
 //! Finishes or undoes every cut-short swap of a company folder under `program_folder`.
 void finish_restore_swaps(const std::filesystem::path& program_folder);
 
-//! Test seam: called before every file operation of a restore (making a folder, moving or
-//! writing a file, a rename of a folder, a removal), with its name.
-void before_file_operation(std::string_view operation);
-
 }  // namespace restore
 
 }  // namespace shell

@@ -15,6 +15,8 @@
 #include "reports/entry_points.h"
 #include "shell/entry_points.h"
 #include "shell/menu.h"
+#include "shell/mentolt.h"
+#include "services/ujfokpr_fajl.h"
 #include "vat/afanyilv.h"
 #include "vat/entry_points.h"
 #include "shell/rodaro.h"
@@ -41,6 +43,8 @@ inline void install_all_entry_points() {
   FKIV_DEV.install(&ledger::FKIV_DEV);
   NYITZAR.install(&closing::NYITZAR);
   RENDBERAK.install(&currency::RENDBERAK);
+  // The year end calls the backup dialog from below the shell.
+  services::MENTVISSZA.install(&MENTVISSZA);
   // The VAT summary stands above the shell's libraries too.
   AFA_NYILV.install(&vat::AFA_NYILV);
   // The VAT analytics stand above the shell as well; their row picker borrows the shell's

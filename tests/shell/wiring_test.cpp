@@ -40,7 +40,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"TEMAKIGY1", "project number lists"},
     {"TEMAKIGY2", "project number lists"},
     {"TEMAFOK", "project number lists"},
-    {"MENTVISSZA", "backup and restore"},
     {"INDULOMERLEG", "opening balance sheet"},
 };
 

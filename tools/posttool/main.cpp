@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "command.h"
+#include "backup.h"
 #include "gen.h"
 #include "ledger_lists.h"
 #include "framework/inifile.h"
@@ -587,7 +588,8 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report},
                             {"export", posttool::export_journal}, {"vat", posttool::vat_command},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
-                            {"close", posttool::close_year}, {"restore", posttool::restore_command}};
+                            {"close", posttool::close_year}, {"backup", posttool::backup_command},
+                            {"restore", posttool::restore_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -616,6 +618,7 @@ int usage() {
                "  posttool repair CO\n"
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
+               "  posttool backup CO [--drive X] [--archive YEAR]\n"
                "  posttool restore CO ZIP [--as CODE NAME | --query]\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"

@@ -1,5 +1,11 @@
 #include "runtime/dbf/kill_switch.h"
 
+namespace rt::dbf {
+
+void before_file_operation(const std::string& what) { before_write(what); }
+
+}  // namespace rt::dbf
+
 #ifdef VORN_KILL_SWITCH
 
 #include <signal.h>

@@ -10,6 +10,9 @@
 //          buffer is flushed. The kill names the write on standard error first, so a crash
 //          test can say where the process died.
 //  Rule 4: a build without tests (VORN_KILL_SWITCH undefined) compiles the hook to nothing.
+//  Rule 5: a layer above the engine that writes files of its own (a backup copying a company,
+//          writing and renaming an archive) counts each such operation with the same counter,
+//          so one sweep can end it before any of them.
 #pragma once
 
 #include <string>
@@ -22,5 +25,10 @@ void before_write(const std::string& filename);
 #else
 inline void before_write(const std::string&) {}
 #endif
+
+//! Counts one file operation of a layer above the engine (rule 5): `what` names it. Declared
+//! in every build, because the layers above are not built with the test switch; the engine's
+//! own build decides whether it counts.
+void before_file_operation(const std::string& what);
 
 }  // namespace rt::dbf
