@@ -479,7 +479,11 @@ void finish_restore_swaps(const fs::path& program_folder) {
   for (const fs::path& company : companies) finish_restore_swap(company);
 }
 
-bool install(const fs::path& staging, Into into, const std::string& code, const std::string& name) {
+bool install(const fs::path& staging, Into into, const std::string& code, const std::string& name,
+             const std::function<void(std::string_view)>& mark) {
+  const auto stage = [&mark](std::string_view done) {
+    if (mark) mark(done);
+  };
   framework::TraceFrame frame("VTOLT");
   const fs::path program = framework::program_folder();
   const fs::path folder = rt::core::fs::resolve(company_folder(code));
@@ -489,6 +493,7 @@ bool install(const fs::path& staging, Into into, const std::string& code, const 
     return false;
   }
   swap_in(staging, folder);
+  stage("swapped");
   if (into != Into::same) {
     const fs::path rtf = masterdata::company_rtf_folder(code);
     if (!rt::core::fs::dir_exists(rtf)) rt::core::fs::make_dir(rt::core::fs::resolve(rtf));
@@ -525,12 +530,15 @@ bool install(const fs::path& staging, Into into, const std::string& code, const 
   data.PATH1 = folder;
   data.search_path = folder;
   company_check(false);
+  stage("checked");
   ws.select("PARTNER");
   INDEXEK();
+  stage("indexed");
   const fs::path old = sibling(folder, ".regi");
   std::error_code ec;
   if (fs::exists(old, ec)) remove_folder(old);
   ws.select("PARTNER");
+  stage("done");
   return true;
 }
 

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -119,7 +120,9 @@ enum class Into {
 //! The register (alias "PARTNER") stands on the company's row afterwards. False, with the
 //! message shown and nothing changed, when another workstation has the company open. The
 //! staged files are moved away; the staging folder is the caller's to remove.
-bool install(const std::filesystem::path& staging, Into into, const std::string& code, const std::string& name);
+//! `mark`, when given, is told each stage as it ends: "swapped", "checked", "indexed", "done".
+bool install(const std::filesystem::path& staging, Into into, const std::string& code, const std::string& name,
+             const std::function<void(std::string_view stage)>& mark = {});
 
 //! The record of the live register row whose trimmed code is `code` (case aside), 0 when
 //! none; the register's current record stays.

@@ -619,7 +619,7 @@ int usage() {
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
                "  posttool backup CO [--drive X] [--archive YEAR]\n"
-               "  posttool restore CO ZIP [--as CODE NAME | --query]\n"
+               "  posttool restore CO ZIP [--as CODE NAME | --query] [--times]\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"

@@ -1,6 +1,7 @@
 // posttool: a backup archive read back into a company without a screen (restore.h).
 #include "restore.h"
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -67,11 +68,22 @@ Choice receiver(const std::string& company, const std::vector<std::string>& args
 
 }  // namespace
 
-int restore_command(const std::vector<std::string>& args) {
+int restore_command(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool times = !args.empty() && args.back() == "--times";
+  if (times) args.pop_back();
   const bool plain = args.size() == 2;
   const bool query = args.size() == 3 && args[2] == "--query";
   const bool as = args.size() == 5 && args[2] == "--as";
-  if (!plain && !query && !as) throw UsageError("restore CO ZIP [--as CODE NAME | --query]");
+  if (!plain && !query && !as) throw UsageError("restore CO ZIP [--as CODE NAME | --query] [--times]");
+  // With --times each stage's wall time goes to standard error, for the benchmark.
+  auto last = std::chrono::steady_clock::now();
+  const auto mark = [&](std::string_view stage) {
+    const auto now = std::chrono::steady_clock::now();
+    if (times)
+      std::cerr << stage << ' ' << std::chrono::duration<double>(now - last).count() << '\n';
+    last = now;
+  };
   const fs::path archive = fs::absolute(args[1]);
   return on_company(args[0], [&] {
     const fs::path program = framework::program_folder();
@@ -89,7 +101,10 @@ int restore_command(const std::vector<std::string>& args) {
     restore::finish_restore_swaps(program);
     cleanup.staging = restore::make_staging(rt::core::fs::resolve(program / "TEMP"));
     std::string why;
-    switch (restore::extract_verified(archive, cleanup.staging, &why)) {
+    mark("prepared");
+    const restore::Staged staged = restore::extract_verified(archive, cleanup.staging, &why);
+    mark("staged");
+    switch (staged) {
       case restore::Staged::failed:
         throw Refused(utf8("Az adatbázis visszatöltése sikertelen volt - ismételni kell!"_852) + "\n" + why);
       case restore::Staged::not_ours:
@@ -98,7 +113,7 @@ int restore_command(const std::vector<std::string>& args) {
         break;
     }
     const Choice c = receiver(args[0], args, restore::backed_up(cleanup.staging));
-    if (!restore::install(cleanup.staging, c.into, c.code, c.name)) return 1;
+    if (!restore::install(cleanup.staging, c.into, c.code, c.name, mark)) return 1;
     std::cout << rt::core::fs::resolve(shell::company_folder(c.code)).string() << '\n';
     return 0;
   });
