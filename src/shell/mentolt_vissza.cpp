@@ -492,6 +492,13 @@ bool install(const fs::path& staging, Into into, const std::string& code, const 
     framework::W_UZENET(in_use_message());
     return false;
   }
+  // The register may have changed since the choice: the company replaced must still be there,
+  // a new one must still be free.
+  if ((register_row(code) != 0) != (into == Into::same)) {
+    framework::W_UZENET(into == Into::same ? "Nem található a fogadó cég a cégek állományában."_852
+                                           : "Létező partner kód, kérem adjon meg újat."_852);
+    return false;
+  }
   swap_in(staging, folder);
   stage("swapped");
   if (into != Into::same) {

@@ -211,8 +211,8 @@ class RestoreTest : public ShellTest {
   }
 
   //! posttool with the arguments (UTF-8), `kill_at` > 0 ending it before that file write.
-  Outcome posttool(const std::vector<std::string>& args, int kill_at = 0) const {
-    std::string command = kill_at > 0 ? "VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at) + " " : "";
+  Outcome posttool(const std::vector<std::string>& args, int kill_at = 0, const std::string& env = {}) const {
+    std::string command = env + (kill_at > 0 ? " VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at) + " " : " ");
     command += "exec " + quoted(std::string(VORN_BUILD_DIR) + "/bin/posttool");
     for (const std::string& a : args) command += " " + quoted(a);
     command += " 2>" + quoted((scratch_ / "err").string());
@@ -264,6 +264,19 @@ TEST_F(RestoreTest, SameCompanyGetsBackEveryRecordOfTheBackupAndTheRowsFieldsBut
   EXPECT_FALSE(fs::exists(dir() / "ALFA" / "later.dbf"));
   EXPECT_FALSE(fs::exists(dir() / "ALFA" / "fokpp.dbf"));
   EXPECT_EQ(register_row("ALFA")["VAROS"], rt::core::utf8_to_cp852("Győr"));
+  expect_no_staging();
+}
+
+TEST_F(RestoreTest, TheProgramsOwnBackupComesBackRecordByRecord) {
+  fs::create_directories(scratch() / "home");
+  const Outcome made = posttool({"backup", company("ALFA")}, 0, "HOME=" + quoted((scratch() / "home").string()));
+  ASSERT_EQ(made.code, 0) << made.err;
+  const fs::path zip = rt::core::alltrim(made.out.substr(0, made.out.find('\n')));
+  const std::string at_backup = dump(dir() / "ALFA");
+  add_company_rows("ALFA", "szamla", {{{"KOD", "999"}, {"NEV", "Később"}}});
+  const Outcome o = posttool({"restore", company("ALFA"), zip.string()});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(dump(dir() / "ALFA"), at_backup);
   expect_no_staging();
 }
 
