@@ -211,23 +211,23 @@ bool PKODELL(std::string_view code) {
     framework::W_UZENET("Létező kód!"_852);
     return false;
   }
-  bool ok = true;
+  const std::vector<std::string> refusals = PKOD_HIBAK(code);
+  for (const std::string& refusal : refusals) framework::W_UZENET(refusal);
+  return refusals.empty();
+}
+
+std::vector<std::string> PKOD_HIBAK(std::string_view code) {
+  std::vector<std::string> refusals;
   const std::string trimmed = alltrim(code);
+  if (trimmed.empty()) return {"Nem választható technikai okok miatt partner kódnak."_852};
   const std::string name = rt::core::upper(trimmed);
   if (std::find(kReservedCodes.begin(), kReservedCodes.end(), name) != kReservedCodes.end() ||
-      name.starts_with("LEKERD")) {
-    framework::W_UZENET("Nem választható technikai okok miatt partner kódnak."_852);
-    ok = false;
-  }
-  if (trimmed.find(' ') != std::string::npos) {
-    framework::W_UZENET("Szóközt nem tartalmazhat a kód"_852);
-    ok = false;
-  }
-  if (trimmed != framework::LECSEREL(trimmed)) {
-    framework::W_UZENET("A kód speciális karaktereket, ékezetes betűket nem tartalmazhat."_852);
-    ok = false;
-  }
-  return ok;
+      name.starts_with("LEKERD"))
+    refusals.push_back("Nem választható technikai okok miatt partner kódnak."_852);
+  if (trimmed.find(' ') != std::string::npos) refusals.push_back("Szóközt nem tartalmazhat a kód"_852);
+  if (trimmed != framework::LECSEREL(trimmed))
+    refusals.push_back("A kód speciális karaktereket, ékezetes betűket nem tartalmazhat."_852);
+  return refusals;
 }
 
 bool IRSZELL(std::string_view old_postcode, std::string& town, std::string& irsz, std::string_view country) {

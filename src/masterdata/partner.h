@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/entry_points.h"
 #include "runtime/core/files.h"
@@ -40,6 +41,10 @@ bool PARTMOD(int mode);
 //! True when `code` may be the code of a new company; each reason for a refusal is shown.
 //! The selected area and the state of `partner` are as before.
 bool PKODELL(std::string_view code);
+//! The rules of a company code that do not depend on the register (reserved names, blanks,
+//! characters a folder name may not hold), each broken one as PKODELL shows it; empty when the
+//! code may name a company folder. Shows nothing.
+std::vector<std::string> PKOD_HIBAK(std::string_view code);
 //! Makes the books of the company at the current `partner` row.
 void LETREHOZ();
 //! Deletes the books of the company at the current `partner` row; the row stays.

@@ -322,7 +322,8 @@ framework::Menu picker_bar(const PickerSpec& setup) {
   if (setup.on_insert)
     bar.push_back({.text = setup.insert_text.empty() ? "[Bővítés(Ins)]"_852 : setup.insert_text, .key = keys::K_INS});
   bar.push_back(
-      {.text = setup.choose_text.empty() ? "[Kiválaszt(Enter)]"_852 : setup.choose_text, .key = keys::K_ENTER});
+      {.text = setup.choose_text.empty() ? "[Kiválaszt(Enter)]"_852 : setup.choose_text, .key = keys::K_ENTER,
+       .level = setup.choose_level});
   for (const ScreenAction& a : setup.actions)
     if (!a.text.empty()) bar.push_back({.text = a.text, .key = a.key, .active = holds_right(a.right), .level = a.level});
   return bar;

@@ -249,6 +249,7 @@ struct PickerSpec {
   std::function<bool()> on_insert;
   std::string insert_text;  //!< "" "[Bővítés(Ins)]"
   std::string choose_text;  //!< "" "[Kiválaszt(Enter)]"
+  int choose_level = 0;     //!< the bar row of the Enter item, as framework::MenuItem::level
   //! Whether Enter may choose the current row; none: every row.
   std::function<bool(rt::dbf::WorkArea&)> can_choose;
   //! Further bar items (their keys are handled like the screen's).

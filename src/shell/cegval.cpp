@@ -28,14 +28,13 @@ constexpr const char* kOwner = "CEGVAL.CEGVALASZT";
 
 }  // namespace
 
-std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted) {
-  framework::TraceFrame frame("CEGVALASZT");
+masterdata::PickerSpec company_choice::picker(std::string_view excepted) {
   // Every order of the choice shows only the companies kept in the ledger, less the excepted one.
   const std::string except = alltrim(excepted);
   const auto offered = [except](rt::dbf::WorkArea& a) {
     return !alltrim(a.get("FOKONYV").as_text()).empty() && (except.empty() || alltrim(a.get("KOD").as_text()) != except);
   };
-  masterdata::PickerSpec setup{
+  return masterdata::PickerSpec{
       .owner = kOwner,
       .table = "partner",
       .folder = framework::program_folder(),
@@ -64,6 +63,11 @@ std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted)
       .order_item = false,
       .look = framework::KeySearchLook{},
       .edge_tone = true};
+}
+
+std::optional<std::string> company_choice::CEGVALASZT(std::string_view excepted) {
+  framework::TraceFrame frame("CEGVALASZT");
+  masterdata::PickerSpec setup = picker(excepted);
   std::optional<std::uint32_t> chosen;
   setup.on_chosen = [&](rt::dbf::WorkArea& a) { chosen = a.recno(); };
   framework::SZIN(1);

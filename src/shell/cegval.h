@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "masterdata/torzs.h"
+
 namespace shell {
 
 // The shell's entry point of the same name (rodaro.h) reaches this with no excepted code.
@@ -19,6 +21,11 @@ namespace company_choice {
 //!   Rule 2: the answer is the chosen KOD untrimmed, "" on Esc, none when no company can
 //!           be chosen (after the message saying so).
 std::optional<std::string> CEGVALASZT(std::string_view excepted = {});
+
+//! The choice's picker as CEGVALASZT runs it (the companies kept in the ledger less the
+//! excepted one, by code and by name, in the window "Cégválasztás"), for a screen that
+//! chooses a company with keys of its own.
+masterdata::PickerSpec picker(std::string_view excepted = {});
 
 }  // namespace company_choice
 

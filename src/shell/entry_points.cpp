@@ -25,17 +25,20 @@
 
 namespace shell {
 
+void company_check(bool show) {
+  services::MEGLET({.rows = program_state().AFASOROK,
+                    .reindex = [] { INDEXEK(); },
+                    .check_database = [] { RENDBERAK(false); }},
+                   show);
+}
+
 void install_entry_points() {
   install_index_entry_points();
   install_company_choice_entry_points();
   BEJELENTK.install(&dolgozo::BEJELENTK);
   FELHASZN.install(&dolgozo::FELHASZN);
   CEGMENU.install(&cegmenu::CEGMENU);
-  MEGLET.install([] {
-    services::MEGLET({.rows = program_state().AFASOROK,
-                      .reindex = [] { INDEXEK(); },
-                      .check_database = [] { RENDBERAK(false); }});
-  });
+  MEGLET.install([] { company_check(true); });
   services::INDEXEK.install([] { INDEXEK(); });
   AFASOROK_FELTOLT.install([] { program_state().AFASOROK = services::AFASOROK_FELTOLT(); });
   // The master-data rows of the company menu.

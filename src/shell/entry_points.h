@@ -8,4 +8,8 @@ namespace shell {
 //! of the table catalogue, ...). Called once at start-up, before MAIN.
 void install_entry_points();
 
+//! The company check and upgrade (MEGLET) of the company in PATH1 with the shell's row list
+//! and re-index; without `show` (a restore) it shows neither its note nor its reminders.
+void company_check(bool show);
+
 }  // namespace shell

@@ -26,6 +26,8 @@
 #include "services/ujfokpr_lista.h"
 #include "shell/dolgozo.h"
 #include "shell/index.h"
+#include "shell/mentolt.h"
+#include "shell/mentolt_vissza.h"
 #include "shell/menu.h"
 
 namespace shell {
@@ -172,6 +174,10 @@ void bookkeeping() {
   ui.CEG = true;
   ui.company_name = rt::dbf::workspace().find("PARTNER")->get("NEV").as_text();
   framework::data_state().PATH1 = company_folder(*chosen);
+  // A restore of these books cut short is finished or undone before anything reads them, and
+  // while the books are open no restore of another workstation may replace them.
+  finish_restore_swap(framework::data_state().PATH1);
+  const CompanyInUse in_use(PATH0(), *chosen);
   set_table_path(framework::data_state().PATH1);
   MEGLET();
   CEGMENU();

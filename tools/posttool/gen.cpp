@@ -30,6 +30,7 @@
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/workarea.h"
 #include "shell/index.h"
+#include "shell/mentolt.h"
 
 namespace posttool {
 namespace {
@@ -589,6 +590,7 @@ void drop_index(const fs::path& dir, const std::string& table) {
 class Surroundings {
  public:
   explicit Surroundings(const fs::path& dir) : data_scope_(data_) {
+    shell::finish_restore_swap(dir);
     data_.PATH1 = dir;
     data_.search_path = dir;
     framework::set_program_folder(dir.parent_path());

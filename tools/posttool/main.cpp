@@ -83,6 +83,7 @@
 #include "vat.h"
 #include "yearend_list.h"
 #include "yearend_open.h"
+#include "restore.h"
 
 namespace {
 
@@ -595,7 +596,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
                             {"close", posttool::close_year}, {"open", posttool::open_year},
                             {"archive", posttool::archive_year}, {"check", posttool::check_command},
-                            {"backup", posttool::backup_command}};
+                            {"backup", posttool::backup_command}, {"restore", posttool::restore_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -628,6 +629,7 @@ int usage() {
                "  posttool open CO YEAR --date yyyymmdd [--journal J]\n"
                "  posttool archive CO YEAR --without-backup\n"
                "  posttool backup CO [--drive X] [--archive YEAR]\n"
+               "  posttool restore CO ZIP [--as CODE NAME | --query] [--times]\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"

@@ -9,6 +9,7 @@
 #include "runtime/core/codepage.h"
 #include "runtime/core/strfn.h"
 #include "shell/index.h"
+#include "shell/mentolt.h"
 
 namespace posttool {
 
@@ -23,6 +24,7 @@ HeadlessStation::HeadlessStation(const std::string& folder, std::unique_ptr<rt::
       login_(std::move(login)),
       login_scope_(login_) {
   const rt::core::fs::Path dir = std::filesystem::absolute(folder);
+  shell::finish_restore_swap(dir);
   if (!std::filesystem::is_directory(dir)) throw std::runtime_error("no company folder " + folder);
   data_.PATH1 = dir;
   data_.search_path = dir;

@@ -1,0 +1,749 @@
+// The restore side of the backup: an archive read back into the same company, into a new
+// one, or as a temporary query company, never leaving a company half-replaced.
+#include "shell/mentolt_vissza.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include "framework/errorsys.h"
+#include "framework/inifile.h"
+#include "framework/getsys.h"
+#include "framework/procedfok.h"
+#include "framework/procedfok_menu.h"
+#include "framework/window.h"
+#include "masterdata/partner.h"
+#include "masterdata/torzs.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/core/files.h"
+#include "runtime/core/literal.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/failure.h"
+#include "runtime/dbf/kill_switch.h"
+#include "runtime/dbf/locks.h"
+#include "runtime/dbf/workarea.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
+#include "services/ujfokpr_fajl.h"
+#include "services/ujfokpr_jog.h"
+#include "shell/cegval.h"
+#include "shell/entry_points.h"
+#include "shell/index.h"
+#include "shell/mentolt.h"
+#include "shell/rodaro.h"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+using rt::core::alltrim;
+using rt::core::upper;
+using rt::core::operator""_852;
+
+namespace {
+
+constexpr const char* kOwner = "MENTOLT.VTOLT";
+constexpr std::string_view kFokpp = "fokpp";
+constexpr std::string_view kStagingPrefix = "vissza-";
+
+CompanyInUse* g_current_use = nullptr;
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool is_fokpp_file(const std::string& name) {
+  const std::string n = lower_ascii(name);
+  return n == "fokpp.dbf" || n == "fokpp.fpt";
+}
+
+int open_register(const fs::path& program_folder, int flags) {
+  const fs::path file = rt::core::fs::resolve(program_folder / "partner.dbf");
+  return ::open(file.c_str(), flags | O_CLOEXEC);
+}
+
+off_t use_byte(std::string_view code) { return rt::dbf::locks::key_byte(company_use_key(code)); }
+
+// ---- Staging --------------------------------------------------------------------------------
+
+//! An archive open for reading, closed (discarding) at the end of its scope.
+struct Archive {
+  zip_t* handle = nullptr;
+  ~Archive() {
+    if (handle != nullptr) zip_discard(handle);
+  }
+};
+
+//! The entry is a symbolic link or a folder by the attributes its maker stored.
+bool link_or_folder(zip_t* archive, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return true;
+  if (system != ZIP_OPSYS_UNIX) return false;
+  const mode_t mode = static_cast<mode_t>(attributes >> 16);
+  return S_ISLNK(mode) || S_ISDIR(mode);
+}
+
+//! Writes entry `index` to a new file `name` of the open staging folder, reading it whole.
+bool write_entry(zip_t* archive, zip_uint64_t index, int folder_fd, const std::string& name, std::string* why) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+    *why = name + ": " + zip_strerror(archive);
+    return false;
+  }
+  rt::dbf::before_file_operation("write " + name);
+  const int fd = ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *why = name + ": " + std::error_code(errno, std::generic_category()).message();
+    return false;
+  }
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entry(zip_fopen_index(archive, index, 0), &zip_fclose);
+  bool ok = entry != nullptr;
+  if (!ok) *why = name + ": " + zip_strerror(archive);
+  std::vector<char> block(1 << 16);
+  zip_uint64_t total = 0;
+  while (ok) {
+    // The read of the last block fails when the CRC of what was read does not match.
+    const zip_int64_t got = zip_fread(entry.get(), block.data(), block.size());
+    if (got < 0) {
+      *why = name + ": " + zip_file_strerror(entry.get());
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    total += static_cast<zip_uint64_t>(got);
+    for (zip_int64_t done = 0; done < got;) {
+      const ssize_t put = ::write(fd, block.data() + done, static_cast<std::size_t>(got - done));
+      if (put <= 0) {
+        *why = name + ": " + std::error_code(put < 0 ? errno : ENOSPC, std::generic_category()).message();
+        ok = false;
+        break;
+      }
+      done += put;
+    }
+  }
+  if (ok && total != st.size) {
+    *why = name + ": " + std::to_string(total) + " bytes instead of " + std::to_string(st.size);
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    *why = name + ": " + std::error_code(errno, std::generic_category()).message();
+    ok = false;
+  }
+  return ok;
+}
+
+//! Opens a staged table alone, without its index, reads every record (deleted ones too) and
+//! every field of it, memos included; the engine throws on what it cannot read.
+void read_through(const fs::path& file) {
+  auto& ws = rt::dbf::workspace();
+  const int previous = ws.current_number();
+  ws.select(0);
+  rt::dbf::WorkArea& area = ws.open(file, "VTOLTCHECK", rt::dbf::OpenOptions{rt::dbf::OpenMode::exclusive, true},
+                                    rt::dbf::IndexOptions{false, false});
+  const int number = ws.current_number();
+  struct Close {
+    rt::dbf::Workspace& ws;
+    int number, previous;
+    ~Close() {
+      ws.close(number);
+      ws.select(previous);
+    }
+  } close{ws, number, previous};
+  const std::size_t fields = area.structure().size();
+  const std::uint32_t count = area.table().record_count();
+  for (std::uint32_t recno = 1; recno <= count; ++recno) {
+    area.go_to(recno);
+    for (std::size_t i = 0; i < fields; ++i) (void)area.get(area.structure().field(i).name);
+  }
+}
+
+//! The staged tables pass rule 2; `why` names the first that does not. Every table is read,
+//! not only the catalogue's: the company check reads the header of each before it writes.
+restore::Staged check_tables(const fs::path& staging, const std::vector<std::string>& names, std::string* why) {
+  bool fokpp = false;
+  for (const std::string& name : names) {
+    const std::string n = lower_ascii(name);
+    if (n.size() < 5 || !n.ends_with(".dbf")) continue;
+    const bool own = n.substr(0, n.size() - 4) == kFokpp;
+    try {
+      read_through(staging / name);
+      if (own) {
+        const restore::BackedUp b = restore::backed_up(staging);
+        if (b.code.empty()) {
+          *why = name + ": no company row";
+          return restore::Staged::failed;
+        }
+        fokpp = true;
+      }
+    } catch (const rt::core::RuntimeError& e) {
+      *why = name + ": " + rt::core::cp852_to_utf8(e.what());
+      return restore::Staged::failed;
+    }
+  }
+  return fokpp ? restore::Staged::ok : restore::Staged::not_ours;
+}
+
+// ---- The register ---------------------------------------------------------------------------
+
+//! The register open as "PARTNER" (the program keeps it open; a tool may not have it yet).
+rt::dbf::WorkArea& register_area() {
+  auto& ws = rt::dbf::workspace();
+  if (ws.find("PARTNER") == nullptr) framework::DBOPEN("RODARO.MAIN", "partner", framework::program_folder());
+  ws.select("PARTNER");
+  return framework::current_area();
+}
+
+// ---- The swap -------------------------------------------------------------------------------
+
+fs::path sibling(const fs::path& folder, const char* suffix) {
+  return folder.parent_path() / ("." + folder.filename().string() + suffix);
+}
+
+//! Moves a staged file into the new folder; a copy when the two lie on different file systems.
+void move_file(const fs::path& from, const fs::path& to) {
+  rt::dbf::before_file_operation("move " + from.filename().string());
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (!ec) return;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) rt::dbf::fail(rt::core::ErrorCode::create, "Copy error", to.string(), ec.value());
+}
+
+void rename_folder(const fs::path& from, const fs::path& to) {
+  rt::dbf::before_file_operation("rename " + from.filename().string());
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec) rt::dbf::fail(rt::core::ErrorCode::create, "Rename error", from.string(), ec.value());
+}
+
+void remove_folder(const fs::path& folder) {
+  rt::dbf::before_file_operation("remove " + folder.filename().string());
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (ec) rt::dbf::fail(rt::core::ErrorCode::create, "Delete error", folder.string(), ec.value());
+}
+
+//! Builds ".F.uj" from the staged files (fokpp aside) and the re-index marker of the folder it
+//! replaces, then swaps it in (rule 3).
+void swap_in(const fs::path& staging, const fs::path& folder) {
+  finish_restore_swap(folder);
+  const fs::path fresh = sibling(folder, ".uj");
+  rt::dbf::before_file_operation("mkdir " + fresh.filename().string());
+  std::error_code ec;
+  if (!fs::create_directory(fresh, ec) || ec)
+    rt::dbf::fail(rt::core::ErrorCode::create, "Create error", fresh.string(), ec.value());
+  for (const auto& e : fs::directory_iterator(staging)) {
+    const std::string name = e.path().filename().string();
+    if (!is_fokpp_file(name)) move_file(e.path(), fresh / name);
+  }
+  // A re-index asked for the old books is owed to the restored ones too.
+  if (const auto marker = rt::core::fs::find_existing(folder / "indexel")) {
+    rt::dbf::before_file_operation("copy indexel");
+    fs::copy_file(*marker, fresh / "indexel", ec);
+  }
+  const fs::path old = sibling(folder, ".regi");
+  if (fs::exists(folder)) rename_folder(folder, old);
+  rename_folder(fresh, folder);
+}
+
+}  // namespace
+
+// ---- The hold of an open company ------------------------------------------------------------
+
+std::uint32_t company_use_key(std::string_view code) {
+  // FNV-1a: the key only has to differ between the few codes of one register.
+  std::uint32_t hash = 2166136261u;
+  for (char c : upper(alltrim(code))) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+CompanyInUse::CompanyInUse(const fs::path& program_folder, std::string_view code)
+    : register_file_(rt::core::fs::resolve(program_folder / "partner.dbf")),
+      code_(upper(alltrim(code))),
+      outer_(g_current_use) {
+  take();
+  g_current_use = this;
+}
+
+CompanyInUse::~CompanyInUse() {
+  release();
+  g_current_use = outer_;
+}
+
+CompanyInUse* CompanyInUse::current() { return g_current_use; }
+
+void CompanyInUse::take() {
+  if (fd_ >= 0) return;
+  fd_ = ::open(register_file_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return;  // no register, no other workstation to tell
+  // A restore holds the byte only for its own run: the opening waits it out.
+  framework::wait_for_lock("CEG_HASZNAL", "A program file nyitásra várakozik."_852,
+                           [&] { return rt::dbf::locks::try_lock(fd_, use_byte(code_), 1, false); });
+}
+
+void CompanyInUse::release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // lets go of the lock of this open
+  fd_ = -1;
+}
+
+CompanyReplaceLock::CompanyReplaceLock(const fs::path& program_folder, std::string_view code) {
+  const std::string wanted = upper(alltrim(code));
+  for (CompanyInUse* use = CompanyInUse::current(); use != nullptr; use = use->outer_)
+    if (use->code() == wanted && use->fd_ >= 0) {
+      own_ = use;
+      own_->release();
+      break;
+    }
+  fd_ = open_register(program_folder, O_RDWR);
+  if (fd_ < 0) return;
+  if (!rt::dbf::locks::try_lock(fd_, use_byte(wanted), 1, true)) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+CompanyReplaceLock::~CompanyReplaceLock() {
+  if (fd_ >= 0) ::close(fd_);
+  if (own_ != nullptr) own_->take();
+}
+
+// ---- The swap of a company folder -----------------------------------------------------------
+
+void finish_restore_swap(const fs::path& company) {
+  const fs::path folder = rt::core::fs::resolve(company);
+  const fs::path old = sibling(folder, ".regi");
+  const fs::path fresh = sibling(folder, ".uj");
+  std::error_code ec;
+  if (fs::exists(old, ec)) {
+    // The old folder alone: the swap stopped between its renames, and the old books come
+    // back. Both: the new books were in place, only the old ones were still to go.
+    if (fs::exists(folder, ec))
+      remove_folder(old);
+    else
+      rename_folder(old, folder);
+  }
+  if (fs::exists(fresh, ec)) remove_folder(fresh);
+}
+
+namespace restore {
+
+std::string in_use_message() {
+  return "A cég adatait egy másik munkaállomás használja, a visszatöltés most nem indítható."_852;
+}
+
+bool plain_entry_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
+}
+
+bool code_names_folder(std::string_view code) {
+  const std::string trimmed = alltrim(code);
+  return !trimmed.empty() && trimmed.size() <= 8 && masterdata::PKOD_HIBAK(trimmed).empty();
+}
+
+fs::path make_staging(const fs::path& parent) {
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  // A staging folder of a restore that was killed is nobody's any more: one restore runs at
+  // a time ("blokkol").
+  for (const rt::core::fs::DirEntry& e : rt::core::fs::list(parent, std::string(kStagingPrefix) + "*"))
+    if (e.is_dir) remove_folder(parent / e.name);
+  std::string pattern = (parent / (std::string(kStagingPrefix) + "XXXXXX")).string();
+  rt::dbf::before_file_operation("mkdir staging");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    rt::dbf::fail(rt::core::ErrorCode::create, "Create error", pattern, errno);
+  return pattern;
+}
+
+Staged extract_verified(const fs::path& archive_file, const fs::path& staging, std::string* why) {
+  std::string ignored;
+  std::string& reason = why != nullptr ? *why : ignored;
+  int error = 0;
+  Archive archive{zip_open(archive_file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error)};
+  if (archive.handle == nullptr) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, error);
+    reason = std::string("archive: ") + zip_error_strerror(&e);
+    zip_error_fini(&e);
+    return Staged::failed;
+  }
+  const zip_int64_t count = zip_get_num_entries(archive.handle, 0);
+  // Every name is judged before anything is written (rule 1).
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    // The stored bytes are judged as well as the name read from them: a name without the UTF-8
+    // flag is read as code page 437, which shows control bytes as symbols.
+    const char* raw = zip_get_name(archive.handle, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    const char* read = zip_get_name(archive.handle, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    const std::string name = read != nullptr ? read : "";
+    if (raw == nullptr || !plain_entry_name(raw) || !plain_entry_name(name)) {
+      reason = "entry name not plain: " + name;
+      return Staged::failed;
+    }
+    if (link_or_folder(archive.handle, static_cast<zip_uint64_t>(i))) {
+      reason = "entry is a link or a folder: " + name;
+      return Staged::failed;
+    }
+    if (!seen.insert(upper(name)).second) {
+      reason = "two entries differ only in case: " + name;
+      return Staged::failed;
+    }
+    names.push_back(name);
+  }
+  const int folder_fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder_fd < 0) {
+    reason = "staging folder: " + std::error_code(errno, std::generic_category()).message();
+    return Staged::failed;
+  }
+  bool ok = true;
+  for (std::size_t i = 0; i < names.size() && ok; ++i) ok = write_entry(archive.handle, i, folder_fd, names[i], &reason);
+  ::close(folder_fd);
+  if (!ok) return Staged::failed;
+  return check_tables(staging, names, &reason);
+}
+
+BackedUp backed_up(const fs::path& staging) {
+  auto& ws = rt::dbf::workspace();
+  const int previous = ws.current_number();
+  ws.select(0);
+  rt::dbf::WorkArea& area = ws.open(rt::core::fs::resolve(staging / "fokpp.dbf"), "FOKPPKOD",
+                                    rt::dbf::OpenOptions{rt::dbf::OpenMode::shared, true}, rt::dbf::IndexOptions{false, false});
+  BackedUp b;
+  std::uint32_t live = 0;
+  for (std::uint32_t recno = 1; recno <= area.table().record_count(); ++recno) {
+    area.go_to(recno);
+    if (area.deleted()) continue;
+    ++live;
+    b = {alltrim(area.get("KOD").as_text()), alltrim(area.get("NEV").as_text())};
+  }
+  ws.close(ws.current_number());
+  ws.select(previous);
+  return live == 1 ? b : BackedUp{};
+}
+
+std::uint32_t register_row(std::string_view code) {
+  rt::dbf::WorkArea& partner = register_area();
+  const std::string wanted = upper(alltrim(code));
+  const std::uint32_t at = partner.eof() ? 0 : partner.recno();
+  std::uint32_t found = 0;
+  const std::uint32_t count = partner.table().refresh_count();
+  for (std::uint32_t recno = 1; recno <= count && found == 0; ++recno) {
+    partner.go_to(recno);
+    if (!partner.deleted() && upper(alltrim(partner.get("KOD").as_text())) == wanted) found = recno;
+  }
+  if (at != 0) partner.go_to(at);
+  return found;
+}
+
+std::string free_query_code() {
+  for (int n = 1; n <= 99; ++n) {
+    const std::string code = "LEKERD" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+    if (register_row(code) == 0) return code;
+  }
+  return {};
+}
+
+void finish_restore_swaps(const fs::path& program_folder) {
+  std::vector<fs::path> companies;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(program_folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_directory() || name.size() < 2 || name[0] != '.') continue;
+    for (const char* suffix : {".uj", ".regi"})
+      if (name.ends_with(suffix) && name.size() > std::char_traits<char>::length(suffix) + 1)
+        companies.push_back(program_folder / name.substr(1, name.size() - 1 - std::char_traits<char>::length(suffix)));
+  }
+  for (const fs::path& company : companies) finish_restore_swap(company);
+}
+
+bool install(const fs::path& staging, Into into, const std::string& code, const std::string& name,
+             const std::function<void(std::string_view)>& mark) {
+  const auto stage = [&mark](std::string_view done) {
+    if (mark) mark(done);
+  };
+  framework::TraceFrame frame("VTOLT");
+  const fs::path program = framework::program_folder();
+  const fs::path folder = rt::core::fs::resolve(company_folder(code));
+  CompanyReplaceLock lock(program, code);
+  if (!lock.held()) {
+    framework::W_UZENET(in_use_message());
+    return false;
+  }
+  // The register may have changed since the choice: the company replaced must still be there,
+  // a new one must still be free.
+  if ((register_row(code) != 0) != (into == Into::same)) {
+    framework::W_UZENET(into == Into::same ? "Nem található a fogadó cég a cégek állományában."_852
+                                           : "Létező partner kód, kérem adjon meg újat."_852);
+    return false;
+  }
+  swap_in(staging, folder);
+  stage("swapped");
+  if (into != Into::same) {
+    const fs::path rtf = masterdata::company_rtf_folder(code);
+    if (!rt::core::fs::dir_exists(rtf)) rt::core::fs::make_dir(rt::core::fs::resolve(rtf));
+  }
+
+  // The register row, once the folder is whole (rule 4).
+  rt::dbf::WorkArea& partner = register_area();
+  if (into == Into::same) {
+    partner.go_to(register_row(code));
+  } else {
+    framework::ADD_REC();
+  }
+  auto& ws = rt::dbf::workspace();
+  ws.select(0);
+  ws.open(rt::core::fs::resolve(staging / "fokpp.dbf"), "FOKPP", rt::dbf::OpenOptions{rt::dbf::OpenMode::shared, true},
+          rt::dbf::IndexOptions{false, false});
+  rt::dbf::WorkArea& fokpp = framework::current_area();
+  for (fokpp.go_to(1); !fokpp.eof() && fokpp.deleted(); fokpp.skip()) {
+  }
+  const int fokpp_area = ws.current_number();
+  ws.select("PARTNER");
+  framework::REKORDMASOL("FOKPP", "PARTNER", into == Into::query ? "KOD" : "KOD,NEV");
+  ws.close(fokpp_area);
+  ws.select("PARTNER");
+  framework::REC_LOCK();
+  partner.put("KOD", rt::core::Value(code));
+  if (into != Into::query) partner.put("NEV", rt::core::Value(name));
+  if (into == Into::query) partner.put("FOKONYV", rt::core::Value(rt::core::dtos(rt::core::today())));
+  partner.commit();
+  partner.unlock();
+
+  // The books in place: brought up to this version and indexed as the catalogue says.
+  auto& data = framework::data_state();
+  data.PATH1 = folder;
+  data.search_path = folder;
+  company_check(false);
+  stage("checked");
+  ws.select("PARTNER");
+  INDEXEK();
+  stage("indexed");
+  const fs::path old = sibling(folder, ".regi");
+  std::error_code ec;
+  if (fs::exists(old, ec)) remove_folder(old);
+  ws.select("PARTNER");
+  stage("done");
+  return true;
+}
+
+}  // namespace restore
+
+// ---- The screens ----------------------------------------------------------------------------
+
+namespace {
+
+//! The window of a code and name for a new company when the backed-up code cannot be used:
+//! false on Esc.
+bool ask_new_code(std::string& code, std::string& name) {
+  framework::W_UZENET("Létező partner kód, kérem adjon meg újat."_852);
+  auto& s = rt::term::screen();
+  framework::ScopedWindow window(framework::WindowSpec{.top = 10, .left = 20, .height = 10, .width = 50});
+  s.say(2, 2, "Partner kódja:"_852);
+  s.say(4, 2, "Partner nev:"_852);
+  rt::core::Value kod(std::string(8, ' '));
+  rt::core::Value nev(std::string(50, ' '));
+  framework::Form form;
+  form.field(2, 17, "", kod).picture("@!").valid(
+      [](rt::widgets::Get& g) { return masterdata::PKODELL(g.buffer_value().as_text()); });
+  form.field(4, 17, "", nev).valid([](rt::widgets::Get& g) { return !alltrim(g.buffer_value().as_text()).empty(); });
+  framework::GENERAL_READ(form.gets());
+  if (rt::term::input().last_key() == rt::term::K_ESC) return false;
+  code = upper(alltrim(kod.as_text()));
+  name = alltrim(nev.as_text());
+  return !code.empty() && !name.empty();
+}
+
+//! The choice of the receiving company: what the user chose, none on Esc.
+struct Receiver {
+  restore::Into into = restore::Into::same;
+  std::string code;
+  std::string name;
+};
+
+std::optional<Receiver> choose_receiver(const restore::BackedUp& b) {
+  const bool usable = restore::code_names_folder(b.code);
+  for (;;) {
+    masterdata::PickerSpec setup = company_choice::picker();
+    setup.owner = kOwner;
+    auto& place = std::get<masterdata::PickerWindow>(setup.place);
+    place.top = 7;
+    place.height = 35;
+    place.rows_below = 3;  // the search row, then the bar rows of Enter and Ins
+    setup.preset = usable ? b.code : std::string();
+    setup.choose_text = "[Kiválasztja a fogadó céget(Enter)]"_852;
+    setup.choose_level = -2;
+    bool insert = false;
+    setup.actions = {{.text = "[Új cégként vesz fel(Ins)]"_852,
+                      .key = rt::term::K_INS,
+                      .level = -1,
+                      .run = [&insert](masterdata::MasterScreen&) {
+                        insert = true;
+                        return framework::KeyOutcome::close;
+                      }},
+                     {.text = "[Visszatöltés megszakítása(Esc)]"_852, .key = rt::term::K_ESC, .level = 0}};
+    setup.nothing_to_pick.clear();
+    const framework::PickedCode picked = masterdata::run_picker(setup);
+    if (insert) {
+      Receiver r{restore::Into::fresh, b.code, b.name};
+      if (usable && restore::register_row(b.code) == 0) return r;
+      if (!ask_new_code(r.code, r.name)) return std::nullopt;
+      return r;
+    }
+    if (!picked || picked->empty()) return std::nullopt;
+    if (usable && upper(alltrim(*picked)) == upper(b.code)) return Receiver{restore::Into::same, b.code, b.name};
+    framework::W_UZENET(
+        "Eltérő kód a visszatöltésre kerülő cég és a fogadó cég között!;vagy válasszon azonos kódú céget vagy vegye fel új cégként."_852);
+  }
+}
+
+bool has_fokpp(const fs::path& staging) {
+  if (rt::core::fs::file_exists(staging / "fokpp.dbf")) return true;
+  framework::W_UZENET("Nem ehhez a rendszerhez tartozó adatbázis!"_852);
+  return false;
+}
+
+//! Runs `body` with the register's state kept, then stands on the row `body` left current.
+template <class F>
+bool keeping_register(F&& body) {
+  register_area();
+  framework::DBTAROL(kOwner, "partner");
+  bool done = false;
+  std::uint32_t row = 0;
+  try {
+    done = body();
+    if (done) row = framework::current_area().recno();
+  } catch (...) {
+    framework::DBVISSZA(kOwner, "partner");
+    throw;
+  }
+  framework::DBVISSZA(kOwner, "partner");
+  if (done) register_area().go_to(row);
+  return done;
+}
+
+}  // namespace
+
+bool VTOLT(const fs::path& staging) {
+  framework::TraceFrame frame("VTOLT");
+  if (!has_fokpp(staging)) return false;
+  const restore::BackedUp b = restore::backed_up(staging);
+  framework::KeepSelection selection;
+  return keeping_register([&] {
+    framework::WindowSpec whole;
+    whole.title = "Adatállomány visszatöltése mentésből"_852;
+    framework::ScopedWindow window(whole);
+    framework::MEMOABLAK("Visszatöltendő cég:\n"_852 + b.code + "\n" + b.name, {.top = 1, .left = 5});
+    const std::optional<Receiver> r = choose_receiver(b);
+    if (!r) return false;
+    if (!restore::install(staging, r->into, r->code, r->name)) return false;
+    register_area();
+    return true;
+  });
+}
+
+bool VTOLT_LEKERD(const fs::path& staging) {
+  framework::TraceFrame frame("VTOLT_LEKERD");
+  if (!has_fokpp(staging)) return false;
+  framework::KeepSelection selection;
+  const bool done = keeping_register([&] {
+    const std::string code = restore::free_query_code();
+    if (code.empty()) {
+      framework::W_UZENET("Nincs szabad lekérdezési cégkód (LEKERD01 - LEKERD99)."_852);
+      return false;
+    }
+    if (!restore::install(staging, restore::Into::query, code, {})) return false;
+    register_area();
+    return true;
+  });
+  if (done) services::ARCHIVLEKERD(true);
+  return done;
+}
+
+bool zip_restore(MentState& state) {
+  framework::TraceFrame frame("ZIP_KEZELES");
+  const bool query = state.operation == "lekerd";
+  const std::string prefix = query ? "FOKARCH" : "FOKMENT";
+  const fs::path backups = drive_root(state.drive) / state.folder;
+  std::vector<std::string> names;
+  for (const rt::core::fs::DirEntry& e : rt::core::fs::list(backups, prefix + "*.zip"))
+    if (!e.is_dir) names.push_back(e.name);
+  if (names.empty()) {
+    framework::W_UZENET("A mentés helyének megadott útvonal "_852 + rt::core::utf8_to_cp852(backups.string()) +
+                        " mappa nem tartalmaz;" + prefix + " rodaroű "_852 + ".zip" + " kiterjesztésű file-t."_852);
+    return false;
+  }
+  framework::Menu bar{{.text = query ? "[Kérem válassza ki a lekérdezendő cég állományát(Enter)]"_852
+                                     : "[Kérem válassza ki a visszatöltendő cég állományát(Enter)]"_852,
+                       .key = rt::term::K_ENTER,
+                       .level = -1},
+                      {.text = "[Kilépés(Esc)]"_852, .key = rt::term::K_ESC}};
+  std::vector<std::string> rows;
+  for (const std::string& n : names) rows.push_back(rt::core::utf8_to_cp852(n));
+  const int chosen = framework::TBRTOMB(rows, bar, {.title = "Kérem válasszon!"_852});
+  if (chosen <= 0) return false;
+
+  const fs::path program = framework::program_folder();
+  const fs::path marker = program / "blokkol";
+  rt::dbf::before_file_operation("create blokkol");
+  if (!rt::core::fs::create_new(marker)) {
+    framework::W_UZENET("Másik gépről mentés/visszatöltés történik, kicsit várni kell."_852);
+    return false;
+  }
+  restore::finish_restore_swaps(program);
+  const fs::path temp = rt::core::fs::resolve(program / "TEMP");
+  services::TEMPTOR(backups / "temp");
+  services::TEMPTOR(temp);
+  rt::core::fs::make_dir(backups / "temp");
+  const fs::path staging = restore::make_staging(temp);
+  struct Cleanup {
+    fs::path staging;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(staging, ec);
+    }
+  } cleanup{staging};
+
+  std::string why;
+  bool done = false;
+  switch (restore::extract_verified(backups / names[static_cast<std::size_t>(chosen - 1)], staging, &why)) {
+    case restore::Staged::failed:
+      framework::W_UZENET("Az adatbázis visszatöltése sikertelen volt - ismételni kell!"_852);
+      break;
+    case restore::Staged::not_ours:
+      framework::W_UZENET("Nem ehhez a rendszerhez tartozó adatbázis!"_852);
+      break;
+    case restore::Staged::ok:
+      done = query ? VTOLT_LEKERD(staging) : VTOLT(staging);
+      break;
+  }
+  services::TEMPTOR(backups / "temp");
+  services::TEMPTOR(temp);
+  rt::dbf::before_file_operation("remove blokkol");
+  rt::core::fs::remove_file(marker);
+  return done;
+}
+
+}  // namespace shell
