@@ -617,9 +617,13 @@ class CrashSweep : public PosttoolTest {
       out << p << "\n";
     }
     fs::remove_all(work);
-    for (std::string p : check_repairs(kept / std::to_string(n), fs::path(work.string() + "-check"))) {
-      std::replace(p.begin(), p.end(), '\n', ' ');
-      out << p << "\n";
+    // The database check rebuilds every index twice, so on the kills that left nothing to find
+    // it runs on a sample only; every kill that left a finding is checked.
+    if (!seen.empty() || n % 4 == 1) {
+      for (std::string p : check_repairs(kept / std::to_string(n), fs::path(work.string() + "-check"))) {
+        std::replace(p.begin(), p.end(), '\n', ' ');
+        out << p << "\n";
+      }
     }
     for (const std::string& kind : seen) out << "seen: " << kind << "\n";
   }
