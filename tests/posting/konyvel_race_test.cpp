@@ -19,6 +19,7 @@
 #include "posting/konyvel.h"
 #include "posting/konyvel_naplo.h"
 #include "posting_company.h"
+#include "runtime/core/error.h"
 #include "runtime/term/keys.h"
 
 namespace posting::testing {
@@ -307,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(t.field_of("tetel", "000403", "STORNO"), "000404");
                      EXPECT_EQ(t.count("tetel", "TAZON", "000402"), 0);
                    }},
-        // A new line's amount goes to its own account, not to one that took the record.
+        // A new line's amount goes to its own account, not to one that took the record; its
+        // own account being gone, the writer says so instead of leaving the turnover out.
         ReusedCase{"account_of_a_turnover",
                    [](RaceTest& t) { t.entry("000405", "V00"); },
                    "szamla", "KOD", "311",
@@ -320,12 +322,18 @@ INSTANTIATE_TEST_SUITE_P(
                      framework::area_index(framework::current_area()).set_order("tazon");
                      framework::area_index(framework::current_area()).seek("000405", true);
                      posting_state().KONTIR = {{"311", 50, 0, 0, 0, "911", 50, 0, 0, 0}};
-                     return KONTIRFELIR();
+                     try {
+                       KONTIRFELIR();
+                     } catch (const rt::core::RuntimeError& e) {
+                       return e.error().operation.find("\"311\"") != std::string::npos;
+                     }
+                     return false;
                    },
                    0,
                    [](RaceTest& t) {
+                     // The error comes at the first line's turnover: the credit line is never written.
                      EXPECT_EQ(t.turnover("312"), std::make_pair(0.0, 0.0));
-                     EXPECT_EQ(t.turnover("911"), std::make_pair(0.0, 50.0));
+                     EXPECT_EQ(t.turnover("911"), std::make_pair(0.0, 0.0));
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
