@@ -20,6 +20,7 @@
 #include "framework/getsys.h"
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
+#include "framework/wait_loop.h"
 #include "framework/window.h"
 #include "masterdata/partner.h"
 #include "masterdata/torzs.h"
