@@ -1,9 +1,9 @@
 // The year end's changes killed before each of their writes, through posttool, on fresh copies
 // of a small company: an unlock that removes an open next year, deleting the opening of a year
-// after a locked year, and the repair of a closing a dead workstation left unlocked. After every
-// kill the year list refuses exactly when verify names an interrupted year end, the repair
-// leaves the books as before or after the change, verify finds nothing and every index equals
-// a rebuild.
+// after a locked year, leaving the year list with a closing not locked, and the repair of a
+// closing a dead workstation left unlocked. After every kill the year list on the headless
+// screen refuses exactly when verify names an interrupted year end, the repair leaves the books
+// as before or after the change, verify finds nothing and every index equals a rebuild.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "../closing/year_end_fixture.h"
+#include "closing/zaras.h"
+#include "runtime/term/keys.h"
 
 namespace closing {
 namespace {
@@ -38,9 +40,13 @@ std::string describe(const Books& b) {
   return out;
 }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+//! `b` without the postings `gone`: their listed rows, entries and lines.
+Books without(Books b, const std::vector<std::string>& gone) {
+  const auto named = [&](const std::string& s) {
+    return std::any_of(gone.begin(), gone.end(), [&](const std::string& id) { return s.find(id) != std::string::npos; });
+  };
+  for (auto* part : {&b.listed, &b.entries, &b.lines}) part->erase(std::remove_if(part->begin(), part->end(), named), part->end());
+  return b;
 }
 
 class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::PosttoolTest> {
@@ -79,6 +85,22 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
     for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
     fs::copy(pristine, dir(), fs::copy_options::recursive);
   }
+  //! Enters the year list on the headless screen and leaves it with Esc, on a copy of the
+  //! company as the kill left it (leaving the list may write); whether the list refused.
+  bool year_list_refuses() {
+    framework::DBCLOSE();
+    const fs::path look = program_ / "look";
+    fs::remove_all(look);
+    fs::copy(dir(), look, fs::copy_options::recursive);
+    data().PATH1 = look;
+    const std::size_t from = backend().frame_count();
+    backend().keys({rt::term::K_ESC});  // the refusal's message, or the list itself
+    NYITZAR();
+    framework::DBCLOSE();
+    data().PATH1 = dir();
+    fs::remove_all(look);
+    return backend().showed_since(from, "nem futott le teljesen");
+  }
   //! Sweeps `change` (posttool arguments after the company) over every write it makes; the
   //! states a repaired company may be in are `allowed`.
   void sweep(const std::string& change, const std::vector<Books>& allowed) {
@@ -99,10 +121,7 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
       }
       const Run verified = tool("posttool verify " + co());
       const bool named = verified.out.find("interrupted year end") != std::string::npos;
-      // A change of the year list that refuses before it writes: only the year end's own
-      // refusal names the interrupted year end.
-      tool("posttool year " + co() + " 1900 lock 0");
-      const bool refused = slurp(program_ / "err.txt").find("nem futott le teljesen") != std::string::npos;
+      const bool refused = year_list_refuses();
       EXPECT_EQ(named, refused) << "kill before write " << kill_at << ": " << verified.out;
       EXPECT_EQ(tool("posttool repair " + co()).code, 0);
       const Run clean = tool("posttool verify " + co());
@@ -126,16 +145,9 @@ TEST_F(YearEndSweepTest, UnlockWithAnOpenNextYear) {
   listed("000008", "2024", 1, "311", "491", 200);
   add("devnyito", {{{"EV", "2024"}, {"SZAMLA", "384"}}});
   const Books before = books();
-  Books unlocked = before;
+  Books unlocked = without(before, {"000007", "000008"});
   unlocked.years = {"2023/20230101/????????"};
-  unlocked.listed.clear();
   unlocked.devnyito.clear();
-  unlocked.entries.erase(std::remove(unlocked.entries.begin(), unlocked.entries.end(), "000007"), unlocked.entries.end());
-  unlocked.entries.erase(std::remove(unlocked.entries.begin(), unlocked.entries.end(), "000008"), unlocked.entries.end());
-  std::vector<std::string> kept;
-  for (const std::string& l : unlocked.lines)
-    if (l.find("/000007/") == std::string::npos && l.find("/000008/") == std::string::npos) kept.push_back(l);
-  unlocked.lines = kept;
   Books cut = unlocked;  // an unlock cut after the next year's row went: still locked
   cut.years = {"2023/20230101/20240115"};
   sweep("year " + co() + " 2023 unlock", {before, unlocked, cut});
@@ -145,31 +157,29 @@ TEST_F(YearEndSweepTest, DeletingTheOpeningAfterALockedYear) {
   years({{"2023", "20230101", "20240115"}, {"2024", "20240101", ""}});
   listed("000007", "2024", 1, "384", "491", 300);
   const Books before = books();
-  Books removed = before;
+  Books removed = without(before, {"000007"});
   removed.years = {"2023/20230101/20240115"};
-  removed.listed.clear();
-  removed.entries.erase(std::remove(removed.entries.begin(), removed.entries.end(), "000007"), removed.entries.end());
-  std::vector<std::string> kept;
-  for (const std::string& l : removed.lines)
-    if (l.find("/000007/") == std::string::npos) kept.push_back(l);
-  removed.lines = kept;
   sweep("year " + co() + " 2024 delete-opening", {before, removed});
+}
+
+// Esc out of the list after a closing run without the lock: ZARAS is blanked first, then the
+// closing goes, so every kill leaves the marker of an interrupted closing until the last write.
+TEST_F(YearEndSweepTest, LeavingTheListWithAClosingNotLocked) {
+  years({{"2024", "20240101", "????????"}});
+  listed("000007", "2024", 2, "5211", "493", 500);
+  listed("000008", "2024", 2, "493", "911", 700);
+  const Books before = books();
+  Books left = without(before, {"000007", "000008"});
+  left.years = {"2024/20240101/"};
+  sweep("year " + co() + " 2024 leave", {before, left});
 }
 
 TEST_F(YearEndSweepTest, TheRepairOfAClosingLeftUnlocked) {
   years({{"2024", "20240101", "????????"}});
   listed("000007", "2024", 2, "5211", "493", 500);
   listed("000008", "2024", 2, "493", "911", 700);
-  Books repaired = books();
+  Books repaired = without(books(), {"000007", "000008"});
   repaired.years = {"2024/20240101/"};
-  repaired.listed.clear();
-  std::vector<std::string> entries, lines;
-  for (const std::string& e : repaired.entries)
-    if (e != "000007" && e != "000008") entries.push_back(e);
-  for (const std::string& l : repaired.lines)
-    if (l.find("/000007/") == std::string::npos && l.find("/000008/") == std::string::npos) lines.push_back(l);
-  repaired.entries = entries;
-  repaired.lines = lines;
   sweep("repair " + co(), {repaired});
 }
 
