@@ -1,6 +1,6 @@
 // The year list of the company menu: the business years with their opening and closing state,
-// the keys that open, close, lock, unlock, view and delete them, and the changes behind those
-// keys that posttool runs as well (zaras_lista.h).
+// the keys that open, close, lock, unlock, view, print and delete them, and the changes behind
+// those keys that posttool runs as well (zaras_lista.h).
 //
 //   Rule 1: a refused key changes nothing: every refusal is tested before the first write.
 //   Rule 2: the list reads "evek" through its own work area; every change goes through the
@@ -320,8 +320,9 @@ void view_year_postings(std::string_view year, std::string_view mode) {
 
 namespace {
 
-//! The frames of a posting's first row: none over the posting's own cells, a top rule over the
-//! line columns, the amounts' inner sides drawn so the two halves read apart.
+//! The frames of a posting's first row: none over the posting's own cells, a rule above its
+//! lines, and the rule between the debit and the credit half (the right side of the debit
+//! amount, the left side of the credit account).
 const std::string kPostingFrames = std::string(15, ' ') + "TF1TF12F11F1TF1TF1";
 //! The frames of each further line row: the rule between the debit and the credit half.
 const std::string kLineFrames = std::string(21, ' ') + "RF1LF1";
