@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../closing/year_end_fixture.h"
+#include "dbfread_print.h"
 #include "closing/zaras.h"
 #include "runtime/term/keys.h"
 
@@ -101,8 +102,33 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
     fs::remove_all(look);
     return backend().showed_since(from, "nem futott le teljesen");
   }
+  //! Every live record of `folder` as python3-dbfread reads it, one a line, sorted (a record
+  //! may be reused elsewhere in its table), the id counter aside.
+  std::string read_by_dbfread(const fs::path& folder) {
+    framework::DBCLOSE();
+    const fs::path script = program_ / "read.py";
+    if (!fs::exists(script)) std::ofstream(script) << crash_testing::kDbfreadPrint;
+    const std::string command = "/usr/bin/python3 " + script.string() + " " + folder.string() + " razon.TAZON 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    EXPECT_EQ(::pclose(pipe), 0) << out;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
+      end = out.find('\n', at);
+      if (end == std::string::npos) end = out.size();
+      lines.push_back(out.substr(at, end - at));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (const std::string& l : lines) sorted += l + "\n";
+    return sorted;
+  }
   //! Sweeps `change` (posttool arguments after the company) over every write it makes; the
-  //! states a repaired company may be in are `allowed`.
+  //! states a repaired company may be in are `allowed`. A company repaired to the books before
+  //! or after the change must also hold, record for record as dbfread reads it, what the
+  //! company before the change or after a run that was not killed holds.
   void sweep(const std::string& change, const std::vector<Books>& allowed) {
     // The postings were written by hand: the counter stands above them, as if they were issued.
     parameter("TAZON", "000100");
@@ -110,6 +136,16 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
     const fs::path pristine = program_ / "pristine";
     fs::remove_all(pristine);
     fs::copy(dir(), pristine, fs::copy_options::recursive);
+    const Books before = books();
+    const std::string before_read = read_by_dbfread(pristine);
+    struct Repaired {
+      int kill_at;
+      Books books;
+      std::string read;
+    };
+    std::vector<Repaired> repaired;
+    Books done;
+    std::string done_read;
     int writes = 0;
     for (int kill_at = 1; kill_at < 500; ++kill_at) {
       restore(pristine);
@@ -117,6 +153,8 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
       if (!changed.killed) {
         EXPECT_EQ(changed.code, 0) << change;
         writes = kill_at - 1;
+        done = books();
+        done_read = read_by_dbfread(dir());
         break;
       }
       const Run verified = tool("posttool verify " + co());
@@ -130,12 +168,20 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
       bool known = false;
       for (const Books& b : allowed) known = known || b == after;
       EXPECT_TRUE(known) << "kill before write " << kill_at << ": " << describe(after);
+      repaired.push_back({kill_at, after, read_by_dbfread(dir())});
       std::string check = "dbftool check";
       for (const auto& e : fs::directory_iterator(dir()))
         if (e.path().extension() == ".cdx") check += " " + (dir() / e.path().stem()).string() + ".dbf";
       EXPECT_EQ(tool(check).code, 0) << "kill before write " << kill_at;
     }
     EXPECT_GT(writes, 0) << change;
+    for (const Repaired& r : repaired) {
+      // A state neither before nor after (an unlock cut short) has only the books compared.
+      const std::string* expected = r.books == before ? &before_read : r.books == done ? &done_read : nullptr;
+      if (expected) {
+        EXPECT_EQ(r.read, *expected) << "kill before write " << r.kill_at;
+      }
+    }
   }
 };
 
