@@ -1,6 +1,6 @@
 // The year list of the company menu: the business years with their opening and closing state,
-// the keys that open, close, lock, unlock, view and delete them, and the changes behind those
-// keys that posttool runs as well (zaras_lista.h).
+// the keys that open, close, lock, unlock, view, print and delete them, and the changes behind
+// those keys that posttool runs as well (zaras_lista.h).
 //
 //   Rule 1: a refused key changes nothing: every refusal is tested before the first write.
 //   Rule 2: the list reads "evek" through its own work area; every change goes through the
@@ -26,6 +26,8 @@
 #include "masterdata/torzs.h"
 #include "posting/konyvel.h"
 #include "posting/konyvel_kontir.h"
+#include "reports/foktablakez.h"
+#include "reports/list_run.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/literal.h"
@@ -37,6 +39,8 @@
 #include "runtime/term/terminal.h"
 #include "runtime/widgets/browse.h"
 #include "services/ujfokpr_jog.h"
+#include "services/ujfokpr_kontir.h"
+#include "services/ujfokpr_lista.h"
 #include "services/ujfokpr_megnez.h"
 #include "services/ujfokpr_nyelv.h"
 
@@ -305,10 +309,94 @@ void view_year_postings(std::string_view year, std::string_view mode) {
                                rt::dbf::workspace().select(tetel.number());
                                services::NOTESZ(true, "tetel");
                                return KeyOutcome::redraw;
-                             case keys::K_F10: return KeyOutcome::handled;
+                             case keys::K_F10:
+                               KINYOMT(ids, mode, year);
+                               return KeyOutcome::redraw;
                              default: return KeyOutcome::ignored;
                            }
                          }});
+}
+
+// ---- Printing the opening or the closing postings ---------------------------------------------
+
+namespace {
+
+//! The frames of a posting's first row: none over the posting's own cells, a rule above its
+//! lines, and the rule between the debit and the credit half (the right side of the debit
+//! amount, the left side of the credit account).
+const std::string kPostingFrames = std::string(15, ' ') + "TF1TF12F11F1TF1TF1";
+//! The frames of each further line row: the rule between the debit and the credit half.
+const std::string kLineFrames = std::string(21, ' ') + "RF1LF1";
+//! The total row's cells A to N in the heading style.
+const std::string kTotalCells(14, '5');
+
+//! The name of account `code` in the list language, "" when the chart has no such code.
+std::string account_name(WorkArea& szamla, const std::string& code) {
+  if (!framework::area_index(szamla).seek(rt::core::padr(code, 10), true) || field(szamla, "KOD") != code)
+    return {};
+  return services::SZLANEV();
+}
+
+Value date_value(WorkArea& area, std::string_view name) {
+  return Value::date(rt::core::stod(alltrim(area.get(name).as_text())));
+}
+
+//! One posting's rows: its header row with the first line pair, a row for every further pair,
+//! and its totals.
+void posting_rows(WorkArea& tetel, WorkArea& szamla) {
+  reports::TABLASOR({.types = std::string(reports::kRuleRow)});
+  reports::TABLASOR({.borders = kPostingFrames});
+  reports::ADATBEIR("A", Value(field(tetel, "TAZON")));
+  reports::ADATBEIR("B", date_value(tetel, "KELTE"));
+  reports::ADATBEIR("C", date_value(tetel, "KONYVELES"));
+  reports::ADATBEIR("D", Value(field(tetel, "SZOVEG")));
+  reports::ADATBEIR("E", Value(field(tetel, "BIZSZAM")));
+  rt::dbf::workspace().select(tetel.number());
+  posting::FELTOLT();
+  const std::vector<services::KontirSor>& pairs = services::posting_state().KONTIR;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i > 0) reports::TABLASOR({.borders = kLineFrames});
+    const services::KontirSor& pair = pairs[i];
+    if (const std::string debit = alltrim(pair.tart_szamla); !debit.empty()) {
+      reports::ADATBEIR("F", Value(debit));
+      reports::ADATBEIR("G", Value(account_name(szamla, debit)));
+      reports::ADATBEIR("H", Value::number(pair.tart_ft, 2));
+    }
+    if (const std::string credit = alltrim(pair.kov_szamla); !credit.empty()) {
+      reports::ADATBEIR("I", Value(credit));
+      reports::ADATBEIR("J", Value(account_name(szamla, credit)));
+      reports::ADATBEIR("K", Value::number(pair.kov_ft, 2));
+    }
+  }
+  reports::TABLASOR({.cell_info = kTotalCells});
+  reports::ADATBEIR("G", Value(services::KIV(57)));
+  reports::ADATBEIR("H", Value::number(posting::FOERTEK("T"), 2));
+  reports::ADATBEIR("K", Value::number(posting::FOERTEK("K"), 2));
+}
+
+}  // namespace
+
+void KINYOMT(const std::vector<std::string>& ids, std::string_view mode, std::string_view year) {
+  framework::TraceFrame frame("KINYOMT");
+  reports::ListRun list("ZARAS.KINYOMT", "NYZ");
+  reports::title_caption(mode == "ny" ? 146 : 147);
+  services::lista_state().HEADER2 = services::KIV(98) + ": " + alltrim(year);
+  {
+    // The lines are loaded into a state of the list's own: a caller with an entry in hand
+    // (the view draws the entry under its cursor) keeps its lines.
+    services::PostingState lines;
+    services::PostingStateScope lines_scope(lines);
+    framework::OwnerScope tables("ZARAS.KINYOMT");
+    // The line loader reads the entry under the posting alias, the account name the chart under
+    // its own: the view's open areas are shared, not opened twice.
+    WorkArea& tetel = tables.open("tetel", company(), "TETEL");
+    framework::area_index(tetel).set_order("tazon");
+    WorkArea& szamla = tables.open("szamla", company(), "SZAMLA");
+    framework::area_index(szamla).set_order("sz1");
+    for (const std::string& id : ids)
+      if (posting::find_entry(tetel, id)) posting_rows(tetel, szamla);
+  }
+  list.show();
 }
 
 // ---- The year list ---------------------------------------------------------------------------

@@ -59,4 +59,9 @@ void delete_opening(std::string_view year);
 //! Views the opening ("ny") or the closing postings (anything else) of `year`.
 void view_year_postings(std::string_view year, std::string_view mode);
 
+//! Prints the postings `ids` of `year` as report "NYZ", titled as the opening ("ny") or the
+//! closing postings (anything else), and shows it in the list viewer. An id whose entry is
+//! gone is left out.
+void KINYOMT(const std::vector<std::string>& ids, std::string_view mode, std::string_view year);
+
 }  // namespace closing

@@ -42,4 +42,24 @@ void ListRun::open() {
   framework::area_index(tablafej).seek(rt::core::padr(code_, 8), true);
 }
 
+void title_caption(int caption) {
+  rt::dbf::WorkArea* tabfej = rt::dbf::workspace().find("TABFEJ");
+  rt::dbf::WorkArea* tablafej = rt::dbf::workspace().find("TABLAFEJ");
+  if (tabfej == nullptr || tablafej == nullptr || tablafej->eof()) return;
+  const std::string code = tablafej->get("TABLA").as_text();
+  const auto at = tabfej->recno();
+  for (tabfej->go_top(); !tabfej->eof(); tabfej->skip()) {
+    const std::string cell = tabfej->get("FEJCELLA").as_text();
+    if (tabfej->get("TABLA").as_text() != code || (cell != "XX" && cell != "NY")) continue;
+    framework::KeepSelection keep;
+    rt::dbf::workspace().select(tabfej->number());
+    framework::REC_LOCK();
+    tabfej->put("MEZOKOD", rt::core::Value::number(caption, 0));
+    // The copy was made with the caption's text in the list language; it goes along.
+    tabfej->put("NEV", rt::core::Value(services::KIV(caption)));
+    tabfej->unlock();
+  }
+  tabfej->go_to(at);
+}
+
 }  // namespace reports

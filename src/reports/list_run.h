@@ -40,4 +40,8 @@ class ListRun {
   std::string prefix_;
 };
 
+//! Gives the list's title rows ("XX", "NY") of the current report, in the list's own copy of
+//! the headings, the caption `caption`: for lists whose title depends on what they list.
+void title_caption(int caption);
+
 }  // namespace reports

@@ -188,27 +188,6 @@ std::vector<Csoport> group(const std::vector<const Tetel*>& items, std::string (
   return out;
 }
 
-//! The list's title rows ("XX", "NY") in the list's own copy of the headings take `caption`.
-void title_caption(int caption) {
-  WorkArea* tabfej = rt::dbf::workspace().find("TABFEJ");
-  WorkArea* tablafej = rt::dbf::workspace().find("TABLAFEJ");
-  if (tabfej == nullptr || tablafej == nullptr || tablafej->eof()) return;
-  const std::string code = tablafej->get("TABLA").as_text();
-  const auto at = tabfej->recno();
-  for (tabfej->go_top(); !tabfej->eof(); tabfej->skip()) {
-    const std::string cell = tabfej->get("FEJCELLA").as_text();
-    if (tabfej->get("TABLA").as_text() != code || (cell != "XX" && cell != "NY")) continue;
-    framework::KeepSelection keep;
-    rt::dbf::workspace().select(tabfej->number());
-    framework::REC_LOCK();
-    tabfej->put("MEZOKOD", Value::number(caption, 0));
-    // The copy was made with the caption's text in the list language; it goes along.
-    tabfej->put("NEV", Value(services::KIV(caption)));
-    tabfej->unlock();
-  }
-  tabfej->go_to(at);
-}
-
 std::string period_line(std::string_view key) { return services::KIV(176) + ": " + AFAIDOSZAK(key); }
 
 }  // namespace
@@ -279,7 +258,7 @@ void afalist2_rows(int entry, std::string_view key, std::string_view category) {
   const bool customer = entry == 1 || entry == 2 || entry == 5 || entry == 6;
   const bool itemised = entry % 2 == 1;
   const bool self_revision = entry >= 5;
-  title_caption(customer ? 1 : 4);
+  reports::title_caption(customer ? 1 : 4);
   services::ListaState& lines = services::lista_state();
   lines.HEADER1 = KATKI(category) + " - " + services::KIV(itemised ? 2 : 16);
   lines.HEADER2 = period_line(key);

@@ -2,6 +2,7 @@
 // without a screen, the repair of a year end a kill left half done, and verify naming it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,20 @@ TEST_F(PosttoolYearTest, AnInterruptedClosingIsNamedRefusedAndRepaired) {
   EXPECT_EQ(repaired.out, "Megszakított évzárás törlésre került. Év: 2024\n");
   EXPECT_EQ(posttool("verify " + co()).out, "");
   EXPECT_EQ(posttool("repair " + co()).out, "") << "nothing left to do";
+}
+
+// Leaving the list removes the closing its own run left unlocked, though the list would not
+// open on it again: the list was open before the run.
+TEST_F(PosttoolYearTest, LeaveRemovesAClosingNotLockedWithItsPostings) {
+  years({{"2024", "20240101", "????????"}});
+  listed("000007", "2024", 2, "5211", "493", 500);
+  EXPECT_EQ(posttool("year " + co() + " 2024 lock 20250110").code, 1) << "the list would refuse it";
+  EXPECT_EQ(posttool("year " + co() + " 2024 leave").code, 0) << errors();
+  EXPECT_EQ(zaras("2024"), "");
+  EXPECT_TRUE(ids("ev_azon").empty());
+  const std::vector<std::string> entries = ids("tetel");
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "000007"), 0);
+  EXPECT_EQ(posttool("verify " + co()).out, "");
 }
 
 TEST_F(PosttoolYearTest, VerifyNamesUnlistedYearEndEntriesAndRowsWithoutEntries) {

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "../reports/report_rows.h"
+#include "reports/foktablakez.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/strfn.h"
+#include "services/ujfokpr_lista.h"
 #include "shell_fixture.h"
 
 namespace closing {
@@ -25,6 +28,7 @@ using rt::term::K_F4;
 using rt::term::K_F6;
 using rt::term::K_F8;
 using rt::term::K_F9;
+using rt::term::K_F10;
 using rt::term::K_UP;
 
 using Row = std::map<std::string, std::string>;
@@ -395,6 +399,105 @@ TEST_P(F2WindowTest, LeftWithoutADateOpensNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, F2WindowTest, ::testing::Values("", "20231231"),
                          [](const auto& info) { return info.param.empty() ? "Esc" : "DateBeforeTheClosedYear"; });
+
+// ---- Printing the opening and the closing postings (F10 of the views) ----------------------
+
+//! The report as a list's viewer showed it.
+struct ShownReport {
+  std::vector<std::string> rows;
+  std::string title, header2;
+};
+
+//! Reads the report the first time the program waits with a list's tables open: the viewer's
+//! first wait, before leaving it deletes them. The run owns the backend, the test `shown`.
+class ReportReadingBackend : public shell::testing::WaitRecordingBackend {
+ public:
+  explicit ReportReadingBackend(ShownReport& shown) : WaitRecordingBackend({45, 100}), shown_(shown) {}
+  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
+    if (timeout.count() > 0 && !read_ && rt::dbf::workspace().find("TABLA") != nullptr) {
+      read_ = true;
+      shown_.rows = reports::testing::report_rows({.last = 'K', .cell_info = true, .borders = true});
+      shown_.title = rt::core::cp852_to_utf8(reports::TNEV("XX"));
+      shown_.header2 = rt::core::cp852_to_utf8(services::lista_state().HEADER2);
+    }
+    return WaitRecordingBackend::read_event(timeout);
+  }
+
+ private:
+  ShownReport& shown_;
+  bool read_ = false;
+};
+
+class YearPostingsPrintTest : public YearListMenuTest {
+ protected:
+  YearPostingsPrintTest() {
+    add_company_rows("EVV", "szamla", {{{"KOD", "912"}, {"NEV", "Export értékesítés"}}});
+    // 2024 locked, 2025 opened from it.
+    years({{"2024", "20240101", "20250110"}, {"2025", "20250101", ""}});
+    // A closing posting of three lines in two pairs, with a document number and a long text.
+    add_company_rows("EVV", "ev_azon", {{{"EV", "2024"}, {"JEL", "2"}, {"TAZON", "000011"}},
+                                        {{"EV", "2024"}, {"JEL", "2"}, {"TAZON", "000099"}}});
+    add_company_rows("EVV", "tetel", {{{"TAZON", "000011"}, {"NAPLO", "V00"}, {"KONYVTIPUS", "Z"},
+                                       {"KELTE", "20250105"}, {"KONYVELES", "20241231"}, {"DNEM", "HUF"},
+                                       {"BIZSZAM", "Z-1"}, {"SZOVEG", "Értékesítés árbevételének zárása"}}});
+    add_company_rows("EVV", "tart", {{{"TAZON", "000011"}, {"SZAMLA", "911"}, {"ERTEK", "1000"}},
+                                     {{"TAZON", "000011"}, {"SZAMLA", "912"}, {"ERTEK", "500.25"}}});
+    add_company_rows("EVV", "kov", {{{"TAZON", "000011"}, {"SZAMLA", "493"}, {"ERTEK", "1500.25"}}});
+    // A second closing posting, and the first listed again: shown once.
+    listed("000012", "2024", 2, "493", "492", "1500.25");
+    add_company_rows("EVV", "ev_azon", {{{"EV", "2024"}, {"JEL", "2"}, {"TAZON", "000011"}}});
+    listed("000021", "2025", 1, "381", "491", "300");
+  }
+  //! Into the year list, `to_view` there, F10 in the view, then out of the viewer, the view and
+  //! the program; the report the viewer showed lands in `shown_`.
+  void print(const std::vector<int>& to_view) {
+    adopt(new ReportReadingBackend(shown_));
+    enter_list();
+    keys(to_view);
+    keys({K_F10, K_ESC, K_ESC});
+    leave_list();
+  }
+  ShownReport shown_;
+};
+
+// One posting's rows: a rule row before every posting but the first, its header row with the
+// first line pair under the frames of the line columns, a row per further pair with the rule
+// between the halves, and the totals in the heading style. The entry listed without its
+// posting is left out, the one listed twice printed once.
+TEST_F(YearPostingsPrintTest, F10OfTheClosingViewPrintsEachPostingWithItsLinePairsAndTotals) {
+  print({K_F8});
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  const std::string head = "CDDCCCCZCCZ 0  [               TF1TF12F11F1TF1TF1]";
+  const std::string pair = "CDDCCCCZCCZ 0  [                     RF1LF1]";
+  const std::string total = "CDDCCCCZCCZ 0 55555555555555 []";
+  EXPECT_EQ(reports::testing::joined(shown_.rows),
+            reports::testing::joined({
+                head + "|000011|2025.01.05|2024.12.31|Értékesítés árbevételének zárása|Z-1|911|Belföldi értékesítés|1000|493|Adózott eredmény elszámolási számla|1500.25",
+                pair + "||||||912|Export értékesítés|500.25",
+                total + "|||||||Összesen:|1500.25|||1500.25",
+                "-",
+                head + "|000012|2024.12.31|2024.12.31|Záró mérleg||493|Adózott eredmény elszámolási számla|1500.25|492|"
+                "Zárómérleg számla|1500.25",
+                total + "|||||||Összesen:|1500.25|||1500.25",
+            }));
+  EXPECT_EQ(shown_.title, "Zárás tételei");
+  EXPECT_EQ(shown_.header2, "Üzleti év: 2024");
+  EXPECT_TRUE(ever_showed("Zárás tételei")) << "the viewer shows the list's title";
+  EXPECT_EQ(ids("tetel"), (std::vector<std::string>{"000011", "000012", "000021"})) << "printing changes nothing";
+}
+
+TEST_F(YearPostingsPrintTest, F10OfTheOpeningViewPrintsTheOpeningUnderItsOwnTitle) {
+  print({K_DOWN, K_F4});
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_EQ(reports::testing::joined(shown_.rows),
+            reports::testing::joined({
+                "CDDCCCCZCCZ 0  [               TF1TF12F11F1TF1TF1]|000021|2025.01.01|2025.01.01|Nyitó mérleg||381|"
+                "Pénztár|300|491|Nyitómérleg számla|300",
+                "CDDCCCCZCCZ 0 55555555555555 []|||||||Összesen:|300|||300",
+            }));
+  EXPECT_EQ(shown_.title, "Nyitó mérleg tételei");
+  EXPECT_EQ(shown_.header2, "Üzleti év: 2025");
+}
 
 }  // namespace
 }  // namespace closing

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "dbfread_print.h"
 #include "../posting/posttool_fixture.h"
 #include "runtime/core/codepage.h"
 #include "runtime/dbf/index_area.h"
@@ -206,28 +207,6 @@ Company read_in_program(const fs::path& co) {
   return company;
 }
 
-//! The same print of every live record by python3-dbfread.
-const char* const kReader = R"(import dbfread, os, sys
-folder = sys.argv[1]
-out = []
-for name in sorted(n for n in os.listdir(folder) if n.lower().endswith('.dbf')):
-    table = dbfread.DBF(os.path.join(folder, name), encoding='cp852', char_decode_errors='strict')
-    for r in table:
-        row = [name[:-4].lower()]
-        for f in table.fields:
-            v = r[f.name]
-            if f.type == 'N':
-                row.append('%.*f' % (f.decimal_count, (v or 0) + 0.0))
-            elif f.type == 'L':
-                row.append('T' if v else 'F')
-            else:
-                s = (v or '') if f.type == 'M' else (v or '').rstrip(' \0')
-                for a, b in (('\\', '\\\\'), ('|', '\\|'), ('\r', '\\r'), ('\n', '\\n')):
-                    s = s.replace(a, b)
-                row.append(s)
-        out.append('|'.join(row))
-sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
-)";
 
 std::string print(const Company& company) {
   std::string out;
@@ -425,7 +404,7 @@ class CrashSweep : public PosttoolTest {
     line("kov", "000004", "911", 7876);
     line("kov", "000004", "467", 2127);
     framework::DBCLOSE();
-    std::ofstream(dir().parent_path() / (dir().filename().string() + "-read.py")) << kReader;
+    std::ofstream(dir().parent_path() / (dir().filename().string() + "-read.py")) << crash_testing::kDbfreadPrint;
   }
   ~CrashSweep() override { fs::remove(reader()); }
 

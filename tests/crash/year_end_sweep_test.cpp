@@ -1,9 +1,9 @@
 // The year end's changes killed before each of their writes, through posttool, on fresh copies
 // of a small company: an unlock that removes an open next year, deleting the opening of a year
-// after a locked year, and the repair of a closing a dead workstation left unlocked. After every
-// kill the year list refuses exactly when verify names an interrupted year end, the repair
-// leaves the books as before or after the change, verify finds nothing and every index equals
-// a rebuild.
+// after a locked year, leaving the year list with a closing not locked, and the repair of a
+// closing a dead workstation left unlocked. After every kill the year list on the headless
+// screen refuses exactly when verify names an interrupted year end, the repair leaves the books
+// as before or after the change, verify finds nothing and every index equals a rebuild.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "../closing/year_end_fixture.h"
+#include "dbfread_print.h"
+#include "closing/zaras.h"
+#include "runtime/term/keys.h"
 
 namespace closing {
 namespace {
@@ -38,9 +41,13 @@ std::string describe(const Books& b) {
   return out;
 }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+//! `b` without the postings `gone`: their listed rows, entries and lines.
+Books without(Books b, const std::vector<std::string>& gone) {
+  const auto named = [&](const std::string& s) {
+    return std::any_of(gone.begin(), gone.end(), [&](const std::string& id) { return s.find(id) != std::string::npos; });
+  };
+  for (auto* part : {&b.listed, &b.entries, &b.lines}) part->erase(std::remove_if(part->begin(), part->end(), named), part->end());
+  return b;
 }
 
 class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::PosttoolTest> {
@@ -79,8 +86,49 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
     for (const auto& e : fs::directory_iterator(dir())) fs::remove_all(e.path());
     fs::copy(pristine, dir(), fs::copy_options::recursive);
   }
+  //! Enters the year list on the headless screen and leaves it with Esc, on a copy of the
+  //! company as the kill left it (leaving the list may write); whether the list refused.
+  bool year_list_refuses() {
+    framework::DBCLOSE();
+    const fs::path look = program_ / "look";
+    fs::remove_all(look);
+    fs::copy(dir(), look, fs::copy_options::recursive);
+    data().PATH1 = look;
+    const std::size_t from = backend().frame_count();
+    backend().keys({rt::term::K_ESC});  // the refusal's message, or the list itself
+    NYITZAR();
+    framework::DBCLOSE();
+    data().PATH1 = dir();
+    fs::remove_all(look);
+    return backend().showed_since(from, "nem futott le teljesen");
+  }
+  //! Every live record of `folder` as python3-dbfread reads it, one a line, sorted (a record
+  //! may be reused elsewhere in its table), the id counter aside.
+  std::string read_by_dbfread(const fs::path& folder) {
+    framework::DBCLOSE();
+    const fs::path script = program_ / "read.py";
+    if (!fs::exists(script)) std::ofstream(script) << crash_testing::kDbfreadPrint;
+    const std::string command = "/usr/bin/python3 " + script.string() + " " + folder.string() + " razon.TAZON 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    EXPECT_EQ(::pclose(pipe), 0) << out;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
+      end = out.find('\n', at);
+      if (end == std::string::npos) end = out.size();
+      lines.push_back(out.substr(at, end - at));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (const std::string& l : lines) sorted += l + "\n";
+    return sorted;
+  }
   //! Sweeps `change` (posttool arguments after the company) over every write it makes; the
-  //! states a repaired company may be in are `allowed`.
+  //! states a repaired company may be in are `allowed`. A company repaired to the books before
+  //! or after the change must also hold, record for record as dbfread reads it, what the
+  //! company before the change or after a run that was not killed holds.
   void sweep(const std::string& change, const std::vector<Books>& allowed) {
     // The postings were written by hand: the counter stands above them, as if they were issued.
     parameter("TAZON", "000100");
@@ -88,6 +136,16 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
     const fs::path pristine = program_ / "pristine";
     fs::remove_all(pristine);
     fs::copy(dir(), pristine, fs::copy_options::recursive);
+    const Books before = books();
+    const std::string before_read = read_by_dbfread(pristine);
+    struct Repaired {
+      int kill_at;
+      Books books;
+      std::string read;
+    };
+    std::vector<Repaired> repaired;
+    Books done;
+    std::string done_read;
     int writes = 0;
     for (int kill_at = 1; kill_at < 500; ++kill_at) {
       restore(pristine);
@@ -95,14 +153,13 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
       if (!changed.killed) {
         EXPECT_EQ(changed.code, 0) << change;
         writes = kill_at - 1;
+        done = books();
+        done_read = read_by_dbfread(dir());
         break;
       }
       const Run verified = tool("posttool verify " + co());
       const bool named = verified.out.find("interrupted year end") != std::string::npos;
-      // A change of the year list that refuses before it writes: only the year end's own
-      // refusal names the interrupted year end.
-      tool("posttool year " + co() + " 1900 lock 0");
-      const bool refused = slurp(program_ / "err.txt").find("nem futott le teljesen") != std::string::npos;
+      const bool refused = year_list_refuses();
       EXPECT_EQ(named, refused) << "kill before write " << kill_at << ": " << verified.out;
       EXPECT_EQ(tool("posttool repair " + co()).code, 0);
       const Run clean = tool("posttool verify " + co());
@@ -111,12 +168,20 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
       bool known = false;
       for (const Books& b : allowed) known = known || b == after;
       EXPECT_TRUE(known) << "kill before write " << kill_at << ": " << describe(after);
+      repaired.push_back({kill_at, after, read_by_dbfread(dir())});
       std::string check = "dbftool check";
       for (const auto& e : fs::directory_iterator(dir()))
         if (e.path().extension() == ".cdx") check += " " + (dir() / e.path().stem()).string() + ".dbf";
       EXPECT_EQ(tool(check).code, 0) << "kill before write " << kill_at;
     }
     EXPECT_GT(writes, 0) << change;
+    for (const Repaired& r : repaired) {
+      // A state neither before nor after (an unlock cut short) has only the books compared.
+      const std::string* expected = r.books == before ? &before_read : r.books == done ? &done_read : nullptr;
+      if (expected) {
+        EXPECT_EQ(r.read, *expected) << "kill before write " << r.kill_at;
+      }
+    }
   }
 };
 
@@ -126,16 +191,9 @@ TEST_F(YearEndSweepTest, UnlockWithAnOpenNextYear) {
   listed("000008", "2024", 1, "311", "491", 200);
   add("devnyito", {{{"EV", "2024"}, {"SZAMLA", "384"}}});
   const Books before = books();
-  Books unlocked = before;
+  Books unlocked = without(before, {"000007", "000008"});
   unlocked.years = {"2023/20230101/????????"};
-  unlocked.listed.clear();
   unlocked.devnyito.clear();
-  unlocked.entries.erase(std::remove(unlocked.entries.begin(), unlocked.entries.end(), "000007"), unlocked.entries.end());
-  unlocked.entries.erase(std::remove(unlocked.entries.begin(), unlocked.entries.end(), "000008"), unlocked.entries.end());
-  std::vector<std::string> kept;
-  for (const std::string& l : unlocked.lines)
-    if (l.find("/000007/") == std::string::npos && l.find("/000008/") == std::string::npos) kept.push_back(l);
-  unlocked.lines = kept;
   Books cut = unlocked;  // an unlock cut after the next year's row went: still locked
   cut.years = {"2023/20230101/20240115"};
   sweep("year " + co() + " 2023 unlock", {before, unlocked, cut});
@@ -145,31 +203,29 @@ TEST_F(YearEndSweepTest, DeletingTheOpeningAfterALockedYear) {
   years({{"2023", "20230101", "20240115"}, {"2024", "20240101", ""}});
   listed("000007", "2024", 1, "384", "491", 300);
   const Books before = books();
-  Books removed = before;
+  Books removed = without(before, {"000007"});
   removed.years = {"2023/20230101/20240115"};
-  removed.listed.clear();
-  removed.entries.erase(std::remove(removed.entries.begin(), removed.entries.end(), "000007"), removed.entries.end());
-  std::vector<std::string> kept;
-  for (const std::string& l : removed.lines)
-    if (l.find("/000007/") == std::string::npos) kept.push_back(l);
-  removed.lines = kept;
   sweep("year " + co() + " 2024 delete-opening", {before, removed});
+}
+
+// Esc out of the list after a closing run without the lock: ZARAS is blanked first, then the
+// closing goes, so every kill leaves the marker of an interrupted closing until the last write.
+TEST_F(YearEndSweepTest, LeavingTheListWithAClosingNotLocked) {
+  years({{"2024", "20240101", "????????"}});
+  listed("000007", "2024", 2, "5211", "493", 500);
+  listed("000008", "2024", 2, "493", "911", 700);
+  const Books before = books();
+  Books left = without(before, {"000007", "000008"});
+  left.years = {"2024/20240101/"};
+  sweep("year " + co() + " 2024 leave", {before, left});
 }
 
 TEST_F(YearEndSweepTest, TheRepairOfAClosingLeftUnlocked) {
   years({{"2024", "20240101", "????????"}});
   listed("000007", "2024", 2, "5211", "493", 500);
   listed("000008", "2024", 2, "493", "911", 700);
-  Books repaired = books();
+  Books repaired = without(books(), {"000007", "000008"});
   repaired.years = {"2024/20240101/"};
-  repaired.listed.clear();
-  std::vector<std::string> entries, lines;
-  for (const std::string& e : repaired.entries)
-    if (e != "000007" && e != "000008") entries.push_back(e);
-  for (const std::string& l : repaired.lines)
-    if (l.find("/000007/") == std::string::npos && l.find("/000008/") == std::string::npos) lines.push_back(l);
-  repaired.entries = entries;
-  repaired.lines = lines;
   sweep("repair " + co(), {repaired});
 }
 

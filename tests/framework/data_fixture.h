@@ -51,6 +51,15 @@ class RecordingBackend : public rt::term::HeadlessBackend {
         if (row.find(utf8) != std::string::npos) return true;
     return false;
   }
+  //! How many frames were flushed so far, for showed_since.
+  std::size_t frame_count() const { return frames_.size(); }
+  //! Whether a frame flushed after the first `from` showed `utf8` on some row.
+  bool showed_since(std::size_t from, const std::string& utf8) const {
+    for (std::size_t i = from; i < frames_.size(); ++i)
+      for (const auto& row : frames_[i])
+        if (row.find(utf8) != std::string::npos) return true;
+    return false;
+  }
   bool shows(const std::string& utf8) const {
     for (const auto& row : lines())
       if (row.find(utf8) != std::string::npos) return true;

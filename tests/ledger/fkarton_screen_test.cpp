@@ -55,16 +55,6 @@ class CardScreenTest : public ShellTest {
     type(to);
     keys({K_ENTER});
   }
-  //! Out of the viewer, the lists' sub-menu, the company menu, and the program.
-  void leave_all() {
-    keys({K_ESC, K_ESC, K_ESC});
-    leave();
-  }
-  std::string screen_text(std::size_t n) const {
-    std::string out;
-    for (const std::string& row : wait(n)) out += rt::core::cp852_to_utf8(row) + "\n";
-    return out;
-  }
   std::vector<std::string> report_files() const {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir() / "KONYV")) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "posting_company.h"
+#include "../reports/report_rows.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
 #include "runtime/core/codepage.h"
@@ -78,38 +79,13 @@ class CardTest : public PostingCompanyTest {
     if (memo) *memo = ids;
     header3_ = rt::core::cp852_to_utf8(services::lista_state().HEADER3);
     header2_ = rt::core::cp852_to_utf8(services::lista_state().HEADER2);
-    std::vector<std::string> out;
-    rt::dbf::WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
-    framework::area_index(tabla).set_order("sorrend");
-    for (tabla.go_top(); !tabla.eof(); tabla.skip()) {
-      if (reports::ELVVONAL(tabla.get("SORAZ").as_text())) {
-        out.push_back("-");
-        continue;
-      }
-      std::string row = rt::core::alltrim(tabla.get("TIPUS").as_text()) + " " +
-                        rt::core::alltrim(rt::core::str(tabla.get("SORINFO").as_number(), 1)) + " " +
-                        rt::core::alltrim(tabla.get("CELLAINFO").as_text());
-      std::vector<std::string> cells;
-      for (char col = 'A'; col <= 'J'; ++col) {
-        const rt::core::Value v = reports::CELLAADAT(reports::Column(col));
-        if (v.is_date() && v.as_date() == 0) cells.emplace_back();
-        else cells.push_back(v.is_text() ? rt::core::rtrim(v.as_text()) : services::ERTEK_STRING(v));
-      }
-      while (!cells.empty() && (cells.back().empty() || cells.back() == "0")) cells.pop_back();
-      for (const std::string& c : cells) row += "|" + rt::core::cp852_to_utf8(c);
-      out.push_back(row);
-    }
-    return out;
+    return reports::testing::report_rows({.cell_info = true});
   }
 
   std::string header2_, header3_;
 };
 
-std::string join(const std::vector<std::string>& rows) {
-  std::string out;
-  for (const std::string& r : rows) out += r + "\n";
-  return out;
-}
+using reports::testing::joined;
 
 TEST_F(CardTest, RowsOfEachAccountFollowTheAnswers) {
   const Period january{"20240101", "20240131", DateBasis::kPosting};
@@ -191,7 +167,7 @@ TEST_F(CardTest, RowsOfEachAccountFollowTheAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(join(card(c.answers)), join(c.rows));
+    EXPECT_EQ(joined(card(c.answers)), joined(c.rows));
     EXPECT_EQ(header3_, c.header3);
   }
   EXPECT_EQ(header2_, "Időszak: 2024.01.01 - 2024.01.31 (Könyvelés dátuma)");
@@ -202,7 +178,7 @@ TEST_F(CardTest, ThePerformanceDateBasisNamesTheEntriesWithoutOne) {
   const std::vector<std::string> rows =
       card({.accounts = {"911"}, .period = {"20240101", "20240131", DateBasis::kPerformance}}, &memo);
   // Every earlier line counts on this basis, the closed year's too.
-  EXPECT_EQ(join(rows), join({"CCCCCCCCCC 4 5555555555|911||||Belföldi értékesítés árbevétele", "-",
+  EXPECT_EQ(joined(rows), joined({"CCCCCCCCCC 4 5555555555|911||||Belföldi értékesítés árbevétele", "-",
                               "SDCCCZZCZZ 0 4444444444|||||Nyitó:|0|0||0|1000",
                               "SDCCCZZCZZ 0 |E000005|2024.01.14|SZ-1|H1|Eladás|0|1000|311|0|2000",
                               "SDCCCNNCZZ 4 5555555555|||||Forgalom:|0|1000||0|2000"}));

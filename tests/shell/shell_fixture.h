@@ -225,6 +225,13 @@ class ShellTest : public ::testing::Test {
     type("I");
   }
 
+  //! Out of a list's viewer or pick list, the sub-menu it was chosen from and the company menu,
+  //! then out of the program.
+  void leave_all() {
+    keys({rt::term::K_ESC, rt::term::K_ESC, rt::term::K_ESC});
+    leave();
+  }
+
   //! Runs the program in the folder as main does; its exit code.
   int run() {
     WaitRecordingBackend& b = screen();
@@ -256,6 +263,12 @@ class ShellTest : public ::testing::Test {
     for (const auto& row : wait(n))
       if (row.find(text) != std::string::npos) return true;
     return false;
+  }
+  //! The screen at wait n as UTF-8 text, one row a line: what a failed expectation shows.
+  std::string screen_text(std::size_t n) const {
+    std::string out;
+    for (const std::string& row : wait(n)) out += rt::core::cp852_to_utf8(row) + "\n";
+    return out;
   }
   //! The first wait whose screen shows `utf8`; wait_count() when none does.
   std::size_t first_wait_showing(const std::string& utf8) const {

@@ -72,16 +72,6 @@ class AnalScreenTest : public ShellTest {
     type(text);
     keys({K_ENTER});
   }
-  //! Out of the pick list, the VAT menu, the company menu, and the program.
-  void leave_all() {
-    keys({K_ESC, K_ESC, K_ESC});
-    leave();
-  }
-  std::string screen_text(std::size_t n) const {
-    std::string out;
-    for (const std::string& row : wait(n)) out += rt::core::cp852_to_utf8(row) + "\n";
-    return out;
-  }
 };
 
 TEST_F(AnalScreenTest, TheMenuAndTheCustomerListOfTheQuarterBeforeThePaymentPeriod) {

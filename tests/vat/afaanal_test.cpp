@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../reports/report_rows.h"
 #include "framework/window.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
@@ -32,11 +33,7 @@ using testing::VatCompanyTest;
 
 std::string utf8(const std::string& s) { return rt::core::cp852_to_utf8(s); }
 
-std::string join(const std::vector<std::string>& rows) {
-  std::string out;
-  for (const std::string& r : rows) out += r + "\n";
-  return out;
-}
+using reports::testing::joined;
 
 //! The declared items of the fourth quarter of 2024 (payment period 2025 quarter 1): postings
 //! of every category family, two self-revision months, a cash-accounting invoice paid in two
@@ -110,26 +107,7 @@ class AnalTest : public VatCompanyTest {
   //! The rows of the report as "types sorinfo|A|B|...", trailing empty cells left out; rule
   //! rows as "-"; the three heading lines in `headers_`.
   std::vector<std::string> report() {
-    std::vector<std::string> out;
-    rt::dbf::WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
-    framework::area_index(tabla).set_order("sorrend");
-    for (tabla.go_top(); !tabla.eof(); tabla.skip()) {
-      if (reports::ELVVONAL(tabla.get("SORAZ").as_text())) {
-        out.push_back("-");
-        continue;
-      }
-      std::string row = rt::core::alltrim(tabla.get("TIPUS").as_text()) + " " +
-                        rt::core::alltrim(rt::core::str(tabla.get("SORINFO").as_number(), 1));
-      std::vector<std::string> cells;
-      for (char col = 'A'; col <= 'J'; ++col) {
-        const rt::core::Value v = reports::CELLAADAT(reports::Column(col));
-        if (v.is_date() && v.as_date() == 0) cells.emplace_back();
-        else cells.push_back(v.is_text() ? rt::core::rtrim(v.as_text()) : services::ERTEK_STRING(v));
-      }
-      while (!cells.empty() && (cells.back().empty() || cells.back() == "0")) cells.pop_back();
-      for (const std::string& c : cells) row += "|" + utf8(c);
-      out.push_back(row);
-    }
+    std::vector<std::string> out = reports::testing::report_rows();
     const services::ListaState& lines = services::lista_state();
     headers_ = utf8(lines.HEADER1) + " / " + utf8(lines.HEADER2) + " / " + utf8(lines.HEADER3);
     return out;
@@ -226,7 +204,7 @@ TEST_F(AnalTest, CustomerItemsByRateWithPaymentsOpeningInvoicesAndGoneItemsLeftO
       "-",
       "CCCCCNNNC 4|ÖSSZESEN:|||||4500|1127|5627",
   };
-  EXPECT_EQ(join(report()), join(rows));
+  EXPECT_EQ(joined(report()), joined(rows));
   EXPECT_EQ(headers_, "Értékesítések - tételes / Időszak: 2024.10-12 / ");
   EXPECT_EQ(title(), "Vevő számlák és ÁFA befizetési kötelezettség");
 }
@@ -258,7 +236,7 @@ TEST_F(AnalTest, SupplierSummariesFollowTheCategoryChoice) {
     services::clear_list_lines();
     reports::ListRun list("TEST", "AFAANO", reports::ListRun::Begin::kTablesOnly);
     afalist2_rows(c.entry, "20244n", c.category);
-    EXPECT_EQ(join(report()), join(c.rows));
+    EXPECT_EQ(joined(report()), joined(c.rows));
     EXPECT_EQ(headers_, c.headers);
     EXPECT_EQ(title(), c.entry == 2 ? "Vevő számlák és ÁFA befizetési kötelezettség"
                                     : "Szállító számlák és visszaigényelhető ÁFA");
@@ -280,7 +258,7 @@ TEST_F(AnalTest, SelfRevisionItemsByMonth) {
       "-",
       "CCCCCNNNC 4|ÖSSZESEN:|||||2100|567|2667",
   };
-  EXPECT_EQ(join(report()), join(rows));
+  EXPECT_EQ(joined(report()), joined(rows));
   EXPECT_EQ(headers_, "Belföldi értékesítés - tételes / Időszak: 2024.10-12 / Önrevíziós tételek");
 }
 
@@ -289,7 +267,7 @@ TEST_F(AnalTest, ReturnRowListTakesTheSecondRowAndTheTechnicalRate) {
   {
     reports::ListRun list("TEST", "AFAANS", reports::ListRun::Begin::kTablesOnly);
     afabevsor_rows("20244n", {.afasor = "EKB", .afakulcs = "27"});
-    EXPECT_EQ(join(report()), join({"CCCDDNNC 0|000012|SZ-12|HSZ-12|2024.11.14|2024.11.14|2000",
+    EXPECT_EQ(joined(report()), joined({"CCCDDNNC 0|000012|SZ-12|HSZ-12|2024.11.14|2024.11.14|2000",
                                     "CCCCCNNC 4||Összesen:||||2000"}));
     EXPECT_EQ(headers_, "ÁFA bevallás sor: 05 Közösségi beszerzés fizetendő adója / Időszak: 2024.10-12 / ");
   }
@@ -297,14 +275,14 @@ TEST_F(AnalTest, ReturnRowListTakesTheSecondRowAndTheTechnicalRate) {
     // A row with a rate: 5 % sales only; the opening line names B02 at 27 % and stays out.
     reports::ListRun list("TEST", "AFAANS", reports::ListRun::Begin::kTablesOnly);
     afabevsor_rows("20244n", {.afasor = "B02", .afakulcs = "5"});
-    EXPECT_EQ(join(report()), join({"CCCDDNNC 0|000002|V-2|HV-2|2024.11.20|2024.11.20|400|20",
+    EXPECT_EQ(joined(report()), joined({"CCCDDNNC 0|000002|V-2|HV-2|2024.11.20|2024.11.20|400|20",
                                     "CCCCCNNC 4||Összesen:||||400|20"}));
   }
   {
     // Normal and self-revision sums apart.
     reports::ListRun list("TEST", "AFAANS", reports::ListRun::Begin::kTablesOnly);
     afabevsor_rows("20244n", {.afasor = "BB", .afakulcs = ""});
-    EXPECT_EQ(join(report()), join({"CCCDDNNC 0|000010|SZ-10|HSZ-10|2024.11.12|2024.11.12|1000|270",
+    EXPECT_EQ(joined(report()), joined({"CCCDDNNC 0|000010|SZ-10|HSZ-10|2024.11.12|2024.11.12|1000|270",
                                     "CCCDDNNC 0|000015|SZ-15|HSZ-15|2024.08.20|2024.08.20|200|54|2024.08",
                                     "CCCCCNNC 4||Összesen:||||1000|270",
                                     "CCCCCNNC 4||Önrevízió összesen:||||200|54"}));
@@ -344,13 +322,13 @@ TEST_F(AnalTest, ReturnRowListByPartnerAndThroughACustomFilter) {
         "CCCCCCCNNC 4||Összesen:||||||4200|1134",
         "CCCCCCCNNC 4||Önrevízió összesen:||||||100|27",
     };
-    EXPECT_EQ(join(report()), join(rows));
+    EXPECT_EQ(joined(report()), joined(rows));
   }
   {
     // The filter holds 000003 and 000002; the opening line is not filtered.
     reports::ListRun list("TEST", "AFAANS", reports::ListRun::Begin::kTablesOnly);
     afabevsor_rows("20244n", {.afasor = "B02", .afakulcs = "27", .szuro = "0001", .szuro_nev = "Kiemelt"});
-    EXPECT_EQ(join(report()), join({"CCCDDNNC 0|000003|V-3|HV-3|2024.11.10|2024.11.10|2000|540",
+    EXPECT_EQ(joined(report()), joined({"CCCDDNNC 0|000003|V-3|HV-3|2024.11.10|2024.11.10|2000|540",
                                     "CCCDDNNC 0|nyitó|NY-1|NYH-1|2023.12.20|2023.12.20|100|27",
                                     "CCCCCNNC 4||Összesen:||||2100|567"}));
     EXPECT_EQ(headers_, "ÁFA bevallás sor: 04 Belföldi értékesítés 27% / Egyéni szűrő: Kiemelt / Időszak: 2024.10-12");
@@ -375,7 +353,7 @@ TEST_F(AnalTest, TechnicalVatByTechnicalRate) {
         "-",
         "CCCCNN 4|ÖSSZESEN:||||2300|555",
     };
-    EXPECT_EQ(join(report()), join(rows));
+    EXPECT_EQ(joined(report()), joined(rows));
     EXPECT_EQ(headers_, "Fordított adózású beszerzés - tételes / Időszak: 2024.10-12 / ");
   }
   {
@@ -389,7 +367,7 @@ TEST_F(AnalTest, TechnicalVatByTechnicalRate) {
         "-",
         "CCCCNNC 4|ÖSSZESEN:||||500|135",
     };
-    EXPECT_EQ(join(report()), join(rows));
+    EXPECT_EQ(joined(report()), joined(rows));
     EXPECT_EQ(headers_, "Fordított adózású beszerzés - tételes / Időszak: 2024.10-12 / Önrevíziós tételek");
   }
   {

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "closing/zaras.h"
 #include "closing/zaras_lista.h"
 #include "command.h"
 #include "currency/rendbera.h"
@@ -24,6 +25,12 @@ void refuse_unless_empty(const std::string& refusal) {
   if (!refusal.empty()) throw Refused(year_end_text(refusal));
 }
 
+//! The last year's closing is made and not locked ("????????").
+bool last_year_closed_unlocked() {
+  const std::vector<closing::BusinessYear> years = closing::business_years();
+  return !years.empty() && closing::year_closing(years.back().zaras) == closing::YearClosing::posted;
+}
+
 }  // namespace
 
 int year_command(const std::vector<std::string>& args) {
@@ -35,7 +42,10 @@ int year_command(const std::vector<std::string>& args) {
   if (action != "lock" && action != "unlock" && action != "delete-opening" && action != "leave")
     throw UsageError("unknown year action " + action);
   return on_company(args[0], [&] {
-    refuse_unless_empty(closing::interrupted_year_end());
+    // The list that is left was open before its closing run, so a last year closed and not
+    // locked is not refused here: removing that closing is what leaving is for (the repair of
+    // a closing left unlocked does the same). Any other cut-short year end is refused.
+    if (action != "leave" || !last_year_closed_unlocked()) refuse_unless_empty(closing::interrupted_year_end());
     if (action == "leave") {
       closing::leave_year_list();
     } else if (action == "lock") {
