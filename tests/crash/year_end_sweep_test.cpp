@@ -251,7 +251,8 @@ TEST_F(YearEndSweepTest, AnOpening) {
   const fs::path unopened = program_ / "unopened";
   fs::remove_all(unopened);
   fs::copy(dir(), unopened, fs::copy_options::recursive);
-  ASSERT_EQ(tool("posttool " + open).code, 0) << slurp(program_ / "err.txt");
+  std::ifstream err(program_ / "err.txt");
+  ASSERT_EQ(tool("posttool " + open).code, 0) << std::string(std::istreambuf_iterator<char>(err), {});
   const Books opened = books();
   ASSERT_EQ(opened.years, (std::vector<std::string>{"2024/20240101/20250115", "2025/20250105/"}));
   ASSERT_EQ(opened.entries.size(), before.entries.size() + 2);
