@@ -3,6 +3,7 @@
 // of the year end that the year list, the closing and the opening share.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -92,7 +93,9 @@ struct ArchiveRemoval {
 //! invoices become opening invoices, its postings and their ties go, the tables are packed and
 //! the database check runs. The marker file "archivalas" stands in the company folder from the
 //! first write to the last.
-ArchiveRemoval ARCHIVBEFEJEZ(std::string_view year);
+//! `database_check` is the full database check that ends the removal: the program's own with
+//! its screen unless a caller without one (the tool) gives its own.
+ArchiveRemoval ARCHIVBEFEJEZ(std::string_view year, const std::function<void()>& database_check = {});
 
 //! The marker file of an archiving that did not finish stands in the company folder.
 bool archiving_interrupted();

@@ -549,7 +549,7 @@ void ARCHIV(std::string_view year) {
   pack(temp, {"k_szla", "evek", "afazar", "afabev", "ev_azon"});
 }
 
-ArchiveRemoval ARCHIVBEFEJEZ(std::string_view year) {
+ArchiveRemoval ARCHIVBEFEJEZ(std::string_view year, const std::function<void()>& database_check) {
   framework::TraceFrame frame("ARCHIVBEFEJEZ");
   ELSO_UTOLSO(year);
   const EvVege y = ev_vege();
@@ -611,7 +611,8 @@ ArchiveRemoval ARCHIVBEFEJEZ(std::string_view year) {
       delete_periods(company(), [&](const std::string& key) { return period_of_year(key, y.elso, y.utolso); });
   pack(company(), {"afazar", "afabev"});
   // Step 14.
-  currency::RENDBERAK(true);
+  if (database_check) database_check();
+  else currency::RENDBERAK(true);
   return done;
 }
 

@@ -125,7 +125,7 @@ TEST_P(ArchiveBackupTest, DecidesWhatHappens) {
   years({{"2023", "20230101", "20240115"}, {"2024", "20240101", ""}});
   backups(c.results);
   year_list({K_F7}, {"I", "I"});
-  keys({K_ENTER});  // the failure's message, or the database check's window
+  keys({K_ESC});  // the failure's message, or the database check's report
   leave_list();
   ASSERT_EQ(run(), 0) << read("hiba.log");
   EXPECT_TRUE(ever_showed(kFirstQuestion));

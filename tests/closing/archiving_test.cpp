@@ -80,8 +80,10 @@ class ArchivingTest : public closing::testing::YearEndTestOf<posting::testing::P
     add("tema", {{{"TAZON", "000004"}, {"SZAMLA", "5211"}, {"TEMASZAM", "T001"}}});
     add("afaan", {{{"AFAHONAP", "202305"}, {"TAZON", "000001"}},
                   {{"AFAHONAP", "202306"}, {"PF_TAZON", "000003"}, {"PF_AFA", "106"}},
-                  {{"AFAHONAP", "202301"}, {"NY_FEJAZON", "000001"}, {"NY_TETAZON", "  1"}},
-                  {{"AFAHONAP", "202301"}, {"NY_FEJAZON", "000002"}, {"NY_TETAZON", "  1"}}});
+                  // Opening invoices' rows in a period of the live year, which the check after
+                  // the removal keeps (a row of an archived period goes with its period).
+                  {{"AFAHONAP", "202401"}, {"NY_FEJAZON", "000001"}, {"NY_TETAZON", "  1"}},
+                  {{"AFAHONAP", "202401"}, {"NY_FEJAZON", "000002"}, {"NY_TETAZON", "  1"}}});
     add("afazar", {{{"AFAHONAP", "202312"}}, {{"AFAHONAP", "202401"}}});
     add("afabev", {{{"AFAHONAP", "202312"}, {"AFASOR", "02"}}, {{"AFAHONAP", "202401"}, {"AFASOR", "02"}}});
     add("k_szla", {{{"BIZSZAM", "R1"}, {"KELTE", "20230301"}}, {{"BIZSZAM", "R2"}, {"KELTE", "20240301"}}});

@@ -17,4 +17,8 @@ namespace posttool {
 //! `posttool check` (rules 1 and 2).
 int check_command(const std::vector<std::string>& args);
 
+//! The check on the company open now, its rows printed (rules 1 and 2); with `times` the
+//! durations go to standard error.
+void run_check(bool version, bool times);
+
 }  // namespace posttool

@@ -7,6 +7,7 @@
 //   Rule 2: YEAR must be the oldest year, the one F7 would archive.
 #include "yearend_archive.h"
 
+#include "check.h"
 #include <iostream>
 
 #include "closing/zaras.h"
@@ -29,7 +30,8 @@ int archive_year(const std::vector<std::string>& args) {
     if (years.front().ev != rt::core::alltrim(year))
       throw Refused("the oldest business year is " + years.front().ev + ", not " + year);
     closing::ARCHIV(year);
-    const closing::ArchiveRemoval done = closing::ARCHIVBEFEJEZ(year);
+    // The database check that ends the removal, without a screen: its rows come first.
+    const closing::ArchiveRemoval done = closing::ARCHIVBEFEJEZ(year, [] { run_check(false, false); });
     if (!done.started) throw Refused(year_end_text(closing::archiving_interrupted_message()));
     std::cout << "postings removed: " << done.postings << '\n'
               << "open invoices carried forward: " << done.opening_invoices << '\n'
