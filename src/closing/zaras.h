@@ -72,8 +72,9 @@ void NYITOMERLEG(int year);
 void DEVNYITOPENZ(std::string year);
 
 //! Archives the oldest business year with its questions and the backup before it (the year
-//! list's F7).
-void archive_oldest_year();
+//! list's F7); true when the year left the live data. The database check that ends archiving
+//! is then the caller's to run, once the year list has closed its tables.
+bool archive_oldest_year();
 
 //! Builds the archive of business year `year` (yyyy) in the program folder's "TEMP": a copy of
 //! the company's files with every posting after the year's last day and every row of another

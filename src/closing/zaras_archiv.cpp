@@ -479,34 +479,35 @@ std::string archive_refusal() {
   return {};
 }
 
-void archive_oldest_year() {
+bool archive_oldest_year() {
   framework::TraceFrame frame("archive_oldest_year");
   if (const std::string refusal = archive_refusal(); !refusal.empty()) {
     framework::W_UZENET(refusal);
-    return;
+    return false;
   }
   const std::string year = business_years().front().ev;
   if (framework::W_KERDES(22,
                           "Archiválás egyszerre csak egy gépről indítható, kérem győzödjön meg róla,; hogy más gépen "
                           "nem történik archiválás vagy; adatállomány mentés, visszatöltés.; Indítja az archiválást? "_852,
                           "IN") != framework::MenuKey("I"))
-    return;
+    return false;
   if (framework::HOSSZUKERDES(17, "Ha egy év anyagát archiválja, az a későbbiekben csak lekérdezhető lesz!"_852,
                               "Archiválható év az "_852 + year + ". év.;Indítja az archiválást?"_852) !=
       framework::MenuKey("I"))
-    return;
+    return false;
   if (!services::MENTVISSZA("mentes", true, "")) {
     framework::W_UZENET("A biztonsági mentésenk archiválás előtt sikeresen le kell futnia."_852);
-    return;
+    return false;
   }
   ARCHIV(year);
   if (!services::MENTVISSZA("archiv", false, year)) {
     framework::W_UZENET(
         "Az archiválás mentés része nem futott le, ismételni kell a teljes archiválási folyamatot!; Indítás a "
         "biztonsági mentést vissza kell tölteni !!!"_852);
-    return;
+    return false;
   }
-  ARCHIVBEFEJEZ(year);
+  // The year list runs the database check once it has closed its own tables.
+  return ARCHIVBEFEJEZ(year, [] {}).started;
 }
 
 fs::Path archive_folder() { return framework::program_folder() / "TEMP"; }

@@ -546,6 +546,7 @@ void NYITZAR() {
   };
   using Run = std::function<KeyOutcome(masterdata::MasterScreen&)>;
   std::vector<std::pair<int, Run>> runs;
+  bool archived = false;
   runs.emplace_back(keys::K_F2, [last_year](masterdata::MasterScreen& m) {
     if (!year_end_right()) return KeyOutcome::handled;
     if (const std::string refusal = last_year_refusal(); !refusal.empty()) {
@@ -583,9 +584,12 @@ void NYITZAR() {
     ZARFELOLD(cursor_year());
     return to_end(m);
   });
-  runs.emplace_back(keys::K_F7, [](masterdata::MasterScreen& m) {
-    archive_oldest_year();
-    return m.go_top();
+  runs.emplace_back(keys::K_F7, [&archived](masterdata::MasterScreen& m) {
+    // The database check that ends archiving rebuilds every index of the company, so the list
+    // closes its tables first and the check runs after it.
+    if (!archive_oldest_year()) return m.go_top();
+    archived = true;
+    return KeyOutcome::close;
   });
   runs.emplace_back(keys::K_F8, [&evek](masterdata::MasterScreen& m) {
     if (field(evek, "ZARAS").empty()) {
@@ -631,6 +635,7 @@ void NYITZAR() {
   for (auto& [key, run] : runs) setup.actions.push_back({.text = "F", .key = key, .level = 200, .run = run});
   masterdata::run_master_screen(setup);
   leave_year_list();
+  if (archived) currency::RENDBERAK(true);
 }
 
 }  // namespace closing

@@ -210,7 +210,8 @@ TEST_F(ArchivingTest, AfterTheClosingAndTheOpeningOfTheTool) {
   EXPECT_EQ(column(rows("tetel"), "TAZON"), left);
   EXPECT_TRUE(turnover_mismatches().empty()) << turnover_mismatches().front();
   EXPECT_EQ(column(rows("ev_azon"), "EV"), std::set<std::string>{"2024"});
-  const Row* sz1 = with(rows("anal_fej"), "HIVSZAM", "SZ1");
+  const std::vector<Row> fej = rows("anal_fej");
+  const Row* sz1 = with(fej, "HIVSZAM", "SZ1");
   ASSERT_NE(sz1, nullptr);
   EXPECT_EQ(sz1->at("KIEGY"), "270.00");
   EXPECT_EQ(posttool("verify " + co()).out, "");
