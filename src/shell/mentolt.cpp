@@ -464,8 +464,8 @@ bool MENTVISSZA(std::string mode, bool before_archive, std::string archive_suffi
   partner = rt::dbf::workspace().find("PARTNER");
   const bool restored = done && (state.operation == "vissza" || state.operation == "lekerd");
   if (restored) {
+    // A query restore has switched query mode on itself (VTOLT_LEKERD).
     if (partner != nullptr && !partner->eof()) data.PATH1 = company_folder(partner->get("KOD").as_text());
-    if (state.operation == "lekerd") services::ARCHIVLEKERD(true);
   } else {
     if (partner != nullptr && remembered != 0) partner->go_to(remembered);
     data.PATH1 = remembered_folder;
