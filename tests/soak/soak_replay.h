@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace soak::testing {
@@ -77,6 +78,32 @@ inline Lines lines_of(const std::vector<std::string>& f, std::size_t from) {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+//! Whether `off` (in fillér) is what some cut-off operations left between lines and turnover:
+//! a sum of up to four of `amounts`, each added or taken away. Each kill cuts one operation,
+//! which can leave one line without its turnover change (a line written before its turnover,
+//! or a turnover taken off before its line), so on a hot account two or more kills add up.
+inline bool left_by_cut_operations(const std::vector<long long>& amounts, long long off) {
+  const int n = static_cast<int>(amounts.size());
+  // Every signed sum of one or two distinct lines, with the lines it used.
+  std::unordered_multimap<long long, std::pair<int, int>> sums;
+  for (int i = 0; i < n; ++i) {
+    for (long long a : {amounts[i], -amounts[i]}) {
+      sums.emplace(a, std::pair{i, -1});
+      for (int j = i + 1; j < n; ++j)
+        for (long long b : {amounts[j], -amounts[j]}) sums.emplace(a + b, std::pair{i, j});
+    }
+  }
+  if (sums.count(off)) return true;
+  for (const auto& [sum, used] : sums) {
+    const auto [from, to] = sums.equal_range(off - sum);
+    for (auto it = from; it != to; ++it) {
+      const auto [i, j] = it->second;
+      if (i != used.first && i != used.second && (j < 0 || (j != used.first && j != used.second))) return true;
+    }
+  }
+  return false;
 }
 
 //! What the logs say of one entry.

@@ -128,5 +128,27 @@ TEST(SoakReplay, FaultsAndCutOffOperations) {
   EXPECT_EQ(r.entries.at("000005").intended, (std::vector<Lines>{{"K 911 5.00 0.00", "T 311 5.00 0.00"}}));
 }
 
+// A turnover off its lines on a hot account is forgiven only as what the cut-off operations on
+// it could have left: a few of their lines, each either way, each at most once.
+TEST(SoakReplay, ATurnoverOffByCutOperationsIsASignedSumOfTheirLines) {
+  const std::vector<long long> lines = {197670600, 1853466, 5023950, 48495800, 1000};
+  const struct {
+    long long off;
+    bool left;
+  } cases[] = {
+      {197670600, true},                        // one line without its turnover
+      {-1853466, true},                         // a turnover taken off before its line went
+      {197670600 + 1853466, true},              // two kills on one account (a long run's case)
+      {197670600 - 5023950 + 1000, true},       // three, mixed
+      {197670600 + 1853466 + 5023950 - 48495800, true},
+      {2 * 1853466, false},                     // one line twice
+      {197670600 + 1853466 + 5023950 + 48495800 + 1000, false},  // all five: more than four kills' worth
+      {1999, false},
+      {197670601, false},                       // a fillér off is a fault
+  };
+  for (const auto& c : cases) EXPECT_EQ(left_by_cut_operations(lines, c.off), c.left) << c.off;
+  EXPECT_FALSE(left_by_cut_operations({}, 100));
+}
+
 }  // namespace
 }  // namespace soak::testing

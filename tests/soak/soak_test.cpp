@@ -250,15 +250,25 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
   // its turnover (rule 4 of the replay).
   const std::vector<Row> tart = rows("tart"), kov = rows("kov"), tetel = rows("tetel");
   std::map<std::string, Lines> stored = stored_lines(tart, kov);
-  std::set<LineKey> uncertain_lines;
+  // Per side and account, the amounts (fillér) of the lines of every entry a cut-off operation
+  // touched: once per entry, since two entries may hold equal lines.
+  std::map<std::pair<char, std::string>, std::vector<long long>> uncertain_amounts;
   for (const auto& [id, f] : r.entries) {
     if (!f.uncertain) continue;
-    for (const auto& s : f.saves) uncertain_lines.insert(s.lines.begin(), s.lines.end());
-    for (const Lines& l : f.intended) uncertain_lines.insert(l.begin(), l.end());
-    if (const auto it = stored.find(id); it != stored.end()) uncertain_lines.insert(it->second.begin(), it->second.end());
+    std::set<LineKey> lines;
+    for (const auto& s : f.saves) lines.insert(s.lines.begin(), s.lines.end());
+    for (const Lines& l : f.intended) lines.insert(l.begin(), l.end());
+    if (const auto it = stored.find(id); it != stored.end()) lines.insert(it->second.begin(), it->second.end());
+    // A cut-off reversal writes the lines of its entry with the sides swapped.
+    for (const LineKey& l : std::set<LineKey>(lines)) lines.insert(swapped(l));
+    for (const LineKey& l : lines) {
+      std::istringstream parts(l);
+      char side = 0;
+      std::string account, ft;
+      parts >> side >> account >> ft;
+      uncertain_amounts[{side, account}].push_back(std::llround(std::stod(ft) * 100));
+    }
   }
-  // A cut-off reversal writes the lines of its entry with the sides swapped.
-  for (const LineKey& l : std::set<LineKey>(uncertain_lines)) uncertain_lines.insert(swapped(l));
   std::vector<std::string> turnover_faults;
   {
     std::map<std::string, std::pair<double, double>> sums;
@@ -270,11 +280,10 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
            {std::tuple{'T', s.first, std::stod(a.at("T_FT"))}, std::tuple{'K', s.second, std::stod(a.at("K_FT"))}}) {
         const std::string off = cents(lines - turnover);
         if (off == "0.00" || off == "-0.00") continue;
-        const std::string amount = off[0] == '-' ? off.substr(1) : off;
-        bool explained = false;
-        for (const LineKey& l : uncertain_lines)
-          explained |= l[0] == side && l.find(" " + a.at("KOD") + " " + amount + " ") != std::string::npos;
-        if (!explained) turnover_faults.push_back(a.at("KOD") + " " + side + " lines - turnover " + off);
+        const auto cut = uncertain_amounts.find({side, a.at("KOD")});
+        if (cut != uncertain_amounts.end() && left_by_cut_operations(cut->second, std::llround((lines - turnover) * 100)))
+          continue;
+        turnover_faults.push_back(a.at("KOD") + " " + side + " lines - turnover " + off);
       }
     }
   }
