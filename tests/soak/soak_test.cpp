@@ -488,10 +488,11 @@ TEST_F(SoakTest, TurnoverAdditionsBesideKilledWorkstationsAreNeverLost) {
       env_number("VORN_SOAK_SEED", std::chrono::system_clock::now().time_since_epoch().count() % 1000000));
   std::cout << "soak: seed " << seed << ", " << adders << " adders beside " << posting_workers << " killed workers, "
             << seconds << " s\n";
-  add("szamla", {{{"KOD", "388"}, {"NEV", "Csak a hozzáadók"}}});
   const auto [history_code, history_out] =
       run(tool("posttool") + " gen " + co() + " --entries 200 --seed " + std::to_string(seed));
   ASSERT_EQ(history_code, 0) << history_out;
+  // After the history, which posts to every account of the chart it finds.
+  add("szamla", {{{"KOD", "388"}, {"NEV", "Csak a hozzáadók"}}});
   framework::DBCLOSE();
 
   // Each adder adds 1.00 to "388" again and again through the turnover writer and tells how
