@@ -538,9 +538,9 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
 }
 
 void CdxFile::store(const Tree& tree, Node node) {
-  std::string page(cdx::kPageSize, '\0');
-  cdx::encode_node(node, tree.pad, reinterpret_cast<unsigned char*>(page.data()));
-  write_at(node.offset, page.data(), page.size());
+  unsigned char page[cdx::kPageSize] = {};
+  cdx::encode_node(node, tree.pad, page);
+  write_at(node.offset, page, sizeof page);
   counts_.clear();
   nodes_[node.offset] = std::make_shared<const Node>(std::move(node));
 }
@@ -1004,8 +1004,19 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
     g.key_length = tree.key_length;
     groups.push_back(std::move(g));
   };
-  start_group();
-  if (contents.leaf) {
+  // The common change, a key in or out of a leaf that still fits its page, keeps the leaf as
+  // it is: no entry is copied again into a group of one.
+  auto fits_one_leaf = [&] {
+    cdx::LeafSpace space(tree.key_length, tree.pad);
+    for (std::size_t i = 0; i < contents.size(); ++i)
+      if (!space.take(contents.key(i), contents.recnos[i])) return false;
+    return true;
+  };
+  if (contents.leaf && fits_one_leaf()) {
+    contents.key_length = tree.key_length;
+    groups.push_back(std::move(contents));
+  } else if (contents.leaf) {
+    start_group();
     cdx::LeafSpace space(tree.key_length, tree.pad);
     for (std::size_t i = 0; i < contents.size(); ++i) {
       if (!space.take(contents.key(i), contents.recnos[i])) {
@@ -1035,6 +1046,7 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
       }
     }
   } else {
+    start_group();
     const std::size_t capacity = cdx::interior_capacity(tree.key_length);
     for (std::size_t i = 0; i < contents.size(); ++i) {
       if (groups.back().size() == capacity) start_group();
