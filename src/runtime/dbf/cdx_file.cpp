@@ -883,7 +883,7 @@ void CdxFile::insert_entry(Tree& tree, std::string_view key, std::uint32_t recno
   const Step& at = path.back();
   if (at.index < at.node->size() && at.node->recnos[at.index] == recno && at.node->key(at.index) == k) return;
   begin_change();
-  Node contents = *at.node;
+  Node contents = at.node->copy_with_room(1);
   contents.insert(at.index, k, recno);
   replace(tree, path, path.size() - 1, std::move(contents));
 }

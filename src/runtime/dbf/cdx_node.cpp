@@ -53,6 +53,25 @@ void Node::insert(std::size_t i, std::string_view key, std::uint32_t recno, std:
   if (!leaf) children.insert(children.begin() + static_cast<long>(i), child);
 }
 
+Node Node::copy_with_room(std::size_t more) const {
+  Node n;
+  n.offset = offset;
+  n.leaf = leaf;
+  n.root = root;
+  n.left = left;
+  n.right = right;
+  n.key_length = key_length;
+  n.keys.reserve(keys.size() + more * key_length);
+  n.keys.append(keys);
+  n.recnos.reserve(recnos.size() + more);
+  n.recnos.assign(recnos.begin(), recnos.end());
+  if (!leaf) {
+    n.children.reserve(children.size() + more);
+    n.children.assign(children.begin(), children.end());
+  }
+  return n;
+}
+
 void Node::erase(std::size_t i) {
   keys.erase(i * key_length, key_length);
   recnos.erase(recnos.begin() + static_cast<long>(i));

@@ -29,6 +29,8 @@ struct Node {
   void append(std::string_view key, std::uint32_t recno, std::uint32_t child = 0);
   void erase(std::size_t i);
   void insert(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child = 0);
+  //! A copy with room for `more` entries, so inserting them moves bytes but allocates nothing.
+  Node copy_with_room(std::size_t more) const;
 };
 
 //! What decode_node may trust about the page's surroundings.

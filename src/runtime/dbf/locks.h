@@ -14,12 +14,13 @@
 //     a file-lock holder's batch got there first: it lets that lock go (unless it held it
 //     already) and tries above the new count. Refused with the count unmoved, the slot is held
 //     by an appender between its lock and its count (a short wait: it backs off and retries for
-//     a bounded time, then is refused as below) or by a file-lock holder (rule 6, told apart by
-//     F_OFD_GETLK: refused at once, "Append lock failed"). So only the holder of the lock just
-//     above the count stores a count, each store is the one before plus one, and the count stays
-//     right. An appender that dies before its count frees its slot with its locks; the next one
-//     takes the slot and writes over what the dead one left behind the count. Byte kHeaderByte
-//     (2^62 + 1) is taken on a table's descriptor by nobody now; rule 7 uses it on the memo's.
+//     a bounded time, then is refused) or by a file-lock holder (rule 6, told apart by
+//     F_OFD_GETLK: refused after a moment that lets an open's brief file lock pass, table.h
+//     rule 7; "Append lock failed"). So only the holder of the lock just above the count stores
+//     a count, each store is the one before plus one, and the count stays right. An appender
+//     that dies before its count frees its slot with its locks; the next one takes the slot and
+//     writes over what the dead one left behind the count. Byte kHeaderByte (2^62 + 1) is taken
+//     on a table's descriptor by nobody now; rule 7 uses it on the memo file's.
 //  4. Byte kIndexByte (2^62 + 2): reserved for the index engine's update lock on the table.
 //  5. Byte kRecordBase + r (2^62 + 16 + r): the lock of record r (1-based). An append's slot
 //     lock (rule 3) is the new record's lock: taken before the record is written, kept after.

@@ -32,7 +32,10 @@ constexpr std::size_t kWindowBytes = 64 * 1024;
 constexpr std::size_t kTailBytes = 256 * 1024;
 // How long an appender waits for a slot whose owner has not stored its count (locks.h rule 3):
 // far beyond the few writes that take, short enough that a stopped process is reported.
-constexpr std::chrono::seconds kSlotPatience{2};
+constexpr std::chrono::milliseconds kSlotPatience{2000};
+// How long a file lock may refuse an append before the append fails, as a refused record lock
+// fails: long enough for an open's brief file lock (table.h rule 7), short for a user's wait.
+constexpr std::chrono::milliseconds kFileLockGrace{20};
 
 // Header bytes 1-7: date of last update and record count, written together.
 void stamp_header(char* p, std::uint32_t count) {
@@ -120,21 +123,30 @@ Table::~Table() {
   ::close(fd_);  // releases every OFD lock of this open
 }
 
-// Rule 7. The file lock covers every slot an appender holds (locks.h rule 3), so while it is
-// ours no append stands between its slot lock and its count, and none can start.
+// Rule 7. The end marker is looked for first without a lock: it stands right behind the
+// counted records unless an append died (or is live) between its record and its count, and
+// an open that takes no file lock refuses no appender meanwhile (locks.h rule 3). The file lock
+// covers every slot an appender holds, so while it is ours no append stands between its slot
+// lock and its count, and none can start: the look is repeated under it before the write.
 void Table::end_unfinished_append() {
+  const auto unfinished = [&]() -> std::optional<std::uint64_t> {
+    char head[7];
+    if (!io::pread_all(fd_, head, 7, f::kOffDate)) return std::nullopt;
+    const std::uint64_t end = record_offset(f::get_u32le(head + 3) + 1);
+    char next = f::kEndOfFile;
+    if (!io::pread_all(fd_, &next, 1, end) || next == f::kEndOfFile) return std::nullopt;
+    return end;
+  };
+  if (!unfinished()) return;
   if (!locks::try_lock(fd_, locks::kFileStart, locks::kFileLength, true)) return;  // someone holds a record
   struct FileUnlock {
     int fd;
     ~FileUnlock() { locks::unlock(fd, locks::kFileStart, locks::kFileLength); }
   } file{fd_};
-  char head[7];
-  if (!io::pread_all(fd_, head, 7, f::kOffDate)) return;
-  const std::uint64_t end = record_offset(f::get_u32le(head + 3) + 1);
-  char next = f::kEndOfFile;
-  if (!io::pread_all(fd_, &next, 1, end) || next == f::kEndOfFile) return;
+  const std::optional<std::uint64_t> end = unfinished();
+  if (!end) return;
   const char eof = f::kEndOfFile;
-  io::pwrite_all(fd_, &eof, 1, end, filename_);
+  io::pwrite_all(fd_, &eof, 1, *end, filename_);
 }
 
 std::uint64_t Table::record_offset(std::uint32_t recno) const {
@@ -328,7 +340,7 @@ std::uint32_t Table::append(std::string_view image) {
 // call).
 std::uint32_t Table::take_slot(bool& fresh) {
   using Clock = std::chrono::steady_clock;
-  std::optional<Clock::time_point> deadline;
+  std::optional<Clock::time_point> slot_deadline, file_deadline;
   std::chrono::microseconds pause{20};
   for (int refused = 0;; ++refused) {
     const std::uint32_t count = stored_count();
@@ -339,7 +351,8 @@ std::uint32_t Table::take_slot(bool& fresh) {
     if (stored_count() != count) {  // an append or a batch got there first
       if (taken && !held) locks::unlock(fd_, locks::record_byte(recno), 1);
       refused = 0;
-      deadline.reset();
+      slot_deadline.reset();
+      file_deadline.reset();
       continue;
     }
     if (taken) {
@@ -347,12 +360,14 @@ std::uint32_t Table::take_slot(bool& fresh) {
       locked_.insert(recno);
       return recno;
     }
-    // Another appender between its slot lock and its count: a matter of a write or two, unless
-    // it is a file-lock holder, which keeps the slot for as long as it likes.
-    if (locks::file_lock_holds(fd_, locks::record_byte(recno)))
-      fail(ErrorCode::append_lock, "Append lock failed", filename_);
-    if (!deadline) deadline = Clock::now() + kSlotPatience;
-    if (Clock::now() > *deadline) fail(ErrorCode::append_lock, "Append lock failed", filename_);
+    // Another appender between its slot lock and its count: a matter of a write or two. A
+    // file-lock holder may keep the slot for as long as it likes, so it gets only a moment (an
+    // open ending a dead append holds the file lock for one write, rule 7 of table.h).
+    const bool file_lock = locks::file_lock_holds(fd_, locks::record_byte(recno));
+    const Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point>& deadline = file_lock ? file_deadline : slot_deadline;
+    if (!deadline) deadline = now + (file_lock ? kFileLockGrace : kSlotPatience);
+    if (now > *deadline) fail(ErrorCode::append_lock, "Append lock failed", filename_);
     if (refused < 8) {
       sched_yield();
     } else {
