@@ -1006,14 +1006,8 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
   };
   // The common change, a key in or out of a leaf that still fits its page, keeps the leaf as
   // it is: no entry is copied again into a group of one.
-  auto fits_one_leaf = [&] {
-    cdx::LeafSpace space(tree.key_length, tree.pad);
-    for (std::size_t i = 0; i < contents.size(); ++i)
-      if (!space.take(contents.key(i), contents.recnos[i])) return false;
-    return true;
-  };
-  if (contents.leaf && fits_one_leaf()) {
-    contents.key_length = tree.key_length;
+  contents.key_length = tree.key_length;
+  if (contents.leaf && cdx::leaf_fits(contents, tree.pad)) {
     groups.push_back(std::move(contents));
   } else if (contents.leaf) {
     start_group();

@@ -191,6 +191,23 @@ void encode_node(const Node& node, char pad, unsigned char* page) {
 
 std::size_t interior_capacity(std::uint32_t key_length) { return kInteriorSpace / (key_length + 8); }
 
+// Space only grows with each entry taken (its bytes and, through the largest record number,
+// every entry's width), so the whole fits exactly when every step of LeafSpace::take did.
+bool leaf_fits(const Node& node, char pad) {
+  const std::uint32_t kl = node.key_length;
+  std::size_t stored = 0;
+  std::uint32_t max_recno = 0;
+  std::string_view prev;
+  for (std::size_t i = 0; i < node.size(); ++i) {
+    const std::string_view key = node.key(i);
+    const std::uint32_t trail = trailing(key, pad);
+    stored += kl - (i == 0 ? 0 : shared_prefix(prev, key, kl - trail)) - trail;
+    max_recno = std::max(max_recno, node.recnos[i]);
+    prev = key;
+  }
+  return node.size() * leaf_widths(kl, max_recno).n + stored <= kLeafSpace;
+}
+
 bool LeafSpace::take(std::string_view key, std::uint32_t recno) {
   const std::uint32_t trail = trailing(key, pad_);
   const std::uint32_t dup = count_ == 0 ? 0 : shared_prefix(prev_, key, key_length_ - trail);

@@ -49,6 +49,10 @@ Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeCont
 //! (leaf_fits / interior_capacity).
 void encode_node(const Node& node, char pad, unsigned char* page);
 
+//! Whether a leaf's entries fit one page, as taking them one by one into a LeafSpace tells,
+//! in one pass that copies no key.
+bool leaf_fits(const Node& node, char pad);
+
 //! Interior entries per node for a key length.
 std::size_t interior_capacity(std::uint32_t key_length);
 
