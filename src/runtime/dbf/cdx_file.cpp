@@ -879,7 +879,7 @@ std::vector<IndexEntry> CdxFile::all_entries(std::string_view tag) {
 
 void CdxFile::insert_entry(Tree& tree, std::string_view key, std::uint32_t recno) {
   const std::string k = normal_key(tree, key);
-  auto path = descend(tree, [&](std::string_view ek, std::uint32_t er) { return tree.compare(ek, er, k, recno) < 0; });
+  auto path = descend_to(tree, k, recno);
   const Step& at = path.back();
   if (at.index < at.node->size() && at.node->recnos[at.index] == recno && at.node->key(at.index) == k) return;
   begin_change();
@@ -890,7 +890,7 @@ void CdxFile::insert_entry(Tree& tree, std::string_view key, std::uint32_t recno
 
 bool CdxFile::delete_entry(Tree& tree, std::string_view key, std::uint32_t recno) {
   const std::string k = normal_key(tree, key);
-  auto path = descend(tree, [&](std::string_view ek, std::uint32_t er) { return tree.compare(ek, er, k, recno) < 0; });
+  auto path = descend_to(tree, k, recno);
   const Step& at = path.back();
   if (at.index >= at.node->size() || at.node->recnos[at.index] != recno || at.node->key(at.index) != k) return false;
   begin_change();
@@ -904,6 +904,7 @@ bool CdxFile::delete_entry(Tree& tree, std::string_view key, std::uint32_t recno
 
 std::vector<CdxFile::Step> CdxFile::descend(const Tree& tree, const Before& before) {
   std::vector<Step> path;
+  path.reserve(8);  // deeper trees are rare: one allocation for every change of one key
   std::uint32_t offset = tree.root;
   for (int depth = 0; depth <= kMaxDepth; ++depth) {
     NodePtr n = load(tree, offset);
@@ -929,6 +930,19 @@ std::vector<CdxFile::Step> CdxFile::descend(const Tree& tree, const Before& befo
     offset = n->children[lo];
   }
   bad(filename_, tree.root, "tree deeper than 32 levels");
+}
+
+// The search is one reference to what is sought: small enough to live inside the
+// std::function, so finding one entry allocates nothing for it.
+std::vector<CdxFile::Step> CdxFile::descend_to(const Tree& tree, const std::string& key, std::uint32_t recno) {
+  const struct {
+    const Tree& tree;
+    const std::string& key;
+    std::uint32_t recno;
+  } sought{tree, key, recno};
+  return descend(tree, [&sought](std::string_view k, std::uint32_t r) {
+    return sought.tree.compare(k, r, sought.key, sought.recno) < 0;
+  });
 }
 
 std::uint64_t CdxFile::subtree_count(const Tree& tree, std::uint32_t offset, int depth) {

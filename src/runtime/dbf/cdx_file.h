@@ -201,6 +201,8 @@ class CdxFile {
   void set_root(Tree& tree, std::uint32_t root);
 
   std::vector<Step> descend(const Tree& tree, const Before& before);
+  //! The path to the place of the entry (key, recno), key already of the tree's length.
+  std::vector<Step> descend_to(const Tree& tree, const std::string& key, std::uint32_t recno);
   std::uint64_t subtree_count(const Tree& tree, std::uint32_t offset, int depth);
   std::uint64_t rank(const Tree& tree, const Before& before);
   void replace(Tree& tree, std::vector<Step>& path, std::size_t level, cdx::Node contents);

@@ -1,9 +1,8 @@
 #include "runtime/dbf/table.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
