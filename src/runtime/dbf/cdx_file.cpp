@@ -60,6 +60,15 @@
 //     afterwards (a writer that began meanwhile has moved it); when it moved, the scope takes
 //     the real lock, reads the header (dropping the caches) and the outermost read operation
 //     runs again from the start (Stale), so no operation mixes pages of two versions.
+// 11. A page write of a shared open for writing lands inside the file through a writable map
+//     of it (file_map.h rule 6), a copy into the page cache without a system call; a page
+//     beyond the file's end (a split or a tag growing the file) is written with pwrite, which
+//     grows it. Such a store is no single instruction, so another process may meet a page
+//     half stored: only ever between the odd change mark and the even one (note 3), which it
+//     meets first (the mark is stored before any page, the pages before the even mark), so a
+//     light scope runs again under the lock (note 10) and a locked reader waits for the
+//     writer. A writer killed after a store leaves the page in the page cache as a pwrite
+//     would, and the counter odd. Each store counts once for the kill switch.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -84,6 +93,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -291,7 +301,8 @@ void CdxFile::read_header() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail(ErrorCode::read, "Index file size unknown", filename_, errno);
     file_size_ = static_cast<std::uint64_t>(st.st_size);
-    if (map_.mapped() && file_size_ > map_.length()) map_.cover(fd_);  // the file grew (note 10)
+    disk_size_ = file_size_;
+    if (map_.mapped() && file_size_ > map_.length()) map_.cover(fd_, !read_only_);  // the file grew (note 10)
     if (file_size_ % cdx::kPageSize != 0 || file_size_ < cdx::kHeaderSize + cdx::kPageSize ||
         file_size_ > 0xFFFFFE00u)
       bad(filename_, static_cast<long long>(file_size_), "file size is no whole number of pages");
@@ -400,7 +411,7 @@ void CdxFile::begin_change() {
 std::optional<std::uint32_t> CdxFile::mapped_counter() {
   if (!map_tried_) {
     map_tried_ = true;
-    map_.cover(fd_);
+    map_.cover(fd_, !read_only_);
   }
   if (!map_.mapped() || map_.length() < cdx::kHeaderSize) return std::nullopt;
   const std::uint32_t counter = map_.u32le(cdx::kHdrCounter);
@@ -479,18 +490,33 @@ std::string CdxFile::read_page(std::uint32_t offset, std::uint32_t size) {
   const bool mapped = map_.mapped() && offset + std::uint64_t(size) <= map_.length();
   const bool whole = mapped ? map_.read(page.data(), size, offset)
                             : ::pread(fd_, page.data(), size, offset) == static_cast<ssize_t>(size);
+  std::atomic_thread_fence(std::memory_order_acquire);  // the page is read before the counter
   if (light_ && mapped_counter() != counter_) promote();  // note 10: read past a writer
   if (!whole) bad(filename_, offset, "page could not be read whole");
   return page;
 }
 
+// Note 11: inside the file through the map, beyond its end (a page just taken from the end)
+// with pwrite, which grows it. Either is one write for the kill switch.
 void CdxFile::write_at(std::uint32_t offset, const void* data, std::size_t size) {
   before_write(filename_);
+  const std::uint64_t end = offset + std::uint64_t(size);
+  file_size_ = std::max(file_size_, end);
+  if (end <= disk_size_ && store_mapped(offset, data, size)) return;
   if (::pwrite(fd_, data, size, offset) != static_cast<ssize_t>(size)) {
     broken_ = lock_depth_ > 0;
     fail(ErrorCode::write, "Index write failed", filename_, errno);
   }
-  file_size_ = std::max<std::uint64_t>(file_size_, offset + std::uint64_t(size));
+  disk_size_ = std::max(disk_size_, end);
+}
+
+bool CdxFile::store_mapped(std::uint32_t offset, const void* data, std::size_t size) {
+  if (exclusive_ || read_only_) return false;
+  if (!map_tried_) mapped_counter();
+  if (!map_.writable()) return false;
+  // A page this process added with pwrite lies beyond what the map last saw: one fstat.
+  if (offset + std::uint64_t(size) > map_.length() && !map_.cover(fd_, true)) return false;
+  return map_.write(data, size, offset);
 }
 
 CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep) {
@@ -512,9 +538,9 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
 }
 
 void CdxFile::store(const Tree& tree, Node node) {
-  std::string page(cdx::kPageSize, '\0');
-  cdx::encode_node(node, tree.pad, reinterpret_cast<unsigned char*>(page.data()));
-  write_at(node.offset, page.data(), page.size());
+  unsigned char page[cdx::kPageSize] = {};
+  cdx::encode_node(node, tree.pad, page);
+  write_at(node.offset, page, sizeof page);
   counts_.clear();
   nodes_[node.offset] = std::make_shared<const Node>(std::move(node));
 }
@@ -853,18 +879,18 @@ std::vector<IndexEntry> CdxFile::all_entries(std::string_view tag) {
 
 void CdxFile::insert_entry(Tree& tree, std::string_view key, std::uint32_t recno) {
   const std::string k = normal_key(tree, key);
-  auto path = descend(tree, [&](std::string_view ek, std::uint32_t er) { return tree.compare(ek, er, k, recno) < 0; });
+  auto path = descend_to(tree, k, recno);
   const Step& at = path.back();
   if (at.index < at.node->size() && at.node->recnos[at.index] == recno && at.node->key(at.index) == k) return;
   begin_change();
-  Node contents = *at.node;
+  Node contents = at.node->copy_with_room(1);
   contents.insert(at.index, k, recno);
   replace(tree, path, path.size() - 1, std::move(contents));
 }
 
 bool CdxFile::delete_entry(Tree& tree, std::string_view key, std::uint32_t recno) {
   const std::string k = normal_key(tree, key);
-  auto path = descend(tree, [&](std::string_view ek, std::uint32_t er) { return tree.compare(ek, er, k, recno) < 0; });
+  auto path = descend_to(tree, k, recno);
   const Step& at = path.back();
   if (at.index >= at.node->size() || at.node->recnos[at.index] != recno || at.node->key(at.index) != k) return false;
   begin_change();
@@ -878,6 +904,7 @@ bool CdxFile::delete_entry(Tree& tree, std::string_view key, std::uint32_t recno
 
 std::vector<CdxFile::Step> CdxFile::descend(const Tree& tree, const Before& before) {
   std::vector<Step> path;
+  path.reserve(8);  // deeper trees are rare: one allocation for every change of one key
   std::uint32_t offset = tree.root;
   for (int depth = 0; depth <= kMaxDepth; ++depth) {
     NodePtr n = load(tree, offset);
@@ -903,6 +930,19 @@ std::vector<CdxFile::Step> CdxFile::descend(const Tree& tree, const Before& befo
     offset = n->children[lo];
   }
   bad(filename_, tree.root, "tree deeper than 32 levels");
+}
+
+// The search is one reference to what is sought: small enough to live inside the
+// std::function, so finding one entry allocates nothing for it.
+std::vector<CdxFile::Step> CdxFile::descend_to(const Tree& tree, const std::string& key, std::uint32_t recno) {
+  const struct {
+    const Tree& tree;
+    const std::string& key;
+    std::uint32_t recno;
+  } sought{tree, key, recno};
+  return descend(tree, [&sought](std::string_view k, std::uint32_t r) {
+    return sought.tree.compare(k, r, sought.key, sought.recno) < 0;
+  });
 }
 
 std::uint64_t CdxFile::subtree_count(const Tree& tree, std::uint32_t offset, int depth) {
@@ -978,8 +1018,13 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
     g.key_length = tree.key_length;
     groups.push_back(std::move(g));
   };
-  start_group();
-  if (contents.leaf) {
+  // The common change, a key in or out of a leaf that still fits its page, keeps the leaf as
+  // it is: no entry is copied again into a group of one.
+  contents.key_length = tree.key_length;
+  if (contents.leaf && cdx::leaf_fits(contents, tree.pad)) {
+    groups.push_back(std::move(contents));
+  } else if (contents.leaf) {
+    start_group();
     cdx::LeafSpace space(tree.key_length, tree.pad);
     for (std::size_t i = 0; i < contents.size(); ++i) {
       if (!space.take(contents.key(i), contents.recnos[i])) {
@@ -1009,6 +1054,7 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
       }
     }
   } else {
+    start_group();
     const std::size_t capacity = cdx::interior_capacity(tree.key_length);
     for (std::size_t i = 0; i < contents.size(); ++i) {
       if (groups.back().size() == capacity) start_group();

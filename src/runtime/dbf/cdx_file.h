@@ -189,6 +189,9 @@ class CdxFile {
   void store(const Tree& tree, cdx::Node node);
   std::string read_page(std::uint32_t offset, std::uint32_t size = 512);
   void write_at(std::uint32_t offset, const void* data, std::size_t size);
+  //! Note 11: stores bytes inside the file through the writable map; false when the caller
+  //! must write them with pwrite.
+  bool store_mapped(std::uint32_t offset, const void* data, std::size_t size);
   std::uint32_t allocate();
   void release_page(std::uint32_t offset);
   //! Puts pages on the free list, contiguous ones in one write each.
@@ -198,6 +201,8 @@ class CdxFile {
   void set_root(Tree& tree, std::uint32_t root);
 
   std::vector<Step> descend(const Tree& tree, const Before& before);
+  //! The path to the place of the entry (key, recno), key already of the tree's length.
+  std::vector<Step> descend_to(const Tree& tree, const std::string& key, std::uint32_t recno);
   std::uint64_t subtree_count(const Tree& tree, std::uint32_t offset, int depth);
   std::uint64_t rank(const Tree& tree, const Before& before);
   void replace(Tree& tree, std::vector<Step>& path, std::size_t level, cdx::Node contents);
@@ -227,7 +232,7 @@ class CdxFile {
   bool lock_write_ = false;
   bool light_ = false;           //!< the outermost read scope holds no lock (note 10)
   int operations_ = 0;           //!< read operations running (retrying): the outermost retries
-  FileMap map_;                  //!< for the counter (note 10); made on the first light scope
+  FileMap map_;                  //!< for the counter and pages (note 10) and page stores (note 11)
   bool map_tried_ = false;
   HeadMap head_;                 //!< the change marks of note 3, stored without a system call
   bool changing_ = false;        //!< the counter is odd on disk: a change is in progress
@@ -235,7 +240,8 @@ class CdxFile {
   bool counter_known_ = false;
   std::uint32_t dir_root_ = 0;   //!< directory header fields, read under the lock
   std::uint32_t free_head_ = 0;
-  std::uint64_t file_size_ = 0;
+  std::uint64_t file_size_ = 0;  //!< the end of the file, counting pages taken but not yet written
+  std::uint64_t disk_size_ = 0;  //!< bytes known to be in the file (note 11)
   std::unordered_map<std::uint32_t, NodePtr> nodes_;
   std::unordered_map<std::uint32_t, std::uint64_t> counts_;  //!< keys below a node (per counter)
   std::unordered_map<std::uint32_t, std::uint32_t> roots_;   //!< tag header -> root offset

@@ -53,6 +53,25 @@ void Node::insert(std::size_t i, std::string_view key, std::uint32_t recno, std:
   if (!leaf) children.insert(children.begin() + static_cast<long>(i), child);
 }
 
+Node Node::copy_with_room(std::size_t more) const {
+  Node n;
+  n.offset = offset;
+  n.leaf = leaf;
+  n.root = root;
+  n.left = left;
+  n.right = right;
+  n.key_length = key_length;
+  n.keys.reserve(keys.size() + more * key_length);
+  n.keys.append(keys);
+  n.recnos.reserve(recnos.size() + more);
+  n.recnos.assign(recnos.begin(), recnos.end());
+  if (!leaf) {
+    n.children.reserve(children.size() + more);
+    n.children.assign(children.begin(), children.end());
+  }
+  return n;
+}
+
 void Node::erase(std::size_t i) {
   keys.erase(i * key_length, key_length);
   recnos.erase(recnos.begin() + static_cast<long>(i));
@@ -171,6 +190,23 @@ void encode_node(const Node& node, char pad, unsigned char* page) {
 }
 
 std::size_t interior_capacity(std::uint32_t key_length) { return kInteriorSpace / (key_length + 8); }
+
+// Space only grows with each entry taken (its bytes and, through the largest record number,
+// every entry's width), so the whole fits exactly when every step of LeafSpace::take did.
+bool leaf_fits(const Node& node, char pad) {
+  const std::uint32_t kl = node.key_length;
+  std::size_t stored = 0;
+  std::uint32_t max_recno = 0;
+  std::string_view prev;
+  for (std::size_t i = 0; i < node.size(); ++i) {
+    const std::string_view key = node.key(i);
+    const std::uint32_t trail = trailing(key, pad);
+    stored += kl - (i == 0 ? 0 : shared_prefix(prev, key, kl - trail)) - trail;
+    max_recno = std::max(max_recno, node.recnos[i]);
+    prev = key;
+  }
+  return node.size() * leaf_widths(kl, max_recno).n + stored <= kLeafSpace;
+}
 
 bool LeafSpace::take(std::string_view key, std::uint32_t recno) {
   const std::uint32_t trail = trailing(key, pad_);

@@ -29,6 +29,8 @@ struct Node {
   void append(std::string_view key, std::uint32_t recno, std::uint32_t child = 0);
   void erase(std::size_t i);
   void insert(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child = 0);
+  //! A copy with room for `more` entries, so inserting them moves bytes but allocates nothing.
+  Node copy_with_room(std::size_t more) const;
 };
 
 //! What decode_node may trust about the page's surroundings.
@@ -46,6 +48,10 @@ Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeCont
 //! Encodes a node into a 512-byte page. The caller has chunked the entries so they fit
 //! (leaf_fits / interior_capacity).
 void encode_node(const Node& node, char pad, unsigned char* page);
+
+//! Whether a leaf's entries fit one page, as taking them one by one into a LeafSpace tells,
+//! in one pass that copies no key.
+bool leaf_fits(const Node& node, char pad);
 
 //! Interior entries per node for a key length.
 std::size_t interior_capacity(std::uint32_t key_length);

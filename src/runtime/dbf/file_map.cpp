@@ -112,7 +112,11 @@ void FileMap::release() {
   length_ = 0;
 }
 
-bool FileMap::cover(int fd) {
+bool FileMap::cover(int fd, bool writable) {
+  if (!decided_) {
+    decided_ = true;
+    writable_ = writable;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -127,7 +131,7 @@ bool FileMap::cover(int fd) {
   release();
   if (size == 0) return false;
   install_handler();
-  void* p = ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd, 0);
+  void* p = ::mmap(nullptr, want, writable_ ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
   if (p == MAP_FAILED) return false;
   slot_ = take_slot();
   if (slot_ < 0) {
@@ -142,11 +146,25 @@ bool FileMap::cover(int fd) {
 }
 
 std::uint32_t FileMap::u32le(std::uint64_t offset) const {
+  if (offset % 4 == 0) {
+    // One load, as a head map's store is one store (rule 4): the old word or the new one.
+    std::uint32_t value = __atomic_load_n(reinterpret_cast<const std::uint32_t*>(base_ + offset), __ATOMIC_ACQUIRE);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+    return value;
+  }
   const volatile unsigned char* b = reinterpret_cast<const volatile unsigned char*>(base_ + offset);
   return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
 }
 
 bool FileMap::lost() const { return slot_lost(slot_); }
+
+bool FileMap::write(const void* data, std::size_t n, std::uint64_t offset) {
+  if (!writable() || offset + n > length_ || lost()) return false;
+  // Whatever was stored before (a change counter made odd) is seen before these bytes.
+  std::atomic_thread_fence(std::memory_order_release);
+  std::memcpy(base_ + offset, data, n);
+  return !lost();
+}
 
 // ---- HeadMap ---------------------------------------------------------------------------------
 

@@ -1,7 +1,8 @@
 // Maps of table and index files that other processes write at the same time: a read through
 // the map is a copy out of the system's page cache, no system call, and never stale, because
 // every process's pwrite lands in that same cache. A writer stores the header words it moves
-// on every change (a change counter, a record count) through a map of the first page too.
+// on every change (a change counter, a record count) through a map of the first page too, and
+// an index writer its pages through a writable map of the whole file.
 //
 // Rules:
 //  1. A map covers [0, length()) of the file, length() being the file size when cover() last
@@ -20,6 +21,14 @@
 //     stored word at once; it never grows the file and never stores past the file's end.
 //     When the file was cut under it (rule 2) the store reports false and the caller writes
 //     with pwrite, which reports what is wrong with the file as before.
+//  6. A writable map (cover(fd, true), a descriptor opened for writing) stores whole byte
+//     ranges inside length() only: a page beyond the file's end would fault, so the caller
+//     writes there with pwrite, which grows the file, and covers again to store there later.
+//     A store is the same page cache a pwrite fills, so a process killed after it leaves the
+//     bytes in the file as a pwrite would; it is no single instruction, so it serves only
+//     bytes that a protocol of their own keeps readers from trusting while they change (an
+//     index page under the odd change counter). A file cut under the map makes the store
+//     report false (rule 2) and the caller writes with pwrite.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +45,13 @@ class FileMap {
   FileMap& operator=(const FileMap&) = delete;
 
   //! Maps the file of `fd` far enough to read its present size (rule 1); false when it
-  //! cannot be mapped (rule 3).
-  bool cover(int fd);
+  //! cannot be mapped (rule 3). `writable`: stores too (rule 6), for a descriptor opened for
+  //! writing; the first map made decides.
+  bool cover(int fd, bool writable = false);
+  bool writable() const { return base_ != nullptr && writable_; }
+  //! Stores n bytes at offset (rule 6); false when the map is not writable, the bytes do not
+  //! lie inside length(), or the file was cut under the map: then the caller writes with pwrite.
+  bool write(const void* data, std::size_t n, std::uint64_t offset);
   bool mapped() const { return base_ != nullptr; }
   //! Bytes that can be read: the file size when cover() looked.
   std::uint64_t length() const { return length_; }
@@ -53,7 +67,8 @@ class FileMap {
     __builtin_prefetch(base_ + offset);
     __builtin_prefetch(base_ + offset + n - 1);
   }
-  //! A 4-byte little-endian number at offset, read once from the shared page.
+  //! A 4-byte little-endian number at offset, read once from the shared page; at a multiple of
+  //! 4 in one load, so a word a head map stores (rule 4) is never seen half old, half new.
   std::uint32_t u32le(std::uint64_t offset) const;
   bool lost() const;
 
@@ -64,6 +79,8 @@ class FileMap {
   std::size_t mapped_ = 0;     //!< bytes of address space reserved (may pass the file's end)
   std::uint64_t length_ = 0;   //!< bytes known to be inside the file
   int slot_ = -1;              //!< registry slot for the bus-error handler (rule 2)
+  bool writable_ = false;
+  bool decided_ = false;       //!< the first cover chose writable_
 };
 
 //! A writable map of a file's first page, for the header words a writer moves on every change

@@ -292,7 +292,7 @@ void TableIndex::on_change(const RecordChange& change) {
   if (change.durable) end_hold(false);
 }
 
-// The lock comes before any table lock the write takes (the header lock of an append), the
+// The lock comes before any table lock the write takes (the slot lock of an append), the
 // mark only once the write is sure to start (phase writing): a write refused by a lock leaves
 // the index as it was. A write that moves no key takes no lock at all: which keys move is
 // decided from the tags as the file has them now (read without a lock while nobody writes,

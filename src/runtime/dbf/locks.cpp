@@ -37,6 +37,18 @@ void wait_lock(int fd, off_t start, off_t length) {
   if (err != 0) fail(rt::core::ErrorCode::lock, "Lock failed", {}, err);
 }
 
+bool file_lock_holds(int fd, off_t byte) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = byte;
+  fl.l_len = 1;
+  fl.l_pid = 0;
+  while (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+    if (errno != EINTR) fail(rt::core::ErrorCode::lock, "Lock failed", {}, errno);
+  return fl.l_type != F_UNLCK && fl.l_start == kFileStart && fl.l_len == kFileLength;
+}
+
 void unlock(int fd, off_t start, off_t length) {
   set_lock(fd, F_OFD_SETLK, F_UNLCK, start, length);
 }

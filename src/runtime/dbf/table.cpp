@@ -1,11 +1,15 @@
 #include "runtime/dbf/table.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
+#include <optional>
+#include <thread>
 
 #include "runtime/core/files.h"
 #include "runtime/dbf/failure.h"
@@ -25,6 +29,12 @@ namespace {
 
 constexpr std::size_t kWindowBytes = 64 * 1024;
 constexpr std::size_t kTailBytes = 256 * 1024;
+// How long an appender waits for a slot whose owner has not stored its count (locks.h rule 3):
+// far beyond the few writes that take, short enough that a stopped process is reported.
+constexpr std::chrono::milliseconds kSlotPatience{2000};
+// How long a file lock may refuse an append before the append fails, as a refused record lock
+// fails: long enough for an open's brief file lock (table.h rule 7), short for a user's wait.
+constexpr std::chrono::milliseconds kFileLockGrace{20};
 
 // Header bytes 1-7: date of last update and record count, written together.
 void stamp_header(char* p, std::uint32_t count) {
@@ -112,20 +122,30 @@ Table::~Table() {
   ::close(fd_);  // releases every OFD lock of this open
 }
 
+// Rule 7. The end marker is looked for first without a lock: it stands right behind the
+// counted records unless an append died (or is live) between its record and its count, and
+// an open that takes no file lock refuses no appender meanwhile (locks.h rule 3). The file lock
+// covers every slot an appender holds, so while it is ours no append stands between its slot
+// lock and its count, and none can start: the look is repeated under it before the write.
 void Table::end_unfinished_append() {
-  locks::ScopedLock header(fd_, locks::kHeaderByte, 1);
-  if (!locks::try_lock(fd_, locks::kFileStart, locks::kFileLength, true)) return;  // someone may batch appends
+  const auto unfinished = [&]() -> std::optional<std::uint64_t> {
+    char head[7];
+    if (!io::pread_all(fd_, head, 7, f::kOffDate)) return std::nullopt;
+    const std::uint64_t end = record_offset(f::get_u32le(head + 3) + 1);
+    char next = f::kEndOfFile;
+    if (!io::pread_all(fd_, &next, 1, end) || next == f::kEndOfFile) return std::nullopt;
+    return end;
+  };
+  if (!unfinished()) return;
+  if (!locks::try_lock(fd_, locks::kFileStart, locks::kFileLength, true)) return;  // someone holds a record
   struct FileUnlock {
     int fd;
     ~FileUnlock() { locks::unlock(fd, locks::kFileStart, locks::kFileLength); }
   } file{fd_};
-  char head[7];
-  if (!io::pread_all(fd_, head, 7, f::kOffDate)) return;
-  const std::uint64_t end = record_offset(f::get_u32le(head + 3) + 1);
-  char next = f::kEndOfFile;
-  if (!io::pread_all(fd_, &next, 1, end) || next == f::kEndOfFile) return;
+  const std::optional<std::uint64_t> end = unfinished();
+  if (!end) return;
   const char eof = f::kEndOfFile;
-  io::pwrite_all(fd_, &eof, 1, end, filename_);
+  io::pwrite_all(fd_, &eof, 1, *end, filename_);
 }
 
 std::uint64_t Table::record_offset(std::uint32_t recno) const {
@@ -153,10 +173,7 @@ bool Table::read_mapped(char* out, std::size_t n, std::uint64_t offset) {
 
 std::uint32_t Table::refresh_count() {
   if (exclusive() || count_dirty_) return header_.count;  // the count is ours (rule 5)
-  char buf[4];
-  if (!read_mapped(buf, 4, f::kOffCount) && !io::pread_all(fd_, buf, 4, f::kOffCount))
-    damage(f::kOffCount, "header cannot be read");
-  const std::uint32_t count = f::get_u32le(buf);
+  const std::uint32_t count = stored_count();
   if (count != header_.count) {
     const std::uint64_t end = std::uint64_t(header_.header_length) + std::uint64_t(count) * header_.record_length;
     // An append writes its record before the count, so the file already holds it; the map
@@ -290,16 +307,19 @@ std::uint32_t Table::append(std::string_view image) {
     } else {
       std::string bytes(image);
       bytes.push_back(f::kEndOfFile);
-      locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 3
       char head[7];
-      if (!read_mapped(head, 7, f::kOffDate) && !io::pread_all(fd_, head, 7, f::kOffDate))
-        damage(f::kOffDate, "header cannot be read");
-      recno = f::get_u32le(head + 3) + 1;
-      if (!lock_record(recno)) fail(ErrorCode::append_lock, "Append lock failed", filename_);
-      writing();
-      io::pwrite_all(fd_, bytes.data(), bytes.size(), record_offset(recno), filename_);
-      stamp_header(head, recno);
-      write_stamp(head);
+      bool fresh = false;
+      recno = take_slot(fresh);
+      try {
+        writing();
+        io::pwrite_all(fd_, bytes.data(), bytes.size(), record_offset(recno), filename_);
+        stamp_header(head, recno);
+        write_stamp(head);
+      } catch (...) {
+        // Uncounted, the slot is nobody's record: other appenders must not wait for it.
+        if (fresh) unlock_record(recno);
+        throw;
+      }
     }
   });
   header_.count = recno;
@@ -314,7 +334,62 @@ std::uint32_t Table::append(std::string_view image) {
   return recno;
 }
 
-// Header bytes 1-7 of a shared append, under the header lock: through the head map a word
+// The slot of a shared append (locks.h rule 3): the lock of the record above the count, the
+// count read again once it is held. Returns the new record's number, locked (`fresh`: by this
+// call).
+std::uint32_t Table::take_slot(bool& fresh) {
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> slot_deadline, file_deadline;
+  std::chrono::microseconds pause{20};
+  for (int refused = 0;; ++refused) {
+    const std::uint32_t count = stored_count();
+    if (count == 0xFFFFFFFFu) fail(ErrorCode::append_lock, "Append lock failed: the table is full", filename_);
+    const std::uint32_t recno = count + 1;
+    const bool held = locked_.count(recno) > 0;  // a lock the caller took on a record to come
+    const bool taken = held || locks::try_lock(fd_, locks::record_byte(recno), 1, true);
+    if (stored_count() != count) {  // an append or a batch got there first
+      if (taken && !held) locks::unlock(fd_, locks::record_byte(recno), 1);
+      refused = 0;
+      slot_deadline.reset();
+      file_deadline.reset();
+      continue;
+    }
+    if (taken) {
+      fresh = !held;
+      locked_.insert(recno);
+      return recno;
+    }
+    // Another appender between its slot lock and its count: a matter of a write or two. A
+    // file-lock holder may keep the slot for as long as it likes, so it gets only a moment (an
+    // open ending a dead append holds the file lock for one write, rule 7 of table.h).
+    const bool file_lock = locks::file_lock_holds(fd_, locks::record_byte(recno));
+    const Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point>& deadline = file_lock ? file_deadline : slot_deadline;
+    if (!deadline) deadline = now + (file_lock ? kFileLockGrace : kSlotPatience);
+    if (now > *deadline) fail(ErrorCode::append_lock, "Append lock failed", filename_);
+    if (refused < 8) {
+      sched_yield();
+    } else {
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::microseconds(2000));
+    }
+  }
+}
+
+// The count in the header as other processes left it: one load through the map (a count
+// store is one word, file_map.h rule 4), else pread.
+std::uint32_t Table::stored_count() {
+  if (map_.mapped() && map_.length() >= f::kOffCount + 4) {
+    const std::uint32_t count = map_.u32le(f::kOffCount);
+    if (map_.lost()) damage(f::kOffCount, "file shrank while open");
+    return count;
+  }
+  char buf[4];
+  if (!io::pread_all(fd_, buf, 4, f::kOffCount)) damage(f::kOffCount, "header cannot be read");
+  return f::get_u32le(buf);
+}
+
+// Header bytes 1-7 of a shared append, under its slot lock (locks.h rule 3): through the head map a word
 // each (file_map.h rule 4), the count last, as the pwrite they replace wrote them after the
 // record. Byte 0 shares the date's word and is stored back as it is; the date word is stored
 // only when the day changed. One write for the kill switch, as the pwrite was.

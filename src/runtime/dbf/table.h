@@ -12,9 +12,9 @@
 //  Rule 1: a record goes to disk in one pwrite of the whole image (write_record, append), so a
 //          reader without a lock sees either the old record or the new one.
 //  Rule 2: in a shared open a record is written only under its record lock or the file lock.
-//  Rule 3: the record count is re-read from the header under the header lock before an append
-//          (locks.h rule 3) and on refresh_count(); an exclusive open keeps it in memory and
-//          writes it at flush() / close.
+//  Rule 3: the record count is re-read from the header around taking the lock of the record
+//          an append adds (locks.h rule 3) and on refresh_count(); an exclusive open keeps it in
+//          memory and writes it at flush() / close.
 //  Rule 5: an exclusive open (nobody else reads or writes), and a shared one while it holds the
 //          file lock (nobody else appends), gathers appended records at the tail, writing them
 //          in batches of whole records before the header count that makes them part of the
@@ -32,8 +32,9 @@
 //  Rule 7: a writable open ends the table again behind its counted records when a process died
 //          between an append's record and its count: the record, which no reader that goes by
 //          the count sees, would otherwise be a live record to a reader that goes by the end
-//          marker. Only while nobody can be appending (the header lock and the file lock both
-//          free), so a live append is never cut.
+//          marker. Only while nobody can be appending (the file lock free: it covers the slot
+//          lock every appender holds from before its count read to after its count store), so
+//          a live append is never cut.
 //  Rule 4: the change hook hears of every record write before it (phase before, then writing
 //          once the locks are taken and the first byte is next), so the index can mark itself
 //          changing while the record and its keys disagree, and after the record is on disk
@@ -134,8 +135,8 @@ class Table {
   //! given, is the record as on disk (the caller read it under a lock it still holds), so the
   //! hook's old image is not read again.
   void write_record(std::uint32_t recno, std::string_view image, std::string_view old_image = {});
-  //! Appends a record under the header lock; in a shared open the new record stays locked.
-  //! Returns its number. ErrorCode::append_lock when another holds the file lock.
+  //! Appends a record; in a shared open under the new record's lock (locks.h rule 3), which it
+  //! keeps. Returns its number. ErrorCode::append_lock when another holds the file lock.
   std::uint32_t append(std::string_view image);
   //! A blank record: live flag and every field blank.
   std::string blank_record() const;
@@ -183,6 +184,11 @@ class Table {
   [[noreturn]] void damage(long long offset, const std::string& why);
   void write_header_count();
   void write_count();
+  //! Takes the slot of a shared append (locks.h rule 3): returns the new record's number,
+  //! locked (`fresh`: the lock is new).
+  std::uint32_t take_slot(bool& fresh);
+  //! The count on disk now, as others stored it (rule 6).
+  std::uint32_t stored_count();
   //! Writes header bytes 1-7 (date and count) of a shared append.
   void write_stamp(const char* head);
   void end_unfinished_append();

@@ -22,6 +22,7 @@
 #include "runtime/core/files.h"
 #include "runtime/core/literal.h"
 #include "runtime/dbf/cdx_format.h"
+#include "runtime/dbf/cdx_node.h"
 #include "temp_dir.h"
 
 namespace rt::dbf {
@@ -552,6 +553,36 @@ TEST_F(CdxTest, AnInterruptedFileIsRebuiltInPlaceFromItsKeySourceAndAFailedRebui
   ASSERT_EQ(tags.size(), 2u);
   EXPECT_EQ(tags[1].for_expr, "X > 1");
   EXPECT_LE(fs::file_size(path_), size);
+}
+
+
+// The one-pass fit test of a changed leaf must agree with taking its entries one by one, at
+// every size up to the first entry that no longer fits: a leaf it passes wrongly would not
+// encode into its page. Keys share prefixes and end in pads; record numbers vary in width.
+TEST(CdxNode, LeafFitsAgreesWithTakingEntriesOneByOne) {
+  std::mt19937 random(7);
+  for (const std::uint32_t key_length : {1u, 8u, 16u, 40u, 240u}) {
+    for (int round = 0; round < 50; ++round) {
+      std::vector<std::string> keys;
+      for (int i = 0; i < 400; ++i) {
+        std::string k(key_length, ' ');
+        const std::uint32_t used = random() % (key_length + 1);
+        for (std::uint32_t c = 0; c < used; ++c) k[c] = static_cast<char>('A' + random() % 3);
+        keys.push_back(k);
+      }
+      std::sort(keys.begin(), keys.end());
+      cdx::Node node;
+      node.key_length = key_length;
+      cdx::LeafSpace space(key_length, ' ');
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::uint32_t recno = round % 2 ? static_cast<std::uint32_t>(random()) : static_cast<std::uint32_t>(i + 1);
+        node.append(keys[i], recno);
+        const bool taken = space.take(keys[i], recno);
+        ASSERT_EQ(cdx::leaf_fits(node, ' '), taken) << "key length " << key_length << ", entry " << i;
+        if (!taken) break;
+      }
+    }
+  }
 }
 
 }  // namespace

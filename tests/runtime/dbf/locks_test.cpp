@@ -1,12 +1,15 @@
 // Multi-user locking: two opens in one process see each other's locks (open-file-description
-// locks), and eight processes appending and updating one table lose and tear nothing.
+// locks), and eight processes appending and updating one table lose and tear nothing, nor do
+// appenders that meet a file-lock holder or an appender that stops or dies inside its append.
 #include "runtime/dbf/locks.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "runtime/core/error.h"
@@ -170,6 +173,151 @@ TEST(Locks, EightProcessesAppendAndUpdateWithoutLoss) {
   }
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kProcs * kAppends));
   for (const auto& [key, n] : seen) EXPECT_EQ(n, 1);
+}
+
+
+// Checks what every concurrent append test ends with: `count` records, the file exactly that
+// long, and every record of process p carrying p's text whole; returns (p, I) -> times seen.
+std::map<std::pair<int, int>, int> appended(const std::filesystem::path& path, std::uint32_t count) {
+  WorkArea a(1, "T", Table::open(path, {OpenMode::exclusive}));
+  EXPECT_EQ(a.record_count(), count);
+  EXPECT_EQ(testing::slurp(path).size(),
+            a.table().header().header_length + a.record_count() * a.structure().record_length() + 1);
+  std::map<std::pair<int, int>, int> seen;
+  a.go_top();
+  for (a.skip(); !a.eof(); a.skip()) {
+    const int p = static_cast<int>(a.get("P").as_number());
+    EXPECT_EQ(a.get("TXT").as_text(), std::string(40, static_cast<char>('A' + p)));  // not torn
+    ++seen[{p, static_cast<int>(a.get("I").as_number())}];
+  }
+  return seen;
+}
+
+// Rules 3 and 6: appenders refused by a file lock retry as a program's lock loop does, and
+// the holder's batches, counted before its lock goes, are never written over or lost.
+TEST(Locks, AppendersAndAFileLockHolderTakeTurnsWithoutLoss) {
+  TempDir dir;
+  const auto path = make_table(dir);
+  constexpr int kAppenders = 6, kAppends = 200, kHolds = 10, kBatch = 20;
+  std::vector<pid_t> pids;
+  for (int p = 0; p <= kAppenders; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid != 0) {
+      pids.push_back(pid);
+      continue;
+    }
+    int code = 0;
+    try {
+      WorkArea a(1, "T", Table::open(path));
+      const std::string own(40, static_cast<char>('A' + p));
+      auto add = [&](int i) {
+        a.append_blank();
+        a.put("P", Value::number(p));
+        a.put("I", Value::number(i));
+        a.put("TXT", Value(own));
+      };
+      if (p == kAppenders) {  // the file-lock holder: a batch, then a pause under the lock
+        for (int h = 0; h < kHolds; ++h) {
+          while (!a.lock_file()) ::usleep(200);
+          for (int i = 0; i < kBatch; ++i) add(h * kBatch + i);
+          ::usleep(3000);
+          a.unlock();
+          ::usleep(3000);
+        }
+      } else {
+        for (int i = 0; i < kAppends; ++i) {
+          for (;;) {
+            try {
+              add(i);
+              break;
+            } catch (const rt::core::RuntimeError& e) {
+              if (e.error().code != ErrorCode::append_lock) throw;
+              ::usleep(200);
+            }
+          }
+          a.unlock();
+        }
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "child %d: %s\n", p, e.what());
+      code = 1;
+    }
+    ::_exit(code);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto seen = appended(path, 1u + kAppenders * kAppends + kHolds * kBatch);
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kAppenders * kAppends + kHolds * kBatch));
+  for (const auto& [key, n] : seen) EXPECT_EQ(n, 1);
+}
+
+// Rule 3: another process holds the slot of the next record, caught between its slot lock and
+// its count (the change hook's writing phase comes just after the slot is taken), holding the
+// index write lock too. Dying there frees the slot and the index lock with the process, so the
+// next append takes that very slot (and heals the index the dead one marked); storing the
+// count late sends the waiting append one record further. Table and index check clean.
+TEST(Locks, AnAppendCaughtInsideItsSlotNeitherBlocksNorDoublesTheNext) {
+  struct Case {
+    const char* name;
+    bool dies;
+    std::uint32_t expected;  //!< the record number our append gets
+  };
+  for (const Case& c : {Case{"dies holding the slot", true, 2}, Case{"stores its count late", false, 3}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto path = make_table(dir);
+    ASSERT_EQ(testing::dbftool("index " + path.string() + " TXT \"TXT\"").status, 0);
+    Workspace ws;
+    WorkArea& ours = ws.open(path, "A");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(ready[0]);
+      Workspace ws;
+      WorkArea& other = ws.open(path, "B");
+      const ChangeHook index = other.table().change_hook();
+      other.table().set_change_hook([&](const RecordChange& change) {
+        index(change);  // the index's own protocol first: its write lock is held by now
+        if (change.phase != RecordChange::Phase::writing || change.kind != RecordChange::Kind::append) return;
+        const char byte = 'r';
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+        if (c.dies) ::kill(::getpid(), SIGKILL);
+        ::usleep(100 * 1000);
+      });
+      other.append_blank();
+      other.put("TXT", Value(std::string(40, 'B')));
+      other.unlock();
+      ::_exit(other.recno() == 2 ? 0 : 3);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the other process holds slot 2 now
+    ::close(ready[0]);
+    int status = 0;
+    if (c.dies) {
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    ours.append_blank();
+    ours.put("TXT", Value(std::string(40, 'A')));
+    ours.unlock();
+    EXPECT_EQ(ours.recno(), c.expected);
+    if (!c.dies) {
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(ours.record_count(), c.expected);
+    const testing::ToolRun check = testing::dbftool("check " + path.string());
+    EXPECT_EQ(check.status, 0) << check.out;
+    ours.go_to(c.expected);
+    EXPECT_EQ(ours.get("TXT").as_text(), std::string(40, 'A'));
+  }
 }
 
 }  // namespace
