@@ -142,6 +142,11 @@ bool FileMap::cover(int fd) {
 }
 
 std::uint32_t FileMap::u32le(std::uint64_t offset) const {
+  if (offset % 4 == 0) {
+    std::uint32_t value = __atomic_load_n(reinterpret_cast<const std::uint32_t*>(base_ + offset), __ATOMIC_ACQUIRE);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+    return value;
+  }
   const volatile unsigned char* b = reinterpret_cast<const volatile unsigned char*>(base_ + offset);
   return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
 }

@@ -20,11 +20,14 @@
 //     stored word at once; it never grows the file and never stores past the file's end.
 //     When the file was cut under it (rule 2) the store reports false and the caller writes
 //     with pwrite, which reports what is wrong with the file as before.
+//  6. A map moves with the open that owns it (a parked open, open_cache.h): the registry
+//     knows address ranges, not objects, so a moved map stays guarded as before.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace rt::dbf {
 
@@ -34,6 +37,12 @@ class FileMap {
   ~FileMap();
   FileMap(const FileMap&) = delete;
   FileMap& operator=(const FileMap&) = delete;
+  FileMap(FileMap&& other) noexcept { swap(other); }
+  FileMap& operator=(FileMap&& other) noexcept {
+    FileMap gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
 
   //! Maps the file of `fd` far enough to read its present size (rule 1); false when it
   //! cannot be mapped (rule 3).
@@ -53,12 +62,19 @@ class FileMap {
     __builtin_prefetch(base_ + offset);
     __builtin_prefetch(base_ + offset + n - 1);
   }
-  //! A 4-byte little-endian number at offset, read once from the shared page.
+  //! A 4-byte little-endian number at offset, read once from the shared page: one load when
+  //! the offset is aligned, so a word another process stores whole is never read torn.
   std::uint32_t u32le(std::uint64_t offset) const;
   bool lost() const;
 
  private:
   void release();
+  void swap(FileMap& other) noexcept {
+    std::swap(base_, other.base_);
+    std::swap(mapped_, other.mapped_);
+    std::swap(length_, other.length_);
+    std::swap(slot_, other.slot_);
+  }
 
   char* base_ = nullptr;
   std::size_t mapped_ = 0;     //!< bytes of address space reserved (may pass the file's end)
@@ -74,6 +90,12 @@ class HeadMap {
   ~HeadMap();
   HeadMap(const HeadMap&) = delete;
   HeadMap& operator=(const HeadMap&) = delete;
+  HeadMap(HeadMap&& other) noexcept { swap(other); }
+  HeadMap& operator=(HeadMap&& other) noexcept {
+    HeadMap gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
 
   //! Maps the first page of the file of `fd` once; false when it cannot be (rule 3), and on
   //! every call after a failed one.
@@ -87,6 +109,13 @@ class HeadMap {
   bool attached() const { return base_ != nullptr; }
 
  private:
+  void swap(HeadMap& other) noexcept {
+    std::swap(base_, other.base_);
+    std::swap(length_, other.length_);
+    std::swap(slot_, other.slot_);
+    std::swap(tried_, other.tried_);
+  }
+
   char* base_ = nullptr;
   std::uint64_t length_ = 0;  //!< file size when attached: stores stay below it
   int slot_ = -1;
