@@ -191,8 +191,9 @@ std::string parking_key(const std::filesystem::path& path, bool read_only) {
 }  // namespace
 
 CdxFile::CdxFile(int fd, std::string filename, bool read_only, bool exclusive)
-    : fd_(fd), filename_(std::move(filename)), read_only_(read_only), exclusive_(exclusive),
-      generation_(generation_of(fd_, filename_, seen_file_)) {}
+    : fd_(fd), filename_(std::move(filename)), read_only_(read_only), exclusive_(exclusive) {
+  generation_ = generation_of(fd_, filename_, seen_file_);  // in the body: seen_file_ is declared last
+}
 
 CdxFile::~CdxFile() {
   if (fd_ < 0) return;
@@ -238,8 +239,8 @@ std::unique_ptr<CdxFile> CdxFile::open_parked(const std::filesystem::path& path,
   if (!now->unchanged(file->seen_file_)) file->counter_known_ = false;
   file->seen_file_ = *now;
   file->key_source_ = std::move(source);
-  file->parked_ = false;
-  Lock lock(*file, false, true);  // note 10: no lock while the counter is where we left it
+  { Lock lock(*file, false, true); }  // note 10: no lock while the counter is where we left it
+  file->parked_ = false;  // only now: a header found damaged above closes the file, parks it not
   return file;
 }
 

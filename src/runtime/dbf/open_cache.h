@@ -9,7 +9,9 @@
 //     released before it is parked, the open-mode byte of locks.h note 2 with it, so an
 //     exclusive open, here or in another process, succeeds at once after our close.
 //  2. Entries are keyed by the path asked for and the kind of open (read-only or writable);
-//     taking an entry removes it, so no two live opens ever share a descriptor.
+//     taking an entry removes it, so no two live opens ever share a descriptor. An exclusive
+//     open never takes a parked one and is never parked: it opens afresh and takes the
+//     open-mode byte as a write lock, which no parked open stands in the way of (rule 1).
 //  3. An entry is reused only when the path still names the file it holds (device and inode
 //     by one stat: a file replaced by rename, or deleted and made again, is a new inode while
 //     the parked descriptor keeps the old one alive) and the file is not shorter than its

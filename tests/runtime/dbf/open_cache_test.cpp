@@ -370,6 +370,11 @@ TEST_F(OpenCache, AnIndexMadeAgainInPlaceIsReadFresh) {
   };
   make({{"a", 1}, {"b", 2}, {"c", 3}});
   const auto counter = CdxFile::open(path)->change_counter();
+  ASSERT_EQ(parked_indexes(), 1u);
+  {
+    auto taken = CdxFile::open(path);
+    EXPECT_EQ(parked_indexes(), 0u);  // taken up, not opened beside the parked one
+  }
   EXPECT_EQ(recnos(), (std::vector<std::uint32_t>{1, 2, 3}));
   ASSERT_EQ(parked_indexes(), 1u);
   ASSERT_EQ(in_child([&] {
