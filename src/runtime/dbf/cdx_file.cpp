@@ -60,8 +60,9 @@
 //     afterwards (a writer that began meanwhile has moved it); when it moved, the scope takes
 //     the real lock, reads the header (dropping the caches) and the outermost read operation
 //     runs again from the start (Stale), so no operation mixes pages of two versions.
-// 11. A shared open that ends between calls is parked (open_cache.h) with its pages, tags
-//     and counter, and holds no lock while it waits (it holds none between calls anyway).
+// 11. A shared open that ends between calls is parked (open_cache.h) with its tags, counter
+//     and pages (a few dozen at most: a scan's many go), and holds no lock while it waits (it
+//     holds none between calls anyway).
 //     The next shared open of that name and kind takes it up: when the file's size and times
 //     are those it last saw, the counter alone tells whether its pages are still the file's
 //     (note 10: a light check, no system call); when they moved, nothing held is trusted and
@@ -115,6 +116,7 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kCacheLimit = 65536;  // decoded pages kept; the cache restarts beyond
+constexpr std::size_t kParkedPages = 64;     // decoded pages a parked open keeps (note 11)
 
 [[noreturn]] void bad(const std::string& filename, long long offset, const std::string& why) {
   rt::core::throw_corruption("CDX", filename, offset, why);
@@ -212,6 +214,12 @@ bool CdxFile::park() noexcept {
       const auto now = identify(fd_);
       if (!now) return false;
       seen_file_ = *now;
+    }
+    // A parked index keeps what a seek needs again, not what a long scan gathered: a few
+    // dozen parked opens must not hold the memory of every page they ever read.
+    if (nodes_.size() > kParkedPages) {
+      nodes_.clear();
+      counts_.clear();
     }
     std::unique_ptr<CdxFile> kept(new CdxFile(std::move(*this)));
     fd_ = -1;

@@ -124,8 +124,10 @@ std::unique_ptr<Table> Table::reopen(const std::filesystem::path& path, const st
                                                      f::kOffCount + 4, std::string::npos) != 0)
     return nullptr;
   const std::uint32_t count = f::get_u32le(bytes.data() + f::kOffCount);
-  if (std::uint64_t(t->header_.header_length) + std::uint64_t(count) * t->header_.record_length > now->size)
-    return nullptr;  // a fresh open tells a count beyond the end from an append racing this one
+  // Records appended since the stat are in the file before their count (rule 3): one more
+  // look at the size; beyond it, a fresh open tells the damage.
+  const std::uint64_t end = std::uint64_t(t->header_.header_length) + std::uint64_t(count) * t->header_.record_length;
+  if (end > now->size && (!t->map_.cover(t->fd_) || end > t->map_.length())) return nullptr;
   Header& h = t->header_;
   h.year = static_cast<unsigned char>(bytes[f::kOffDate]);
   h.year += h.year < 80 ? 2000 : 1900;
