@@ -152,10 +152,16 @@ TEST_F(OpenCache, ATakenUpOpenMeetsAnExclusiveHolder) {
   Signal held, done;
   const pid_t pid = ::fork();
   if (pid == 0) {
-    auto t = Table::open(path, {OpenMode::exclusive});
-    held.give();
-    done.wait();
-    ::_exit(0);
+    int status = 1;
+    try {
+      auto t = Table::open(path, {OpenMode::exclusive});
+      held.give();
+      done.wait();
+      status = 0;
+    } catch (...) {
+      held.give();  // refused: the parent goes on and hears of it from the status
+    }
+    ::_exit(status);
   }
   held.wait();
   try {
@@ -167,6 +173,7 @@ TEST_F(OpenCache, ATakenUpOpenMeetsAnExclusiveHolder) {
   done.give();
   int status = 0;
   ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the exclusive open was refused";
   EXPECT_EQ(rows_of(*Table::open(path)), std::vector<std::string>{"one"});
 }
 
