@@ -72,8 +72,11 @@ Path resolve(const Path& p) {
 bool exists(const Path& p) { return find_existing(p).has_value(); }
 
 bool file_exists(const Path& p) {
-  auto found = find_existing(p);
   std::error_code ec;
+  // The name as written answers in one stat when it exists: it is what the lookup returns.
+  const auto status = std::filesystem::status(p, ec);
+  if (std::filesystem::exists(status)) return std::filesystem::is_regular_file(status);
+  auto found = find_existing(p);
   return found && std::filesystem::is_regular_file(*found, ec);
 }
 

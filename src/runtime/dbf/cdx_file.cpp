@@ -69,6 +69,14 @@
 //     light scope runs again under the lock (note 10) and a locked reader waits for the
 //     writer. A writer killed after a store leaves the page in the page cache as a pwrite
 //     would, and the counter odd. Each store counts once for the kill switch.
+// 12. A shared open that ends between calls is parked (open_cache.h) with its tags, counter
+//     and pages (a few dozen at most: a scan's many go), and holds no lock while it waits (it
+//     holds none between calls anyway).
+//     The next shared open of that name and kind takes it up: when the file's size and times
+//     are those it last saw, the counter alone tells whether its pages are still the file's
+//     (note 10: a light check, no system call); when they moved, nothing held is trusted and
+//     the header is read again as at a first open. The times catch an index made again in
+//     place by another process, whose counter could have come round to the one we hold.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -107,6 +115,7 @@
 #include "runtime/dbf/failure.h"
 #include "runtime/dbf/kill_switch.h"
 #include "runtime/dbf/locks.h"
+#include "runtime/dbf/open_cache.h"
 
 namespace rt::dbf {
 
@@ -117,6 +126,7 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kCacheLimit = 65536;  // decoded pages kept; the cache restarts beyond
+constexpr std::size_t kParkedPages = 64;     // decoded pages a parked open keeps (note 12)
 
 [[noreturn]] void bad(const std::string& filename, long long offset, const std::string& why) {
   rt::core::throw_corruption("CDX", filename, offset, why);
@@ -178,20 +188,79 @@ std::string trim_right(std::string s) {
 
 namespace {
 
-std::uint64_t* generation_of(int fd, const std::string& filename) {
+std::uint64_t* generation_of(int fd, const std::string& filename, FileId& id) {
   static std::map<std::pair<dev_t, ino_t>, std::uint64_t> generations;
   struct stat st {};
   if (::fstat(fd, &st) != 0) fail(ErrorCode::open, "Index file could not be opened", filename, errno);
+  id = file_id(st);
   return &generations[{st.st_dev, st.st_ino}];  // map nodes stay put
+}
+
+std::string parking_key(const std::filesystem::path& path, bool read_only) {
+  return (read_only ? "r " : "w ") + path.native();
 }
 
 }  // namespace
 
 CdxFile::CdxFile(int fd, std::string filename, bool read_only, bool exclusive)
-    : fd_(fd), filename_(std::move(filename)), read_only_(read_only), exclusive_(exclusive),
-      generation_(generation_of(fd_, filename_)) {}
+    : fd_(fd), filename_(std::move(filename)), read_only_(read_only), exclusive_(exclusive) {
+  generation_ = generation_of(fd_, filename_, seen_file_);  // in the body: seen_file_ is declared last
+}
 
-CdxFile::~CdxFile() { ::close(fd_); }
+CdxFile::~CdxFile() {
+  if (fd_ < 0) return;
+  if (!parked_ && park()) return;
+  ::close(fd_);
+}
+
+// Note 11. Only an open between calls parks: no lock scope, no change, nothing broken.
+bool CdxFile::park() noexcept {
+  if (key_.empty() || exclusive_ || broken_ || salvage_ || lock_depth_ > 0 || changing_ || operations_ > 0 ||
+      map_.lost())
+    return false;
+  try {
+    if (wrote_) {
+      // Our own writes moved the file's times: what the next open compares against is now.
+      const auto now = identify(fd_);
+      if (!now) return false;
+      seen_file_ = *now;
+    }
+    // A parked index keeps what a seek needs again, not what a long scan gathered: a few
+    // dozen parked opens must not hold the memory of every page they ever read.
+    if (nodes_.size() > kParkedPages) {
+      nodes_.clear();
+      counts_.clear();
+    }
+    std::unique_ptr<CdxFile> kept(new CdxFile(std::move(*this)));
+    fd_ = -1;
+    kept->parked_ = true;
+    kept->key_source_ = nullptr;  // it reaches into the table index that is closing
+    kept->wrote_ = false;
+    std::string key = kept->key_;
+    open_cache::Cache<CdxFile>::instance().park(std::move(key), std::move(kept));
+    return true;
+  } catch (...) {
+    return fd_ < 0;
+  }
+}
+
+std::unique_ptr<CdxFile> CdxFile::open_parked(const std::filesystem::path& path, bool read_only, KeySource source) {
+  std::unique_ptr<CdxFile> file = open_cache::Cache<CdxFile>::instance().take(parking_key(path, read_only));
+  if (!file) return nullptr;
+  // Open cache rule 3: the same file, no shorter than the map, still the one the name leads to.
+  const auto now = identify(file->filename_.c_str());
+  if (!now || !now->same_file(file->seen_file_) || (file->map_.mapped() && now->size < file->map_.length()))
+    return nullptr;
+  if (file->filename_ != path.native() && ::access(path.c_str(), F_OK) == 0) return nullptr;
+  // Note 11: written since it was parked (or made again in place by another process, whose
+  // counter may have come round to ours): nothing held is trusted, as at a first open.
+  if (!now->unchanged(file->seen_file_)) file->counter_known_ = false;
+  file->seen_file_ = *now;
+  file->key_source_ = std::move(source);
+  { Lock lock(*file, false, true); }  // note 10: no lock while the counter is where we left it
+  file->parked_ = false;  // only now: a header found damaged above closes the file, parks it not
+  return file;
+}
 
 std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& path, bool exclusive) {
   const auto target = rt::core::fs::resolve(path);
@@ -237,9 +306,12 @@ std::unique_ptr<CdxFile> CdxFile::open_unchecked(const std::filesystem::path& pa
 
 std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool read_only, bool exclusive,
                                        KeySource source) {
+  if (!exclusive)
+    if (auto file = open_parked(path, read_only, source)) return file;
   std::unique_ptr<CdxFile> file = open_unchecked(path, read_only, exclusive);
   file->key_source_ = std::move(source);
   Lock lock(*file, false);  // checks the header once now, so a foreign file fails at open
+  if (!exclusive) file->key_ = parking_key(path, read_only);
   return file;
 }
 
@@ -397,6 +469,7 @@ void CdxFile::begin_change() {
   if (lock_depth_ == 0 || !lock_write_) fail(ErrorCode::internal, "Index change outside a write lock", filename_);
   if (changing_) return;
   changing_ = true;
+  wrote_ = true;
   ++counter_;
   before_write(filename_);
   if (head_.attach(fd_) && head_.store_u32le(cdx::kHdrCounter, counter_)) return;  // note 3
@@ -450,6 +523,7 @@ void CdxFile::release(bool failed) {
 
 bool CdxFile::end_change() {
   changing_ = false;
+  wrote_ = true;
   ++counter_;
   unsigned char h[12];
   cdx::put_u32le(h + cdx::kHdrRoot, dir_root_);
@@ -499,6 +573,7 @@ std::string CdxFile::read_page(std::uint32_t offset, std::uint32_t size) {
 // Note 11: inside the file through the map, beyond its end (a page just taken from the end)
 // with pwrite, which grows it. Either is one write for the kill switch.
 void CdxFile::write_at(std::uint32_t offset, const void* data, std::size_t size) {
+  wrote_ = true;
   before_write(filename_);
   const std::uint64_t end = offset + std::uint64_t(size);
   file_size_ = std::max(file_size_, end);

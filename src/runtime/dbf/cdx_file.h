@@ -15,6 +15,7 @@
 #include "runtime/dbf/file_map.h"
 #include "runtime/dbf/index_key.h"
 #include "runtime/dbf/key_sort.h"
+#include "runtime/dbf/open_cache.h"
 
 namespace rt::dbf {
 
@@ -61,6 +62,9 @@ class CdxFile {
   //! whose update was interrupted instead of refusing it (note 9).
   static std::unique_ptr<CdxFile> open(const std::filesystem::path& path, bool read_only = false,
                                        bool exclusive = false, KeySource source = {});
+  //! The parked open of `path` (note 12), taken up again; nullptr when there is none or it no
+  //! longer serves. The caller then opens afresh.
+  static std::unique_ptr<CdxFile> open_parked(const std::filesystem::path& path, bool read_only, KeySource source);
   //! The keys an interrupted index is rebuilt from, from now on (note 9).
   void set_key_source(KeySource source) { key_source_ = std::move(source); }
   ~CdxFile();
@@ -152,6 +156,9 @@ class CdxFile {
   using Before = std::function<bool(std::string_view key, std::uint32_t recno)>;
 
   CdxFile(int fd, std::string filename, bool read_only, bool exclusive);
+  CdxFile(CdxFile&&) = default;  // parking only (note 12): the moved-from object closes nothing
+  //! Note 11: parks this open instead of closing it when it may be; true when it was parked.
+  bool park() noexcept;
   static std::unique_ptr<CdxFile> open_unchecked(const std::filesystem::path& path, bool read_only, bool exclusive);
 
   void acquire(bool write, bool light = false);
@@ -241,11 +248,15 @@ class CdxFile {
   std::uint32_t dir_root_ = 0;   //!< directory header fields, read under the lock
   std::uint32_t free_head_ = 0;
   std::uint64_t file_size_ = 0;  //!< the end of the file, counting pages taken but not yet written
-  std::uint64_t disk_size_ = 0;  //!< bytes known to be in the file (note 11)
+  std::uint64_t disk_size_ = 0;  //!< bytes known to be in the file (note 12)
   std::unordered_map<std::uint32_t, NodePtr> nodes_;
   std::unordered_map<std::uint32_t, std::uint64_t> counts_;  //!< keys below a node (per counter)
   std::unordered_map<std::uint32_t, std::uint32_t> roots_;   //!< tag header -> root offset
   std::optional<std::vector<TagInfo>> tags_;
+  std::string key_;              //!< the parking key (open_cache.h rule 2); empty: never parked
+  bool parked_ = false;          //!< in the cache: destroying it closes (note 12)
+  bool wrote_ = false;           //!< this open wrote the file since it was opened or taken up
+  FileId seen_file_;             //!< the file as last seen: opened, taken up, or parked (note 12)
 };
 
 //! A position in one tag, with an optional top/bottom scope. Keys outside the scope are

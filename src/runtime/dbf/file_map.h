@@ -29,11 +29,14 @@
 //     bytes that a protocol of their own keeps readers from trusting while they change (an
 //     index page under the odd change counter). A file cut under the map makes the store
 //     report false (rule 2) and the caller writes with pwrite.
+//  7. A map moves with the open that owns it (a parked open, open_cache.h): the registry
+//     knows address ranges, not objects, so a moved map stays guarded as before.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace rt::dbf {
 
@@ -43,6 +46,12 @@ class FileMap {
   ~FileMap();
   FileMap(const FileMap&) = delete;
   FileMap& operator=(const FileMap&) = delete;
+  FileMap(FileMap&& other) noexcept { swap(other); }
+  FileMap& operator=(FileMap&& other) noexcept {
+    FileMap gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
 
   //! Maps the file of `fd` far enough to read its present size (rule 1); false when it
   //! cannot be mapped (rule 3). `writable`: stores too (rule 6), for a descriptor opened for
@@ -74,6 +83,12 @@ class FileMap {
 
  private:
   void release();
+  void swap(FileMap& other) noexcept {
+    std::swap(base_, other.base_);
+    std::swap(mapped_, other.mapped_);
+    std::swap(length_, other.length_);
+    std::swap(slot_, other.slot_);
+  }
 
   char* base_ = nullptr;
   std::size_t mapped_ = 0;     //!< bytes of address space reserved (may pass the file's end)
@@ -91,6 +106,12 @@ class HeadMap {
   ~HeadMap();
   HeadMap(const HeadMap&) = delete;
   HeadMap& operator=(const HeadMap&) = delete;
+  HeadMap(HeadMap&& other) noexcept { swap(other); }
+  HeadMap& operator=(HeadMap&& other) noexcept {
+    HeadMap gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
 
   //! Maps the first page of the file of `fd` once; false when it cannot be (rule 3), and on
   //! every call after a failed one.
@@ -104,6 +125,13 @@ class HeadMap {
   bool attached() const { return base_ != nullptr; }
 
  private:
+  void swap(HeadMap& other) noexcept {
+    std::swap(base_, other.base_);
+    std::swap(length_, other.length_);
+    std::swap(slot_, other.slot_);
+    std::swap(tried_, other.tried_);
+  }
+
   char* base_ = nullptr;
   std::uint64_t length_ = 0;  //!< file size when attached: stores stay below it
   int slot_ = -1;

@@ -15,12 +15,13 @@ using rt::core::ErrorCode;
 namespace {
 
 // The .cdx of a table: its base name, the extension in the case of the table's own.
-std::filesystem::path index_path(const std::filesystem::path& table) {
+// The index name beside a table, before any lookup: the extension in the table's case.
+std::filesystem::path index_beside(const std::filesystem::path& table) {
   const std::string ext = table.extension().string();
   const bool upper_case = !ext.empty() && ext != rt::core::lower(ext);
   std::filesystem::path p = table;
   p.replace_extension(upper_case ? ".CDX" : ".cdx");
-  return rt::core::fs::find_existing(p).value_or(p);
+  return p;
 }
 
 std::string tag_name(std::string_view name) { return rt::core::upper(name); }
@@ -114,9 +115,17 @@ bool TagOrder::key_matches(std::uint32_t recno, std::string_view key, bool exact
 // ---- TableIndex ----------------------------------------------------------------------------
 
 TableIndex::TableIndex(Table& table, bool open_file)
-    : table_(table), path_(index_path(table.path())), previous_hook_(table.change_hook()) {
-  if (open_file && rt::core::fs::file_exists(path_))
-    file_ = CdxFile::open(path_, table.read_only(), table.exclusive(), key_source());
+    : table_(table), path_(index_beside(table.path())), previous_hook_(table.change_hook()) {
+  // An index parked under the name beside the table (cdx_file.cpp, note 12) costs one stat;
+  // otherwise the name is looked up whatever its case, as the file layer does.
+  if (open_file && !table.exclusive()) file_ = CdxFile::open_parked(path_, table.read_only(), key_source());
+  if (file_) {
+    path_ = file_->filename();
+  } else {
+    path_ = rt::core::fs::find_existing(path_).value_or(path_);
+    if (open_file && rt::core::fs::file_exists(path_))
+      file_ = CdxFile::open(path_, table.read_only(), table.exclusive(), key_source());
+  }
   table_.set_change_hook([this](const RecordChange& change) { on_change(change); });
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/dbf/memo.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,19 +29,41 @@ MemoFile::MemoFile(const std::filesystem::path& path, MemoKind kind, bool writab
     fd_ = -1;
     corrupt(filename_, offset, why);
   };
+  block_size_ = read_block_size(bad);
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) {
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+  }
+}
+
+template <class Bad>
+std::uint32_t MemoFile::read_block_size(Bad&& bad) {
   char header[f::kFptHeaderSize]{};
   if (!io::pread_all(fd_, header, sizeof header, 0)) bad(0, "memo file shorter than its header");
   if (kind_ == MemoKind::fpt) {
-    block_size_ = f::get_u16be(header + f::kFptOffBlockSize);
-    if (block_size_ == 0) bad(f::kFptOffBlockSize, "block size 0");
+    const std::uint32_t block_size = f::get_u16be(header + f::kFptOffBlockSize);
+    if (block_size == 0) bad(f::kFptOffBlockSize, "block size 0");
     // Read after the header: allocations of others only grow the file (data before header).
     const std::uint64_t next = f::get_u32be(header + f::kFptOffNextFree);
-    if (next * block_size_ > file_size() + block_size_) bad(0, "next free block beyond the end of the file");
-  } else if (kind_ == MemoKind::dbt4) {
-    block_size_ = f::get_u16le(header + f::kDbt4OffBlockSize);
-    if (block_size_ == 0) block_size_ = f::kDbtBlockSize;
-  } else {
-    block_size_ = f::kDbtBlockSize;
+    if (next * block_size > file_size() + block_size) bad(0, "next free block beyond the end of the file");
+    return block_size;
+  }
+  if (kind_ == MemoKind::dbt4) {
+    const std::uint32_t block_size = f::get_u16le(header + f::kDbt4OffBlockSize);
+    return block_size == 0 ? f::kDbtBlockSize : block_size;
+  }
+  return f::kDbtBlockSize;
+}
+
+bool MemoFile::reusable() noexcept {
+  struct stat st {};
+  if (fd_ < 0 || ::stat(filename_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_) return false;
+  struct Damaged {};
+  try {
+    return read_block_size([](long long, const std::string&) { throw Damaged{}; }) == block_size_;
+  } catch (...) {
+    return false;
   }
 }
 

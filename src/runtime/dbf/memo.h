@@ -2,6 +2,8 @@
 // DBT (read only, for old data). Memo text is stored as it comes: 852 bytes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -35,18 +37,28 @@ class MemoFile {
   //! Back to an empty memo file (zap).
   void reset();
 
+  //! A parked table's memo file (open_cache.h) may serve its next open: the name still leads
+  //! to the file open here and its header reads as this object took it. False otherwise, and
+  //! on any damage, which the fresh open that follows then reports.
+  bool reusable() noexcept;
+
   const std::string& filename() const { return filename_; }
   std::uint32_t block_size() const { return block_size_; }
 
  private:
   std::uint64_t file_size();
   std::string read_dbt(std::uint32_t block);
+  //! The block size the header gives; throws through `bad` on damage.
+  template <class Bad>
+  std::uint32_t read_block_size(Bad&& bad);
 
   std::string filename_;
   MemoKind kind_;
   int fd_ = -1;
   bool writable_;
   std::uint32_t block_size_ = 0;
+  dev_t dev_ = 0;  //!< the file opened, for reusable()
+  ino_t ino_ = 0;
 };
 
 }  // namespace rt::dbf

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,13 +64,31 @@ Table::Table(std::filesystem::path path, OpenOptions options)
     : path_(std::move(path)), filename_(path_.string()), options_(options) {}
 
 std::unique_ptr<Table> Table::open(const std::filesystem::path& path, OpenOptions options) {
-  const auto found = fs::find_existing(path);
-  if (!found || !fs::file_exists(*found)) fail(ErrorCode::open, "Open error", path.string(), ENOENT);
   if (options.mode == OpenMode::exclusive) options.read_only = false;
-  std::unique_ptr<Table> t(new Table(*found, options));
-  t->fd_ = ::open(t->filename_.c_str(), (options.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (t->fd_ < 0) fail(ErrorCode::open, "Open error", t->filename_, errno);
   const bool exclusive = options.mode == OpenMode::exclusive;
+  std::string key;
+  if (!exclusive) {
+    key = (options.read_only ? "r " : "w ") + path.native();
+    if (auto t = reopen(path, key)) return t;
+  }
+  std::unique_ptr<Table> t(new Table(path, options));
+  const int flags = (options.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  // The name as asked first: when it exists, it is what a lookup without case returns, and
+  // the lookup's stats are saved.
+  t->fd_ = ::open(t->filename_.c_str(), flags);
+  if (t->fd_ < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    const auto found = fs::find_existing(path);
+    if (!found || *found == path) fail(ErrorCode::open, "Open error", path.string(), ENOENT);
+    t->path_ = *found;
+    t->filename_ = t->path_.string();
+    t->fd_ = ::open(t->filename_.c_str(), flags);
+  }
+  if (t->fd_ < 0 && errno == EISDIR) fail(ErrorCode::open, "Open error", path.string(), ENOENT);
+  if (t->fd_ < 0) fail(ErrorCode::open, "Open error", t->filename_, errno);
+  struct stat st {};
+  if (::fstat(t->fd_, &st) != 0) fail(ErrorCode::open, "Open error", t->filename_, errno);
+  if (!S_ISREG(st.st_mode)) fail(ErrorCode::open, "Open error", path.string(), ENOENT);
+  t->id_ = file_id(st);
   if (!locks::try_lock(t->fd_, locks::kOpenByte, 1, exclusive))
     fail(ErrorCode::shared, "Sharing violation", t->filename_, EACCES);
 
@@ -84,12 +103,77 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, OpenOption
                                  std::to_string(size) + " bytes)");
   }
   t->header_ = decode_header(bytes, io::file_size(t->fd_, t->filename_), t->filename_);
-  if (!options.read_only) t->end_unfinished_append();
   t->map_.cover(t->fd_);
+  if (!options.read_only) t->end_unfinished_append();
   if (t->header_.memo != MemoKind::none && t->header_.structure.has_memo())
     t->memo_ = std::make_unique<MemoFile>(memo_path(t->path_, t->header_.memo), t->header_.memo,
                                           !options.read_only);
+  bytes.resize(t->header_.header_length);
+  t->head_bytes_ = std::move(bytes);
+  t->key_ = std::move(key);
   return t;
+}
+
+std::unique_ptr<Table> Table::reopen(const std::filesystem::path& path, const std::string& key) {
+  std::unique_ptr<Table> t = open_cache::Cache<Table>::instance().take(key);
+  if (!t) return nullptr;
+  // Open cache rule 3: the same file, no shorter than the map, and still the file the name
+  // asked for leads to (a name that matched without case loses to an exact one made since).
+  const auto now = identify(t->filename_.c_str());
+  if (!now || !now->same_file(t->id_) || now->size < t->map_.length() || !t->map_.mapped() || t->map_.lost())
+    return nullptr;
+  if (t->filename_ != path.native() && ::access(path.c_str(), F_OK) == 0) return nullptr;
+  if (!locks::try_lock(t->fd_, locks::kOpenByte, 1, false))
+    fail(ErrorCode::shared, "Sharing violation", t->filename_, EACCES);
+  // The header through the map: everything but the date and count as parked, or the table
+  // was made again under the same inode and opens afresh (which reports damage as ever).
+  const std::size_t n = t->head_bytes_.size();
+  std::string bytes(n, '\0');
+  if (t->map_.length() < n || !t->map_.read(bytes.data(), n, 0)) return nullptr;
+  if (bytes[0] != t->head_bytes_[0] || bytes.compare(f::kOffCount + 4, std::string::npos, t->head_bytes_,
+                                                     f::kOffCount + 4, std::string::npos) != 0)
+    return nullptr;
+  const std::uint32_t count = f::get_u32le(bytes.data() + f::kOffCount);
+  // Records appended since the stat are in the file before their count (rule 3): one more
+  // look at the size; beyond it, a fresh open tells the damage.
+  const std::uint64_t end = std::uint64_t(t->header_.header_length) + std::uint64_t(count) * t->header_.record_length;
+  if (end > now->size && (!t->map_.cover(t->fd_) || end > t->map_.length())) return nullptr;
+  Header& h = t->header_;
+  h.year = static_cast<unsigned char>(bytes[f::kOffDate]);
+  h.year += h.year < 80 ? 2000 : 1900;
+  h.month = static_cast<unsigned char>(bytes[f::kOffDate + 1]);
+  h.day = static_cast<unsigned char>(bytes[f::kOffDate + 2]);
+  h.count = count;
+  if (t->memo_ && !t->memo_->reusable()) return nullptr;
+  if (!t->read_only()) t->end_unfinished_append();
+  t->parked_ = false;
+  return t;
+}
+
+// Rule 8. Whatever cannot be parked here closes as before; nothing in here reports.
+bool Table::park() noexcept {
+  if (key_.empty() || damaged_ || exclusive() || changed_ || count_dirty_ || tail_records_ > 0 || !map_.mapped() ||
+      map_.lost())
+    return false;
+  try {
+    locks::unlock(fd_, 0, 0);  // every range, the open-mode byte and the application's keys too
+    std::unique_ptr<Table> kept(new Table(std::move(*this)));
+    fd_ = -1;
+    kept->parked_ = true;
+    kept->hook_ = nullptr;
+    kept->locked_.clear();
+    kept->file_locked_ = false;
+    ++kept->lock_epoch_;
+    kept->unsettled_ = false;
+    kept->window_.clear();
+    kept->window_.shrink_to_fit();
+    kept->window_first_ = kept->window_records_ = kept->last_read_ = 0;
+    std::string key = kept->key_;
+    open_cache::Cache<Table>::instance().park(std::move(key), std::move(kept));
+    return true;
+  } catch (...) {
+    return fd_ < 0;  // parked or lost with the object that held it; either way not ours
+  }
 }
 
 void Table::create(const std::filesystem::path& path, const Structure& structure) {
@@ -113,10 +197,13 @@ void Table::create(const std::filesystem::path& path, const Structure& structure
 
 Table::~Table() {
   if (fd_ < 0) return;
-  try {
-    flush();
-  } catch (const rt::core::RuntimeError&) {
-    // Closing cannot report; the records themselves are already on disk (rule 1).
+  if (!parked_) {
+    try {
+      flush();
+    } catch (const rt::core::RuntimeError&) {
+      // Closing cannot report; the records themselves are already on disk (rule 1).
+    }
+    if (park()) return;
   }
   memo_.reset();
   ::close(fd_);  // releases every OFD lock of this open
@@ -128,7 +215,16 @@ Table::~Table() {
 // covers every slot an appender holds, so while it is ours no append stands between its slot
 // lock and its count, and none can start: the look is repeated under it before the write.
 void Table::end_unfinished_append() {
+  // Through the map where there is one, without a system call: an open that finds nothing to
+  // end (the usual case) costs no more than that; the count is one aligned word.
   const auto unfinished = [&]() -> std::optional<std::uint64_t> {
+    if (map_.mapped() && map_.length() >= f::kHeaderSize) {
+      const std::uint64_t end = record_offset(map_.u32le(f::kOffCount) + 1);
+      char next = 0;
+      if (end == map_.length() || (end < map_.length() && map_.read(&next, 1, end) && next == f::kEndOfFile))
+        return std::nullopt;
+      if (end < map_.length()) return end;
+    }
     char head[7];
     if (!io::pread_all(fd_, head, 7, f::kOffDate)) return std::nullopt;
     const std::uint64_t end = record_offset(f::get_u32le(head + 3) + 1);

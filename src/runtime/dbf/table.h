@@ -35,6 +35,13 @@
 //          marker. Only while nobody can be appending (the file lock free: it covers the slot
 //          lock every appender holds from before its count read to after its count store), so
 //          a live append is never cut.
+//  Rule 8: a shared open that closes cleanly is parked (open_cache.h) rather than closed: its
+//          descriptor, maps, parsed header and memo file wait, holding no lock, for the next
+//          shared open of the same name and kind. That open takes the open-mode lock again
+//          (refused: a sharing violation, as a fresh open reports it), reads the header through
+//          the map and goes on only when its structure bytes are those parked (the count is
+//          read as now, rule 3), then ends an unfinished append as any writable open does
+//          (rule 7). Every per-open state (locks, hook, window, tail) starts afresh.
 //  Rule 4: the change hook hears of every record write before it (phase before, then writing
 //          once the locks are taken and the first byte is next), so the index can mark itself
 //          changing while the record and its keys disagree, and after the record is on disk
@@ -53,6 +60,7 @@
 #include <string_view>
 
 #include "runtime/dbf/file_map.h"
+#include "runtime/dbf/open_cache.h"
 #include "runtime/dbf/structure.h"
 
 namespace rt::dbf {
@@ -180,6 +188,12 @@ class Table {
 
  private:
   Table(std::filesystem::path path, OpenOptions options);
+  Table(Table&&) = default;  // parking only (rule 8): the moved-from object closes nothing
+  //! Rule 8: the parked open of `key`, checked and taken up again; nullptr when there is none
+  //! or it no longer serves (then it is closed and the caller opens afresh).
+  static std::unique_ptr<Table> reopen(const std::filesystem::path& path, const std::string& key);
+  //! Rule 8: parks this open instead of closing it when it may be; true when it was parked.
+  bool park() noexcept;
   void check_writable(const char* operation);
   [[noreturn]] void damage(long long offset, const std::string& why);
   void write_header_count();
@@ -215,6 +229,10 @@ class Table {
   OpenOptions options_;
   int fd_ = -1;
   Header header_;
+  std::string head_bytes_;    //!< the header as decoded at open: what a reuse compares (rule 8)
+  FileId id_;                 //!< the file opened (rule 8)
+  std::string key_;           //!< the parking key (open_cache.h rule 2); empty: never parked
+  bool parked_ = false;       //!< in the cache: destroying it closes (rule 8)
   std::unique_ptr<MemoFile> memo_;
   std::set<std::uint32_t> locked_;
   bool file_locked_ = false;
