@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ class Worker {
     });
     posting::set_line_observer([this](const std::string& id, char side, const std::string& account, double ft, double dev) {
       log_.writing_line(op_, id, side, account, ft, dev);
+      written_.insert(id);
     });
   }
   ~Worker() {
@@ -408,15 +410,13 @@ class Worker {
     stand_on(id);
     write_lines(id, std::move(lines), 1, true);
     stand_on(id);
+    // The rounding entry is the one whose lines the rounding writes. Not found again by the note
+    // naming the entry it rounds: another workstation may reverse it at once, which writes its
+    // own note over that one.
+    written_.clear();
     posting::KP_KEREKITES();
-    // The rounding entry names the entry it rounds.
-    const std::string note = "Azonosító: "_852 + id + " könyvelési tétel kerekítése."_852;
-    WorkArea& t = tetel();
-    framework::area_index(t).set_order(std::string_view());
-    std::vector<std::string> rounding;
-    for (t.go_top(); !t.eof(); t.skip())
-      if (alltrim(text_of(t, "NOTESZ")) == note) rounding.push_back(text_of(t, "TAZON"));
-    for (const std::string& r : rounding) {
+    written_.erase(id);
+    for (const std::string& r : written_) {
       log_.issued(op_, r);
       log_.saved(op_, r, stored_lines(r));
     }
@@ -427,6 +427,7 @@ class Worker {
   Station& station_;
   std::mt19937_64 random_;
   long op_ = 0;
+  std::set<std::string> written_;  //!< entries whose lines were written since last cleared
 };
 
 SoakOptions options_of(const std::vector<std::string>& args) {
