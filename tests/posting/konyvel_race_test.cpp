@@ -158,7 +158,11 @@ TEST_P(TakenAwayTest, ALineTakenWhileADeletionWaitsForItIsNotSubtractedAgain) {
     tart.unlock();
     const auto add = [&](const char* account, double value) {
       WorkArea& szamla = find_row(ws, dir(), "szamla", "KOD", account);
-      if (!szamla.lock_record()) return false;
+      // The deletion takes its own turns on the accounts meanwhile: wait as a workstation does.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!szamla.lock_record())
+        if (std::chrono::steady_clock::now() > until) return false;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
       szamla.put("T_FT", Value::number(szamla.get("T_FT").as_number() + value, 2));
       szamla.unlock();
       ws.close(szamla.number());
