@@ -365,10 +365,10 @@ TEST_F(OpenCache, ATakenUpWritableOpenEndsAnUnfinishedAppend) {
 // change counter we hold, the same size and other keys, is read afresh: the file's times moved.
 TEST_F(OpenCache, AnIndexMadeAgainInPlaceIsReadFresh) {
   const auto path = dir_ / "t.cdx";
-  const TagSpec spec{"K", "K", "", KeyType::character, 5};
+  const TagSpec tag{"K", "K", "", KeyType::character, 5};
   const auto make = [&](const std::vector<IndexEntry>& entries) {
     auto file = CdxFile::create(path);
-    file->add_tag(spec, entries);
+    file->add_tag(tag, entries);
   };
   const auto recnos = [&] {
     std::vector<std::uint32_t> out;
