@@ -196,10 +196,6 @@ std::uint64_t* generation_of(int fd, const std::string& filename, FileId& id) {
   return &generations[{st.st_dev, st.st_ino}];  // map nodes stay put
 }
 
-std::string parking_key(const std::filesystem::path& path, bool read_only) {
-  return (read_only ? "r " : "w ") + path.native();
-}
-
 }  // namespace
 
 CdxFile::CdxFile(int fd, std::string filename, bool read_only, bool exclusive)
@@ -245,13 +241,12 @@ bool CdxFile::park() noexcept {
 }
 
 std::unique_ptr<CdxFile> CdxFile::open_parked(const std::filesystem::path& path, bool read_only, KeySource source) {
-  std::unique_ptr<CdxFile> file = open_cache::Cache<CdxFile>::instance().take(parking_key(path, read_only));
+  std::unique_ptr<CdxFile> file = open_cache::Cache<CdxFile>::instance().take(open_cache::key(path, read_only));
   if (!file) return nullptr;
   // Open cache rule 3: the same file, no shorter than the map, still the one the name leads to.
-  const auto now = identify(file->filename_.c_str());
-  if (!now || !now->same_file(file->seen_file_) || (file->map_.mapped() && now->size < file->map_.length()))
-    return nullptr;
-  if (file->filename_ != path.native() && ::access(path.c_str(), F_OK) == 0) return nullptr;
+  const auto now = open_cache::still_the_file(file->filename_, path, file->seen_file_,
+                                              file->map_.mapped() ? file->map_.length() : 0);
+  if (!now) return nullptr;
   // Note 11: written since it was parked (or made again in place by another process, whose
   // counter may have come round to ours): nothing held is trusted, as at a first open.
   if (!now->unchanged(file->seen_file_)) file->counter_known_ = false;
@@ -311,7 +306,7 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool r
   std::unique_ptr<CdxFile> file = open_unchecked(path, read_only, exclusive);
   file->key_source_ = std::move(source);
   Lock lock(*file, false);  // checks the header once now, so a foreign file fails at open
-  if (!exclusive) file->key_ = parking_key(path, read_only);
+  if (!exclusive) file->key_ = open_cache::key(path, read_only);
   return file;
 }
 

@@ -1,7 +1,6 @@
 #include "runtime/dbf/memo.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,11 +29,7 @@ MemoFile::MemoFile(const std::filesystem::path& path, MemoKind kind, bool writab
     corrupt(filename_, offset, why);
   };
   block_size_ = read_block_size(bad);
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0) {
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
-  }
+  if (const auto id = identify(fd_)) file_ = *id;
 }
 
 template <class Bad>
@@ -57,8 +52,8 @@ std::uint32_t MemoFile::read_block_size(Bad&& bad) {
 }
 
 bool MemoFile::reusable() noexcept {
-  struct stat st {};
-  if (fd_ < 0 || ::stat(filename_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_) return false;
+  const auto now = identify(filename_.c_str());
+  if (fd_ < 0 || !now || !now->same_file(file_)) return false;
   struct Damaged {};
   try {
     return read_block_size([](long long, const std::string&) { throw Damaged{}; }) == block_size_;

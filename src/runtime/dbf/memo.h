@@ -2,13 +2,12 @@
 // DBT (read only, for old data). Memo text is stored as it comes: 852 bytes.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "runtime/dbf/open_cache.h"
 #include "runtime/dbf/structure.h"
 
 namespace rt::dbf {
@@ -57,8 +56,7 @@ class MemoFile {
   int fd_ = -1;
   bool writable_;
   std::uint32_t block_size_ = 0;
-  dev_t dev_ = 0;  //!< the file opened, for reusable()
-  ino_t ino_ = 0;
+  FileId file_;  //!< the file opened, for reusable()
 };
 
 }  // namespace rt::dbf

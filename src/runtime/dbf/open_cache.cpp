@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "runtime/dbf/cdx_file.h"
 #include "runtime/dbf/table.h"
@@ -31,6 +32,16 @@ std::optional<FileId> identify(int fd) {
 }
 
 namespace open_cache {
+
+std::string key(const std::filesystem::path& asked, bool read_only) { return (read_only ? "r " : "w ") + asked.native(); }
+
+std::optional<FileId> still_the_file(const std::string& filename, const std::filesystem::path& asked,
+                                     const FileId& held, std::uint64_t mapped) {
+  const auto now = identify(filename.c_str());
+  if (!now || !now->same_file(held) || now->size < mapped) return std::nullopt;
+  if (filename != asked.native() && ::access(asked.c_str(), F_OK) == 0) return std::nullopt;
+  return now;
+}
 
 void on_fork_child(void (*prepare)(), void (*parent)(), void (*child)()) { ::pthread_atfork(prepare, parent, child); }
 

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,15 @@ std::optional<FileId> identify(int fd);
 namespace open_cache {
 
 inline constexpr std::size_t kParked = 32;
+
+//! The key of an open of `asked` (rule 2): the name asked for and the kind of open.
+std::string key(const std::filesystem::path& asked, bool read_only);
+//! Rule 3 for a parked open of `held` under `filename` (the name the open found for `asked`):
+//! what one stat tells of the file now, when it is still that file, no shorter than `mapped`
+//! bytes, and no file named exactly as asked has come up beside one matched without case;
+//! nullopt otherwise.
+std::optional<FileId> still_the_file(const std::string& filename, const std::filesystem::path& asked,
+                                     const FileId& held, std::uint64_t mapped);
 
 //! Fork handlers (pthread_atfork): `child` runs in every forked child (rule 5) before the
 //! child's code goes on; `prepare` and `parent` around the fork keep the cache consistent.

@@ -68,7 +68,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, OpenOption
   const bool exclusive = options.mode == OpenMode::exclusive;
   std::string key;
   if (!exclusive) {
-    key = (options.read_only ? "r " : "w ") + path.native();
+    key = open_cache::key(path, options.read_only);
     if (auto t = reopen(path, key)) return t;
   }
   std::unique_ptr<Table> t(new Table(path, options));
@@ -119,10 +119,9 @@ std::unique_ptr<Table> Table::reopen(const std::filesystem::path& path, const st
   if (!t) return nullptr;
   // Open cache rule 3: the same file, no shorter than the map, and still the file the name
   // asked for leads to (a name that matched without case loses to an exact one made since).
-  const auto now = identify(t->filename_.c_str());
-  if (!now || !now->same_file(t->id_) || now->size < t->map_.length() || !t->map_.mapped() || t->map_.lost())
-    return nullptr;
-  if (t->filename_ != path.native() && ::access(path.c_str(), F_OK) == 0) return nullptr;
+  if (!t->map_.mapped() || t->map_.lost()) return nullptr;
+  const auto now = open_cache::still_the_file(t->filename_, path, t->id_, t->map_.length());
+  if (!now) return nullptr;
   if (!locks::try_lock(t->fd_, locks::kOpenByte, 1, false))
     fail(ErrorCode::shared, "Sharing violation", t->filename_, EACCES);
   // The header through the map: everything but the date and count as parked, or the table
