@@ -14,10 +14,9 @@ run_ctest() {
   local log
   log=$(mktemp)
   local rc=0
-  # The soak (label "soak") runs by hand for now: `ctest --test-dir build -L soak`. A short run
-  # can still meet a race of the line writer with a deletion whose header record another
-  # workstation reuses at once.
-  ctest --test-dir "$1" --output-on-failure -j "$jobs" -LE soak | tee "$log" || rc=$?
+  # The soak (label "soak") runs here at its short size: 4 workstations for 60 s in the normal
+  # build, 2 for 15 s under the sanitizers. The long run is by hand (tests/soak/soak_test.cpp).
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" | tee "$log" || rc=$?
   local total bad
   total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
   bad=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)

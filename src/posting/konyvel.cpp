@@ -282,6 +282,22 @@ bool find_entry(WorkArea& tetel, const std::string& id) {
 
 KonyvelesState*& konyveles_state_slot() { return g_konyveles; }
 
+EntryInHand::EntryInHand(std::string id) : state_(konyveles_state()), previous_(std::move(state_.kezben)) {
+  state_.kezben = std::move(id);
+}
+
+EntryInHand::~EntryInHand() { state_.kezben = std::move(previous_); }
+
+std::string entry_in_hand() {
+  const std::string& pinned = konyveles_state().kezben;
+  return pinned.empty() ? text(tetel_area(), "TAZON") : pinned;
+}
+
+bool record_in_hand() {
+  const std::string& pinned = konyveles_state().kezben;
+  return pinned.empty() || text(tetel_area(), "TAZON") == pinned;
+}
+
 // ---- The line array ---------------------------------------------------------------------------
 
 void FELTOLT() {
@@ -405,7 +421,7 @@ void FOOSSZEGKIIR(rt::widgets::Browse& browse, std::string_view currency) {
 // ---- Writers ----------------------------------------------------------------------------------
 
 bool KONTIRFELIR() {
-  const std::string id = text(tetel_area(), "TAZON");
+  const std::string id = entry_in_hand();
   auto& kontir = posting_state().KONTIR;
   bool gone = false, reversed = false;
   {
@@ -586,7 +602,13 @@ bool other_entry(WorkArea& tetel, std::string_view tag, const std::string& key, 
 
 bool BIZTORL() {
   WorkArea& caller_tetel = tetel_area();
-  const std::string id = text(caller_tetel, "TAZON");
+  const std::string id = entry_in_hand();
+  // The messages and the reversal mark below are read from the caller's record.
+  if (!record_in_hand()) {
+    tell(kTorolveMeanwhile);
+    caller_tetel.refresh();
+    return false;
+  }
   // The messages come first: no lock is held while the user reads them.
   const std::string arftazon = alltrim(text(caller_tetel, "ARFTAZON"));
   if (!arftazon.empty())

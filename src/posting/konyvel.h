@@ -108,6 +108,8 @@ struct KonyvelesState {
   //! The id of the last new entry the header store wrote: the line editor goes on with it,
   //! since the store leaves the caller's `tetel` on the record it stood on.
   std::string uj_tazon;
+  //! The entry the caller works on while an EntryInHand stands (rule 7 below); "" when none.
+  std::string kezben;
 
   //! The reference prefix of a journal kind (its first letter); "" for "B", "P" and the rest.
   std::string elotag(char kind) const {
@@ -148,6 +150,11 @@ using KonyvelesStateScope = rt::core::CurrentScope<KonyvelesState, &konyveles_st
 //           another entry's header, a row keyed by a reference) is written only when it still
 //           carries the key it was found by once locked: a deleted record is reused by the
 //           next ADD_REC of any workstation, so between seek and lock it may have become another.
+//   Rule 7: while an EntryInHand stands, the entry in hand is the one it names. Its writers take
+//           the id from it, never from the caller's TETEL record: once another workstation has
+//           deleted the entry, the next ADD_REC anywhere may give that record to a new entry,
+//           which the caller's next read of its record shows. A writer that reads more of the
+//           caller's record refuses (kTorolveMeanwhile) when the record no longer carries it.
 
 //! The lock of one entry, keyed by its id on the table `tetel` (rule 1): every writer of an
 //! existing entry (its header, its lines, its deletion) holds it for its writes, waiting while
@@ -172,6 +179,27 @@ rt::dbf::WorkArea& tetel_area();
 //! it is gone, also when its record now holds another entry, and for a blank id (the caller read
 //! its record after a deletion blanked it).
 bool find_entry(rt::dbf::WorkArea& tetel, const std::string& id);
+
+//! Names the entry a caller works on for the writers below (rule 7), by the id it loaded the
+//! entry by, until the scope ends.
+class EntryInHand {
+ public:
+  explicit EntryInHand(std::string id);
+  ~EntryInHand();
+  EntryInHand(const EntryInHand&) = delete;
+  EntryInHand& operator=(const EntryInHand&) = delete;
+
+ private:
+  KonyvelesState& state_;
+  std::string previous_;
+};
+
+//! The id of the entry in hand: the EntryInHand's while one stands, else TAZON of the caller's
+//! TETEL record.
+std::string entry_in_hand();
+//! Whether the caller's TETEL record still holds the entry in hand; always while no
+//! EntryInHand stands.
+bool record_in_hand();
 
 //! The message of a write to an entry that another workstation deleted meanwhile.
 extern const std::string_view kTorolveMeanwhile;

@@ -94,6 +94,8 @@ struct Fej {
 };
 
 Fej fej_olvas(WorkArea& t) {
+  // The check writes marks into its header: not into another entry's that took the record.
+  if (!record_in_hand()) throw Torolve{};
   Fej f;
   f.id = text(t, "TAZON");
   f.naplo = alltrim(text(t, "NAPLO"));

@@ -164,7 +164,8 @@ FejAdat tarolt_fej() {
   rt::dbf::WorkArea& t = framework::area_index("tetel").area();
   auto datum = [&](std::string_view field) { return blank(text(t, field)) ? std::string() : text(t, field); };
   FejAdat f;
-  f.tazon = text(t, "TAZON");
+  // Stored under the id in hand: a record that another entry took meanwhile is not written.
+  f.tazon = entry_in_hand();
   f.kelte = text(t, "KELTE");
   f.konyveles = datum("KONYVELES");
   f.szoveg = text(t, "SZOVEG");

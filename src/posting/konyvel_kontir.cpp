@@ -146,7 +146,7 @@ void elso_billentyu(int first_key) {
 //! the message) when another workstation deleted the entry meanwhile.
 bool bizonylatba(const std::function<void(framework::OwnerScope& tables, WorkArea& tetel)>& write) {
   WorkArea& caller = tetel_area();
-  const std::string id = caller.get("TAZON").as_text();
+  const std::string id = entry_in_hand();
   bool gone = false;
   {
     framework::OwnerScope tables("KONYVEL.KONTIR_IR");
@@ -513,6 +513,7 @@ class Szerkeszto {
         mode_(mode),
         kind_(kind),
         k_(konyveles_state()),
+        kezben_(entry_in_hand()),
         dnem_(alltrim(tetel_mezo("DNEM"))),
         view_(forint(view) ? std::string("HUF") : alltrim(view)),
         tables_("KONYVEL.KONTIR_TBROWSE"),
@@ -906,6 +907,9 @@ class Szerkeszto {
   std::string mode_;
   int kind_;
   KonyvelesState& k_;
+  //! The entry whose lines are edited, by the id it was opened by: the screen reads its record
+  //! again after every write, and that record may meanwhile belong to another entry.
+  EntryInHand kezben_;
   std::string dnem_;
   std::string view_;
   framework::OwnerScope tables_;

@@ -382,7 +382,7 @@ void post_rounding(char side, double amount, const std::string& cash, const std:
   std::string& account = income ? k.kerekites_bev : k.kerekites_raf;
   if (alltrim(account).empty() && !ask_rounding_account(income, account)) return;
 
-  const std::string id = text(tetel_area(), "TAZON");
+  const std::string id = entry_in_hand();
   bool gone = false;
   {
     framework::OwnerScope tables("KONYVEL_KP.KEREKITES");

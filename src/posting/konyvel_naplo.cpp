@@ -521,7 +521,8 @@ bool storno_engedelyezett() {
 const std::string kNincsKontirozas = "A bizonylatnak nincs kontírozása, nem stornózható."_852;
 
 std::optional<std::string> storno_rogzit(const StornoAdat& s, const Uzenet& uzen) {
-  const std::string id = text(tetel_alias(), "TAZON");
+  tetel_alias();  // opened in the posting function's name when nothing has it open
+  const std::string id = entry_in_hand();
   std::optional<std::string> uj;
   {
     framework::OwnerScope tables("KONYVEL.STORNO");
@@ -717,7 +718,8 @@ bool STORNO() {
 
 bool naplo_athelyez(std::string_view cel_naplo, const Uzenet& uzen) {
   const std::string cel = upper_trim(cel_naplo);
-  const std::string id = text(tetel_alias(), "TAZON");
+  tetel_alias();  // opened in the posting function's name when nothing has it open
+  const std::string id = entry_in_hand();
   if (naplo_jog(cel) != '1') {
     uzen("A választott naplóra nincs könyvelési jogosultsága."_852);
     return false;

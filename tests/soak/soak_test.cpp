@@ -6,7 +6,7 @@
 // VORN_SOAK_SCREEN (1: one workstation drives the real screens, 0: none), VORN_SOAK_KILL_GAP
 // (the mean time between kills in tenths of a second; 2 to 5 s when unset). A failed
 // run prints its seed and keeps the company folder and the logs under VORN_SOAK_KEEP (the build
-// tree's "soak-failed" folder by default). The default size is the short run; the long run of a
+// tree's "soak-failed" folder by default). `./test.sh` runs the default size; the long run of a
 // maintainer: VORN_SOAK_WORKERS=8 VORN_SOAK_SECONDS=1800 build/bin/test_soak.
 #include <gtest/gtest.h>
 

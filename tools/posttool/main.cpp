@@ -397,6 +397,7 @@ void name_from_template(const Template& t, const std::string& id) {
 void post(const Options& o, posting::PostingState& state, int kind, const std::optional<Template>& t, bool fresh) {
   WorkArea& tetel = framework::current_area();
   const std::string id = text_of(tetel, "TAZON");
+  const posting::EntryInHand in_hand(id);
   const auto refuse = [&](const std::string& why) {
     if (fresh) {
       posting::BIZTORL();
@@ -466,6 +467,7 @@ int remove(const std::vector<std::string>& args) {
   if (args.size() != 2) throw UsageError("delete CO ID");
   Company company(args[0]);
   stand_on(args[1]);
+  const posting::EntryInHand in_hand(text_of(framework::current_area(), "TAZON"));
   if (!posting::BIZTORL()) throw Refused("the entry was deleted meanwhile");
   return 0;
 }

@@ -296,6 +296,7 @@ class Worker {
   //! Checks and writes `lines` as the lines of the entry the worker stands on; `fresh` deletes
   //! a new entry again when the check refuses it.
   void write_lines(const std::string& id, std::vector<posting::KontirSor> lines, int kind, bool fresh) {
+    const posting::EntryInHand in_hand(id);
     station_.state().KONTIR = std::move(lines);
     std::string why;
     const std::string result = posting::KILEPELL(kind, answers(why));
@@ -374,12 +375,14 @@ class Worker {
     // A reversed entry is not offered for deletion; its correcting entry is.
     if (!e.storno.empty()) throw Refused("a reversed entry is not deleted");
     stand_on(e.id);
+    const posting::EntryInHand in_hand(e.id);
     if (!posting::BIZTORL()) throw Refused("deleted meanwhile");
     log_.deleted(op_, e.id);
   }
 
   void reverse(const Entry& e) {
     stand_on(e.id);
+    const posting::EntryInHand in_hand(e.id);
     if (!posting::storno_engedelyezett()) throw Refused("not to be reversed");
     posting::StornoAdat s = posting::storno_alap();
     s.kelte = s.konyveles = "20250310";
@@ -396,6 +399,7 @@ class Worker {
     const std::string target = any(journals);
     if (target == e.naplo) throw Refused("already in " + target);
     stand_on(e.id);
+    const posting::EntryInHand in_hand(e.id);
     if (!posting::naplo_athelyez(target, [](const std::string&) {})) throw Refused("not moved");
     log_.moved(op_, e.id, target);
   }
@@ -414,7 +418,10 @@ class Worker {
     // naming the entry it rounds: another workstation may reverse it at once, which writes its
     // own note over that one.
     written_.clear();
-    posting::KP_KEREKITES();
+    {
+      const posting::EntryInHand in_hand(id);
+      posting::KP_KEREKITES();
+    }
     written_.erase(id);
     for (const std::string& r : written_) {
       log_.issued(op_, r);
