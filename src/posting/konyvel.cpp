@@ -282,19 +282,38 @@ bool find_entry(WorkArea& tetel, const std::string& id) {
 
 KonyvelesState*& konyveles_state_slot() { return g_konyveles; }
 
-EntryInHand::EntryInHand(std::string id) : state_(konyveles_state()), previous_(std::move(state_.kezben)) {
+EntryInHand::EntryInHand(std::string id)
+    : state_(konyveles_state()), previous_(std::move(state_.kezben)), previous_record_(state_.kezben_rekord) {
+  const WorkArea* tetel = rt::dbf::workspace().find("TETEL");
   state_.kezben = std::move(id);
+  state_.kezben_rekord = tetel ? tetel->recno() : 0;
 }
 
-EntryInHand::~EntryInHand() { state_.kezben = std::move(previous_); }
+EntryInHand::~EntryInHand() {
+  state_.kezben = std::move(previous_);
+  state_.kezben_rekord = previous_record_;
+}
+
+namespace {
+
+//! The id an EntryInHand holds for the caller's TETEL as it stands now; "" when none does.
+const std::string& pinned_here() {
+  static const std::string none;
+  const KonyvelesState& k = konyveles_state();
+  if (k.kezben.empty()) return none;
+  const WorkArea* tetel = rt::dbf::workspace().find("TETEL");
+  return !tetel || tetel->recno() == k.kezben_rekord ? k.kezben : none;
+}
+
+}  // namespace
 
 std::string entry_in_hand() {
-  const std::string& pinned = konyveles_state().kezben;
+  const std::string& pinned = pinned_here();
   return pinned.empty() ? text(tetel_area(), "TAZON") : pinned;
 }
 
 bool record_in_hand() {
-  const std::string& pinned = konyveles_state().kezben;
+  const std::string& pinned = pinned_here();
   return pinned.empty() || text(tetel_area(), "TAZON") == pinned;
 }
 

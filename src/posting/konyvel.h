@@ -110,6 +110,8 @@ struct KonyvelesState {
   std::string uj_tazon;
   //! The entry the caller works on while an EntryInHand stands (rule 7 below); "" when none.
   std::string kezben;
+  //! The record of the caller's TETEL that held it then.
+  std::uint32_t kezben_rekord = 0;
 
   //! The reference prefix of a journal kind (its first letter); "" for "B", "P" and the rest.
   std::string elotag(char kind) const {
@@ -150,11 +152,13 @@ using KonyvelesStateScope = rt::core::CurrentScope<KonyvelesState, &konyveles_st
 //           another entry's header, a row keyed by a reference) is written only when it still
 //           carries the key it was found by once locked: a deleted record is reused by the
 //           next ADD_REC of any workstation, so between seek and lock it may have become another.
-//   Rule 7: while an EntryInHand stands, the entry in hand is the one it names. Its writers take
-//           the id from it, never from the caller's TETEL record: once another workstation has
-//           deleted the entry, the next ADD_REC anywhere may give that record to a new entry,
-//           which the caller's next read of its record shows. A writer that reads more of the
-//           caller's record refuses (kTorolveMeanwhile) when the record no longer carries it.
+//   Rule 7: while an EntryInHand stands and the caller's TETEL is on the record it stood on,
+//           the entry in hand is the one the EntryInHand names. Its writers take the id from it,
+//           never from that record: once another workstation has deleted the entry, the next
+//           ADD_REC anywhere may give the record to a new entry, which the caller's next read of
+//           its record shows. A writer that reads more of the caller's record refuses
+//           (kTorolveMeanwhile) when the record no longer carries it. A caller that moves its
+//           TETEL to another record (a settlement to its new entry) has that entry in hand.
 
 //! The lock of one entry, keyed by its id on the table `tetel` (rule 1): every writer of an
 //! existing entry (its header, its lines, its deletion) holds it for its writes, waiting while
@@ -181,7 +185,7 @@ rt::dbf::WorkArea& tetel_area();
 bool find_entry(rt::dbf::WorkArea& tetel, const std::string& id);
 
 //! Names the entry a caller works on for the writers below (rule 7), by the id it loaded the
-//! entry by, until the scope ends.
+//! entry by, on the record its TETEL stands on, until the scope ends.
 class EntryInHand {
  public:
   explicit EntryInHand(std::string id);
@@ -192,13 +196,14 @@ class EntryInHand {
  private:
   KonyvelesState& state_;
   std::string previous_;
+  std::uint32_t previous_record_;
 };
 
-//! The id of the entry in hand: the EntryInHand's while one stands, else TAZON of the caller's
-//! TETEL record.
+//! The id of the entry in hand: the EntryInHand's while one stands and the caller's TETEL is
+//! on its record, else TAZON of the caller's TETEL record.
 std::string entry_in_hand();
 //! Whether the caller's TETEL record still holds the entry in hand; always while no
-//! EntryInHand stands.
+//! EntryInHand stands or the caller's TETEL is on another record.
 bool record_in_hand();
 
 //! The message of a write to an entry that another workstation deleted meanwhile.

@@ -464,6 +464,8 @@ void complete_from(const std::string& id, const Minta& minta) {
 
 void KP_KIEGY(std::string_view mode) {
   WorkArea& caller = tetel_area();
+  // Deleted on another workstation since it was saved, its record perhaps another entry's now.
+  if (!record_in_hand()) return;
   const std::string id = text(caller, "TAZON");
   const std::string naplo = text(caller, "NAPLO");
   const char fajta = kind_of(naplo);

@@ -999,6 +999,7 @@ class JournalBrowse {
     }
     const std::uint32_t from = tetel_.recno();
     const std::string id = text(tetel_, "TAZON");
+    const EntryInHand in_hand(id);
     const std::string own = alltrim(text(tetel_, "NAPLO"));
     if (exchange_difference(text(tetel_, "BIZTIP")))
       framework::W_UZENET("Árfolyam különbözet könyvelési tétel (csak figyelmeztetés)."_852);
@@ -1025,6 +1026,7 @@ class JournalBrowse {
     if (tetel_.eof()) return KeyOutcome::handled;
     if (refuse_without_right()) return KeyOutcome::handled;
     const std::uint32_t from = tetel_.recno();
+    const EntryInHand in_hand(text(tetel_, "TAZON"));
     if (storno_engedelyezett() && STORNO()) {
       draw();
       recount();
@@ -1036,6 +1038,7 @@ class JournalBrowse {
   KeyOutcome move() {
     if (tetel_.eof()) return KeyOutcome::handled;
     const std::uint32_t from = tetel_.recno();
+    const EntryInHand in_hand(text(tetel_, "TAZON"));
     if (NAPLOMODOSITAS()) {
       draw();
       return to_bottom();

@@ -41,6 +41,25 @@ TEST_F(GoneEntryTest, LinesForAnEntryDeletedMeanwhileAreNotWrittenToABlankHeader
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
 }
 
+TEST_F(GoneEntryTest, TheEntryInHandIsTheRecordsOnceTheCallerMovesToAnotherRecord) {
+  entry("000101", "V00");
+  entry("000102", "V00");
+  rt::dbf::WorkArea& tetel = stand_on("000101");
+  const std::uint32_t own = tetel.recno();
+  const EntryInHand in_hand("000101");
+  // A settlement moves the caller's TETEL to its new entry to round it.
+  ASSERT_TRUE(framework::area_index(tetel).seek("000102", true));
+  EXPECT_EQ(entry_in_hand(), "000102");
+  EXPECT_TRUE(record_in_hand());
+  tetel.go_to(own);
+  EXPECT_EQ(entry_in_hand(), "000101");
+  {
+    const EntryInHand inner("000102");
+    EXPECT_EQ(entry_in_hand(), "000102");
+  }
+  EXPECT_EQ(entry_in_hand(), "000101");
+}
+
 // The entry in hand is deleted on another workstation, and a new entry stored there at once
 // takes its header record. The caller's record, read again as the screens read it after each
 // write, now shows the new entry; every writer of the entry in hand must write nothing, and
