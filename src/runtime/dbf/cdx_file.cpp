@@ -424,7 +424,7 @@ void CdxFile::heal(bool write) {
 // tag headers stay where they are, so a heal that dies too leaves the definitions for the next.
 void CdxFile::rebuild_tags() {
   drop_caches();
-  tags_ = read_tags();
+  tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   std::vector<std::uint8_t> kept(file_size_ / cdx::kPageSize, 0);
   kept[0] = kept[1] = 1;
   for (const std::uint32_t p : tree_pages(directory_tree())) kept[page_number(p, kept)] = 1;
@@ -608,9 +608,13 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
 }
 
 void CdxFile::store(const Tree& tree, Node node) {
-  unsigned char page[cdx::kPageSize] = {};
+  unsigned char page[cdx::kPageSize];
   cdx::encode_node(node, tree.pad, page);
-  write_at(node.offset, page, sizeof page);
+  store_page(std::move(node), page);
+}
+
+void CdxFile::store_page(Node node, const unsigned char* page) {
+  write_at(node.offset, page, cdx::kPageSize);
   counts_.clear();
   nodes_[node.offset] = std::make_shared<const Node>(std::move(node));
 }
@@ -662,7 +666,7 @@ CdxFile::Tree CdxFile::directory_tree() {
 }
 
 CdxFile::Tree CdxFile::tree_at(std::uint32_t header) {
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   for (const auto& tag : *tags_) {
     if (tag.header != header) continue;
     Tree t;
@@ -677,7 +681,7 @@ CdxFile::Tree CdxFile::tree_at(std::uint32_t header) {
 }
 
 CdxFile::Tree CdxFile::tag_tree(std::string_view name) {
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   const std::string wanted = trim_right(tag_key(name));
   for (const auto& tag : *tags_)
     if (tag.name == wanted) return tree_at(tag.header);
@@ -737,17 +741,20 @@ std::vector<TagInfo> CdxFile::read_tags() {
   return tags;
 }
 
-std::vector<TagInfo> CdxFile::tags() {
+std::vector<TagInfo> CdxFile::tags() { return *tag_list(); }
+
+std::shared_ptr<const std::vector<TagInfo>> CdxFile::tag_list() {
   return retrying([&] {
     Lock lock(*this, false, true);
-    if (!tags_) tags_ = read_tags();
-    return *tags_;
+    if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
+    return tags_;
   });
 }
 
 std::optional<TagInfo> CdxFile::find_tag(std::string_view name) {
   const std::string wanted = trim_right(tag_key(name));
-  for (auto& tag : tags())
+  const auto list = tag_list();
+  for (const TagInfo& tag : *list)
     if (tag.name == wanted) return tag;
   return std::nullopt;
 }
@@ -789,7 +796,7 @@ TagInfo CdxFile::add_tag(const TagSpec& tag_spec, KeySorter& keys) {
   tree.order = KeyOrder(s.type);
   tree.pad = key_pad(s.type);
 
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   std::optional<TagInfo> old;
   for (const auto& tag : *tags_)
     if (tag.name == s.name) old = tag;
@@ -816,7 +823,7 @@ TagInfo CdxFile::add_tag(const TagSpec& tag_spec, KeySorter& keys) {
   }
   tags_.reset();
   roots_.clear();
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   for (const auto& tag : *tags_)
     if (tag.header == tree.header) return tag;
   fail(ErrorCode::internal, "New tag missing from the directory", filename_);
@@ -831,7 +838,7 @@ void CdxFile::write_tag(const TagSpec& tag_spec, Tree& tree, KeySorter& keys, st
 
 bool CdxFile::delete_tag(std::string_view name) {
   Lock lock(*this, true);
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   const std::string wanted = trim_right(tag_key(name));
   auto it = std::find_if(tags_->begin(), tags_->end(), [&](const TagInfo& t) { return t.name == wanted; });
   if (it == tags_->end()) return false;
@@ -1089,9 +1096,19 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
     groups.push_back(std::move(g));
   };
   // The common change, a key in or out of a leaf that still fits its page, keeps the leaf as
-  // it is: no entry is copied again into a group of one.
+  // it is: no entry is copied again into a group of one, and the page is encoded by the pass
+  // that finds it fits (with the place, siblings and root flag it keeps).
   contents.key_length = tree.key_length;
-  if (contents.leaf && cdx::leaf_fits(contents, tree.pad)) {
+  unsigned char page[cdx::kPageSize];
+  bool encoded = false;
+  if (contents.leaf) {
+    contents.offset = old.offset;
+    contents.left = old.left;
+    contents.right = old.right;
+    contents.root = is_root;
+    encoded = cdx::encode_leaf(contents, tree.pad, page);
+  }
+  if (encoded) {
     groups.push_back(std::move(contents));
   } else if (contents.leaf) {
     start_group();
@@ -1155,7 +1172,8 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
   const std::size_t index = is_root ? 0 : path[level - 1].index;
   const bool same_top = !is_root && groups.size() == 1 && tops[0].recno == path[level - 1].node->recnos[index] &&
                         tops[0].key == path[level - 1].node->key(index);
-  for (auto& g : groups) store(tree, std::move(g));
+  if (encoded) store_page(std::move(groups[0]), page);
+  else for (auto& g : groups) store(tree, std::move(g));
   if (is_root) {
     if (offsets.size() > 1) grow_root(tree, std::move(tops), std::move(offsets));
     return;
@@ -1348,7 +1366,7 @@ void CdxFile::check() {
   std::vector<std::uint8_t> seen(file_size_ / cdx::kPageSize, 0);
   seen[0] = seen[1] = 1;
   check_tree(directory_tree(), seen);
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   for (const auto& tag : *tags_) {
     for (std::uint32_t at = tag.header; at < tag.header + cdx::kHeaderSize; at += cdx::kPageSize) {
       const std::size_t page = page_number(at, seen);

@@ -26,6 +26,10 @@ std::filesystem::path index_beside(const std::filesystem::path& table) {
 
 std::string tag_name(std::string_view name) { return rt::core::upper(name); }
 
+bool same_definition(const TagInfo& a, const TagInfo& b) {
+  return a.name == b.name && a.key_expr == b.key_expr && a.for_expr == b.for_expr;
+}
+
 }  // namespace
 
 // ---- TagOrder ------------------------------------------------------------------------------
@@ -308,6 +312,8 @@ void TableIndex::on_change(const RecordChange& change) {
 // cdx_file.cpp note 10), and a tag made after that is built from the table under its own
 // write lock, as it would be had the lock been taken and let go here.
 void TableIndex::hold(const RecordChange& change) {
+  moves_.tags.clear();  // what an earlier write left behind belongs to another change
+  moves_.list.reset();
   if (held_ || !keys_change(change)) return;
   file_->hold_write();
   held_ = true;
@@ -319,20 +325,31 @@ void TableIndex::end_hold(bool failed) {
   file_->end_hold(failed);
 }
 
-// Whether the write of `change` moves a key of some tag: so whether it needs the mark.
+// Whether the write of `change` moves a key of some tag: so whether it needs the mark. The
+// keys worked out here are kept for update_keys (moves_), which would otherwise evaluate
+// every key expression over both images a second time.
 bool TableIndex::keys_change(const RecordChange& change) {
-  const std::vector<TagInfo> all = file_->tags();
-  if (all.empty()) return false;
+  const auto all = file_->tag_list();
+  if (all->empty()) return false;
   if (change.kind != RecordChange::Kind::replace && change.kind != RecordChange::Kind::remove &&
       change.kind != RecordChange::Kind::recall)
     return true;  // an append (its number may be unknown yet) or a rebuild
-  for (const TagInfo& tag : all) {
+  bool moves = false;
+  moves_.recno = change.recno;
+  moves_.list = all;
+  for (const TagInfo& tag : *all) {
     TagKeys& k = keys_of(tag);
-    if (k.key(change.old_image, change.recno) != k.key(change.new_image, change.recno)) return true;
+    Keys& keys = moves_.tags.emplace_back();
+    keys.old_key = k.key(change.old_image, change.recno);
+    keys.new_key = k.key(change.new_image, change.recno);
+    moves = moves || keys.old_key != keys.new_key;
   }
-  return false;
+  return moves;
 }
 
+// Under the write lock the tags are the file's as they are now: a tag that is not the one
+// keys_change worked from (added or redefined meanwhile) has its keys worked out again. Keys
+// come from the tag's expressions over the two images, so the same expressions give the same.
 void TableIndex::update_keys(const RecordChange& change) {
   if (change.kind == RecordChange::Kind::rebuild) {
     std::vector<TagSpec> specs;
@@ -341,15 +358,25 @@ void TableIndex::update_keys(const RecordChange& change) {
     return;
   }
   CdxFile::Lock lock(*file_, true);
-  for (const TagInfo& tag : file_->tags()) {
+  const auto all = file_->tag_list();
+  const bool known = moves_.list && moves_.recno == change.recno && moves_.tags.size() == all->size();
+  for (std::size_t i = 0; i < all->size(); ++i) {
+    const TagInfo& tag = (*all)[i];
     TagKeys& k = keys_of(tag);
-    std::optional<std::string> old_key;
-    if (!change.old_image.empty()) old_key = k.key(change.old_image, change.recno);
-    const std::optional<std::string> new_key = k.key(change.new_image, change.recno);
+    std::optional<std::string> old_key, new_key;
+    if (known && (moves_.list == all || same_definition((*moves_.list)[i], tag))) {
+      old_key = std::move(moves_.tags[i].old_key);
+      new_key = std::move(moves_.tags[i].new_key);
+    } else {
+      if (!change.old_image.empty()) old_key = k.key(change.old_image, change.recno);
+      new_key = k.key(change.new_image, change.recno);
+    }
     if (old_key == new_key) continue;
     if (old_key) file_->delete_key(tag.name, *old_key, change.recno);
     if (new_key) file_->insert_key(tag.name, *new_key, change.recno);
   }
+  moves_.tags.clear();
+  moves_.list.reset();
 }
 
 bool seek(WorkArea& area, TagOrder& order, std::string_view key, bool exact, bool soft) {

@@ -149,6 +149,17 @@ class TableIndex {
   //! write until its keys are in (cdx_file.cpp, note 9): in an exclusive open until the
   //! table's appended records are counted too (table.h rule 4).
   bool held_ = false;
+  //! The keys of one record write as keys_change worked them out, per tag in file order, for
+  //! update_keys to use once the lock is held (its tags may have changed by then).
+  struct Keys {
+    std::optional<std::string> old_key, new_key;
+  };
+  struct Moves {
+    std::uint32_t recno = 0;
+    std::shared_ptr<const std::vector<TagInfo>> list;  //!< the tags they were worked out for
+    std::vector<Keys> tags;
+  };
+  Moves moves_;
 };
 
 //! SEEK in a work area with its active TagOrder: lands on the first visible record whose key
