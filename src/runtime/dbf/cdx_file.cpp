@@ -77,6 +77,20 @@
 //     (note 10: a light check, no system call); when they moved, nothing held is trusted and
 //     the header is read again as at a first open. The times catch an index made again in
 //     place by another process, whose counter could have come round to the one we hold.
+// 13. A shared append through a work area (WorkArea::append_blank) may leave its record out of
+//     every tag until the record's first write, which then puts its keys in once, under the
+//     lock that write takes anyway, instead of a blank key going in and moving again. The
+//     directory header counts such appends (kHdrPending, a word of its reserved bytes): the
+//     appender adds one before its record is written, under no index lock (file_map.h rule
+//     8), and takes it away, under the write lock, once the keys are in. Such a record is
+//     counted in the table and absent from the index only while its appender holds its
+//     record lock (locks.h rule 5): so a reader's verify leaves the records out whose lock
+//     another open holds while the count is not zero, and an open for writing that finds the
+//     count not zero while it can take the table's file lock (nobody holds a record lock, so
+//     every such appender has died) rebuilds every tag as note 9 does and sets the count to
+//     zero. A heal of note 9 meanwhile gives such a record its blank keys; the first write
+//     then moves them as any write does. Where the header cannot be mapped the appender puts
+//     the blank key in as before.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -474,6 +488,40 @@ void CdxFile::begin_change() {
     broken_ = true;
     fail(ErrorCode::write, "Index write failed", filename_, errno);
   }
+}
+
+// Note 13: no lock is needed to count, so an append can tell before any lock whether it may.
+bool CdxFile::can_count_pending() { return !read_only_ && !exclusive_ && !broken_ && head_.attach(fd_); }
+
+void CdxFile::count_pending(bool in) {
+  before_write(filename_);
+  if (!head_.add_u32le(cdx::kHdrPending, in ? 1u : 0xFFFFFFFFu))
+    fail(ErrorCode::write, "Index write failed", filename_, errno);
+}
+
+std::uint32_t CdxFile::pending() {
+  if (head_.attached() || (!read_only_ && head_.attach(fd_))) return head_.u32le(cdx::kHdrPending);
+  if (const auto counter = mapped_counter(); counter && map_.length() >= cdx::kHeaderSize)
+    return map_.u32le(cdx::kHdrPending);
+  unsigned char w[4];
+  if (::pread(fd_, w, sizeof w, cdx::kHdrPending) != static_cast<ssize_t>(sizeof w))
+    bad(filename_, cdx::kHdrPending, "file shorter than its header");
+  return cdx::get_u32le(w);
+}
+
+bool CdxFile::settle_pending() {
+  if (read_only_ || !key_source_) return false;
+  Lock lock(*this, true);
+  if (pending() == 0) return false;
+  begin_change();
+  rebuild_tags();
+  before_write(filename_);
+  if (!head_.store_u32le(cdx::kHdrPending, 0)) {
+    const unsigned char zero[4] = {};
+    if (::pwrite(fd_, zero, sizeof zero, cdx::kHdrPending) != static_cast<ssize_t>(sizeof zero))
+      fail(ErrorCode::write, "Index write failed", filename_, errno);
+  }
+  return true;
 }
 
 std::optional<std::uint32_t> CdxFile::mapped_counter() {

@@ -108,6 +108,18 @@ class CdxFile {
   //! and its keys leaves the index marked, and the next open for writing rebuilds it (note 9).
   void begin_change();
 
+  // ---- Appends whose keys come at their first write (note 13) ----
+  //! Whether this open can count such appends: a shared open for writing whose header maps.
+  bool can_count_pending();
+  //! Counts one such append in (before its record is written) or out (once its keys are in,
+  //! under the write lock; or when its write failed). One write for the kill switch.
+  void count_pending(bool in);
+  //! The count as the file has it now.
+  std::uint32_t pending();
+  //! Rebuilds every tag and sets the count to zero when it is not zero (the caller holds the
+  //! table's file lock, so no such appender lives); true when it rebuilt.
+  bool settle_pending();
+
   //! The tag definitions of a .cdx, read even when an update was interrupted (the counter is
   //! odd): what a rebuild from the table needs. Damage elsewhere throws as any read does.
   static std::vector<TagInfo> definitions(const std::filesystem::path& path);

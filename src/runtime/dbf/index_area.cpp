@@ -78,12 +78,14 @@ std::string AreaIndex::current_key() {
 }
 
 std::uint64_t AreaIndex::key_count() {
+  area_.settle_keys();  // workarea.h rule 8
   if (order_) return order_->key_count();
   return area_.record_count();
 }
 
 std::uint64_t AreaIndex::key_position() {
   if (area_.eof()) return 0;
+  area_.settle_keys();  // workarea.h rule 8
   if (order_) return order_->position(area_.recno());
   return area_.recno();
 }

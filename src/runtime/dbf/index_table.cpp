@@ -3,10 +3,12 @@
 #include "runtime/dbf/index_table.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "runtime/core/codepage.h"
 #include "runtime/core/files.h"
 #include "runtime/dbf/failure.h"
+#include "runtime/dbf/locks.h"
 
 namespace rt::dbf {
 
@@ -130,7 +132,26 @@ TableIndex::TableIndex(Table& table, bool open_file)
     if (open_file && rt::core::fs::file_exists(path_))
       file_ = CdxFile::open(path_, table.read_only(), table.exclusive(), key_source());
   }
+  if (file_ && !table.read_only() && file_->pending() != 0) settle_pending();
   table_.set_change_hook([this](const RecordChange& change) { on_change(change); });
+}
+
+// cdx_file.cpp, note 13: appends whose keys were still to come, and no record lock held by
+// anybody (the file lock is ours), so every one of their appenders died: the tags are built
+// again from the table. While somebody holds a record lock a later open does it.
+void TableIndex::settle_pending() {
+  if (table_.exclusive()) {
+    file_->settle_pending();
+    return;
+  }
+  if (table_.file_locked() || !table_.locked_records().empty()) return;  // a file lock would take ours in
+  const int fd = table_.descriptor();
+  if (!locks::try_lock(fd, locks::kFileStart, locks::kFileLength, true)) return;
+  struct FileUnlock {
+    int fd;
+    ~FileUnlock() { locks::unlock(fd, locks::kFileStart, locks::kFileLength); }
+  } unlock{fd};
+  file_->settle_pending();
 }
 
 // Records still waiting in an exclusive open's tail keep the index marked: they are written
@@ -246,15 +267,17 @@ std::vector<TagInfo> TableIndex::reindex() {
 }
 
 std::string TableIndex::verify() {
+  const bool pending = file_ && file_->pending() != 0;
   for (const TagInfo& tag : tags()) {
     TagKeys& keys = this->keys_of(tag);
     std::vector<IndexEntry> fresh = scan(keys);
+    const std::vector<IndexEntry> stored = file_->entries(tag.name);
+    if (pending) leave_out_pending(fresh, stored);
     const KeyOrder order(tag.type);
     std::sort(fresh.begin(), fresh.end(), [&](const IndexEntry& a, const IndexEntry& b) {
       if (const int c = order.compare(a.key, b.key)) return c < 0;
       return a.recno < b.recno;
     });
-    const std::vector<IndexEntry> stored = file_->entries(tag.name);
     for (std::size_t i = 0; i < std::max(fresh.size(), stored.size()); ++i) {
       if (i < fresh.size() && i < stored.size() && fresh[i].key == stored[i].key && fresh[i].recno == stored[i].recno)
         continue;
@@ -266,6 +289,19 @@ std::string TableIndex::verify() {
     }
   }
   return {};
+}
+
+// cdx_file.cpp, note 13: a record without an entry whose appender still holds its lock (or is
+// this open, before the record's first write) has its keys still to come.
+void TableIndex::leave_out_pending(std::vector<IndexEntry>& fresh, const std::vector<IndexEntry>& stored) {
+  std::vector<std::uint32_t> entered;
+  entered.reserve(stored.size());
+  for (const IndexEntry& e : stored) entered.push_back(e.recno);
+  std::sort(entered.begin(), entered.end());
+  std::erase_if(fresh, [&](const IndexEntry& e) {
+    if (std::binary_search(entered.begin(), entered.end(), e.recno)) return false;
+    return e.recno == pending_ || locks::held_elsewhere(table_.descriptor(), locks::record_byte(e.recno));
+  });
 }
 
 std::string TableIndex::check() {
@@ -291,6 +327,7 @@ std::shared_ptr<TagOrder> TableIndex::order(std::uint32_t number) {
 void TableIndex::on_change(const RecordChange& change) {
   if (!file_) return;
   using Phase = RecordChange::Phase;
+  if (deferring_ && change.phase != Phase::before) return defer(change);
   if (change.phase == Phase::failed) return end_hold(true);
   if (change.kind == RecordChange::Kind::settled) return end_hold(false);
   if (change.phase == Phase::before) return hold(change);
@@ -311,12 +348,44 @@ void TableIndex::on_change(const RecordChange& change) {
 // decided from the tags as the file has them now (read without a lock while nobody writes,
 // cdx_file.cpp note 10), and a tag made after that is built from the table under its own
 // write lock, as it would be had the lock been taken and let go here.
+//
+// An append that may leave its keys to the record's first write (cdx_file.cpp, note 13) takes
+// no lock at all: it counts itself among the pending appends instead.
 void TableIndex::hold(const RecordChange& change) {
   moves_.tags.clear();  // what an earlier write left behind belongs to another change
   moves_.list.reset();
-  if (held_ || !keys_change(change)) return;
+  deferring_ = false;
+  if (held_) return;
+  if (change.kind == RecordChange::Kind::append && change.keys_later == this && !file_->tag_list()->empty() &&
+      file_->can_count_pending()) {
+    deferring_ = true;
+    return;
+  }
+  if (!keys_change(change)) return;
   file_->hold_write();
   held_ = true;
+}
+
+// Note 13: counted in just before the record is written, out again if the write failed; once
+// it is on disk, the record's first write brings its keys.
+void TableIndex::defer(const RecordChange& change) {
+  using Phase = RecordChange::Phase;
+  if (change.phase == Phase::writing) {
+    file_->count_pending(true);
+    counted_ = true;
+    return;
+  }
+  deferring_ = false;
+  const bool counted = std::exchange(counted_, false);
+  if (change.phase == Phase::after) {
+    pending_ = change.recno;
+    return;
+  }
+  try {
+    if (counted) file_->count_pending(false);  // phase failed
+  } catch (...) {
+    // Left counted, the count only costs a rebuild at an open that finds nobody appending.
+  }
 }
 
 void TableIndex::end_hold(bool failed) {
@@ -344,7 +413,7 @@ bool TableIndex::keys_change(const RecordChange& change) {
     keys.new_key = k.key(change.new_image, change.recno);
     moves = moves || keys.old_key != keys.new_key;
   }
-  return moves;
+  return moves || change.recno == pending_;  // the first write of a pending append brings its keys
 }
 
 // Under the write lock the tags are the file's as they are now: a tag that is not the one
@@ -358,6 +427,7 @@ void TableIndex::update_keys(const RecordChange& change) {
     return;
   }
   CdxFile::Lock lock(*file_, true);
+  const bool first = change.recno == pending_ && change.kind != RecordChange::Kind::append;
   const auto all = file_->tag_list();
   const bool known = moves_.list && moves_.recno == change.recno && moves_.tags.size() == all->size();
   for (std::size_t i = 0; i < all->size(); ++i) {
@@ -371,16 +441,23 @@ void TableIndex::update_keys(const RecordChange& change) {
       if (!change.old_image.empty()) old_key = k.key(change.old_image, change.recno);
       new_key = k.key(change.new_image, change.recno);
     }
-    if (old_key == new_key) continue;
-    if (old_key) file_->delete_key(tag.name, *old_key, change.recno);
+    // The first write of a pending append (note 13) enters the key even when it did not
+    // change: the blank key went in only if a heal gave it one meanwhile.
+    if (old_key == new_key && !first) continue;
+    if (old_key && old_key != new_key) file_->delete_key(tag.name, *old_key, change.recno);
     if (new_key) file_->insert_key(tag.name, *new_key, change.recno);
   }
   moves_.tags.clear();
   moves_.list.reset();
+  if (first) {
+    file_->count_pending(false);
+    pending_ = 0;
+  }
 }
 
 bool seek(WorkArea& area, TagOrder& order, std::string_view key, bool exact, bool soft) {
   bool found = false;
+  area.settle_keys();  // workarea.h rule 8: a record appended blank is found as blank
   {
     WorkArea::DeferMoves defer(area);
     const TagOrder::SeekResult r = order.seek(key, exact);

@@ -64,6 +64,9 @@ bool try_lock(int fd, off_t start, off_t length, bool write);
 //! True when the write lock on `byte` is refused because another open holds the file lock
 //! (rule 6), not a lock of that byte alone (rule 3 tells a file-lock holder from an appender).
 bool file_lock_holds(int fd, off_t byte);
+//! True when another open holds a lock on `byte` (a record an appender holds, cdx_file.cpp
+//! note 13); this open's own locks do not count. Asks without taking anything.
+bool held_elsewhere(int fd, off_t byte);
 //! The same as try_lock, waiting until the lock is free (rule 8).
 void wait_lock(int fd, off_t start, off_t length);
 void unlock(int fd, off_t start, off_t length);
