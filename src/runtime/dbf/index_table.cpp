@@ -421,6 +421,7 @@ bool TableIndex::keys_change(const RecordChange& change) {
 // come from the tag's expressions over the two images, so the same expressions give the same.
 void TableIndex::update_keys(const RecordChange& change) {
   if (change.kind == RecordChange::Kind::rebuild) {
+    pending_ = 0;  // the records were numbered again; the tags come from all of them
     std::vector<TagSpec> specs;
     for (const auto& tag : file_->tags()) specs.push_back(tag);
     for (const auto& tag_spec : specs) create_tag(tag_spec.name, tag_spec.key_expr, tag_spec.for_expr);

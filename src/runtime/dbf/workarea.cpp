@@ -330,6 +330,12 @@ void WorkArea::commit() {
     keep_old_image();
     dirty_ = true;
   }
+  write_back();
+}
+
+// A lock taken keeps every lock held, the new record's too (rule 8): only a change is written.
+void WorkArea::write_back() {
+  if (!dirty_) return;
   keys_later_ = 0;
   dirty_ = false;  // a failed write is not retried behind the caller's back
   const bool known = image_epoch_ != kNoEpoch && image_epoch_ == table_->lock_epoch();
@@ -339,7 +345,7 @@ void WorkArea::commit() {
 // ---- locks ---------------------------------------------------------------------------------
 
 bool WorkArea::lock_record() {
-  commit();
+  write_back();
   if (eof_) return false;
   if (!table_->file_locked()) {
     for (std::uint32_t r : std::set<std::uint32_t>(table_->locked_records()))
@@ -351,14 +357,14 @@ bool WorkArea::lock_record() {
 }
 
 bool WorkArea::lock_record(std::uint32_t recno) {
-  commit();
+  write_back();
   if (!table_->lock_record(recno)) return false;
   if (!eof_ && recno == recno_) load(recno_);
   return true;
 }
 
 bool WorkArea::lock_file() {
-  commit();
+  write_back();
   if (!table_->lock_file()) return false;
   if (!eof_) load(recno_);
   return true;

@@ -29,7 +29,8 @@
 //  Rule 8: append_blank() in a shared open with an index leaves the new record's keys to its
 //          first write (cdx_file.cpp, note 13), which commit() makes before anything lets the
 //          record's lock go (unlock, a move, another append, close), writing the record as it
-//          is if nothing changed it. So the record is out of the index only while its lock is held.
+//          is if nothing changed it; taking a lock (RLOCK of the new record) keeps it held and
+//          waits. So the record is out of the index only while its lock is held.
 #pragma once
 
 #include <cstdint>
@@ -211,6 +212,9 @@ class WorkArea {
   void store(std::string& image, int pos, const rt::core::Value& v);
   //! Rule 7: keeps the record as it is on disk before the first change to the buffer.
   void keep_old_image();
+  //! Writes the buffer when it changed; unlike commit() it leaves a record appended blank
+  //! unwritten (rule 8), for a caller that lets no lock go.
+  void write_back();
 
   int number_;
   std::string alias_;

@@ -459,6 +459,13 @@ TEST_F(WorkAreaIndexTest, ABlankAppendEntersItsKeysAtItsFirstWrite) {
          EXPECT_EQ(a.recno(), 4u);
        },
        {4, 2, 1, 3}},
+      {"locked again (as a program's RLOCK after its append), then filled",
+       [](WorkArea& a) {
+         EXPECT_TRUE(a.lock_record());
+         a.put("TAZON", Value("D4"));
+         a.unlock();
+       },
+       {2, 1, 3, 4}},
       {"filled, then appended again",
        [](WorkArea& a) {
          a.put("TAZON", Value("D4"));
