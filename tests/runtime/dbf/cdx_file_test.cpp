@@ -592,15 +592,16 @@ TEST(CdxNode, LeafFitsAgreesWithTakingEntriesOneByOne) {
 TEST(CdxNode, EncodeLeafFitsExactlyAndDecodesBack) {
   std::mt19937 random(11);
   const std::string name = "fits.cdx";
+  // Keys of three letters and pads, so neighbours share prefixes and end in pads.
+  const auto key = [&](std::uint32_t length) {
+    std::string k(length, ' ');
+    std::generate_n(k.begin(), random() % (length + 1), [&] { return static_cast<char>('A' + random() % 3); });
+    return k;
+  };
   for (const std::uint32_t key_length : {1u, 8u, 16u, 40u, 240u}) {
     for (int round = 0; round < 30; ++round) {
-      std::vector<std::string> keys;
-      for (int i = 0; i < 400; ++i) {
-        std::string k(key_length, ' ');
-        const std::uint32_t used = random() % (key_length + 1);
-        for (std::uint32_t c = 0; c < used; ++c) k[c] = static_cast<char>('A' + random() % 3);
-        keys.push_back(k);
-      }
+      std::vector<std::string> keys(400);
+      std::generate(keys.begin(), keys.end(), [&] { return key(key_length); });
       std::sort(keys.begin(), keys.end());
       cdx::Node node;
       node.key_length = key_length;
