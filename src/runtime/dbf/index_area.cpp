@@ -24,6 +24,12 @@ AreaIndex::AreaIndex(Workspace& workspace, WorkArea& area, bool open_index, bool
 }
 
 AreaIndex::~AreaIndex() {
+  try {
+    area_.settle_keys();  // workarea.h rule 8: the keys go in while their index is here
+  } catch (const rt::core::RuntimeError&) {
+    // The record stays counted in the index header; an open that finds nobody appending builds
+    // the tags again (cdx_file.cpp, note 13).
+  }
   area_.set_order(nullptr);
   if (filter_expr_) area_.set_filter({});
   if (area_.index_ == this) area_.index_ = nullptr;

@@ -24,6 +24,8 @@
 //  4. Byte kIndexByte (2^62 + 2): reserved for the index engine's update lock on the table.
 //  5. Byte kRecordBase + r (2^62 + 16 + r): the lock of record r (1-based). An append's slot
 //     lock (rule 3) is the new record's lock: taken before the record is written, kept after.
+//     While its appender holds it, a record appended blank may still wait for its index keys
+//     (cdx_file.cpp, note 13): so a reader asks whether another open holds it (F_OFD_GETLK).
 //  6. Range kRecordBase + 1 .. kRecordBase + 2^32 - 1: the file lock. It covers every record
 //     lock, so it is refused while anybody holds a record lock and blocks record locks and appends.
 //  7. The memo file uses kHeaderByte of its own descriptor while it allocates blocks (re-reading
