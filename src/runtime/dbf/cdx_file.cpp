@@ -77,6 +77,20 @@
 //     (note 10: a light check, no system call); when they moved, nothing held is trusted and
 //     the header is read again as at a first open. The times catch an index made again in
 //     place by another process, whose counter could have come round to the one we hold.
+// 13. A shared append through a work area (WorkArea::append_blank) may leave its record out of
+//     every tag until the record's first write, which then puts its keys in once, under the
+//     lock that write takes anyway, instead of a blank key going in and moving again. The
+//     directory header counts such appends (kHdrPending, a word of its reserved bytes): the
+//     appender adds one before its record is written, under no index lock (file_map.h rule
+//     8), and takes it away, under the write lock, once the keys are in. Such a record is
+//     counted in the table and absent from the index only while its appender holds its
+//     record lock (locks.h rule 5): so a reader's verify leaves the records out whose lock
+//     another open holds while the count is not zero, and an open for writing that finds the
+//     count not zero while it can take the table's file lock (nobody holds a record lock, so
+//     every such appender has died) rebuilds every tag as note 9 does and sets the count to
+//     zero. A heal of note 9 meanwhile gives such a record its blank keys; the first write
+//     then moves them as any write does. Where the header cannot be mapped the appender puts
+//     the blank key in as before.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -424,7 +438,7 @@ void CdxFile::heal(bool write) {
 // tag headers stay where they are, so a heal that dies too leaves the definitions for the next.
 void CdxFile::rebuild_tags() {
   drop_caches();
-  tags_ = read_tags();
+  tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   std::vector<std::uint8_t> kept(file_size_ / cdx::kPageSize, 0);
   kept[0] = kept[1] = 1;
   for (const std::uint32_t p : tree_pages(directory_tree())) kept[page_number(p, kept)] = 1;
@@ -474,6 +488,40 @@ void CdxFile::begin_change() {
     broken_ = true;
     fail(ErrorCode::write, "Index write failed", filename_, errno);
   }
+}
+
+// Note 13: no lock is needed to count, so an append can tell before any lock whether it may.
+bool CdxFile::can_count_pending() { return !read_only_ && !exclusive_ && !broken_ && head_.attach(fd_); }
+
+void CdxFile::count_pending(bool in) {
+  before_write(filename_);
+  if (!head_.add_u32le(cdx::kHdrPending, in ? 1u : 0xFFFFFFFFu))
+    fail(ErrorCode::write, "Index write failed", filename_, errno);
+}
+
+std::uint32_t CdxFile::pending() {
+  if (head_.attached() || (!read_only_ && head_.attach(fd_))) return head_.u32le(cdx::kHdrPending);
+  if (const auto counter = mapped_counter(); counter && map_.length() >= cdx::kHeaderSize)
+    return map_.u32le(cdx::kHdrPending);
+  unsigned char w[4];
+  if (::pread(fd_, w, sizeof w, cdx::kHdrPending) != static_cast<ssize_t>(sizeof w))
+    bad(filename_, cdx::kHdrPending, "file shorter than its header");
+  return cdx::get_u32le(w);
+}
+
+bool CdxFile::settle_pending() {
+  if (read_only_ || !key_source_) return false;
+  Lock lock(*this, true);
+  if (pending() == 0) return false;
+  begin_change();
+  rebuild_tags();
+  before_write(filename_);
+  if (!head_.store_u32le(cdx::kHdrPending, 0)) {
+    const unsigned char zero[4] = {};
+    if (::pwrite(fd_, zero, sizeof zero, cdx::kHdrPending) != static_cast<ssize_t>(sizeof zero))
+      fail(ErrorCode::write, "Index write failed", filename_, errno);
+  }
+  return true;
 }
 
 std::optional<std::uint32_t> CdxFile::mapped_counter() {
@@ -608,9 +656,13 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
 }
 
 void CdxFile::store(const Tree& tree, Node node) {
-  unsigned char page[cdx::kPageSize] = {};
+  unsigned char page[cdx::kPageSize];
   cdx::encode_node(node, tree.pad, page);
-  write_at(node.offset, page, sizeof page);
+  store_page(std::move(node), page);
+}
+
+void CdxFile::store_page(Node node, const unsigned char* page) {
+  write_at(node.offset, page, cdx::kPageSize);
   counts_.clear();
   nodes_[node.offset] = std::make_shared<const Node>(std::move(node));
 }
@@ -662,7 +714,7 @@ CdxFile::Tree CdxFile::directory_tree() {
 }
 
 CdxFile::Tree CdxFile::tree_at(std::uint32_t header) {
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   for (const auto& tag : *tags_) {
     if (tag.header != header) continue;
     Tree t;
@@ -677,7 +729,7 @@ CdxFile::Tree CdxFile::tree_at(std::uint32_t header) {
 }
 
 CdxFile::Tree CdxFile::tag_tree(std::string_view name) {
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   const std::string wanted = trim_right(tag_key(name));
   for (const auto& tag : *tags_)
     if (tag.name == wanted) return tree_at(tag.header);
@@ -737,17 +789,20 @@ std::vector<TagInfo> CdxFile::read_tags() {
   return tags;
 }
 
-std::vector<TagInfo> CdxFile::tags() {
+std::vector<TagInfo> CdxFile::tags() { return *tag_list(); }
+
+std::shared_ptr<const std::vector<TagInfo>> CdxFile::tag_list() {
   return retrying([&] {
     Lock lock(*this, false, true);
-    if (!tags_) tags_ = read_tags();
-    return *tags_;
+    if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
+    return tags_;
   });
 }
 
 std::optional<TagInfo> CdxFile::find_tag(std::string_view name) {
   const std::string wanted = trim_right(tag_key(name));
-  for (auto& tag : tags())
+  const auto list = tag_list();
+  for (const TagInfo& tag : *list)
     if (tag.name == wanted) return tag;
   return std::nullopt;
 }
@@ -789,7 +844,7 @@ TagInfo CdxFile::add_tag(const TagSpec& tag_spec, KeySorter& keys) {
   tree.order = KeyOrder(s.type);
   tree.pad = key_pad(s.type);
 
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   std::optional<TagInfo> old;
   for (const auto& tag : *tags_)
     if (tag.name == s.name) old = tag;
@@ -816,7 +871,7 @@ TagInfo CdxFile::add_tag(const TagSpec& tag_spec, KeySorter& keys) {
   }
   tags_.reset();
   roots_.clear();
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   for (const auto& tag : *tags_)
     if (tag.header == tree.header) return tag;
   fail(ErrorCode::internal, "New tag missing from the directory", filename_);
@@ -831,7 +886,7 @@ void CdxFile::write_tag(const TagSpec& tag_spec, Tree& tree, KeySorter& keys, st
 
 bool CdxFile::delete_tag(std::string_view name) {
   Lock lock(*this, true);
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   const std::string wanted = trim_right(tag_key(name));
   auto it = std::find_if(tags_->begin(), tags_->end(), [&](const TagInfo& t) { return t.name == wanted; });
   if (it == tags_->end()) return false;
@@ -1089,9 +1144,19 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
     groups.push_back(std::move(g));
   };
   // The common change, a key in or out of a leaf that still fits its page, keeps the leaf as
-  // it is: no entry is copied again into a group of one.
+  // it is: no entry is copied again into a group of one, and the page is encoded by the pass
+  // that finds it fits (with the place, siblings and root flag it keeps).
   contents.key_length = tree.key_length;
-  if (contents.leaf && cdx::leaf_fits(contents, tree.pad)) {
+  unsigned char page[cdx::kPageSize];
+  bool encoded = false;
+  if (contents.leaf) {
+    contents.offset = old.offset;
+    contents.left = old.left;
+    contents.right = old.right;
+    contents.root = is_root;
+    encoded = cdx::encode_leaf(contents, tree.pad, page);
+  }
+  if (encoded) {
     groups.push_back(std::move(contents));
   } else if (contents.leaf) {
     start_group();
@@ -1155,7 +1220,8 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
   const std::size_t index = is_root ? 0 : path[level - 1].index;
   const bool same_top = !is_root && groups.size() == 1 && tops[0].recno == path[level - 1].node->recnos[index] &&
                         tops[0].key == path[level - 1].node->key(index);
-  for (auto& g : groups) store(tree, std::move(g));
+  if (encoded) store_page(std::move(groups[0]), page);
+  else for (auto& g : groups) store(tree, std::move(g));
   if (is_root) {
     if (offsets.size() > 1) grow_root(tree, std::move(tops), std::move(offsets));
     return;
@@ -1348,7 +1414,7 @@ void CdxFile::check() {
   std::vector<std::uint8_t> seen(file_size_ / cdx::kPageSize, 0);
   seen[0] = seen[1] = 1;
   check_tree(directory_tree(), seen);
-  if (!tags_) tags_ = read_tags();
+  if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   for (const auto& tag : *tags_) {
     for (std::uint32_t at = tag.header; at < tag.header + cdx::kHeaderSize; at += cdx::kPageSize) {
       const std::size_t page = page_number(at, seen);

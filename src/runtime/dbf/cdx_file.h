@@ -76,6 +76,9 @@ class CdxFile {
   // ---- Tags ----
   //! Every tag in creation order.
   std::vector<TagInfo> tags();
+  //! The same list without copying it: the table engine asks on every record write. It is
+  //! the file's as of the call; a later call gives a new list once the tags changed.
+  std::shared_ptr<const std::vector<TagInfo>> tag_list();
   std::optional<TagInfo> find_tag(std::string_view name);
   //! Creates the tag, or replaces one of that name keeping its number and reusing its
   //! pages, and builds its tree from the entries in one pass (sorted here; equal keys by
@@ -104,6 +107,18 @@ class CdxFile {
   //! marks before writing a record whose keys change, so a process killed between the record
   //! and its keys leaves the index marked, and the next open for writing rebuilds it (note 9).
   void begin_change();
+
+  // ---- Appends whose keys come at their first write (note 13) ----
+  //! Whether this open can count such appends: a shared open for writing whose header maps.
+  bool can_count_pending();
+  //! Counts one such append in (before its record is written) or out (once its keys are in,
+  //! under the write lock; or when its write failed). One write for the kill switch.
+  void count_pending(bool in);
+  //! The count as the file has it now.
+  std::uint32_t pending();
+  //! Rebuilds every tag and sets the count to zero when it is not zero (the caller holds the
+  //! table's file lock, so no such appender lives); true when it rebuilt.
+  bool settle_pending();
 
   //! The tag definitions of a .cdx, read even when an update was interrupted (the counter is
   //! odd): what a rebuild from the table needs. Damage elsewhere throws as any read does.
@@ -194,6 +209,8 @@ class CdxFile {
   //! a leaf it left is seldom wanted again (its memory serves the next one).
   NodePtr load(const Tree& tree, std::uint32_t offset, bool keep = true);
   void store(const Tree& tree, cdx::Node node);
+  //! Writes a node already encoded into `page` and keeps it decoded in the cache.
+  void store_page(cdx::Node node, const unsigned char* page);
   std::string read_page(std::uint32_t offset, std::uint32_t size = 512);
   void write_at(std::uint32_t offset, const void* data, std::size_t size);
   //! Note 11: stores bytes inside the file through the writable map; false when the caller
@@ -252,7 +269,8 @@ class CdxFile {
   std::unordered_map<std::uint32_t, NodePtr> nodes_;
   std::unordered_map<std::uint32_t, std::uint64_t> counts_;  //!< keys below a node (per counter)
   std::unordered_map<std::uint32_t, std::uint32_t> roots_;   //!< tag header -> root offset
-  std::optional<std::vector<TagInfo>> tags_;
+  //! Shared with the callers of tag_list(): a list handed out stays whole when the caches drop.
+  std::shared_ptr<const std::vector<TagInfo>> tags_;
   std::string key_;              //!< the parking key (open_cache.h rule 2); empty: never parked
   bool parked_ = false;          //!< in the cache: destroying it closes (note 12)
   bool wrote_ = false;           //!< this open wrote the file since it was opened or taken up

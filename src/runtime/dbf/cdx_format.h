@@ -48,6 +48,9 @@ inline constexpr std::uint32_t kHdrKeyLength = 12;
 inline constexpr std::uint32_t kHdrOptions = 14;
 inline constexpr std::uint32_t kHdrSignature = 15;
 inline constexpr std::uint32_t kHdrKeyType = 16;
+//! The directory header's count of appends whose keys are still to come (cdx_file.cpp, note
+//! 13): a word of the reserved bytes, zero in every file this engine did not leave so.
+inline constexpr std::uint32_t kHdrPending = 20;
 inline constexpr std::uint32_t kHdrOrder = 502;
 inline constexpr std::uint32_t kHdrPoolUsed = 504;
 inline constexpr std::uint32_t kHdrForLength = 506;

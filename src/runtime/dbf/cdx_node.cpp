@@ -146,21 +146,33 @@ Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeCont
 }
 
 void encode_node(const Node& node, char pad, unsigned char* page) {
+  if (node.leaf) {
+    encode_leaf(node, pad, page);  // the caller made the entries fit
+    return;
+  }
   std::memset(page, 0, kPageSize);
-  put_u16le(page + kNodeAttr, static_cast<std::uint16_t>((node.leaf ? kAttrLeaf : 0) | (node.root ? kAttrRoot : 0)));
+  put_u16le(page + kNodeAttr, static_cast<std::uint16_t>(node.root ? kAttrRoot : 0));
   put_u16le(page + kNodeCount, static_cast<std::uint16_t>(node.size()));
   put_u32le(page + kNodeLeft, node.left);
   put_u32le(page + kNodeRight, node.right);
   const std::uint32_t kl = node.key_length;
-  if (!node.leaf) {
-    for (std::size_t i = 0; i < node.size(); ++i) {
-      unsigned char* e = page + kInteriorEntries + i * (kl + 8);
-      std::memcpy(e, node.key(i).data(), kl);
-      put_u32be(e + kl, node.recnos[i]);
-      put_u32be(e + kl + 4, node.children[i]);
-    }
-    return;
+  for (std::size_t i = 0; i < node.size(); ++i) {
+    unsigned char* e = page + kInteriorEntries + i * (kl + 8);
+    std::memcpy(e, node.key(i).data(), kl);
+    put_u32be(e + kl, node.recnos[i]);
+    put_u32be(e + kl + 4, node.children[i]);
   }
+}
+
+// The entries grow from the front and the key bytes from the back; with every entry as wide
+// as the largest record number makes it, the two meet exactly when leaf_fits says no.
+bool encode_leaf(const Node& node, char pad, unsigned char* page) {
+  std::memset(page, 0, kPageSize);
+  put_u16le(page + kNodeAttr, static_cast<std::uint16_t>(kAttrLeaf | (node.root ? kAttrRoot : 0)));
+  put_u16le(page + kNodeCount, static_cast<std::uint16_t>(node.size()));
+  put_u32le(page + kNodeLeft, node.left);
+  put_u32le(page + kNodeRight, node.right);
+  const std::uint32_t kl = node.key_length;
   std::uint32_t max_recno = 0;
   for (auto r : node.recnos) max_recno = std::max(max_recno, r);
   const Widths w = leaf_widths(kl, max_recno);
@@ -178,6 +190,7 @@ void encode_node(const Node& node, char pad, unsigned char* page) {
     const std::uint32_t trail = trailing(key, pad);
     const std::uint32_t dup = i == 0 ? 0 : shared_prefix(prev, key, kl - trail);
     const std::uint32_t stored = kl - dup - trail;
+    if (kLeafEntries + (i + 1) * w.n + stored > key_end) return false;
     const std::uint64_t v = std::uint64_t(node.recnos[i]) | (std::uint64_t(dup) << w.rb) |
                             (std::uint64_t(trail) << (w.rb + w.db));
     for (unsigned b = 0; b < w.n; ++b)
@@ -187,6 +200,7 @@ void encode_node(const Node& node, char pad, unsigned char* page) {
     prev = key;
   }
   put_u16le(page + kLeafFree, static_cast<std::uint16_t>(key_end - kLeafEntries - node.size() * w.n));
+  return true;
 }
 
 std::size_t interior_capacity(std::uint32_t key_length) { return kInteriorSpace / (key_length + 8); }

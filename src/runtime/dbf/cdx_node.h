@@ -49,6 +49,10 @@ Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeCont
 //! (leaf_fits / interior_capacity).
 void encode_node(const Node& node, char pad, unsigned char* page);
 
+//! Encodes a leaf into a 512-byte page when its entries fit one, in the same pass that finds
+//! out; false when they do not (the page then holds nothing of use).
+bool encode_leaf(const Node& node, char pad, unsigned char* page);
+
 //! Whether a leaf's entries fit one page, as taking them one by one into a LeafSpace tells,
 //! in one pass that copies no key.
 bool leaf_fits(const Node& node, char pad);

@@ -201,6 +201,14 @@ bool HeadMap::store_u32le(std::uint32_t offset, std::uint32_t value) {
   return !slot_lost(slot_);
 }
 
+bool HeadMap::add_u32le(std::uint32_t offset, std::uint32_t delta) {
+  // A sum of a byte-swapped word is no sum: such a machine keeps no count (rule 8).
+  if constexpr (std::endian::native == std::endian::big) return false;
+  if (!base_ || offset % 4 != 0 || offset + 4 > length_ || slot_lost(slot_)) return false;
+  __atomic_fetch_add(reinterpret_cast<std::uint32_t*>(base_ + offset), delta, __ATOMIC_ACQ_REL);
+  return !slot_lost(slot_);
+}
+
 std::uint32_t HeadMap::u32le(std::uint32_t offset) const {
   std::uint32_t value = __atomic_load_n(reinterpret_cast<const std::uint32_t*>(base_ + offset), __ATOMIC_ACQUIRE);
   if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);

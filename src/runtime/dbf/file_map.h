@@ -31,6 +31,10 @@
 //     report false (rule 2) and the caller writes with pwrite.
 //  7. A map moves with the open that owns it (a parked open, open_cache.h): the registry
 //     knows address ranges, not objects, so a moved map stays guarded as before.
+//  8. A head map also adds to a word in one locked instruction (add_u32le): processes that add
+//     at once, each under no lock, lose none of their adds, and one killed around its add has
+//     added or not. It serves a count of its own with no pwrite to fall back on: when the map
+//     cannot serve, the caller does without the count (cdx_file.cpp, note 13).
 #pragma once
 
 #include <cstddef>
@@ -120,6 +124,9 @@ class HeadMap {
   //! attached, at most a page); false when it did not reach the file (not attached, or the file
   //! was cut: rule 5): then the caller writes the bytes with pwrite.
   bool store_u32le(std::uint32_t offset, std::uint32_t value);
+  //! Adds `delta` (two's complement: minus one is 0xFFFFFFFF) to the little-endian word at
+  //! `offset` in one instruction (rule 8); false when it did not reach the file, as a store.
+  bool add_u32le(std::uint32_t offset, std::uint32_t delta);
   //! The word at `offset` as the file has it now.
   std::uint32_t u32le(std::uint32_t offset) const;
   bool attached() const { return base_ != nullptr; }

@@ -24,6 +24,12 @@ AreaIndex::AreaIndex(Workspace& workspace, WorkArea& area, bool open_index, bool
 }
 
 AreaIndex::~AreaIndex() {
+  try {
+    area_.settle_keys();  // workarea.h rule 8: the keys go in while their index is here
+  } catch (const rt::core::RuntimeError&) {
+    // The record stays counted in the index header; an open that finds nobody appending builds
+    // the tags again (cdx_file.cpp, note 13).
+  }
   area_.set_order(nullptr);
   if (filter_expr_) area_.set_filter({});
   if (area_.index_ == this) area_.index_ = nullptr;
@@ -78,12 +84,14 @@ std::string AreaIndex::current_key() {
 }
 
 std::uint64_t AreaIndex::key_count() {
+  area_.settle_keys();  // workarea.h rule 8
   if (order_) return order_->key_count();
   return area_.record_count();
 }
 
 std::uint64_t AreaIndex::key_position() {
   if (area_.eof()) return 0;
+  area_.settle_keys();  // workarea.h rule 8
   if (order_) return order_->position(area_.recno());
   return area_.recno();
 }

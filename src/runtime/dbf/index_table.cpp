@@ -3,10 +3,12 @@
 #include "runtime/dbf/index_table.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "runtime/core/codepage.h"
 #include "runtime/core/files.h"
 #include "runtime/dbf/failure.h"
+#include "runtime/dbf/locks.h"
 
 namespace rt::dbf {
 
@@ -25,6 +27,10 @@ std::filesystem::path index_beside(const std::filesystem::path& table) {
 }
 
 std::string tag_name(std::string_view name) { return rt::core::upper(name); }
+
+bool same_definition(const TagInfo& a, const TagInfo& b) {
+  return a.name == b.name && a.key_expr == b.key_expr && a.for_expr == b.for_expr;
+}
 
 }  // namespace
 
@@ -126,7 +132,26 @@ TableIndex::TableIndex(Table& table, bool open_file)
     if (open_file && rt::core::fs::file_exists(path_))
       file_ = CdxFile::open(path_, table.read_only(), table.exclusive(), key_source());
   }
+  if (file_ && !table.read_only() && file_->pending() != 0) settle_pending();
   table_.set_change_hook([this](const RecordChange& change) { on_change(change); });
+}
+
+// cdx_file.cpp, note 13: appends whose keys were still to come, and no record lock held by
+// anybody (the file lock is ours), so every one of their appenders died: the tags are built
+// again from the table. While somebody holds a record lock a later open does it.
+void TableIndex::settle_pending() {
+  if (table_.exclusive()) {
+    file_->settle_pending();
+    return;
+  }
+  if (table_.file_locked() || !table_.locked_records().empty()) return;  // a file lock would take ours in
+  const int fd = table_.descriptor();
+  if (!locks::try_lock(fd, locks::kFileStart, locks::kFileLength, true)) return;
+  struct FileUnlock {
+    int fd;
+    ~FileUnlock() { locks::unlock(fd, locks::kFileStart, locks::kFileLength); }
+  } unlock{fd};
+  file_->settle_pending();
 }
 
 // Records still waiting in an exclusive open's tail keep the index marked: they are written
@@ -242,15 +267,17 @@ std::vector<TagInfo> TableIndex::reindex() {
 }
 
 std::string TableIndex::verify() {
+  const bool pending = file_ && file_->pending() != 0;
   for (const TagInfo& tag : tags()) {
     TagKeys& keys = this->keys_of(tag);
     std::vector<IndexEntry> fresh = scan(keys);
+    const std::vector<IndexEntry> stored = file_->entries(tag.name);
+    if (pending) leave_out_pending(fresh, stored);
     const KeyOrder order(tag.type);
     std::sort(fresh.begin(), fresh.end(), [&](const IndexEntry& a, const IndexEntry& b) {
       if (const int c = order.compare(a.key, b.key)) return c < 0;
       return a.recno < b.recno;
     });
-    const std::vector<IndexEntry> stored = file_->entries(tag.name);
     for (std::size_t i = 0; i < std::max(fresh.size(), stored.size()); ++i) {
       if (i < fresh.size() && i < stored.size() && fresh[i].key == stored[i].key && fresh[i].recno == stored[i].recno)
         continue;
@@ -262,6 +289,19 @@ std::string TableIndex::verify() {
     }
   }
   return {};
+}
+
+// cdx_file.cpp, note 13: a record without an entry whose appender still holds its lock (or is
+// this open, before the record's first write) has its keys still to come.
+void TableIndex::leave_out_pending(std::vector<IndexEntry>& fresh, const std::vector<IndexEntry>& stored) {
+  std::vector<std::uint32_t> entered;
+  entered.reserve(stored.size());
+  for (const IndexEntry& e : stored) entered.push_back(e.recno);
+  std::sort(entered.begin(), entered.end());
+  std::erase_if(fresh, [&](const IndexEntry& e) {
+    if (std::binary_search(entered.begin(), entered.end(), e.recno)) return false;
+    return e.recno == pending_ || locks::held_elsewhere(table_.descriptor(), locks::record_byte(e.recno));
+  });
 }
 
 std::string TableIndex::check() {
@@ -287,6 +327,7 @@ std::shared_ptr<TagOrder> TableIndex::order(std::uint32_t number) {
 void TableIndex::on_change(const RecordChange& change) {
   if (!file_) return;
   using Phase = RecordChange::Phase;
+  if (deferring_ && change.phase != Phase::before) return defer(change);
   if (change.phase == Phase::failed) return end_hold(true);
   if (change.kind == RecordChange::Kind::settled) return end_hold(false);
   if (change.phase == Phase::before) return hold(change);
@@ -307,10 +348,44 @@ void TableIndex::on_change(const RecordChange& change) {
 // decided from the tags as the file has them now (read without a lock while nobody writes,
 // cdx_file.cpp note 10), and a tag made after that is built from the table under its own
 // write lock, as it would be had the lock been taken and let go here.
+//
+// An append that may leave its keys to the record's first write (cdx_file.cpp, note 13) takes
+// no lock at all: it counts itself among the pending appends instead.
 void TableIndex::hold(const RecordChange& change) {
-  if (held_ || !keys_change(change)) return;
+  moves_.tags.clear();  // what an earlier write left behind belongs to another change
+  moves_.list.reset();
+  deferring_ = false;
+  if (held_) return;
+  if (change.kind == RecordChange::Kind::append && change.keys_later == this && !file_->tag_list()->empty() &&
+      file_->can_count_pending()) {
+    deferring_ = true;
+    return;
+  }
+  if (!keys_change(change)) return;
   file_->hold_write();
   held_ = true;
+}
+
+// Note 13: counted in just before the record is written, out again if the write failed; once
+// it is on disk, the record's first write brings its keys.
+void TableIndex::defer(const RecordChange& change) {
+  using Phase = RecordChange::Phase;
+  if (change.phase == Phase::writing) {
+    file_->count_pending(true);
+    counted_ = true;
+    return;
+  }
+  deferring_ = false;
+  const bool counted = std::exchange(counted_, false);
+  if (change.phase == Phase::after) {
+    pending_ = change.recno;
+    return;
+  }
+  try {
+    if (counted) file_->count_pending(false);  // phase failed
+  } catch (...) {
+    // Left counted, the count only costs a rebuild at an open that finds nobody appending.
+  }
 }
 
 void TableIndex::end_hold(bool failed) {
@@ -319,41 +394,71 @@ void TableIndex::end_hold(bool failed) {
   file_->end_hold(failed);
 }
 
-// Whether the write of `change` moves a key of some tag: so whether it needs the mark.
+// Whether the write of `change` moves a key of some tag: so whether it needs the mark. The
+// keys worked out here are kept for update_keys (moves_), which would otherwise evaluate
+// every key expression over both images a second time.
 bool TableIndex::keys_change(const RecordChange& change) {
-  const std::vector<TagInfo> all = file_->tags();
-  if (all.empty()) return false;
+  const auto all = file_->tag_list();
+  if (all->empty()) return false;
   if (change.kind != RecordChange::Kind::replace && change.kind != RecordChange::Kind::remove &&
       change.kind != RecordChange::Kind::recall)
     return true;  // an append (its number may be unknown yet) or a rebuild
-  for (const TagInfo& tag : all) {
+  bool moves = false;
+  moves_.recno = change.recno;
+  moves_.list = all;
+  for (const TagInfo& tag : *all) {
     TagKeys& k = keys_of(tag);
-    if (k.key(change.old_image, change.recno) != k.key(change.new_image, change.recno)) return true;
+    Keys& keys = moves_.tags.emplace_back();
+    keys.old_key = k.key(change.old_image, change.recno);
+    keys.new_key = k.key(change.new_image, change.recno);
+    moves = moves || keys.old_key != keys.new_key;
   }
-  return false;
+  return moves || change.recno == pending_;  // the first write of a pending append brings its keys
 }
 
+// Under the write lock the tags are the file's as they are now: a tag that is not the one
+// keys_change worked from (added or redefined meanwhile) has its keys worked out again. Keys
+// come from the tag's expressions over the two images, so the same expressions give the same.
 void TableIndex::update_keys(const RecordChange& change) {
   if (change.kind == RecordChange::Kind::rebuild) {
+    pending_ = 0;  // the records were numbered again; the tags come from all of them
     std::vector<TagSpec> specs;
     for (const auto& tag : file_->tags()) specs.push_back(tag);
     for (const auto& tag_spec : specs) create_tag(tag_spec.name, tag_spec.key_expr, tag_spec.for_expr);
     return;
   }
   CdxFile::Lock lock(*file_, true);
-  for (const TagInfo& tag : file_->tags()) {
+  const bool first = change.recno == pending_ && change.kind != RecordChange::Kind::append;
+  const auto all = file_->tag_list();
+  const bool known = moves_.list && moves_.recno == change.recno && moves_.tags.size() == all->size();
+  for (std::size_t i = 0; i < all->size(); ++i) {
+    const TagInfo& tag = (*all)[i];
     TagKeys& k = keys_of(tag);
-    std::optional<std::string> old_key;
-    if (!change.old_image.empty()) old_key = k.key(change.old_image, change.recno);
-    const std::optional<std::string> new_key = k.key(change.new_image, change.recno);
-    if (old_key == new_key) continue;
-    if (old_key) file_->delete_key(tag.name, *old_key, change.recno);
+    std::optional<std::string> old_key, new_key;
+    if (known && (moves_.list == all || same_definition((*moves_.list)[i], tag))) {
+      old_key = std::move(moves_.tags[i].old_key);
+      new_key = std::move(moves_.tags[i].new_key);
+    } else {
+      if (!change.old_image.empty()) old_key = k.key(change.old_image, change.recno);
+      new_key = k.key(change.new_image, change.recno);
+    }
+    // The first write of a pending append (note 13) enters the key even when it did not
+    // change: the blank key went in only if a heal gave it one meanwhile.
+    if (old_key == new_key && !first) continue;
+    if (old_key && old_key != new_key) file_->delete_key(tag.name, *old_key, change.recno);
     if (new_key) file_->insert_key(tag.name, *new_key, change.recno);
+  }
+  moves_.tags.clear();
+  moves_.list.reset();
+  if (first) {
+    file_->count_pending(false);
+    pending_ = 0;
   }
 }
 
 bool seek(WorkArea& area, TagOrder& order, std::string_view key, bool exact, bool soft) {
   bool found = false;
+  area.settle_keys();  // workarea.h rule 8: a record appended blank is found as blank
   {
     WorkArea::DeferMoves defer(area);
     const TagOrder::SeekResult r = order.seek(key, exact);

@@ -119,6 +119,9 @@ class TableIndex {
 
   //! The compiled expressions of a tag (compiled on first use, again when the tag changed).
   TagKeys& keys(std::string_view tag);
+  //! The record this open appended whose keys wait for its first write (cdx_file.cpp, note
+  //! 13), 0 when none: its appender writes it before letting its lock go.
+  std::uint32_t pending_record() const { return pending_; }
 
  private:
   TagKeys& keys_of(const TagInfo& info);
@@ -128,7 +131,11 @@ class TableIndex {
   void update_keys(const RecordChange& change);
   bool keys_change(const RecordChange& change);
   void hold(const RecordChange& change);
+  void defer(const RecordChange& change);
   void end_hold(bool failed);
+  void settle_pending();
+  //! verify(): the entries of records whose keys are still to come are left out (note 13).
+  void leave_out_pending(std::vector<IndexEntry>& fresh, const std::vector<IndexEntry>& stored);
   std::vector<IndexEntry> scan(TagKeys& keys);
   //! The key of every record for a build, straight into the sorter.
   void gather(TagKeys& keys, KeySorter& sorter);
@@ -149,6 +156,21 @@ class TableIndex {
   //! write until its keys are in (cdx_file.cpp, note 9): in an exclusive open until the
   //! table's appended records are counted too (table.h rule 4).
   bool held_ = false;
+  //! The keys of one record write as keys_change worked them out, per tag in file order, for
+  //! update_keys to use once the lock is held (its tags may have changed by then).
+  struct Keys {
+    std::optional<std::string> old_key, new_key;
+  };
+  struct Moves {
+    std::uint32_t recno = 0;
+    std::shared_ptr<const std::vector<TagInfo>> list;  //!< the tags they were worked out for
+    std::vector<Keys> tags;
+  };
+  Moves moves_;
+  // cdx_file.cpp, note 13: an append leaving its keys to the record's first write.
+  bool deferring_ = false;     //!< the append told now does
+  bool counted_ = false;       //!< and has counted itself in
+  std::uint32_t pending_ = 0;  //!< the record whose first write brings its keys
 };
 
 //! SEEK in a work area with its active TagOrder: lands on the first visible record whose key

@@ -37,7 +37,10 @@ void wait_lock(int fd, off_t start, off_t length) {
   if (err != 0) fail(rt::core::ErrorCode::lock, "Lock failed", {}, err);
 }
 
-bool file_lock_holds(int fd, off_t byte) {
+namespace {
+
+// The lock another open holds that would refuse a write lock on `byte`; l_type F_UNLCK: none.
+struct flock conflicting(int fd, off_t byte) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
@@ -46,8 +49,17 @@ bool file_lock_holds(int fd, off_t byte) {
   fl.l_pid = 0;
   while (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
     if (errno != EINTR) fail(rt::core::ErrorCode::lock, "Lock failed", {}, errno);
+  return fl;
+}
+
+}  // namespace
+
+bool file_lock_holds(int fd, off_t byte) {
+  const struct flock fl = conflicting(fd, byte);
   return fl.l_type != F_UNLCK && fl.l_start == kFileStart && fl.l_len == kFileLength;
 }
+
+bool held_elsewhere(int fd, off_t byte) { return conflicting(fd, byte).l_type != F_UNLCK; }
 
 void unlock(int fd, off_t start, off_t length) {
   set_lock(fd, F_OFD_SETLK, F_UNLCK, start, length);

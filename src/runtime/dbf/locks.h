@@ -24,6 +24,8 @@
 //  4. Byte kIndexByte (2^62 + 2): reserved for the index engine's update lock on the table.
 //  5. Byte kRecordBase + r (2^62 + 16 + r): the lock of record r (1-based). An append's slot
 //     lock (rule 3) is the new record's lock: taken before the record is written, kept after.
+//     While its appender holds it, a record appended blank may still wait for its index keys
+//     (cdx_file.cpp, note 13): so a reader asks whether another open holds it (F_OFD_GETLK).
 //  6. Range kRecordBase + 1 .. kRecordBase + 2^32 - 1: the file lock. It covers every record
 //     lock, so it is refused while anybody holds a record lock and blocks record locks and appends.
 //  7. The memo file uses kHeaderByte of its own descriptor while it allocates blocks (re-reading
@@ -64,6 +66,9 @@ bool try_lock(int fd, off_t start, off_t length, bool write);
 //! True when the write lock on `byte` is refused because another open holds the file lock
 //! (rule 6), not a lock of that byte alone (rule 3 tells a file-lock holder from an appender).
 bool file_lock_holds(int fd, off_t byte);
+//! True when another open holds a lock on `byte` (a record an appender holds, cdx_file.cpp
+//! note 13); this open's own locks do not count. Asks without taking anything.
+bool held_elsewhere(int fd, off_t byte);
 //! The same as try_lock, waiting until the lock is free (rule 8).
 void wait_lock(int fd, off_t start, off_t length);
 void unlock(int fd, off_t start, off_t length);

@@ -382,13 +382,14 @@ void Table::guarded_write(RecordChange& change, Write&& write) {
   }
 }
 
-std::uint32_t Table::append(std::string_view image) {
+std::uint32_t Table::append(std::string_view image, const void* keys_later) {
   check_writable("append");
   if (image.size() != header_.record_length) fail(ErrorCode::internal, "Record image of wrong length", filename_);
   std::uint32_t recno = 0;
   RecordChange change{RecordChange::Kind::append, 0, {}, image};
   // Rule 5: nobody else can append while we hold the file lock, so the count is ours too.
   const bool buffered = exclusive() || file_locked_;
+  change.keys_later = buffered ? nullptr : keys_later;
   guarded_write(change, [&](auto&& writing) {
     if (buffered) {
       writing();

@@ -100,6 +100,11 @@ struct RecordChange {
   //! False while this record or one told before waits in an exclusive open's tail,
   //! uncounted; a `settled` change follows once they are written and counted (rule 4).
   bool durable = true;
+  //! An append of a shared open whose caller writes the record again before it lets the
+  //! record's lock go (a work area's append blank): the index named here, the one the caller
+  //! asks afterwards, may take its keys then (cdx_file.cpp, note 13); another index takes
+  //! them now. Never set for an append of the tail (rule 5).
+  const void* keys_later = nullptr;
 };
 using ChangeHook = std::function<void(const RecordChange&)>;
 
@@ -145,7 +150,9 @@ class Table {
   void write_record(std::uint32_t recno, std::string_view image, std::string_view old_image = {});
   //! Appends a record; in a shared open under the new record's lock (locks.h rule 3), which it
   //! keeps. Returns its number. ErrorCode::append_lock when another holds the file lock.
-  std::uint32_t append(std::string_view image);
+  //! `keys_later`: the caller writes the record again before it lets its lock go, so the
+  //! index it names may leave the keys to that write (RecordChange::keys_later).
+  std::uint32_t append(std::string_view image, const void* keys_later = nullptr);
   //! A blank record: live flag and every field blank.
   std::string blank_record() const;
 

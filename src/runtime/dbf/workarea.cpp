@@ -285,11 +285,15 @@ void WorkArea::append_record(const std::vector<std::pair<int, rt::core::Value>>&
     store(image, pos, v);
   }
   if (!table_->file_locked()) table_->unlock_all();
-  const std::uint32_t recno = table_->append(image);
+  // Rule 8: a blank record keeps its lock until this area writes it (commit), so its keys
+  // can wait for that write.
+  const TableIndex* keys_later = values.empty() && index_opened() ? &index_->index() : nullptr;
+  const std::uint32_t recno = table_->append(image, keys_later);
   image_ = std::move(image);
   recno_ = recno;
   eof_ = bof_ = dirty_ = false;
   image_epoch_ = table_->lock_epoch();
+  keys_later_ = keys_later && index_->index().pending_record() == recno ? recno : 0;
   moved();
 }
 
@@ -317,8 +321,22 @@ void WorkArea::blank_and_delete() {
 
 // The image as read (or last written) is the record's old image for the index only while
 // no lock of the table was let go since: then nobody else can have written the record.
+//
+// Rule 8: a record appended blank whose keys wait for its first write is written as it is
+// when nothing changed it, so its keys go in before its lock can go.
 void WorkArea::commit() {
+  if (!dirty_) {
+    if (keys_later_ == 0 || keys_later_ != recno_ || eof_) return;
+    keep_old_image();
+    dirty_ = true;
+  }
+  write_back();
+}
+
+// A lock taken keeps every lock held, the new record's too (rule 8): only a change is written.
+void WorkArea::write_back() {
   if (!dirty_) return;
+  keys_later_ = 0;
   dirty_ = false;  // a failed write is not retried behind the caller's back
   const bool known = image_epoch_ != kNoEpoch && image_epoch_ == table_->lock_epoch();
   table_->write_record(recno_, image_, known ? std::string_view(old_image_) : std::string_view());
@@ -327,7 +345,7 @@ void WorkArea::commit() {
 // ---- locks ---------------------------------------------------------------------------------
 
 bool WorkArea::lock_record() {
-  commit();
+  write_back();
   if (eof_) return false;
   if (!table_->file_locked()) {
     for (std::uint32_t r : std::set<std::uint32_t>(table_->locked_records()))
@@ -339,14 +357,14 @@ bool WorkArea::lock_record() {
 }
 
 bool WorkArea::lock_record(std::uint32_t recno) {
-  commit();
+  write_back();
   if (!table_->lock_record(recno)) return false;
   if (!eof_ && recno == recno_) load(recno_);
   return true;
 }
 
 bool WorkArea::lock_file() {
-  commit();
+  write_back();
   if (!table_->lock_file()) return false;
   if (!eof_) load(recno_);
   return true;

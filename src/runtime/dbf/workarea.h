@@ -26,6 +26,11 @@
 //  Rule 7: a record read or written while the area held its lock is what the disk holds until
 //          a lock of the table is let go (Table::lock_epoch), so commit() hands that image to
 //          the index as the old keys' source instead of the table reading the record again.
+//  Rule 8: append_blank() in a shared open with an index leaves the new record's keys to its
+//          first write (cdx_file.cpp, note 13), which commit() makes before anything lets the
+//          record's lock go (unlock, a move, another append, close), writing the record as it
+//          is if nothing changed it; taking a lock (RLOCK of the new record) keeps it held and
+//          waits. So the record is out of the index only while its lock is held.
 #pragma once
 
 #include <cstdint>
@@ -141,6 +146,11 @@ class WorkArea {
   void blank_and_delete();
   //! Writes the buffer back when it changed.
   void commit();
+  //! Rule 8: writes the buffer back if the current record's keys still wait for it, so an
+  //! order of this area finds the record (a seek, ORDKEYNO, ORDKEYCOUNT).
+  void settle_keys() {
+    if (keys_later_ != 0) commit();
+  }
 
   // ---- locks -----------------------------------------------------------------------------
   //! RLOCK(): releases other record locks, locks the current record and re-reads it.
@@ -202,6 +212,9 @@ class WorkArea {
   void store(std::string& image, int pos, const rt::core::Value& v);
   //! Rule 7: keeps the record as it is on disk before the first change to the buffer.
   void keep_old_image();
+  //! Writes the buffer when it changed; unlike commit() it leaves a record appended blank
+  //! unwritten (rule 8), for a caller that lets no lock go.
+  void write_back();
 
   int number_;
   std::string alias_;
@@ -212,6 +225,7 @@ class WorkArea {
   static constexpr std::uint64_t kNoEpoch = ~std::uint64_t(0);
   std::uint64_t image_epoch_ = kNoEpoch;
   std::string old_image_;
+  std::uint32_t keys_later_ = 0;  //!< rule 8: the record whose keys wait for commit(), 0 when none
   std::uint32_t recno_ = 0;
   bool bof_ = false, eof_ = true, dirty_ = false;
   std::shared_ptr<Order> order_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <filesystem>
@@ -580,6 +581,47 @@ TEST(CdxNode, LeafFitsAgreesWithTakingEntriesOneByOne) {
         const bool taken = space.take(keys[i], recno);
         ASSERT_EQ(cdx::leaf_fits(node, ' '), taken) << "key length " << key_length << ", entry " << i;
         if (!taken) break;
+      }
+    }
+  }
+}
+
+// A changed leaf is encoded by the pass that finds whether it fits: that pass must refuse
+// exactly the leaves taking entries one by one refuses (never writing past the page while it
+// finds out), and a page it accepts must decode to the same entries.
+TEST(CdxNode, EncodeLeafFitsExactlyAndDecodesBack) {
+  std::mt19937 random(11);
+  const std::string name = "fits.cdx";
+  // Keys of three letters and pads, so neighbours share prefixes and end in pads.
+  const auto key = [&](std::uint32_t length) {
+    std::string k(length, ' ');
+    std::generate_n(k.begin(), random() % (length + 1), [&] { return static_cast<char>('A' + random() % 3); });
+    return k;
+  };
+  for (const std::uint32_t key_length : {1u, 8u, 16u, 40u, 240u}) {
+    for (int round = 0; round < 30; ++round) {
+      std::vector<std::string> keys(400);
+      std::generate(keys.begin(), keys.end(), [&] { return key(key_length); });
+      std::sort(keys.begin(), keys.end());
+      cdx::Node node;
+      node.key_length = key_length;
+      node.offset = 1024;
+      node.root = round % 3 == 0;
+      cdx::LeafSpace space(key_length, ' ');
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::uint32_t recno = round % 2 ? static_cast<std::uint32_t>(random()) | 1u : static_cast<std::uint32_t>(i + 1);
+        node.append(keys[i], recno);
+        const bool taken = space.take(keys[i], recno);
+        unsigned char page[cdx::kPageSize + 64];
+        std::memset(page + cdx::kPageSize, 0x5A, 64);
+        ASSERT_EQ(cdx::encode_leaf(node, ' ', page), taken) << "key length " << key_length << ", entry " << i;
+        for (int b = 0; b < 64; ++b) ASSERT_EQ(page[cdx::kPageSize + b], 0x5A) << "written past the page";
+        if (!taken) break;
+        const cdx::Node back = cdx::decode_node(page, node.offset, {key_length, ' ', 1u << 20, &name});
+        ASSERT_TRUE(back.leaf);
+        ASSERT_EQ(back.root, node.root);
+        ASSERT_EQ(back.recnos, node.recnos);
+        ASSERT_EQ(back.keys, node.keys) << "key length " << key_length << ", entry " << i;
       }
     }
   }

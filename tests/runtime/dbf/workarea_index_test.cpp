@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "runtime/core/error.h"
 #include "runtime/dbf/format.h"
 #include "runtime/dbf/index_area.h"
+#include "runtime/dbf/index_table.h"
 #include "temp_dir.h"
 
 namespace rt::dbf {
@@ -427,6 +429,132 @@ TEST_F(WorkAreaIndexTest, AScanSeesAnotherProcessChangeAtItsNextCall) {
   a.skip();
   EXPECT_EQ(a.recno(), 3u);
   EXPECT_DOUBLE_EQ(a.get("OSSZEG").as_number(), 99);
+}
+
+// The directory header's count of appends whose keys wait for their first write.
+std::uint32_t pending_appends(const std::filesystem::path& cdx) {
+  const std::string bytes = testing::slurp(cdx);
+  std::uint32_t n = 0;
+  for (int b = 3; b >= 0; --b) n = (n << 8) | static_cast<unsigned char>(bytes.at(20 + b));
+  return n;
+}
+
+// A record appended blank is written once by the program before its lock goes; its keys go in
+// with that write, not blank first. Until then another workstation's order does not show it
+// and its check accepts it, because the appender holds the record; afterwards every tag holds
+// exactly its keys, whether the program filled it, left it blank or sought it first.
+TEST_F(WorkAreaIndexTest, ABlankAppendEntersItsKeysAtItsFirstWrite) {
+  struct Case {
+    const char* what;
+    std::function<void(WorkArea&)> finish;  // what the program does after the append
+    Recnos tazon_order;                     // the order afterwards
+  };
+  const Case cases[] = {
+      {"filled and unlocked", [](WorkArea& a) { a.put("TAZON", Value("D4")), a.unlock(); }, {2, 1, 3, 4}},
+      {"unlocked blank", [](WorkArea& a) { a.unlock(); }, {4, 2, 1, 3}},
+      {"moved away blank", [](WorkArea& a) { a.go_top(); }, {4, 2, 1, 3}},
+      {"sought blank",
+       [](WorkArea& a) {
+         EXPECT_TRUE(a.index()->seek("    ", true));
+         EXPECT_EQ(a.recno(), 4u);
+       },
+       {4, 2, 1, 3}},
+      {"locked again (as a program's RLOCK after its append), then filled",
+       [](WorkArea& a) {
+         EXPECT_TRUE(a.lock_record());
+         a.put("TAZON", Value("D4"));
+         a.unlock();
+       },
+       {2, 1, 3, 4}},
+      {"filled, then appended again",
+       [](WorkArea& a) {
+         a.put("TAZON", Value("D4"));
+         a.append_blank();
+         a.put("TAZON", Value("E5"));
+         a.unlock();
+       },
+       {2, 1, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir copy;
+    for (const char* name : {"tart.dbf", "tart.cdx"}) std::filesystem::copy_file(dir_ / name, copy / name);
+    Workspace ours, theirs;
+    WorkArea& a = ours.open(copy / "tart.dbf");
+    WorkArea& b = theirs.open(copy / "tart.dbf");
+    a.append_blank();
+    EXPECT_EQ(pending_appends(copy / "tart.cdx"), 1u);
+    EXPECT_EQ(b.record_count(), 4u);
+    EXPECT_EQ(forward(b), (Recnos{2, 1, 3}));
+    EXPECT_EQ(b.index()->index().verify(), "");
+    EXPECT_EQ(b.index()->index().file().entries("NEV").size(), 3u);
+    c.finish(a);
+    a.commit();
+    EXPECT_EQ(pending_appends(copy / "tart.cdx"), 0u);
+    b.index()->index().file().check();
+    EXPECT_EQ(b.index()->index().verify(), "");
+    EXPECT_EQ(forward(b), c.tazon_order);
+    EXPECT_EQ(b.index()->key_count(), c.tazon_order.size());
+  }
+}
+
+// An appender killed between its blank record and its first write leaves a counted record
+// that no tag holds. A read-only check says so; the next open for writing, finding nobody
+// holding a record, builds the tags again and the record is in them, blank.
+TEST_F(WorkAreaIndexTest, AnAppendKilledBeforeItsFirstWriteIsRebuiltByTheNextOpen) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Workspace ws;
+    ws.open(dir_ / "tart.dbf").append_blank();
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(pending_appends(dir_ / "tart.cdx"), 1u);
+  {
+    auto table = Table::open(dir_ / "tart.dbf", {OpenMode::shared, true});
+    TableIndex index(*table);
+    EXPECT_EQ(table->record_count(), 4u);
+    EXPECT_NE(index.verify(), "");
+  }
+  Workspace ws;
+  WorkArea& a = ws.open(dir_ / "tart.dbf");
+  EXPECT_EQ(pending_appends(dir_ / "tart.cdx"), 0u);
+  a.index()->index().file().check();
+  EXPECT_EQ(a.index()->index().verify(), "");
+  EXPECT_EQ(forward(a), (Recnos{4, 2, 1, 3}));
+}
+
+// A heal of another workstation's interrupted change while a key is pending builds the tags
+// from the table, blank record and all; the record's first write then moves that blank key
+// as any write does, so the record ends with one entry per tag.
+TEST_F(WorkAreaIndexTest, AHealWhileAKeyIsPendingLeavesOneEntryPerRecord) {
+  Workspace ours, theirs;
+  WorkArea& a = ours.open(dir_ / "tart.dbf");
+  a.append_blank();
+  {
+    // A writer died inside its change: the counter odd.
+    std::string cdx = testing::slurp(dir_ / "tart.cdx");
+    cdx[8] = static_cast<char>(cdx[8] | 1);
+    std::FILE* f = std::fopen((dir_ / "tart.cdx").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 8, SEEK_SET);
+    std::fputc(cdx[8], f);
+    std::fclose(f);
+  }
+  WorkArea& b = theirs.open(dir_ / "tart.dbf");
+  EXPECT_EQ(forward(b), (Recnos{4, 2, 1, 3}));  // healed: the blank record is in, blank
+  a.put("TAZON", Value("D4"));
+  a.put("NEV", Value("negyedik"));
+  a.unlock();
+  EXPECT_EQ(pending_appends(dir_ / "tart.cdx"), 0u);
+  b.index()->index().file().check();
+  EXPECT_EQ(b.index()->index().verify(), "");
+  EXPECT_EQ(forward(b), (Recnos{2, 1, 3, 4}));
+  EXPECT_EQ(b.index()->index().file().entries("NEV").size(), 4u);
 }
 
 }  // namespace
