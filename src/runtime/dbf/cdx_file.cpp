@@ -87,8 +87,9 @@
 //     record lock (locks.h rule 5): so a reader's verify leaves the records out whose lock
 //     another open holds while the count is not zero, and an open for writing that finds the
 //     count not zero while it can take the table's file lock (nobody holds a record lock, so
-//     every such appender has died) rebuilds every tag as note 9 does and sets the count to
-//     zero. A heal of note 9 meanwhile gives such a record its blank keys; the first write
+//     every such appender has died) rebuilds every tag as note 9 does, under the index's write
+//     lock, and takes off the count it read then. It lets the file lock go before the rebuild:
+//     appenders meanwhile wait for the index, and their counts stay. A heal of note 9 meanwhile gives such a record its blank keys; the first write
 //     then moves them as any write does. Where the header cannot be mapped the appender puts
 //     the blank key in as before.
 //
@@ -509,16 +510,21 @@ std::uint32_t CdxFile::pending() {
   return cdx::get_u32le(w);
 }
 
-bool CdxFile::settle_pending() {
+bool CdxFile::settle_pending(const std::function<bool()>& all_dead) {
   if (read_only_ || !key_source_) return false;
   Lock lock(*this, true);
-  if (pending() == 0) return false;
+  if (pending() == 0 || !all_dead()) return false;
+  // Read once nobody appends: every append counted so far died. An appender that comes now
+  // counts itself beyond this figure and finds its blank key put in by the rebuild.
+  const std::uint32_t dead = pending();
+  if (dead == 0) return false;
   begin_change();
   rebuild_tags();
   before_write(filename_);
-  if (!head_.store_u32le(cdx::kHdrPending, 0)) {
-    const unsigned char zero[4] = {};
-    if (::pwrite(fd_, zero, sizeof zero, cdx::kHdrPending) != static_cast<ssize_t>(sizeof zero))
+  if (!head_.add_u32le(cdx::kHdrPending, 0u - dead)) {
+    unsigned char word[4];
+    cdx::put_u32le(word, pending() - dead);
+    if (::pwrite(fd_, word, sizeof word, cdx::kHdrPending) != static_cast<ssize_t>(sizeof word))
       fail(ErrorCode::write, "Index write failed", filename_, errno);
   }
   return true;

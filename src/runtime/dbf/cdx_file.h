@@ -116,9 +116,12 @@ class CdxFile {
   void count_pending(bool in);
   //! The count as the file has it now.
   std::uint32_t pending();
-  //! Rebuilds every tag and sets the count to zero when it is not zero (the caller holds the
-  //! table's file lock, so no such appender lives); true when it rebuilt.
-  bool settle_pending();
+  //! Rebuilds every tag when the count is not zero and takes off the appends it counted then;
+  //! true when it rebuilt. `all_dead` is asked under the index's write lock, before the count
+  //! is read: true when no appender can be alive (for a shared table: nobody holds a record
+  //! lock, which the table's file lock, taken and let go at once, proves). Appends counted
+  //! after it are left to their own first writes.
+  bool settle_pending(const std::function<bool()>& all_dead);
 
   //! The tag definitions of a .cdx, read even when an update was interrupted (the counter is
   //! odd): what a rebuild from the table needs. Damage elsewhere throws as any read does.

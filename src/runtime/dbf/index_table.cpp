@@ -137,21 +137,22 @@ TableIndex::TableIndex(Table& table, bool open_file)
 }
 
 // cdx_file.cpp, note 13: appends whose keys were still to come, and no record lock held by
-// anybody (the file lock is ours), so every one of their appenders died: the tags are built
-// again from the table. While somebody holds a record lock a later open does it.
+// anybody, so every one of their appenders died: the tags are built again from the table.
+// The file lock only proves it and goes at once: held through the rebuild of a large table
+// it would refuse every appender meanwhile, while the index's write lock just makes them wait.
+// While somebody holds a record lock a later open does it.
 void TableIndex::settle_pending() {
   if (table_.exclusive()) {
-    file_->settle_pending();
+    file_->settle_pending([] { return true; });
     return;
   }
   if (table_.file_locked() || !table_.locked_records().empty()) return;  // a file lock would take ours in
   const int fd = table_.descriptor();
-  if (!locks::try_lock(fd, locks::kFileStart, locks::kFileLength, true)) return;
-  struct FileUnlock {
-    int fd;
-    ~FileUnlock() { locks::unlock(fd, locks::kFileStart, locks::kFileLength); }
-  } unlock{fd};
-  file_->settle_pending();
+  file_->settle_pending([fd] {
+    if (!locks::try_lock(fd, locks::kFileStart, locks::kFileLength, true)) return false;
+    locks::unlock(fd, locks::kFileStart, locks::kFileLength);
+    return true;
+  });
 }
 
 // Records still waiting in an exclusive open's tail keep the index marked: they are written
