@@ -89,9 +89,10 @@
 //     count not zero while it can take the table's file lock (nobody holds a record lock, so
 //     every such appender has died) rebuilds every tag as note 9 does, under the index's write
 //     lock, and takes off the count it read then. It lets the file lock go before the rebuild:
-//     appenders meanwhile wait for the index, and their counts stay. A heal of note 9 meanwhile gives such a record its blank keys; the first write
-//     then moves them as any write does. Where the header cannot be mapped the appender puts
-//     the blank key in as before.
+//     appenders meanwhile wait for the index, and their counts stay. A heal of note 9
+//     meanwhile gives such a record its blank keys; the first write then moves them as any
+//     write does. Where the header cannot be mapped the appender puts the blank key in as
+//     before.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -515,9 +516,9 @@ bool CdxFile::settle_pending(const std::function<bool()>& all_dead) {
   Lock lock(*this, true);
   if (pending() == 0 || !all_dead()) return false;
   // Read once nobody appends: every append counted so far died. An appender that comes now
-  // counts itself beyond this figure and finds its blank key put in by the rebuild.
+  // counts itself beyond this figure and finds its blank key put in by the rebuild. The count
+  // only falls under this lock, so it is not below what was seen above.
   const std::uint32_t dead = pending();
-  if (dead == 0) return false;
   begin_change();
   rebuild_tags();
   before_write(filename_);
