@@ -27,7 +27,8 @@
 //     A store is the same page cache a pwrite fills, so a process killed after it leaves the
 //     bytes in the file as a pwrite would; it is no single instruction, so it serves only
 //     bytes that a protocol of their own keeps readers from trusting while they change (an
-//     index page under the odd change counter). A file cut under the map makes the store
+//     index page under the odd change counter), or a single byte, which is whole either way
+//     (the flag of a table's spare slot, table.h rule 9). A file cut under the map makes the store
 //     report false (rule 2) and the caller writes with pwrite.
 //  7. A map moves with the open that owns it (a parked open, open_cache.h): the registry
 //     knows address ranges, not objects, so a moved map stays guarded as before.
@@ -92,6 +93,8 @@ class FileMap {
     std::swap(mapped_, other.mapped_);
     std::swap(length_, other.length_);
     std::swap(slot_, other.slot_);
+    std::swap(writable_, other.writable_);
+    std::swap(decided_, other.decided_);
   }
 
   char* base_ = nullptr;

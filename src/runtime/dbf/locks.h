@@ -9,7 +9,7 @@
 //     any shared open exists, and a shared open while an exclusive one exists: "sharing violation".
 //  3. Appends serialise on the lock of the record they add, not on a header lock: an appender
 //     reads the record count N, takes the lock of record N+1 without waiting, and reads the
-//     count again. Unchanged, slot N+1 is its own: it writes record + 0x1A in one pwrite, then
+//     count again. Unchanged, slot N+1 is its own: it writes the record (table.h rule 9), then
 //     the count N+1, and keeps the lock as the new record's (rule 5). Moved, another append or
 //     a file-lock holder's batch got there first: it lets that lock go (unless it held it
 //     already) and tries above the new count. Refused with the count unmoved, the slot is held

@@ -30,6 +30,9 @@ namespace {
 
 constexpr std::size_t kWindowBytes = 64 * 1024;
 constexpr std::size_t kTailBytes = 256 * 1024;
+// How far a shared append that reaches the end of the file writes spare slots ahead (rule 9),
+// in a table large enough to make it worth it.
+constexpr std::size_t kSpareBytes = 8 * 1024;
 // How long an appender waits for a slot whose owner has not stored its count (locks.h rule 3):
 // far beyond the few writes that take, short enough that a stopped process is reported.
 constexpr std::chrono::milliseconds kSlotPatience{2000};
@@ -103,7 +106,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, OpenOption
                                  std::to_string(size) + " bytes)");
   }
   t->header_ = decode_header(bytes, io::file_size(t->fd_, t->filename_), t->filename_);
-  t->map_.cover(t->fd_);
+  t->map_.cover(t->fd_, !options.read_only);
   if (!options.read_only) t->end_unfinished_append();
   if (t->header_.memo != MemoKind::none && t->header_.structure.has_memo())
     t->memo_ = std::make_unique<MemoFile>(memo_path(t->path_, t->header_.memo), t->header_.memo,
@@ -401,14 +404,12 @@ std::uint32_t Table::append(std::string_view image, const void* keys_later) {
       count_dirty_ = true;
       if (tail_.size() >= kTailBytes) flush_tail();
     } else {
-      std::string bytes(image);
-      bytes.push_back(f::kEndOfFile);
       char head[7];
       bool fresh = false;
       recno = take_slot(fresh);
       try {
         writing();
-        io::pwrite_all(fd_, bytes.data(), bytes.size(), record_offset(recno), filename_);
+        place(image, recno);
         stamp_header(head, recno);
         write_stamp(head);
       } catch (...) {
@@ -428,6 +429,48 @@ std::uint32_t Table::append(std::string_view image, const void* keys_later) {
   hook_(change);
   if (buffered && !exclusive() && tail_records_ == 0) settle();  // a batch went out: others may see it
   return recno;
+}
+
+// Rule 9. Called under the slot's lock with the count still below it: nobody else writes
+// here until our count store (no other appender holds the slot above the count, and a file
+// lock, which every open ending a dead append takes, waits for ours), so what the map shows of
+// the slot and the byte behind it stays true while we look.
+void Table::place(std::string_view image, std::uint32_t recno) {
+  const std::size_t n = image.size();
+  const std::uint64_t at = record_offset(recno);
+  if (!map_.writable()) {
+    // No map to look or store through: the record and a marker behind it, as ever.
+    slot_bytes_.assign(image);
+    slot_bytes_.push_back(f::kEndOfFile);
+    io::pwrite_all(fd_, slot_bytes_.data(), slot_bytes_.size(), at, filename_);
+    return;
+  }
+  const bool inside = at + n < map_.length() || (map_.cover(fd_) && at + n < map_.length());
+  if (inside) {
+    slot_bytes_.resize(n + 1);
+    if (map_.read(slot_bytes_.data(), n + 1, at) && slot_bytes_[n] == f::kEndOfFile) {
+      // A spare that already holds the image: only its flag turns the marker into a record,
+      // one byte stored through the map.
+      if (slot_bytes_[0] == f::kEndOfFile && slot_bytes_.compare(1, n - 1, image, 1, n - 1) == 0) {
+        before_write(filename_);
+        if (map_.write(image.data(), 1, at)) return;
+      }
+      // A marker stands behind it already: the record alone.
+      io::pwrite_all(fd_, image.data(), n, at, filename_);
+      return;
+    }
+  }
+  // The end of the file (or bytes no append left there): the record, then spare slots.
+  if (spare_.empty()) {
+    spare_ = blank_record();
+    spare_[0] = f::kEndOfFile;
+  }
+  // An eighth of the records at most, so a small table stays small.
+  const std::size_t spares = std::max<std::size_t>(1, std::min<std::size_t>(kSpareBytes / n, recno / 8));
+  slot_bytes_.assign(image);
+  for (std::size_t i = 0; i < spares; ++i) slot_bytes_.append(spare_);
+  slot_bytes_.push_back(f::kEndOfFile);
+  io::pwrite_all(fd_, slot_bytes_.data(), slot_bytes_.size(), at, filename_);
 }
 
 // The slot of a shared append (locks.h rule 3): the lock of the record above the count, the

@@ -10,7 +10,8 @@
 //                LOCKED ─────(write fault or damage)────────┘
 //
 //  Rule 1: a record goes to disk in one pwrite of the whole image (write_record, append), so a
-//          reader without a lock sees either the old record or the new one.
+//          reader without a lock sees either the old record or the new one. (A blank append into
+//          a spare slot finds the blank image there already and stores its flag byte, rule 9.)
 //  Rule 2: in a shared open a record is written only under its record lock or the file lock.
 //  Rule 3: the record count is re-read from the header around taking the lock of the record
 //          an append adds (locks.h rule 3) and on refresh_count(); an exclusive open keeps it in
@@ -27,8 +28,8 @@
 //          without a system call and there is no copy of ours that could go stale. Where the
 //          system gives no map, reads fall back to pread. The count a shared append writes
 //          goes the other way through the same cache: a word stored in a map of the header
-//          page (file_map.h rules 4 and 5), after the record's pwrite, so no reader sees the
-//          count before the record.
+//          page (file_map.h rules 4 and 5), after the record's bytes (rule 9), so no reader sees
+//          the count before the record.
 //  Rule 7: a writable open ends the table again behind its counted records when a process died
 //          between an append's record and its count: the record, which no reader that goes by
 //          the count sees, would otherwise be a live record to a reader that goes by the end
@@ -42,6 +43,18 @@
 //          the map and goes on only when its structure bytes are those parked (the count is
 //          read as now, rule 3), then ends an unfinished append as any writable open does
 //          (rule 7). Every per-open state (locks, hook, window, tail) starts afresh.
+//  Rule 9: a shared append that reaches the end of the file writes spare slots behind its
+//          record in the same pwrite: blank records whose flag byte is the end marker (at most
+//          some kilobytes, and an eighth of the records), and a marker after the last. A reader that goes by the count never
+//          reaches them, one that goes by the marker stops at the first, so the table reads as
+//          before; it is only longer than its records and their marker. A blank append that
+//          finds its slot a spare stores the one flag byte through a writable map of the file
+//          (one byte: a process killed around it stored it or not) before its count (rule 6),
+//          no system call; another image goes in by one pwrite, the marker behind it standing
+//          already. A process that dies between that byte and its count leaves a record behind
+//          the counted ones, which rule 7 ends again: the marker it writes makes the slot a spare
+//          once more, or, where the dead append's image was not blank, a slot the next append
+//          writes whole. Only appends read or write beyond the count.
 //  Rule 4: the change hook hears of every record write before it (phase before, then writing
 //          once the locks are taken and the first byte is next), so the index can mark itself
 //          changing while the record and its keys disagree, and after the record is on disk
@@ -212,6 +225,8 @@ class Table {
   std::uint32_t stored_count();
   //! Writes header bytes 1-7 (date and count) of a shared append.
   void write_stamp(const char* head);
+  //! Writes the image of a shared append into its slot (rule 9), before its count.
+  void place(std::string_view image, std::uint32_t recno);
   void end_unfinished_append();
   void pack_records();
   //! Runs write(writing) told to the hook as `change` (rule 4): phase before first, writing
@@ -252,6 +267,8 @@ class Table {
   std::string old_image_;     //!< scratch for the change hook
   FileMap map_;               //!< rule 6
   HeadMap head_;              //!< the count of a shared append, stored without a system call
+  std::string slot_bytes_;     //!< scratch of a shared append (rule 9)
+  std::string spare_;          //!< a spare slot's bytes: the end marker, then a blank record
   // Exclusive opens only (Rule 5): a read window and the appended records not yet written.
   std::string window_;
   std::uint32_t window_first_ = 0, window_records_ = 0;

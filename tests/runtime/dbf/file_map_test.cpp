@@ -1,5 +1,6 @@
 // The head map: header words stored through a writable map of the first page reach the file
-// as a pwrite would, and a file cut under the map is reported, never a crash.
+// as a pwrite would, and a file cut under the map is reported, never a crash. A file map keeps
+// what it may do when it moves.
 #include "runtime/dbf/file_map.h"
 
 #include <fcntl.h>
@@ -88,6 +89,33 @@ TEST(HeadMap, AFileCutUnderTheMapIsReportedNotACrash) {
   EXPECT_FALSE(head.store_u32le(8, 3));
   EXPECT_FALSE(head.store_u32le(8, 5));  // and stays refused
   EXPECT_EQ(::lseek(fd, 0, SEEK_END), 0);
+  ::close(fd);
+}
+
+// Rule 7: a map moves with its open (an open parked and taken up again); a writable one stays
+// writable, so the stores it serves do not fall back to pwrite after the move.
+TEST(FileMap, AMovedMapKeepsWhatItMayDo) {
+  TempDir dir;
+  const int fd = make_file(dir / "m.bin", 64);
+  FileMap writable;
+  ASSERT_TRUE(writable.cover(fd, true));
+  FileMap moved(std::move(writable));
+  EXPECT_TRUE(moved.writable());
+  EXPECT_TRUE(moved.write("y", 1, 3));
+  FileMap assigned;
+  assigned = std::move(moved);
+  EXPECT_TRUE(assigned.write("z", 1, 4));
+  EXPECT_TRUE(assigned.cover(fd, false));  // the first cover decided
+  EXPECT_TRUE(assigned.writable());
+  char b[6] = {};
+  ASSERT_EQ(::pread(fd, b, 5, 0), 5);
+  EXPECT_EQ(std::string(b, 5), "xxxyz");
+
+  FileMap read_only;
+  ASSERT_TRUE(read_only.cover(fd, false));
+  FileMap moved_read_only(std::move(read_only));
+  EXPECT_FALSE(moved_read_only.writable());
+  EXPECT_FALSE(moved_read_only.write("w", 1, 0));
   ::close(fd);
 }
 

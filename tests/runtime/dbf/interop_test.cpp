@@ -154,6 +154,34 @@ t.close()
   EXPECT_EQ(a.get("MEGJ").as_text(), "");
 }
 
+// Shared appends leave spare slots behind the records (table.h rule 9): to dbfread, which
+// goes by the end marker, and to dbf, which goes by the count, the table holds its records
+// and nothing more, and dbf appends after them.
+TEST(Interop, SpareSlotsBehindTheRecordsAreNoRecordsToOtherReaders) {
+  TempDir dir;
+  Table::create(dir / "t.dbf", Structure({{"NEV", 'C', 6}, {"N", 'N', 3}}));
+  {
+    WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+    for (int i = 1; i <= 30; ++i) {
+      a.append_blank();
+      a.put("N", Value::number(i));
+      a.unlock();
+    }
+    ASSERT_GT(std::filesystem::file_size(dir / "t.dbf"), a.table().header().header_length + 30u * 10 + 1);
+  }
+  const std::string t = (dir / "t.dbf").string();
+  EXPECT_EQ(python(dir, "import dbfread\nprint([r['N'] for r in dbfread.DBF('" + t + "')][-2:])\n"), "[29, 30]\n");
+  EXPECT_EQ(python(dir, "import dbf\nt = dbf.Table('" + t + "')\nt.open(dbf.READ_WRITE)\nprint(len(t))\n"
+                        "t.append(('dbf', 31))\nt.close()\n"),
+            "30\n");
+  WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+  EXPECT_EQ(a.record_count(), 31u);
+  a.go_to(31);
+  EXPECT_EQ(a.get("NEV").as_text(), "dbf   ");
+  a.go_to(30);
+  EXPECT_EQ(a.get("N").as_number(), 30);
+}
+
 // A process that died between an append's record and its count leaves a whole record behind
 // the counted ones: we go by the count, dbfread by the end marker. A writable open ends the
 // table at its count again, so both readers agree from then on; a read-only open, or one while

@@ -33,6 +33,20 @@ std::filesystem::path make_table(const TempDir& dir) {
   return path;
 }
 
+// The counted records end with the end marker, and every slot behind them is a spare (a
+// marker, then a blank record: table.h rule 9), so neither a reader that goes by the count nor
+// one that goes by the marker finds a stray record there.
+void expect_nothing_behind_the_count(const std::filesystem::path& path, WorkArea& a) {
+  const std::string bytes = testing::slurp(path);
+  const std::size_t length = a.structure().record_length();
+  const std::size_t end = a.table().header().header_length + a.record_count() * length;
+  ASSERT_GT(bytes.size(), end);
+  const std::string spare = "\x1A" + std::string(length - 1, ' ');
+  for (std::size_t at = end; at + length <= bytes.size(); at += length)
+    EXPECT_EQ(bytes.compare(at, length, spare), 0) << "slot at byte " << at;
+  EXPECT_EQ(bytes.back(), 0x1A);
+}
+
 TEST(Locks, TwoOpensInOneProcessSeeEachOthersLocks) {
   TempDir dir;
   const auto path = make_table(dir);
@@ -159,8 +173,7 @@ TEST(Locks, EightProcessesAppendAndUpdateWithoutLoss) {
   }
   WorkArea a(1, "T", Table::open(path, {OpenMode::exclusive}));
   EXPECT_EQ(a.record_count(), 1u + kProcs * kAppends);
-  EXPECT_EQ(testing::slurp(path).size(),
-            a.table().header().header_length + a.record_count() * a.structure().record_length() + 1);
+  expect_nothing_behind_the_count(path, a);
   a.go_top();
   EXPECT_EQ(a.get("CNT").as_number(), kProcs * kIncrements);
   std::map<std::pair<int, int>, int> seen;
@@ -176,13 +189,13 @@ TEST(Locks, EightProcessesAppendAndUpdateWithoutLoss) {
 }
 
 
-// Checks what every concurrent append test ends with: `count` records, the file exactly that
-// long, and every record of process p carrying p's text whole; returns (p, I) -> times seen.
+// Checks what every concurrent append test ends with: `count` records, nothing a reader could
+// take for a record behind them, and every record of process p carrying p's text whole;
+// returns (p, I) -> times seen.
 std::map<std::pair<int, int>, int> appended(const std::filesystem::path& path, std::uint32_t count) {
   WorkArea a(1, "T", Table::open(path, {OpenMode::exclusive}));
   EXPECT_EQ(a.record_count(), count);
-  EXPECT_EQ(testing::slurp(path).size(),
-            a.table().header().header_length + a.record_count() * a.structure().record_length() + 1);
+  expect_nothing_behind_the_count(path, a);
   std::map<std::pair<int, int>, int> seen;
   a.go_top();
   for (a.skip(); !a.eof(); a.skip()) {

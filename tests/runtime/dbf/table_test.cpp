@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "runtime/core/date.h"
 #include "runtime/core/error.h"
@@ -177,6 +178,76 @@ TEST(Table, RecordCountFollowsAppendsOfAnotherOpen) {
   two.skip();  // past the end known to `two`: the fourth record is found
   EXPECT_FALSE(two.eof());
   EXPECT_EQ(two.recno(), 4u);
+}
+
+// A shared append's slot as earlier appends and dead ones leave it: a spare holding the blank
+// image, the very end of the file (a table written before spares), a record a dead appender
+// wrote without its count, a spare whose flag a dead appender stored without its count. The
+// writable open ends the dead appends again; whatever the slot held, the new record is the
+// appender's image, counted, with the end marker behind it and nothing but spares beyond.
+TEST(Table, ASharedAppendMakesItsSlotItsRecordWhateverTheSlotHeld) {
+  struct Slot {
+    std::string name;
+    std::function<void(std::string& bytes, std::size_t end, std::size_t length)> leave;
+    bool spare_left;  // the file already reaches past the slot
+  };
+  const std::vector<Slot> slots = {
+      {"a spare", [](std::string&, std::size_t, std::size_t) {}, true},
+      {"the end of the file", [](std::string& bytes, std::size_t end, std::size_t) { bytes.resize(end + 1); }, false},
+      {"a dead append's record",
+       [](std::string& bytes, std::size_t end, std::size_t length) {
+         bytes.replace(end, length, std::string(" halott 99").substr(0, length));
+       },
+       true},
+      {"a dead append's flag", [](std::string& bytes, std::size_t end, std::size_t) { bytes[end] = ' '; }, true},
+  };
+  for (const Slot& slot : slots) {
+    for (const bool filled : {false, true}) {
+      SCOPED_TRACE(slot.name + (filled ? ", filled image" : ", blank image"));
+      TempDir dir;
+      const auto path = dir / "t.dbf";
+      Table::create(path, Structure({{"NEV", 'C', 6}, {"N", 'N', 3}}));
+      {
+        WorkArea a(1, "T", Table::open(path));
+        for (int i = 1; i <= 40; ++i) {
+          a.append_blank();
+          a.put("N", Value::number(i));
+          a.unlock();
+        }
+      }
+      std::string bytes = testing::slurp(path);
+      const std::size_t length = 10, header = format::get_u16le(bytes.data() + format::kOffHeaderLength);
+      const std::size_t end = header + 40 * length;
+      ASSERT_GT(bytes.size(), end + length) << "spares behind the records";
+      ASSERT_EQ(bytes.compare(end, length, "\x1A" + std::string(length - 1, ' ')), 0);
+      slot.leave(bytes, end, length);
+      testing::spit(path, bytes);
+      const std::size_t before = bytes.size();
+      {
+        // The table's own append: a work area writes its record again before it unlocks.
+        auto t = Table::open(path);
+        std::string image = t->blank_record();
+        if (filled) image.replace(1, 9, "uj     41");
+        EXPECT_EQ(t->append(image), 41u);
+        t->unlock_all();
+      }
+      {
+        WorkArea a(1, "T", Table::open(path));
+        EXPECT_EQ(a.record_count(), 41u);
+        a.go_to(41);
+        EXPECT_EQ(a.get("NEV").as_text(), filled ? "uj    " : "      ");
+        EXPECT_EQ(a.get("N").as_number(), filled ? 41 : 0);
+        a.go_to(40);
+        EXPECT_EQ(a.get("N").as_number(), 40);
+      }
+      bytes = testing::slurp(path);
+      if (slot.spare_left) EXPECT_EQ(bytes.size(), before);
+      else EXPECT_GT(bytes.size(), end + 2 * length);
+      for (std::size_t at = end + length; at + length <= bytes.size(); at += length)
+        EXPECT_EQ(bytes.compare(at, length, "\x1A" + std::string(length - 1, ' ')), 0) << "slot at byte " << at;
+      EXPECT_EQ(bytes.back(), format::kEndOfFile);
+    }
+  }
 }
 
 TEST(Table, ExclusiveAppendsReachTheDiskWholeAndCounted) {
