@@ -93,7 +93,15 @@ DayNumber add_months(DayNumber day, int months) {
 std::string dtos(DayNumber day) {
   if (!in_range(day)) return std::string(8, ' ');
   const Ymd d = ymd(day);
-  return fmt::format("{:04}{:02}{:02}", d.year, d.month, d.day);
+  // Digit by digit: every record write that carries a date field comes here.
+  std::string out(8, '0');
+  const auto digits = [&out](int value, std::size_t at, std::size_t width) {
+    for (std::size_t i = at + width; i > at; value /= 10) out[--i] = static_cast<char>('0' + value % 10);
+  };
+  digits(d.year, 0, 4);
+  digits(d.month, 4, 2);
+  digits(d.day, 6, 2);
+  return out;
 }
 
 DayNumber stod(std::string_view text) {

@@ -92,6 +92,19 @@ std::string encode_field(const Field& f, const Value& v) {
   }
 }
 
+void encode_field_into(const Field& f, const Value& v, char* out) {
+  // Text, the most common field, without a string of its own: every put of a record comes here.
+  if (f.type == 'C' && v.is_text()) {
+    const std::string& text = v.as_text();
+    const std::size_t n = std::min<std::size_t>(text.size(), f.width);
+    std::memcpy(out, text.data(), n);
+    std::memset(out + n, ' ', f.width - n);
+    return;
+  }
+  const std::string bytes = encode_field(f, v);
+  std::memcpy(out, bytes.data(), std::min<std::size_t>(bytes.size(), f.width));
+}
+
 Value empty_value(const Field& f) {
   switch (f.type) {
     case 'C': return Value(std::string(f.width, ' '));

@@ -17,6 +17,8 @@ rt::core::Value decode_field(const Field& f, std::string_view bytes);
 //! width, numbers rounded half away from zero to the decimals (a number too wide becomes '*'s),
 //! dates as yyyymmdd. A value of the wrong type throws RuntimeError(argument) naming the field.
 std::string encode_field(const Field& f, const rt::core::Value& v);
+//! encode_field() written straight into the field's f.width bytes at `out` (a record image).
+void encode_field_into(const Field& f, const rt::core::Value& v, char* out);
 //! The empty value of a field's type: blanks of the width, 0 with the decimals, .F., the empty date,
 //! "" for a memo.
 rt::core::Value empty_value(const Field& f);

@@ -42,9 +42,14 @@ constexpr std::chrono::milliseconds kFileLockGrace{20};
 
 // Header bytes 1-7: date of last update and record count, written together.
 void stamp_header(char* p, std::uint32_t count) {
+  // Every shared append stamps the date: the local calendar is worked out once a second.
+  thread_local std::time_t last = -1;
+  thread_local std::tm tm{};
   const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  if (now != last) {
+    localtime_r(&now, &tm);
+    last = now;
+  }
   p[0] = static_cast<char>(tm.tm_year);
   p[1] = static_cast<char>(tm.tm_mon + 1);
   p[2] = static_cast<char>(tm.tm_mday);
@@ -545,8 +550,10 @@ void Table::write_stamp(const char* head) {
   io::pwrite_scratch(fd_, head, 7, f::kOffDate, filename_);  // counted above
 }
 
-std::string Table::blank_record() const {
-  std::string image(header_.record_length, ' ');
+const std::string& Table::blank_record() const {
+  if (blank_.size() == header_.record_length) return blank_;
+  std::string& image = blank_;
+  image.assign(header_.record_length, ' ');
   for (const Field& fd : header_.structure.fields()) {
     const bool binary = fd.type == 'I' || fd.type == 'B' || fd.type == 'T' || fd.type == 'Y' ||
                         (fd.type == 'M' && fd.width == 4);

@@ -167,7 +167,7 @@ class Table {
   //! index it names may leave the keys to that write (RecordChange::keys_later).
   std::uint32_t append(std::string_view image, const void* keys_later = nullptr);
   //! A blank record: live flag and every field blank.
-  std::string blank_record() const;
+  const std::string& blank_record() const;
 
   //! The text of a memo field of a record image; "" for an empty reference.
   std::string read_memo(std::string_view field_bytes);
@@ -269,6 +269,7 @@ class Table {
   HeadMap head_;              //!< the count of a shared append, stored without a system call
   std::string slot_bytes_;     //!< scratch of a shared append (rule 9)
   std::string spare_;          //!< a spare slot's bytes: the end marker, then a blank record
+  mutable std::string blank_;  //!< blank_record(), made once: the structure does not change
   // Exclusive opens only (Rule 5): a read window and the appended records not yet written.
   std::string window_;
   std::uint32_t window_first_ = 0, window_records_ = 0;

@@ -251,15 +251,12 @@ void WorkArea::keep_old_image() {
 // Memo text goes to the memo file at once; the image gets the reference.
 void WorkArea::store(std::string& image, int pos, const rt::core::Value& v) {
   const Field& f = structure().field(static_cast<std::size_t>(pos));
-  std::string bytes;
-  if (f.type == 'M') {
-    if (!v.is_text())
-      fail(ErrorCode::argument, "Data type mismatch", table_->filename(), 0, "field " + f.name);
-    bytes = table_->write_memo(std::string_view(image).substr(f.offset, f.width), v.as_text(), f.width);
-  } else {
-    bytes = encode_field(f, v);
+  if (f.type != 'M') {
+    encode_field_into(f, v, image.data() + f.offset);
+    return;
   }
-  image.replace(f.offset, f.width, bytes);
+  if (!v.is_text()) fail(ErrorCode::argument, "Data type mismatch", table_->filename(), 0, "field " + f.name);
+  image.replace(f.offset, f.width, table_->write_memo(std::string_view(image).substr(f.offset, f.width), v.as_text(), f.width));
 }
 
 void WorkArea::put(std::string_view name, const rt::core::Value& v) {
