@@ -81,6 +81,9 @@ class FileMap {
     __builtin_prefetch(base_ + offset);
     __builtin_prefetch(base_ + offset + n - 1);
   }
+  //! The byte at offset, read before anything the caller reads after it (a flag stored after
+  //! the bytes it guards, table.h rule 10).
+  char byte_acquire(std::uint64_t offset) const { return __atomic_load_n(base_ + offset, __ATOMIC_ACQUIRE); }
   //! A 4-byte little-endian number at offset, read once from the shared page; at a multiple of
   //! 4 in one load, so a word a head map stores (rule 4) is never seen half old, half new.
   std::uint32_t u32le(std::uint64_t offset) const;

@@ -16,6 +16,8 @@ namespace rt::dbf::format {
 //   4     4    record count, deleted records included
 //   8     2    header length = offset of record 1
 //  10     2    record length, the delete flag included
+//  20     4    (reserved bytes) appends of shared opens whose records still wait for their first
+//              write (table.h rule 10); zero in a table none of them left
 //  28     1    table flags: 0x01 structural index, 0x02 memo fields
 //  29     1    code page mark: 0x64 = 852
 //  32..   32   field descriptors, ended by 0x0D
@@ -26,6 +28,7 @@ inline constexpr std::size_t kOffDate = 1;
 inline constexpr std::size_t kOffCount = 4;
 inline constexpr std::size_t kOffHeaderLength = 8;
 inline constexpr std::size_t kOffRecordLength = 10;
+inline constexpr std::size_t kOffPending = 20;
 inline constexpr std::size_t kOffFlags = 28;
 inline constexpr std::size_t kOffCodePage = 29;
 inline constexpr std::size_t kVfpBacklink = 263;

@@ -137,8 +137,12 @@ std::unique_ptr<Table> Table::reopen(const std::filesystem::path& path, const st
   const std::size_t n = t->head_bytes_.size();
   std::string bytes(n, '\0');
   if (t->map_.length() < n || !t->map_.read(bytes.data(), n, 0)) return nullptr;
-  if (bytes[0] != t->head_bytes_[0] || bytes.compare(f::kOffCount + 4, std::string::npos, t->head_bytes_,
-                                                     f::kOffCount + 4, std::string::npos) != 0)
+  // The count and the word of appends waiting for their first write (rule 10) move under
+  // others' writes; the rest is the structure.
+  const auto same = [&](std::size_t from, std::size_t to) {
+    return bytes.compare(from, to - from, t->head_bytes_, from, to - from) == 0;
+  };
+  if (bytes[0] != t->head_bytes_[0] || !same(f::kOffCount + 4, f::kOffPending) || !same(f::kOffPending + 4, n))
     return nullptr;
   const std::uint32_t count = f::get_u32le(bytes.data() + f::kOffCount);
   // Records appended since the stat are in the file before their count (rule 3): one more
@@ -159,8 +163,8 @@ std::unique_ptr<Table> Table::reopen(const std::filesystem::path& path, const st
 
 // Rule 8. Whatever cannot be parked here closes as before; nothing in here reports.
 bool Table::park() noexcept {
-  if (key_.empty() || damaged_ || exclusive() || changed_ || count_dirty_ || tail_records_ > 0 || !map_.mapped() ||
-      map_.lost())
+  if (key_.empty() || damaged_ || exclusive() || changed_ || count_dirty_ || tail_records_ > 0 || !waiting_.empty() ||
+      !map_.mapped() || map_.lost())
     return false;
   try {
     locks::unlock(fd_, 0, 0);  // every range, the open-mode byte and the application's keys too
@@ -239,16 +243,46 @@ void Table::end_unfinished_append() {
     if (!io::pread_all(fd_, &next, 1, end) || next == f::kEndOfFile) return std::nullopt;
     return end;
   };
-  if (!unfinished()) return;
+  if (!unfinished() && waiting_appends() == 0) return;
   if (!locks::try_lock(fd_, locks::kFileStart, locks::kFileLength, true)) return;  // someone holds a record
   struct FileUnlock {
     int fd;
     ~FileUnlock() { locks::unlock(fd, locks::kFileStart, locks::kFileLength); }
   } file{fd_};
-  const std::optional<std::uint64_t> end = unfinished();
-  if (!end) return;
-  const char eof = f::kEndOfFile;
-  io::pwrite_all(fd_, &eof, 1, *end, filename_);
+  if (const std::optional<std::uint64_t> end = unfinished()) {
+    const char eof = f::kEndOfFile;
+    io::pwrite_all(fd_, &eof, 1, *end, filename_);
+  }
+  if (waiting_appends() != 0) end_waiting_appends();
+}
+
+// The word of rule 10 as others left it: through the map, else pread.
+std::uint32_t Table::waiting_appends() {
+  if (map_.mapped() && map_.length() >= f::kOffPending + 4) return map_.u32le(f::kOffPending);
+  char buf[4];
+  if (!io::pread_all(fd_, buf, 4, f::kOffPending)) return 0;
+  return f::get_u32le(buf);
+}
+
+// Rule 10, under the file lock: nobody holds a record, so every record still flagged with the
+// marker is a dead appender's, and becomes the blank record it was appended as. The word goes
+// back to zero last, so a process killed on the way leaves the next open the same work.
+void Table::end_waiting_appends() {
+  const std::size_t length = header_.record_length;
+  const std::uint32_t count = stored_count();
+  const std::uint32_t per_chunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / length));
+  std::string chunk;
+  for (std::uint32_t first = 1; first <= count; first += per_chunk) {
+    const std::uint32_t n = std::min(per_chunk, count - first + 1);
+    chunk.resize(std::size_t(n) * length);
+    if (!io::pread_all(fd_, chunk.data(), chunk.size(), record_offset(first))) return;  // a cut table reports at its reads
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (chunk[std::size_t(i) * length] == f::kEndOfFile)
+        io::pwrite_all(fd_, blank_record().data(), length, record_offset(first + i), filename_);
+  }
+  char zero[4] = {};
+  before_write(filename_);
+  if (!head_.attach(fd_) || !head_.store_u32le(f::kOffPending, 0)) io::pwrite_scratch(fd_, zero, 4, f::kOffPending, filename_);
 }
 
 std::uint64_t Table::record_offset(std::uint32_t recno) const {
@@ -270,7 +304,10 @@ bool Table::read_mapped(char* out, std::size_t n, std::uint64_t offset) {
   // Records others appended since the map last looked: one fstat, and a new map when the
   // file outgrew the room reserved.
   if (offset + n > map_.length() && (!map_.cover(fd_) || offset + n > map_.length())) return false;
-  if (!map_.read(out, n, offset)) damage(static_cast<long long>(offset), "file shrank while open");
+  // The flag before the fields (rule 10): a first write stores the fields, then the flag, so
+  // fields read after a live flag are the ones that flag was stored with.
+  out[0] = map_.byte_acquire(offset);
+  if (!map_.read(out + 1, n - 1, offset + 1)) damage(static_cast<long long>(offset), "file shrank while open");
   return true;
 }
 
@@ -311,11 +348,13 @@ void Table::read_record(std::uint32_t recno, std::string& image) {
     if (image[0] != f::kLiveFlag && image[0] != f::kDeletedFlag &&
         (map_.lost() || offset + length > io::file_size(fd_, filename_)))
       damage(static_cast<long long>(offset), "record " + std::to_string(recno) + " cut short");
+    if (image[0] == f::kEndOfFile) image = blank_record();  // waiting for its first write (rule 10)
     return;
   }
   if (!exclusive()) {
     if (!io::pread_all(fd_, image.data(), length, offset))
       damage(static_cast<long long>(offset), "record " + std::to_string(recno) + " cut short");
+    if (image[0] == f::kEndOfFile) image = blank_record();
     return;
   }
   if (recno < window_first_ || recno >= window_first_ + window_records_) {
@@ -334,6 +373,7 @@ void Table::read_record(std::uint32_t recno, std::string& image) {
     }
   }
   image.assign(window_, std::size_t(recno - window_first_) * length, length);
+  if (image[0] == f::kEndOfFile) image = blank_record();
 }
 
 void Table::write_record(std::uint32_t recno, std::string_view image, std::string_view old_image) {
@@ -351,13 +391,16 @@ void Table::write_record(std::uint32_t recno, std::string_view image, std::strin
     else if (in_tail(recno)) std::copy_n(tail_record(recno), image.size(), old_image_.data());
     else if (!io::pread_all(fd_, old_image_.data(), image.size(), offset))
       damage(static_cast<long long>(offset), "record " + std::to_string(recno) + " cut short");
+    if (old_image_[0] == f::kEndOfFile) old_image_ = blank_record();  // waiting (rule 10)
     if (old_image_[0] != f::kDeletedFlag && image[0] == f::kDeletedFlag) change.kind = RecordChange::Kind::remove;
     if (old_image_[0] == f::kDeletedFlag && image[0] != f::kDeletedFlag) change.kind = RecordChange::Kind::recall;
     change.old_image = old_image_;
   }
+  const bool first = waiting(recno);
   guarded_write(change, [&](auto&& writing) {
     writing();
     if (in_tail(recno)) image.copy(tail_record(recno), image.size());
+    else if (first) write_first(recno, image);
     else io::pwrite_all(fd_, image.data(), image.size(), offset, filename_);
   });
   changed_ = true;
@@ -418,7 +461,9 @@ std::uint32_t Table::append(std::string_view image, const void* keys_later) {
         stamp_header(head, recno);
         write_stamp(head);
       } catch (...) {
-        // Uncounted, the slot is nobody's record: other appenders must not wait for it.
+        // Uncounted, the slot is nobody's record: other appenders must not wait for it, and
+        // there is nothing of it to make a record of (rule 10).
+        if (waiting(recno)) release_waiting(recno);
         if (fresh) unlock_record(recno);
         throw;
       }
@@ -454,11 +499,28 @@ void Table::place(std::string_view image, std::uint32_t recno) {
   if (inside) {
     slot_bytes_.resize(n + 1);
     if (map_.read(slot_bytes_.data(), n + 1, at) && slot_bytes_[n] == f::kEndOfFile) {
-      // A spare that already holds the image: only its flag turns the marker into a record,
-      // one byte stored through the map.
-      if (slot_bytes_[0] == f::kEndOfFile && slot_bytes_.compare(1, n - 1, image, 1, n - 1) == 0) {
-        before_write(filename_);
-        if (map_.write(image.data(), 1, at)) return;
+      if (slot_bytes_[0] == f::kEndOfFile) {
+        // A spare, beyond the count, which no reader reaches: its fields go in through the
+        // map (a process killed half way leaves a spare the next append writes whole), then
+        // the flag. A blank record keeps the marker as its flag until its first write, which
+        // stores fields and flag the same way (rule 10).
+        const bool same = slot_bytes_.compare(1, n - 1, image, 1, n - 1) == 0;
+        if (same && image == blank_record() && head_.attach(fd_)) {
+          before_write(filename_);
+          if (head_.add_u32le(f::kOffPending, 1)) {
+            waiting_.push_back(recno);
+            return;
+          }
+        }
+        bool stored = same;
+        if (!stored) {
+          before_write(filename_);
+          stored = map_.write(image.data() + 1, n - 1, at + 1);
+        }
+        if (stored) {
+          before_write(filename_);
+          if (map_.write(image.data(), 1, at)) return;
+        }
       }
       // A marker stands behind it already: the record alone.
       io::pwrite_all(fd_, image.data(), n, at, filename_);
@@ -476,6 +538,39 @@ void Table::place(std::string_view image, std::uint32_t recno) {
   for (std::size_t i = 0; i < spares; ++i) slot_bytes_.append(spare_);
   slot_bytes_.push_back(f::kEndOfFile);
   io::pwrite_all(fd_, slot_bytes_.data(), slot_bytes_.size(), at, filename_);
+}
+
+bool Table::waiting(std::uint32_t recno) const {
+  return !waiting_.empty() && std::find(waiting_.begin(), waiting_.end(), recno) != waiting_.end();
+}
+
+// Rule 10: the fields, then the flag that makes them the record's, both through the map.
+void Table::write_first(std::uint32_t recno, std::string_view image) {
+  const std::uint64_t at = record_offset(recno);
+  before_write(filename_);
+  bool stored = map_.write(image.data() + 1, image.size() - 1, at + 1);
+  if (stored) {
+    before_write(filename_);
+    stored = map_.write(image.data(), 1, at);
+  }
+  if (!stored) io::pwrite_all(fd_, image.data(), image.size(), at, filename_);
+  release_waiting(recno);
+}
+
+// Rule 10: a record whose lock goes before any write of it is the blank record it was
+// appended as; only its flag was missing.
+void Table::settle_waiting(std::uint32_t recno) {
+  const std::uint64_t at = record_offset(recno);
+  before_write(filename_);
+  if (!map_.write(&f::kLiveFlag, 1, at)) io::pwrite_scratch(fd_, &f::kLiveFlag, 1, at, filename_);
+  release_waiting(recno);
+}
+
+void Table::release_waiting(std::uint32_t recno) {
+  waiting_.erase(std::find(waiting_.begin(), waiting_.end(), recno));
+  // A word left too high (the map lost) costs the next open a needless look, nothing more.
+  before_write(filename_);
+  head_.add_u32le(f::kOffPending, 0xFFFFFFFFu);
 }
 
 // The slot of a shared append (locks.h rule 3): the lock of the record above the count, the
@@ -609,6 +704,7 @@ bool Table::lock_record(std::uint32_t recno) {
 }
 
 void Table::unlock_record(std::uint32_t recno) {
+  if (waiting(recno)) settle_waiting(recno);
   if (!locked_.erase(recno) || file_locked_) return;
   ++lock_epoch_;
   locks::unlock(fd_, locks::record_byte(recno), 1);
@@ -631,16 +727,16 @@ bool Table::lock_file() {
 
 void Table::unlock_all() {
   if (exclusive()) return;
-  if (file_locked_) {
-    try {
-      settle();  // the buffered appends are counted before others may append
-    } catch (...) {
-      locks::unlock(fd_, locks::kFileStart, locks::kFileLength);
-      ++lock_epoch_;
-      file_locked_ = false;
-      locked_.clear();
-      throw;
-    }
+  try {
+    while (!waiting_.empty()) settle_waiting(waiting_.back());  // rule 10, before the locks go
+    if (file_locked_) settle();  // the buffered appends are counted before others may append
+  } catch (...) {
+    waiting_.clear();  // left to the next open that can take the file lock (rule 10)
+    locks::unlock(fd_, locks::kFileStart, locks::kFileLength);
+    ++lock_epoch_;
+    file_locked_ = false;
+    locked_.clear();
+    throw;
   }
   if (file_locked_ || !locked_.empty()) {
     locks::unlock(fd_, locks::kFileStart, locks::kFileLength);
@@ -720,8 +816,11 @@ void Table::pack_records() {
     if (!io::pread_all(fd_, chunk.data(), chunk.size(), record_offset(first)))
       damage(static_cast<long long>(record_offset(first)), "records cut short");
     out.clear();
-    for (std::uint32_t i = 0; i < n; ++i)
-      if (chunk[std::size_t(i) * length] != f::kDeletedFlag) out.append(chunk, std::size_t(i) * length, length);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const char flag = chunk[std::size_t(i) * length];
+      if (flag == f::kEndOfFile) out.append(blank_record());  // rule 10: a blank record
+      else if (flag != f::kDeletedFlag) out.append(chunk, std::size_t(i) * length, length);
+    }
     // Writing never overtakes reading: kept records only move towards the front.
     io::pwrite_all(fd_, out.data(), out.size(), record_offset(kept + 1), filename_);
     kept += static_cast<std::uint32_t>(out.size() / length);
@@ -774,6 +873,8 @@ void Table::set_structural_index(bool on) {
 }
 
 void Table::flush() {
+  if (!damaged_)
+    while (!waiting_.empty()) settle_waiting(waiting_.back());  // rule 10: before close lets the locks go
   if (options_.read_only || damaged_ || (!changed_ && !count_dirty_)) return;
   if (exclusive()) {
     write_header_count();

@@ -55,6 +55,19 @@
 //          the counted ones, which rule 7 ends again: the marker it writes makes the slot a spare
 //          once more, or, where the dead append's image was not blank, a slot the next append
 //          writes whole. Only appends read or write beyond the count.
+//  Rule 10: a blank append into a spare leaves the marker as its flag: the record is counted
+//          and locked, and every read of ours takes a record flagged so for the blank record it
+//          is. Its first write stores the fields through the map, then the flag (one byte), so a
+//          process killed half way leaves the marker and the record stays blank to every reader;
+//          a read takes the flag first and the fields after it (file_map.h, byte_acquire), so a
+//          live flag comes with its fields. A lock that goes before any write (unlock, close)
+//          stores the live flag alone. So a program's line (append blank, replace, unlock) makes
+//          two system calls, the record's lock and unlock. The header word kOffPending counts
+//          such records (one locked add each way, file_map.h rule 8, taken before the count
+//          store); a writable open that finds it set and can take the file lock (no record held,
+//          so every such appender died) turns each record still flagged with the marker into a
+//          blank one and zeroes the word, as rule 7 ends an append. Until then a reader that goes
+//          by the end marker stops at such a record, as it does while its appender works.
 //  Rule 4: the change hook hears of every record write before it (phase before, then writing
 //          once the locks are taken and the first byte is next), so the index can mark itself
 //          changing while the record and its keys disagree, and after the record is on disk
@@ -71,6 +84,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/dbf/file_map.h"
 #include "runtime/dbf/open_cache.h"
@@ -225,8 +239,18 @@ class Table {
   std::uint32_t stored_count();
   //! Writes header bytes 1-7 (date and count) of a shared append.
   void write_stamp(const char* head);
-  //! Writes the image of a shared append into its slot (rule 9), before its count.
+  //! Writes the image of a shared append into its slot (rule 9), before its count; a blank
+  //! one may wait for its first write (rule 10).
   void place(std::string_view image, std::uint32_t recno);
+  //! Rule 10: whether this open appended `recno` and has not written it since.
+  bool waiting(std::uint32_t recno) const;
+  //! Rule 10: the first write of a waiting record; the flag alone when its lock goes unwritten.
+  void write_first(std::uint32_t recno, std::string_view image);
+  void settle_waiting(std::uint32_t recno);
+  void release_waiting(std::uint32_t recno);
+  //! Rule 10: the header word of waiting records, and the repair of those whose appender died.
+  std::uint32_t waiting_appends();
+  void end_waiting_appends();
   void end_unfinished_append();
   void pack_records();
   //! Runs write(writing) told to the hook as `change` (rule 4): phase before first, writing
@@ -268,6 +292,7 @@ class Table {
   FileMap map_;               //!< rule 6
   HeadMap head_;              //!< the count of a shared append, stored without a system call
   std::string slot_bytes_;     //!< scratch of a shared append (rule 9)
+  std::vector<std::uint32_t> waiting_;  //!< appended blank, not yet written (rule 10)
   std::string spare_;          //!< a spare slot's bytes: the end marker, then a blank record
   mutable std::string blank_;  //!< blank_record(), made once: the structure does not change
   // Exclusive opens only (Rule 5): a read window and the appended records not yet written.

@@ -2,7 +2,10 @@
 // them, long character fields, structure look-ups and appends visible through the header.
 #include "runtime/dbf/table.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -12,6 +15,7 @@
 #include "runtime/core/literal.h"
 #include "runtime/dbf/fields.h"
 #include "runtime/dbf/format.h"
+#include "runtime/dbf/locks.h"
 #include "runtime/dbf/workarea.h"
 #include "temp_dir.h"
 
@@ -248,6 +252,119 @@ TEST(Table, ASharedAppendMakesItsSlotItsRecordWhateverTheSlotHeld) {
       EXPECT_EQ(bytes.back(), format::kEndOfFile);
     }
   }
+}
+
+// A blank append into a spare waits for its first write with the end marker as its flag:
+// counted, and blank to every reader meanwhile; however its appender lets it go (writes it,
+// unlocks it, closes, dies, dies inside the first write), the record is then the one written
+// or a blank one, and the header word of waiting records is back at zero.
+TEST(Table, ABlankAppendWaitsForItsFirstWriteAndIsBlankToReadersMeanwhile) {
+  const std::string filled = " uj     41";
+  struct Ending {
+    std::string name;
+    std::function<void(Table& t)> end;  // runs in the appending process, with record 41 waiting
+    bool dies;                          // the appender ends without a word more
+    std::string raw_before_repair;      // the slot after the appender, "" when as the end makes it
+    std::string expected;               // record 41 as readers then see it
+  };
+  const std::string blank = " " + std::string(9, ' ');
+  const std::string waiting = "\x1A" + std::string(9, ' ');
+  const std::vector<Ending> endings = {
+      {"written", [&](Table& t) { t.write_record(41, filled); }, false, "", filled},
+      {"unlocked", [](Table& t) { t.unlock_all(); }, false, "", blank},
+      {"closed", [](Table&) {}, false, "", blank},
+      {"killed", [](Table&) {}, true, waiting, blank},
+      {"killed inside its first write", [](Table&) {}, true, "\x1A" "uj    " "   ", blank},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    TempDir dir;
+    const auto path = dir / "t.dbf";
+    Table::create(path, Structure({{"NEV", 'C', 6}, {"N", 'N', 3}}));
+    {
+      WorkArea a(1, "T", Table::open(path));
+      for (int i = 1; i <= 40; ++i) a.append_record({{1, Value::number(i)}});
+    }
+    const auto raw = [&] {
+      const std::string bytes = testing::slurp(path);
+      const std::size_t header = format::get_u16le(bytes.data() + format::kOffHeaderLength);
+      return std::make_pair(bytes.substr(header + 40 * 10, 10), format::get_u32le(bytes.data() + format::kOffPending));
+    };
+    const auto seen = [&](OpenOptions options) {
+      auto t = Table::open(path, options);
+      std::string image;
+      t->read_record(41, image);
+      return image;
+    };
+    if (e.dies) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        auto t = Table::open(path);
+        t->append(t->blank_record());
+        if (e.raw_before_repair != waiting) {  // the fields stored, the process gone before the flag
+          const std::string bytes = testing::slurp(path);
+          const std::size_t header = format::get_u16le(bytes.data() + format::kOffHeaderLength);
+          const int fd = ::open(path.c_str(), O_WRONLY);
+          (void)!::pwrite(fd, e.raw_before_repair.data(), 10, static_cast<off_t>(header + 40 * 10));
+          ::close(fd);
+        }
+        ::_exit(0);  // no destructor, no unlock of ours: the kernel lets the locks go
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(raw(), std::make_pair(e.raw_before_repair, 1u));
+      EXPECT_EQ(seen({OpenMode::shared, true}), blank) << "a read-only open reads it blank and leaves it";
+      EXPECT_EQ(raw(), std::make_pair(e.raw_before_repair, 1u));
+      {
+        // A writable open while another holds a record may be meeting a live appender (the
+        // lock taken as another workstation's, whose own open would end the dead append first).
+        const int other = ::open(path.c_str(), O_RDWR);
+        ASSERT_TRUE(locks::try_lock(other, locks::record_byte(3), 1, true));
+        EXPECT_EQ(seen({}), blank);
+        EXPECT_EQ(raw(), std::make_pair(e.raw_before_repair, 1u));
+        ::close(other);
+      }
+    } else {
+      auto t = Table::open(path);
+      EXPECT_EQ(t->append(t->blank_record()), 41u);
+      EXPECT_EQ(raw(), std::make_pair(waiting, 1u)) << "counted and waiting";
+      EXPECT_EQ(seen({}), blank) << "another open reads the blank record";
+      EXPECT_EQ(seen({OpenMode::shared, true}), blank);
+      e.end(*t);
+    }
+    // The next writable open with nothing held ends what a dead appender left.
+    EXPECT_EQ(seen({}), e.expected);
+    EXPECT_EQ(raw(), std::make_pair(e.expected, 0u));
+    WorkArea a(1, "T", Table::open(path));
+    EXPECT_EQ(a.record_count(), 41u);
+    a.go_to(40);
+    EXPECT_EQ(a.get("N").as_number(), 40);
+  }
+}
+
+// A program's line in a work area: append blank, replace, unlock. Another open reads the new
+// record blank until the replace's write, then whole.
+TEST(Table, AWorkAreasAppendedLineIsBlankToOthersUntilItsWrite) {
+  TempDir dir;
+  const auto path = dir / "t.dbf";
+  Table::create(path, Structure({{"NEV", 'C', 6}, {"N", 'N', 3}}));
+  WorkArea a(1, "A", Table::open(path));
+  WorkArea b(2, "B", Table::open(path));
+  for (int i = 1; i <= 40; ++i) {
+    a.append_blank();
+    b.go_to(static_cast<std::uint32_t>(i));
+    EXPECT_TRUE(b.blank()) << i;
+    EXPECT_FALSE(b.deleted()) << i;
+    a.put("NEV", Value("sor"));
+    a.put("N", Value::number(i));
+    a.unlock();
+    b.go_to(static_cast<std::uint32_t>(i));
+    EXPECT_EQ(b.get("N").as_number(), i);
+  }
+  const std::string bytes = testing::slurp(path);
+  EXPECT_EQ(format::get_u32le(bytes.data() + format::kOffPending), 0u);
 }
 
 TEST(Table, ExclusiveAppendsReachTheDiskWholeAndCounted) {
