@@ -161,8 +161,11 @@ std::vector<std::string> tables_of(const fs::path& co) {
 }
 
 //! Whether every record the header counts lies whole in the file and starts with a deletion
-//! flag: a process killed inside a record write would leave anything else.
-std::string torn_records(const fs::path& dbf) {
+//! flag: a process killed inside a record write would leave anything else. Before a writable
+//! open has looked (`dead_appends`) one more flag may stand: the end marker of a record
+//! appended blank whose appender died before its first write, while the header's word of such
+//! records (offset 20) is set; every reader takes it for blank, and that open makes it so.
+std::string torn_records(const fs::path& dbf, bool dead_appends) {
   const std::string bytes = slurp(dbf);
   if (bytes.size() < 32) return "shorter than a header";
   std::uint32_t count = 0;
@@ -172,8 +175,11 @@ std::string torn_records(const fs::path& dbf) {
   std::memcpy(&length, bytes.data() + 10, 2);
   if (bytes.size() < header + std::uint64_t(count) * length)
     return std::to_string(count) + " records counted, " + std::to_string((bytes.size() - header) / length) + " in the file";
+  std::uint32_t waiting = 0;
+  std::memcpy(&waiting, bytes.data() + 20, 4);
   for (std::uint32_t i = 0; i < count; ++i) {
     const char flag = bytes[header + std::size_t(i) * length];
+    if (flag == 0x1A && dead_appends && waiting != 0) continue;
     if (flag != ' ' && flag != '*') return "record " + std::to_string(i + 1) + " starts with byte " + std::to_string(int(flag));
   }
   return {};
@@ -426,8 +432,9 @@ class CrashSweep : public PosttoolTest {
     const fs::path co = program / "co";
     // Whole records, counted right.
     for (const std::string& name : tables_of(co))
-      if (const std::string torn = torn_records(co / (name + ".dbf")); !torn.empty()) problem(name + ": " + torn);
-    // The program opens every table (mending an interrupted index) and reads what dbfread reads.
+      if (const std::string torn = torn_records(co / (name + ".dbf"), true); !torn.empty()) problem(name + ": " + torn);
+    // The program opens every table (mending an interrupted index and a dead append) and reads
+    // what dbfread reads.
     Company after;
     try {
       after = read_in_program(co);
@@ -435,6 +442,9 @@ class CrashSweep : public PosttoolTest {
       problem(std::string("a table does not open: ") + rt::core::cp852_to_utf8(e.what()));
       return problems;
     }
+    for (const std::string& name : tables_of(co))
+      if (const std::string torn = torn_records(co / (name + ".dbf"), false); !torn.empty())
+        problem(name + " after the program's open: " + torn);
     const Process python = run({"/usr/bin/python3", reader().string(), co.string()}, 0, program);
     if (python.code != 0) problem("dbfread: " + python.err);
     else if (const std::string d = first_difference(python.out, print(after)); !d.empty())
