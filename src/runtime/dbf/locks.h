@@ -20,7 +20,8 @@
 //     a count, each store is the one before plus one, and the count stays right. An appender
 //     that dies before its count frees its slot with its locks; the next one takes the slot and
 //     writes over what the dead one left behind the count. Byte kHeaderByte (2^62 + 1) is taken
-//     on a table's descriptor by nobody now; rule 7 uses it on the memo file's.
+//     on a table's descriptor only by the open that ends dead appenders' blank records
+//     (table.h rule 10); rule 7 uses it on the memo file's.
 //  4. Byte kIndexByte (2^62 + 2): reserved for the index engine's update lock on the table.
 //  5. Byte kRecordBase + r (2^62 + 16 + r): the lock of record r (1-based). An append's slot
 //     lock (rule 3) is the new record's lock: taken before the record is written, kept after.

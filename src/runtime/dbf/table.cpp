@@ -243,15 +243,15 @@ void Table::end_unfinished_append() {
     if (!io::pread_all(fd_, &next, 1, end) || next == f::kEndOfFile) return std::nullopt;
     return end;
   };
-  if (!unfinished() && waiting_appends() == 0) return;
-  if (!locks::try_lock(fd_, locks::kFileStart, locks::kFileLength, true)) return;  // someone holds a record
-  struct FileUnlock {
-    int fd;
-    ~FileUnlock() { locks::unlock(fd, locks::kFileStart, locks::kFileLength); }
-  } file{fd_};
-  if (const std::optional<std::uint64_t> end = unfinished()) {
-    const char eof = f::kEndOfFile;
-    io::pwrite_all(fd_, &eof, 1, *end, filename_);
+  if (unfinished() && locks::try_lock(fd_, locks::kFileStart, locks::kFileLength, true)) {
+    struct FileUnlock {
+      int fd;
+      ~FileUnlock() { locks::unlock(fd, locks::kFileStart, locks::kFileLength); }
+    } file{fd_};
+    if (const std::optional<std::uint64_t> end = unfinished()) {
+      const char eof = f::kEndOfFile;
+      io::pwrite_all(fd_, &eof, 1, *end, filename_);
+    }
   }
   if (waiting_appends() != 0) end_waiting_appends();
 }
@@ -264,25 +264,52 @@ std::uint32_t Table::waiting_appends() {
   return f::get_u32le(buf);
 }
 
-// Rule 10, under the file lock: nobody holds a record, so every record still flagged with the
-// marker is a dead appender's, and becomes the blank record it was appended as. The word goes
-// back to zero last, so a process killed on the way leaves the next open the same work.
+// Rule 10. One open at a time does this (the lock of kHeaderByte). The file lock, taken and let
+// go at once, proves that nobody held a record then: the word and the count read under it are
+// all dead appenders', and every record up to that count still flagged with the marker is
+// theirs. Those become the blank records they were appended as, each under its own lock, so
+// appends go on meanwhile; then only the word read is taken off, and appenders since keep
+// theirs. A process killed on the way leaves the word to the next open.
 void Table::end_waiting_appends() {
+  if (!locks::try_lock(fd_, locks::kHeaderByte, 1, true)) return;  // another open is at it
+  struct Unlock {
+    int fd;
+    ~Unlock() { locks::unlock(fd, locks::kHeaderByte, 1); }
+  } repairing{fd_};
+  if (!locks::try_lock(fd_, locks::kFileStart, locks::kFileLength, true)) return;  // someone holds a record
+  std::uint32_t dead = 0, count = 0;
+  try {
+    dead = waiting_appends();
+    count = stored_count();
+  } catch (...) {
+    locks::unlock(fd_, locks::kFileStart, locks::kFileLength);
+    throw;
+  }
+  locks::unlock(fd_, locks::kFileStart, locks::kFileLength);
+  if (dead == 0) return;
   const std::size_t length = header_.record_length;
-  const std::uint32_t count = stored_count();
   const std::uint32_t per_chunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / length));
   std::string chunk;
   for (std::uint32_t first = 1; first <= count; first += per_chunk) {
     const std::uint32_t n = std::min(per_chunk, count - first + 1);
     chunk.resize(std::size_t(n) * length);
     if (!io::pread_all(fd_, chunk.data(), chunk.size(), record_offset(first))) return;  // a cut table reports at its reads
-    for (std::uint32_t i = 0; i < n; ++i)
-      if (chunk[std::size_t(i) * length] == f::kEndOfFile)
-        io::pwrite_all(fd_, blank_record().data(), length, record_offset(first + i), filename_);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (chunk[std::size_t(i) * length] != f::kEndOfFile) continue;
+      const std::uint32_t recno = first + i;
+      if (!locks::try_lock(fd_, locks::record_byte(recno), 1, true)) continue;
+      struct RecordUnlock {
+        int fd;
+        std::uint32_t recno;
+        ~RecordUnlock() { locks::unlock(fd, locks::record_byte(recno), 1); }
+      } record{fd_, recno};
+      char flag = 0;
+      if (io::pread_all(fd_, &flag, 1, record_offset(recno)) && flag == f::kEndOfFile)
+        io::pwrite_all(fd_, blank_record().data(), length, record_offset(recno), filename_);
+    }
   }
-  char zero[4] = {};
   before_write(filename_);
-  if (!head_.attach(fd_) || !head_.store_u32le(f::kOffPending, 0)) io::pwrite_scratch(fd_, zero, 4, f::kOffPending, filename_);
+  if (head_.attach(fd_)) head_.add_u32le(f::kOffPending, 0u - dead);
 }
 
 std::uint64_t Table::record_offset(std::uint32_t recno) const {

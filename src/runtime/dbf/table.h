@@ -65,8 +65,10 @@
 //          two system calls, the record's lock and unlock. The header word kOffPending counts
 //          such records (one locked add each way, file_map.h rule 8, taken before the count
 //          store); a writable open that finds it set and can take the file lock (no record held,
-//          so every such appender died) turns each record still flagged with the marker into a
-//          blank one and zeroes the word, as rule 7 ends an append. Until then a reader that goes
+//          so every such appender died) reads the word and the count, lets the lock go at once
+//          (appends go on), turns each record up to that count still flagged with the marker
+//          into a blank one under its own record lock, and takes off only the word it read. One
+//          open at a time does it (locks.h byte kHeaderByte). Until then a reader that goes
 //          by the end marker stops at such a record, as it does while its appender works.
 //  Rule 4: the change hook hears of every record write before it (phase before, then writing
 //          once the locks are taken and the first byte is next), so the index can mark itself
