@@ -27,9 +27,9 @@
 //     A store is the same page cache a pwrite fills, so a process killed after it leaves the
 //     bytes in the file as a pwrite would; it is no single instruction, so it serves only
 //     bytes that a protocol of their own keeps readers from trusting while they change (an
-//     index page under the odd change counter), or a single byte, which is whole either way
-//     (the flag of a table's spare slot, table.h rule 9). A file cut under the map makes the store
-//     report false (rule 2) and the caller writes with pwrite.
+//     index page under the odd change counter, a table record's fields under a flag stored
+//     after them: table.h rules 9 and 10). A file cut under the map makes the store report
+//     false (rule 2) and the caller writes with pwrite.
 //  7. A map moves with the open that owns it (a parked open, open_cache.h): the registry
 //     knows address ranges, not objects, so a moved map stays guarded as before.
 //  8. A head map also adds to a word in one locked instruction (add_u32le): processes that add

@@ -372,7 +372,7 @@ void Table::read_record(std::uint32_t recno, std::string& image) {
   if (!in_order && read_mapped(image.data(), length, offset)) {
     // Past the end of a file cut under the map its last page reads as zeros: a flag that is
     // neither live nor deleted is worth one fstat.
-    if (image[0] != f::kLiveFlag && image[0] != f::kDeletedFlag &&
+    if (image[0] != f::kLiveFlag && image[0] != f::kDeletedFlag && image[0] != f::kEndOfFile &&
         (map_.lost() || offset + length > io::file_size(fd_, filename_)))
       damage(static_cast<long long>(offset), "record " + std::to_string(recno) + " cut short");
     if (image[0] == f::kEndOfFile) image = blank_record();  // waiting for its first write (rule 10)
@@ -539,15 +539,7 @@ void Table::place(std::string_view image, std::uint32_t recno) {
             return;
           }
         }
-        bool stored = same;
-        if (!stored) {
-          before_write(filename_);
-          stored = map_.write(image.data() + 1, n - 1, at + 1);
-        }
-        if (stored) {
-          before_write(filename_);
-          if (map_.write(image.data(), 1, at)) return;
-        }
+        if (store_mapped(image, at, !same)) return;
       }
       // A marker stands behind it already: the record alone.
       io::pwrite_all(fd_, image.data(), n, at, filename_);
@@ -567,20 +559,24 @@ void Table::place(std::string_view image, std::uint32_t recno) {
   io::pwrite_all(fd_, slot_bytes_.data(), slot_bytes_.size(), at, filename_);
 }
 
+// Rules 9 and 10: the fields (unless they stand there already), then the flag that makes them
+// the record's, through the map; false when the map would not take them (the caller pwrites).
+bool Table::store_mapped(std::string_view image, std::uint64_t at, bool fields) {
+  if (fields) {
+    before_write(filename_);
+    if (!map_.write(image.data() + 1, image.size() - 1, at + 1)) return false;
+  }
+  before_write(filename_);
+  return map_.write(image.data(), 1, at);
+}
+
 bool Table::waiting(std::uint32_t recno) const {
   return !waiting_.empty() && std::find(waiting_.begin(), waiting_.end(), recno) != waiting_.end();
 }
 
-// Rule 10: the fields, then the flag that makes them the record's, both through the map.
 void Table::write_first(std::uint32_t recno, std::string_view image) {
   const std::uint64_t at = record_offset(recno);
-  before_write(filename_);
-  bool stored = map_.write(image.data() + 1, image.size() - 1, at + 1);
-  if (stored) {
-    before_write(filename_);
-    stored = map_.write(image.data(), 1, at);
-  }
-  if (!stored) io::pwrite_all(fd_, image.data(), image.size(), at, filename_);
+  if (!store_mapped(image, at, true)) io::pwrite_all(fd_, image.data(), image.size(), at, filename_);
   release_waiting(recno);
 }
 
@@ -588,8 +584,7 @@ void Table::write_first(std::uint32_t recno, std::string_view image) {
 // appended as; only its flag was missing.
 void Table::settle_waiting(std::uint32_t recno) {
   const std::uint64_t at = record_offset(recno);
-  before_write(filename_);
-  if (!map_.write(&f::kLiveFlag, 1, at)) io::pwrite_scratch(fd_, &f::kLiveFlag, 1, at, filename_);
+  if (!store_mapped(blank_record(), at, false)) io::pwrite_scratch(fd_, &f::kLiveFlag, 1, at, filename_);
   release_waiting(recno);
 }
 

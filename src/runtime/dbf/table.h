@@ -10,8 +10,9 @@
 //                LOCKED ─────(write fault or damage)────────┘
 //
 //  Rule 1: a record goes to disk in one pwrite of the whole image (write_record, append), so a
-//          reader without a lock sees either the old record or the new one. (A blank append into
-//          a spare slot finds the blank image there already and stores its flag byte, rule 9.)
+//          reader without a lock sees either the old record or the new one. (An append into a spare
+//          slot and the first write of a blank one store through the map, the flag last: rules
+//          9 and 10.)
 //  Rule 2: in a shared open a record is written only under its record lock or the file lock.
 //  Rule 3: the record count is re-read from the header around taking the lock of the record
 //          an append adds (locks.h rule 3) and on refresh_count(); an exclusive open keeps it in
@@ -45,16 +46,16 @@
 //          (rule 7). Every per-open state (locks, hook, window, tail) starts afresh.
 //  Rule 9: a shared append that reaches the end of the file writes spare slots behind its
 //          record in the same pwrite: blank records whose flag byte is the end marker (at most
-//          some kilobytes, and an eighth of the records), and a marker after the last. A reader that goes by the count never
-//          reaches them, one that goes by the marker stops at the first, so the table reads as
-//          before; it is only longer than its records and their marker. A blank append that
-//          finds its slot a spare stores the one flag byte through a writable map of the file
-//          (one byte: a process killed around it stored it or not) before its count (rule 6),
-//          no system call; another image goes in by one pwrite, the marker behind it standing
-//          already. A process that dies between that byte and its count leaves a record behind
-//          the counted ones, which rule 7 ends again: the marker it writes makes the slot a spare
-//          once more, or, where the dead append's image was not blank, a slot the next append
-//          writes whole. Only appends read or write beyond the count.
+//          some kilobytes, and an eighth of the records), and a marker after the last. A reader
+//          that goes by the count never reaches them, one that goes by the marker stops at the
+//          first, so the table reads as before; it is only longer than its records and their
+//          marker. An append that finds its slot a spare stores its fields (unless they stand
+//          there already), then the flag byte, through a writable map of the file before its
+//          count (rule 6), no system call; nobody reads beyond the count, so a process killed
+//          half way leaves a slot the next append writes whole. A blank one waits (rule 10). A
+//          process that dies between the flag and its count leaves a record behind the counted
+//          ones, which rule 7 ends again: the marker it writes makes the slot a spare once more,
+//          or a slot the next append writes whole. Only appends read or write beyond the count.
 //  Rule 10: a blank append into a spare leaves the marker as its flag: the record is counted
 //          and locked, and every read of ours takes a record flagged so for the blank record it
 //          is. Its first write stores the fields through the map, then the flag (one byte), so a
@@ -244,6 +245,9 @@ class Table {
   //! Writes the image of a shared append into its slot (rule 9), before its count; a blank
   //! one may wait for its first write (rule 10).
   void place(std::string_view image, std::uint32_t recno);
+  //! Rules 9 and 10: stores a slot's fields (when `fields`), then its flag, through the map;
+  //! false when the map would not take them.
+  bool store_mapped(std::string_view image, std::uint64_t at, bool fields);
   //! Rule 10: whether this open appended `recno` and has not written it since.
   bool waiting(std::uint32_t recno) const;
   //! Rule 10: the first write of a waiting record; the flag alone when its lock goes unwritten.
