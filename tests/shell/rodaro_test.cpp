@@ -220,26 +220,8 @@ TEST_F(ShellTest, OlderRegisterGetsTheNewFields) {
   EXPECT_TRUE(exists("tmp.dbf")) << "the structure table stays";
 }
 
-//! Appends register rows {KOD, FOKONYV} to partner.dbf of the folder.
-void add_companies(const std::filesystem::path& folder, const std::vector<std::pair<std::string, std::string>>& rows) {
-  auto& ws = rt::dbf::workspace();
-  const int previous = ws.current_number();
-  ws.select(0);
-  rt::dbf::WorkArea& area = ws.open(folder / "partner.dbf", "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-  for (const auto& [kod, fokonyv] : rows) {
-    area.append_blank();
-    area.put("KOD", rt::core::Value(kod));
-    area.put("NEV", rt::core::Value(kod + " Kft."));
-    area.put("FOKONYV", rt::core::Value(fokonyv));
-    area.unlock();
-  }
-  ws.close(ws.current_number());
-  ws.select(previous);
-  std::filesystem::remove(folder / "partner.cdx");
-}
-
 TEST_F(ShellTest, ReindexRequestGoesToLedgerCompaniesWithFolders) {
-  add_companies(dir(), {{"ELSO", "20240101"}, {"MASIK", ""}, {"HARMADIK", "20240101"}});
+  add_companies(dir(), {{"ELSO", "ELSO Kft.", "20240101"}, {"MASIK", "MASIK Kft.", ""}, {"HARMADIK", "HARMADIK Kft.", "20240101"}});
   std::filesystem::create_directory(dir() / "ELSO");
   std::filesystem::create_directory(dir() / "MASIK");
   write("indexel", "");
@@ -265,7 +247,7 @@ TEST_F(ShellTest, AMissingConsoleTableIsNoError) {
 }
 
 TEST_F(ShellTest, CompanyLockTellsWhenAnotherWorkstationHoldsTheCompany) {
-  add_companies(dir(), {{"ELSO", "20240101"}});
+  add_companies(dir(), {{"ELSO", "ELSO Kft.", "20240101"}});
   std::vector<bool> busy;
   CEGEK.install([&] {
     busy.push_back(LEFOGLAL());

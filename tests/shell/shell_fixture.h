@@ -27,6 +27,7 @@
 #include "framework/inifile.h"
 #include "runtime/core/codepage.h"
 #include "runtime/dbf/workarea.h"
+#include "runtime/term/colour.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
@@ -310,6 +311,35 @@ class ShellTest : public ::testing::Test {
   std::vector<std::string> shown_;
   std::vector<std::string> unread_;  // the unread steps of each run that left some
 };
+
+//! A row of the company register as the tests write it: a complete row, as the register's
+//! own checks want it (postcode, tax number, fiscal year end, posting kind).
+struct RegisterRow {
+  std::string kod, nev, fokonyv, irsz = "1011", adoig = "12345678-1-42";
+};
+
+//! Appends register rows to partner.dbf of the folder (its index is rebuilt on open).
+inline void add_companies(const std::filesystem::path& folder, const std::vector<RegisterRow>& rows) {
+  auto& ws = rt::dbf::workspace();
+  const int previous = ws.current_number();
+  ws.select(0);
+  rt::dbf::WorkArea& area =
+      ws.open(folder / "partner.dbf", "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+  for (const RegisterRow& r : rows) {
+    area.append_blank();
+    for (auto [name, value] : {std::pair{"KOD", r.kod}, {"NEV", r.nev}, {"FOKONYV", r.fokonyv}, {"IRSZ", r.irsz},
+                               {"ADOIG", r.adoig}, {"FORDNAP", std::string("1231")}, {"PFORG", std::string("N")}})
+      area.put(name, rt::core::Value(rt::core::utf8_to_cp852(value)));
+    area.unlock();
+  }
+  ws.close(ws.current_number());
+  ws.select(previous);
+  std::filesystem::remove(folder / "partner.cdx");
+}
+
+// The menus' colours: the row under the bar and the others.
+inline const rt::term::Attr kCurrent = *rt::term::parse_colour_pair("W/R");
+inline const rt::term::Attr kOther = *rt::term::parse_colour_pair("N/W");
 
 //! The output of a shell command (its standard output), and whether it succeeded.
 inline bool shell_output(const std::string& command, std::string* out = nullptr) {
