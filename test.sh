@@ -12,9 +12,8 @@
 #           honours taskset), never from the machine's count.
 #   Rule 4: every build type the project names (CMAKE_BUILD_TYPE Release, RelWithDebInfo,
 #           Debug) is built in each run, so a type that stops building is seen: the release
-#           tree is RelWithDebInfo and the sanitizer tree Debug (asserts on, as plain Debug);
-#           Release, whose -O3 makes the compiler warn where -O2 does not, is built on its own,
-#           the libraries and programs only, as the tests compile at -O1 in every type.
+#           tree is Release (its -O3 makes the compiler warn where -O2 does not), the sanitizer
+#           tree Debug (asserts on, as plain Debug) and the fuzz tree RelWithDebInfo.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -68,9 +67,6 @@ phase install
 phase "release build"
 run_ctest build
 phase "release tests"
-
-./scripts/build.sh optimised
-phase "optimised build"
 
 ./scripts/build.sh asan
 phase "sanitizer build"
