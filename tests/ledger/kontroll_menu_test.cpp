@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../reports/report_reading_backend.h"
+#include "check_list_entry.h"
 #include "runtime/core/date.h"
 #include "shell_fixture.h"
 
@@ -35,22 +36,13 @@ class CheckListMenuTest : public shell::testing::ShellTest {
     add_company_rows("CHK", "evek", {{{"EV", "2024"}, {"NYITAS", "20240101"}}});
     add_company_rows("CHK", "vsz", {{{"KOD", "ADOS"}, {"NEV", "Adós Kft."}}, {{"KOD", "MAGAN"}, {"NEV", "Magán"}}});
     add_company_rows("CHK", "temaszam", {{{"KOD", "T001"}, {"NEV", "Raktárépítés"}}});
-    struct Entry {
-      const char* id;
-      const char* naplo;
-      const char* kelte;
-      const char* hivszam;
-      const char* kod;
-      const char* debit;
-      const char* credit;
-    };
-    for (const Entry& e : {Entry{"000001", "S00", "20240201", "SZ1", "ADOS", "521", "454"},
-                           Entry{"000002", "E00", "20240202", "VSZ1", "MAGAN", "311", "911"},
-                           Entry{"000010", "B00", "20240301", "SZ1", "ADOS", "454", "384"},
-                           Entry{"000011", "B00", "20240302", "NINCS", "ADOS", "454", "384"},
-                           Entry{"000012", "B00", "20240303", "VSZ1", "ADOS", "384", "311"},
-                           Entry{"000013", "B00", "20240304", "", "MAGAN", "384", "311"},
-                           Entry{"000014", "V00", "20240310", "", "", "5211", "911"}}) {
+    for (const CheckListEntry& e : {CheckListEntry{"000001", "S00", "20240201", "SZ1", "ADOS", "521", "454"},
+                           CheckListEntry{"000002", "E00", "20240202", "VSZ1", "MAGAN", "311", "911"},
+                           CheckListEntry{"000010", "B00", "20240301", "SZ1", "ADOS", "454", "384"},
+                           CheckListEntry{"000011", "B00", "20240302", "NINCS", "ADOS", "454", "384"},
+                           CheckListEntry{"000012", "B00", "20240303", "VSZ1", "ADOS", "384", "311"},
+                           CheckListEntry{"000013", "B00", "20240304", "", "MAGAN", "384", "311"},
+                           CheckListEntry{"000014", "V00", "20240310", "", "", "5211", "911"}}) {
       add_company_rows("CHK", "tetel", {{{"TAZON", e.id}, {"NAPLO", e.naplo}, {"KONYVTIPUS", "S"}, {"KELTE", e.kelte},
                                          {"KONYVELES", e.kelte}, {"HIVSZAM", e.hivszam}, {"KOD", e.kod},
                                          {"DNEM", "HUF"}, {"SZOVEG", std::string("Tétel ") + e.id}}});

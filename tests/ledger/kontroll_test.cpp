@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check_list_entry.h"
 #include "trial_balance_fixture.h"
 
 namespace ledger::testing {
@@ -18,16 +19,7 @@ class KontrollTest : public TrialBalanceTest {
  protected:
   KontrollTest() {
     add("szamla", {{{"KOD", "316"}, {"NEV", "Külföldi vevők"}, {"TIPUS", "V"}}});
-    struct Entry {
-      const char* id;
-      const char* naplo;
-      const char* kelte;
-      const char* hivszam;
-      const char* kod;
-      const char* debit;
-      const char* credit;
-    };
-    const Entry entries[] = {
+    const CheckListEntry entries[] = {
         {"000001", "S00", "20240201", "SZ1", "ADOS", "521", "454"},     // purchase: account 454 by its credit
         {"000002", "E00", "20240202", "VSZ1", "MAGAN", "311", "911"},   // sale: account 311
         {"000003", "S00", "20240203", "KET", "ADOS", "811", "454"},     // one reference, two kinds
@@ -47,7 +39,7 @@ class KontrollTest : public TrialBalanceTest {
         {"000021", "B00", "20240312", "NINCS", "IDEGEN", "454", "384"}, // a partner the master lacks
         {"000022", "B00", "20240401", "NINCS", "ADOS", "454", "384"},   // after the period
     };
-    for (const Entry& e : entries) {
+    for (const CheckListEntry& e : entries) {
       entry(e.id, e.naplo, {{"KELTE", e.kelte}, {"KONYVELES", e.kelte}, {"HIVSZAM", e.hivszam}, {"KOD", e.kod}});
       line("tart", e.id, e.debit, 10);
       line("kov", e.id, e.credit, 10);
