@@ -2,6 +2,7 @@
 // as CSV, and the books as a journal the general plain-text accounting tools read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -143,6 +144,47 @@ TEST_F(PosttoolLedgerTest, ReportRefusesAnswersTheDialogueWouldNotGive) {
     EXPECT_EQ(r.code, 2) << c.args;
     EXPECT_NE(errors().find(c.message), std::string::npos) << c.args << ": " << errors();
   }
+}
+
+// Project shares through add, written and refused as the line editor's cost objects are: a
+// refused share leaves neither the entry nor a share behind.
+TEST_F(PosttoolLedgerTest, AddWritesProjectSharesWithTheCostObjectRefusals) {
+  struct Case {
+    std::string what, args;
+    int code;
+    std::string message;
+  };
+  const std::string entry = "--journal V00 --kelte 20250110 ";
+  const std::vector<Case> cases = {
+      {"two shares of a debit line, one of a credit line",
+       entry + "--t 5211=100 --k 911=100 --tema 5211/T/T001=60 --tema 5211/t/Y=40 --tema 911/K/t001=100", 0, ""},
+      {"not a cost account", entry + "--t 384=10 --k 911=10 --tema 384/T/T001=10", 1,
+       "Témaszámot csak 5,8,9-es számlaosztályhoz lehet hozzárendelni."},
+      {"above the line", entry + "--t 5211=10 --k 911=10 --tema 5211/T/T001=6 --tema 5211/T/Y=4.01", 1,
+       "A témaszám(ok)hoz rendelt összérték nagyobb mint a számlára könyvelt érték."},
+      {"one project twice", entry + "--t 5211=10 --k 911=10 --tema 5211/T/T001=5 --tema 5211/T/t001=5", 1,
+       "A témaszámot már felvették a számlaszámhoz, nem került rögzítésre."},
+      {"no such project", entry + "--t 5211=10 --k 911=10 --tema 5211/T/NINCS=5", 1, "no project NINCS"},
+      {"no such side", entry + "--t 5211=10 --k 911=10 --tema 5211/X/T001=5", 2,
+       "a project share is ACC/T|K/PROJECT=AMOUNT"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = posttool("add " + co() + " " + c.args);
+    EXPECT_EQ(r.code, c.code) << c.what << ": " << errors();
+    if (!c.message.empty()) {
+      EXPECT_NE(errors().find(c.message), std::string::npos) << c.what << ": " << errors();
+    }
+  }
+  std::vector<std::string> shares;
+  for (const auto& t : rows("tema"))
+    shares.push_back(t.at("TAZON") + " " + t.at("SZAMLA") + " " + t.at("T_K") + " " + t.at("TEMASZAM") + " " +
+                     t.at("ERTEK"));
+  std::sort(shares.begin(), shares.end());
+  EXPECT_EQ(shares, (std::vector<std::string>{"000001 5211 T T001 60.00", "000001 5211 T Y 40.00",
+                                              "000001 911 K T001 100.00"}));
+  std::vector<std::string> ids;
+  for (const auto& e : rows("tetel")) ids.push_back(e.at("TAZON"));
+  EXPECT_EQ(ids, std::vector<std::string>{"000001"});
 }
 
 // The check lists and the project lists through the tool: their rows as CSV; a refusal and
