@@ -21,6 +21,7 @@
 #include "runtime/term/terminal.h"
 #include "services/ujfokpr_ev.h"
 #include "services/ujfokpr_lista.h"
+#include "services/ujfokpr_megnez.h"
 
 namespace ledger {
 
@@ -138,13 +139,6 @@ class PeriodEntries {
   int kelte_, tazon_, naplo_, hivszam_, kod_;
 };
 
-bool partner_master_empty(framework::OwnerScope& tables) {
-  rt::dbf::WorkArea& vsz = tables.open("vsz", framework::data_state().PATH1);
-  framework::area_index(vsz).set_order(0u);
-  vsz.go_top();
-  return vsz.eof();
-}
-
 // ---- The reference check --------------------------------------------------------------------
 
 //! The invoice a reference names (rule 2).
@@ -216,15 +210,14 @@ std::string customer_supplier_refusal() {
 }
 
 std::string partner_master_refusal() {
-  framework::OwnerScope tables("KONTROLL.REFUSAL");
-  return partner_master_empty(tables) ? "Nincs kialakítva vevő/szállító törzsadatállomány."_852 : std::string();
+  return services::URES_VSZ() ? "Nincs kialakítva vevő/szállító törzsadatállomány."_852 : std::string();
 }
 
 std::string hivell_rows(const CheckAnswers& answers) {
   framework::OwnerScope tables("KONTROLL.HIVELL11");
   const AccountTypes types(tables);
   if (!types.any_customer_or_supplier()) return customer_supplier_refusal();
-  const bool partners = !partner_master_empty(tables);
+  const bool partners = !services::URES_VSZ();
   EntryLines debit(tables, "tart"), credit(tables, "kov");
   InvoiceFinder invoices(tables);
   PeriodEntries entries(tables, answers);
@@ -270,7 +263,7 @@ std::string utkoztet_rows(const CheckAnswers& answers) {
   framework::OwnerScope tables("KONTROLL.UTKOZTET");
   const AccountTypes types(tables);
   if (!types.any_customer_or_supplier()) return customer_supplier_refusal();
-  if (partner_master_empty(tables)) return partner_master_refusal();
+  if (services::URES_VSZ()) return partner_master_refusal();
   EntryLines debit(tables, "tart"), credit(tables, "kov");
   PeriodEntries entries(tables, answers);
   services::lista_state().HEADER2 = services::period_caption(answers.from, answers.to);

@@ -284,8 +284,13 @@ bool temafok_rows(const TemaAnswers& answers) {
   services::lista_state().HEADER2 = services::period_caption(answers.from, answers.to) + " (" +
                                     services::KIV(answers.document_basis ? 55 : 56) + ")";
   const std::vector<std::string> accounts = in_code_order(answers.accounts);
+  // Each account's name and subdivision are looked up once for every project listed.
   std::vector<bool> subdivided;
-  for (const std::string& code : accounts) subdivided.push_back(services::ALABONT(code));
+  std::vector<std::string> names;
+  for (const std::string& code : accounts) {
+    subdivided.push_back(services::ALABONT(code));
+    names.push_back(account_name(szamla, code));
+  }
   bool subdivided_listed = false, first = true;
   for (const std::string& raw_project : answers.projects) {
     const std::string project = rt::core::upper(alltrim(raw_project));
@@ -299,7 +304,7 @@ bool temafok_rows(const TemaAnswers& answers) {
       ShareSums sums;
       shares.add(project, accounts[i], false, sums);
       if (sums.zero()) continue;
-      const BalanceCells cells = write_account_row(accounts[i], account_name(szamla, accounts[i]), sums);
+      const BalanceCells cells = write_account_row(accounts[i], names[i], sums);
       if (subdivided[i]) {
         subdivided_listed = true;
         continue;
