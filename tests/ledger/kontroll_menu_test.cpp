@@ -17,6 +17,7 @@ namespace {
 
 using reports::testing::ReportReadingBackend;
 using reports::testing::ShownReport;
+using rt::term::K_DEL;
 using rt::term::K_DOWN;
 using rt::term::K_ENTER;
 using rt::term::K_ESC;
@@ -82,7 +83,7 @@ const MenuStep kMarchFrom{"20240301", {K_ENTER}}, kMarchTo{"20240331", {K_ENTER}
 struct MenuCase {
   const char* what;
   std::vector<MenuStep> into;                    //!< from the company menu to the viewer
-  std::vector<int> out;                          //!< from the viewer back to the company menu
+  std::vector<int> out;                          //!< from the viewer back to the sub-menu
   char last;
   std::string title, header2, header3;
   std::vector<std::string> rows;
@@ -93,7 +94,7 @@ TEST_F(CheckListMenuTest, EachListsDialogueReachesItsReport) {
   const std::vector<MenuCase> cases = {
       {"the reference check: the settlement without invoice and the one of another partner's invoice",
        {{"2", {K_ENTER}}, {"E", {K_ENTER, K_ENTER}}, kMarchFrom, kMarchTo},
-       {K_ESC, K_ESC, K_ESC},
+       {K_ESC, K_ESC},
        'G',
        "Hivatkozás és főkönyvi számla egyeztetés",
        "Időszak: 2024.03.01 - 2024.03.31",
@@ -103,7 +104,7 @@ TEST_F(CheckListMenuTest, EachListsDialogueReachesItsReport) {
        {}},
       {"the account clash after its note and question",
        {{"2", {K_ENTER}}, {"E", {K_ENTER, K_DOWN, K_ENTER}}, {"", {K_ENTER}}, {"I", {}}, kMarchFrom, kMarchTo},
-       {K_ESC, K_ESC, K_ESC},
+       {K_ESC, K_ESC},
        'B',
        "Partner és főkönyvi számla ütköztetés",
        "Időszak: 2024.03.01 - 2024.03.31",
@@ -170,6 +171,44 @@ TEST_F(CheckListMenuTest, EachListsDialogueReachesItsReport) {
     EXPECT_EQ(shown.header2, c.header2);
     EXPECT_EQ(shown.header3, c.header3);
     for (const std::string& m : c.messages) EXPECT_TRUE(ever_showed(m)) << m;
+  }
+}
+
+// Esc at a step, "N" to the question, or the project list confirmed without a mark: the
+// dialogue ends without a list and the menu is offered again.
+TEST_F(CheckListMenuTest, EscAndAnEmptyMarkEndTheDialogueWithoutAList) {
+  struct Case {
+    const char* what;
+    std::vector<MenuStep> into;  //!< from the company menu until the dialogue ends
+    std::vector<int> out;        //!< back to the sub-menu
+    const char* message;
+  };
+  const MenuStep check_lists[] = {{"2", {K_ENTER}}, {"E", {}}};
+  const MenuStep project_lists{"6", {K_ENTER}};
+  const std::vector<Case> cases = {
+      {"Esc at the reference check's period", {check_lists[0], check_lists[1], {"", {K_ENTER, K_ENTER, K_ESC}}},
+       {K_ESC}, ""},
+      {"N to the account clash's question",
+       {check_lists[0], check_lists[1], {"", {K_ENTER, K_DOWN, K_ENTER, K_ENTER}}, {"N", {}}}, {K_ESC}, ""},
+      {"Esc at the project", {project_lists, {"2", {K_ENTER, K_ESC}}}, {}, ""},
+      {"Esc at the project list", {project_lists, {"4", {K_ENTER, K_ESC}}}, {}, ""},
+      {"every project marked, the marks cleared, then confirmed",
+       {project_lists, {"4", {K_ENTER, K_INS, K_DEL, K_F10, K_ENTER}}}, {}, "Nem jelölt ki témáaszámot."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShownReport shown;
+    adopt(new ReportReadingBackend(shown, {.last = 'B'}));
+    open_company("CHK");
+    play(c.into);
+    keys(c.out);
+    keys({K_ESC, K_ESC});  // the sub-menu and the company menu
+    leave();
+    ASSERT_EQ(run(), 0) << read("hiba.log");
+    EXPECT_FALSE(shown.read) << "a list was made";
+    if (*c.message) {
+      EXPECT_TRUE(ever_showed(c.message)) << c.message;
+    }
   }
 }
 
