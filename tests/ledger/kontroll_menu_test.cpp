@@ -60,6 +60,18 @@ class CheckListMenuTest : public shell::testing::ShellTest {
 
   //! Plays a case's steps: each types its text, then its keys.
   void play(const std::vector<MenuStep>& steps);
+  //! Runs the program from the company menu through `into`, then `out` back to the sub-menu
+  //! and out of the program; the report its viewer showed lands in `shown`. The exit code.
+  int run_keys(ShownReport& shown, reports::testing::RowShape shape, const std::vector<MenuStep>& into,
+               const std::vector<int>& out) {
+    adopt(new ReportReadingBackend(shown, shape));
+    open_company("CHK");
+    play(into);
+    keys(out);
+    keys({K_ESC, K_ESC});  // the sub-menu and the company menu
+    leave();
+    return run();
+  }
 
   rt::core::FixedToday today_{rt::core::stod("20240415")};
 };
@@ -159,13 +171,7 @@ TEST_F(CheckListMenuTest, EachListsDialogueReachesItsReport) {
   for (const MenuCase& c : cases) {
     SCOPED_TRACE(c.what);
     ShownReport shown;
-    adopt(new ReportReadingBackend(shown, {.last = c.last, .cell_info = true}));
-    open_company("CHK");
-    play(c.into);
-    keys(c.out);
-    keys({K_ESC, K_ESC});  // the sub-menu and the company menu
-    leave();
-    ASSERT_EQ(run(), 0) << read("hiba.log");
+    ASSERT_EQ(run_keys(shown, {.last = c.last, .cell_info = true}, c.into, c.out), 0) << read("hiba.log");
     EXPECT_EQ(reports::testing::joined(shown.rows), reports::testing::joined(c.rows));
     EXPECT_EQ(shown.title, c.title);
     EXPECT_EQ(shown.header2, c.header2);
@@ -198,13 +204,7 @@ TEST_F(CheckListMenuTest, EscAndAnEmptyMarkEndTheDialogueWithoutAList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ShownReport shown;
-    adopt(new ReportReadingBackend(shown, {.last = 'B'}));
-    open_company("CHK");
-    play(c.into);
-    keys(c.out);
-    keys({K_ESC, K_ESC});  // the sub-menu and the company menu
-    leave();
-    ASSERT_EQ(run(), 0) << read("hiba.log");
+    ASSERT_EQ(run_keys(shown, {.last = 'B'}, c.into, c.out), 0) << read("hiba.log");
     EXPECT_FALSE(shown.read) << "a list was made";
     if (*c.message) {
       EXPECT_TRUE(ever_showed(c.message)) << c.message;
