@@ -10,6 +10,8 @@
 #include "ledger/fkartondev.h"
 #include "ledger/fkivonat.h"
 #include "ledger/fkivonatdev.h"
+#include "ledger/kontroll.h"
+#include "ledger/temakigy.h"
 #include "masterdata/entry_points.h"
 #include "posting/entry_points.h"
 #include "reports/entry_points.h"
@@ -41,6 +43,11 @@ inline void install_all_entry_points() {
   SPECFKIV.install(&ledger::SPECFKIV);
   FKARTON_DEV.install(&ledger::FKARTON_DEV);
   FKIV_DEV.install(&ledger::FKIV_DEV);
+  HIVATELL.install(&ledger::HIVATELL);
+  UTKOZTET.install(&ledger::UTKOZTET);
+  TEMAKIGY1.install(&ledger::TEMAKIGY1);
+  TEMAKIGY2.install(&ledger::TEMAKIGY2);
+  TEMAFOK.install(&ledger::TEMAFOK);
   NYITZAR.install(&closing::NYITZAR);
   RENDBERAK.install(&currency::RENDBERAK);
   // The year end calls the backup dialog from below the shell.

@@ -28,8 +28,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"HIDOL", "overdue receivables and debts"},
     {"EGYENLEGKOZLO", "balance confirmation letter"},
     {"HPJELENTES", "periodic cash report"},
-    {"HIVATELL", "reference and partner checks"},
-    {"UTKOZTET", "reference and partner checks"},
     {"DUPLATETEL", "posting checks"},
     {"SZLA_NELK", "posting checks"},
     {"NAVLISTA", "tax authority ledger export"},
@@ -37,9 +35,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"ARFKULONBOZET", "exchange differences"},
     {"DEVNY", "currency opening stock"},
     {"DEVLISTA", "currency opening stock"},
-    {"TEMAKIGY1", "project number lists"},
-    {"TEMAKIGY2", "project number lists"},
-    {"TEMAFOK", "project number lists"},
     {"INDULOMERLEG", "opening balance sheet"},
 };
 

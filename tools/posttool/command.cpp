@@ -12,7 +12,8 @@ Options parse(const std::vector<std::string>& args, std::size_t from) {
     const std::string value = args[++i];
     if (name == "t") o.debit.push_back(value);
     else if (name == "k") o.credit.push_back(value);
-    else o.single[name] = value;
+    if (name == "tema") o.tema.push_back(value);
+    if (name != "t" && name != "k") o.single[name] = value;
   }
   return o;
 }

@@ -16,6 +16,8 @@
 #include "ledger/fkartondev.h"
 #include "ledger/fkivonat.h"
 #include "ledger/fkivonatdev.h"
+#include "ledger/kontroll.h"
+#include "ledger/temakigy.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
 #include "runtime/core/codepage.h"
@@ -89,17 +91,24 @@ std::string date_option(const Options& o, const std::string& name) {
   return d;
 }
 
+//! The codes of a comma-separated option, upper-cased 852, in the order given.
+std::vector<std::string> codes_of(const std::string& given) {
+  std::vector<std::string> codes;
+  for (std::size_t at = 0; at <= given.size();) {
+    const std::size_t comma = std::min(given.find(',', at), given.size());
+    const std::string code = rt::core::upper(rt::core::utf8_to_cp852(given.substr(at, comma - at)));
+    if (!code.empty()) codes.push_back(code);
+    at = comma + 1;
+  }
+  return codes;
+}
+
 //! The accounts of --accounts (rule 2), as 852 codes in code order.
 std::vector<std::string> accounts_of(const Options& o, bool subdivided_too) {
   const std::string given = o.get("accounts", "all");
   std::vector<std::string> codes;
   if (given != "all") {
-    for (std::size_t at = 0; at <= given.size();) {
-      const std::size_t comma = std::min(given.find(',', at), given.size());
-      const std::string code = rt::core::upper(rt::core::utf8_to_cp852(given.substr(at, comma - at)));
-      if (!code.empty()) codes.push_back(code);
-      at = comma + 1;
-    }
+    codes = codes_of(given);
     std::sort(codes.begin(), codes.end());
     return codes;
   }
@@ -145,11 +154,33 @@ std::string currency_of(const Options& o) {
 }
 
 //! Runs the list's middle stage into the open report tables; the memo of entries without a
-//! performance date comes back.
+//! performance date comes back, or with `refusal` a message that ends the list (rule 5).
 struct List {
   std::string report_id;
   std::function<std::string()> rows;
+  bool refusal = false;
 };
+
+//! The answers of the check lists: the period alone.
+ledger::CheckAnswers check_of(const Options& o) {
+  const ledger::Period p = period_of(o);
+  return {p.from, p.to};
+}
+
+//! The answers of the project-number lists (rule 6).
+ledger::TemaAnswers tema_of(const Options& o) {
+  ledger::TemaAnswers a;
+  for (const std::string& code : codes_of(o.get("tema")))
+    if (!alltrim(code).empty()) a.projects.push_back(alltrim(code));
+  if (a.projects.empty()) throw UsageError("the project lists need --tema CODE[,CODE...]");
+  a.from = date_option(o, "from");
+  a.to = date_option(o, "to");
+  if (a.to < a.from) throw UsageError("--to is before --from");
+  a.document_basis = whole(o, "basis", 1, 1, 2) == 1;
+  for (const std::string& code : accounts_of(o, false))
+    if (code[0] == '5' || code[0] == '8' || code[0] == '9') a.accounts.push_back(code);
+  return a;
+}
 
 List list_of(const std::string& name, const Options& o) {
   if (name == "fkarton") {
@@ -188,7 +219,22 @@ List list_of(const std::string& name, const Options& o) {
     a.turnover_only = yes(o, "turnover", false);
     return {ledger::fkiv_report_id(a.opening), [a] { return ledger::fkivdev_rows(a), std::string(); }};
   }
-  throw UsageError("report lists fkarton, dfkarton, fkiv, specfkiv or fkivdev");
+  if (name == "hivell") return {"HIVELL", [a = check_of(o)] { return ledger::hivell_rows(a); }, true};
+  if (name == "utkoztet") return {"UTKOZTET", [a = check_of(o)] { return ledger::utkoztet_rows(a); }, true};
+  if (name == "tematet") return {"TEMATET", [a = tema_of(o)] { return ledger::tematet_rows(a), std::string(); }};
+  if (name == "temakiv") return {"TEMAKIV", [a = tema_of(o)] { return ledger::temakiv_rows(a, false), std::string(); }};
+  if (name == "temaresult") {
+    ledger::TemaAnswers a = tema_of(o);
+    a.accounts = ledger::result_classes();
+    return {"TEMAKIV", [a] { return ledger::temakiv_rows(a, true), std::string(); }};
+  }
+  if (name == "temafok")
+    return {"TEMAKIV", [a = tema_of(o)] {
+              return ledger::temafok_rows(a) ? ledger::temafok_subdivided_note() : std::string();
+            }};
+  throw UsageError(
+      "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult or "
+      "temafok");
 }
 
 //! The open report tables as CSV on standard output (rule 1).
@@ -222,7 +268,16 @@ int report(const std::vector<std::string>& args) {
   services::lista_state().LNYELV = language;
   reports::ListRun run(rt::core::upper(args[1]), list.report_id, reports::ListRun::Begin::kTablesOnly);
   const std::string memo = list.rows();
-  if (!memo.empty()) std::cerr << "entries without performance date: " << rt::core::cp852_to_utf8(memo) << '\n';
+  if (list.refusal) {
+    if (!memo.empty()) {
+      std::cerr << rt::core::cp852_to_utf8(memo) << '\n';
+      return 0;
+    }
+  } else if (list.report_id == "TEMAKIV") {
+    if (!memo.empty()) std::cerr << rt::core::cp852_to_utf8(memo) << '\n';
+  } else if (!memo.empty()) {
+    std::cerr << "entries without performance date: " << rt::core::cp852_to_utf8(memo) << '\n';
+  }
   print_tables();
   return 0;
 }

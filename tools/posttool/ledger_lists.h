@@ -5,6 +5,9 @@
 //                   [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|
 //                   bizkelte|konyveles] [--pagebreak I|N] [--opening I|N] [--turnover I|N]
 //                   [--closing I|N] [--depth 0-9] [--dnem CUR] [--lang 0|1|2]
+//   posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd
+//   posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd
+//                   --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]
 //   posttool export CO --journal-file FILE
 //
 //   Rule 1: report runs the list's middle stage on its answers as the dialogue would hand them
@@ -24,6 +27,12 @@
 //           accounts' true balances.
 //   Rule 4: lines whose entry header is missing are left out of the export, as the lists
 //           leave them out; standard error counts them.
+//   Rule 5: a check list that its refusal ends (no customer or supplier account, no partner)
+//           prints the message on standard error and no rows, and exits 0.
+//   Rule 6: the project lists take the project of --tema (temafok every one given, in that
+//           order), --basis 1 the document date or 2 the posting date, and of --accounts the
+//           codes of classes 5, 8 and 9 ("all": every such leaf); temaresult always lists the
+//           classes 5, 8 and 9. temafok's note on subdivided accounts goes to standard error.
 #pragma once
 
 #include <string>

@@ -395,6 +395,52 @@ void name_from_template(const Template& t, const std::string& id) {
   tetel.unlock();
 }
 
+//! The project shares of one line: --tema ACC/T|K/PROJECT=AMOUNT, grouped by account and side.
+struct LineShares {
+  std::string account;  //!< 852, trimmed
+  char side = 'T';
+  std::vector<posting::TemaResz> shares;
+};
+std::vector<LineShares> shares_of(const Options& o) {
+  std::vector<LineShares> out;
+  for (const std::string& text : o.tema) {
+    const auto first = text.find('/'), second = text.find('/', first == std::string::npos ? 0 : first + 1);
+    const auto eq = text.find('=', second == std::string::npos ? 0 : second + 1);
+    if (first == std::string::npos || second != first + 2 || eq == std::string::npos || first == 0 || eq == second + 1)
+      throw UsageError("a project share is ACC/T|K/PROJECT=AMOUNT: " + text);
+    const char side = static_cast<char>(std::toupper(static_cast<unsigned char>(text[first + 1])));
+    if (side != 'T' && side != 'K') throw UsageError("a project share is ACC/T|K/PROJECT=AMOUNT: " + text);
+    const std::string account = alltrim(to852(text.substr(0, first)));
+    const posting::TemaResz share{rt::core::upper(to852(text.substr(second + 1, eq - second - 1))),
+                                  amount_of(text.substr(eq + 1), text)};
+    auto at = std::find_if(out.begin(), out.end(),
+                           [&](const LineShares& l) { return l.account == account && l.side == side; });
+    if (at == out.end()) at = out.insert(out.end(), LineShares{account, side, {}});
+    at->shares.push_back(share);
+  }
+  return out;
+}
+
+//! The refusal of the cost-object window for `shares` against the entry's lines, or of a
+//! project the company lacks; none when every share may be written.
+std::optional<std::string> shares_refused(const std::vector<LineShares>& shares,
+                                          const std::vector<posting::KontirSor>& kontir) {
+  framework::OwnerScope tables("POSTTOOL.TEMA");
+  WorkArea& temaszam = tables.open("temaszam", {}, "PT_TEMASZAM");
+  framework::area_index(temaszam).set_order("kod");
+  for (const LineShares& l : shares) {
+    double line_ft = 0;
+    for (const posting::KontirSor& r : kontir) {
+      if (alltrim(l.side == 'T' ? r.tart_szamla : r.kov_szamla) == l.account) line_ft += l.side == 'T' ? r.tart_ft : r.kov_ft;
+    }
+    if (const std::optional<std::string> hiba = posting::TEMA_HIBA(l.account, line_ft, l.shares)) return to_utf8(*hiba);
+    for (const posting::TemaResz& r : l.shares)
+      if (!framework::area_index(temaszam).seek(rt::core::padr(alltrim(r.temaszam), 10), true) || temaszam.eof())
+        return "no project " + to_utf8(alltrim(r.temaszam));
+  }
+  return std::nullopt;
+}
+
 //! The lines of the entry in hand: the template's, then those given; the main amount split
 //! when asked; the entry check of `kind`; the writer. A refusal deletes a new entry again
 //! (`fresh`), whose id stays used, and ends with exit 1.
@@ -421,9 +467,13 @@ void post(const Options& o, posting::PostingState& state, int kind, const std::o
     if (!posting::FOOSSZEG(posting::KontirHely{}, "HUF", amount, false, to_stderr)) refuse("the main amount was not split");
   }
   if (const std::optional<std::string> hiba = posting::KONTIR_HIBA(state.KONTIR)) refuse(to_utf8(*hiba));
+  const std::vector<LineShares> shares = shares_of(o);
+  if (const std::optional<std::string> hiba = shares_refused(shares, state.KONTIR)) refuse(*hiba);
   const std::string result = posting::KILEPELL(kind, tool_felulet());
   if (result != "ok") refuse("the entry check ended with " + result);
   if (!posting::KONTIRFELIR()) throw Refused("the entry was deleted meanwhile");
+  for (const LineShares& l : shares)
+    if (!posting::TEMA_FELIR(id, l.account, l.side, l.shares)) throw Refused("the entry was deleted meanwhile");
 }
 
 //! Lines given only by value: unequal sides are refused before a new entry takes its id.
@@ -445,6 +495,7 @@ int add(const std::vector<std::string>& args) {
   Company company(args[0]);
   const Options o = parse(args, 1);
   precheck(o);
+  shares_of(o);  // a malformed share is refused before the header takes an id
   const auto journal = o.single.find("journal");
   const std::optional<Template> t =
       template_of(o, to852(rt::core::upper(journal == o.single.end() ? std::string() : journal->second)));
@@ -626,8 +677,8 @@ int usage() {
                "  posttool add CO --journal V00 --kelte yyyymmdd [--konyveles --teljdat --afadat --fizhat --fizmod\n"
                "           --szoveg --bizszam --hivszam --partner --afamod --afakulcs --tafakulcs --afasor R1,R2,R3\n"
                "           --pforg --biztip --dnem --rate --mnbrate --konyvtipus N|Z] [--template CODE] [--main AMOUNT]\n"
-               "           --t ACC=HUF[/CUR] ... --k ACC=HUF[/CUR] ...\n"
-               "  posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ...\n"
+               "           --t ACC=HUF[/CUR] ... --k ACC=HUF[/CUR] ... [--tema ACC/T|K/PROJECT=AMOUNT ...]\n"
+               "  posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ... [--tema ACC/T|K/PROJECT=AMOUNT ...]\n"
                "  posttool delete CO ID\n"
                "  posttool show CO ID\n"
                "  posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]\n"
@@ -642,6 +693,9 @@ int usage() {
                "           [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|bizkelte|konyveles]\n"
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
                "           [--dnem CUR] [--lang 0|1|2]\n"
+               "  posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd\n"
+               "  posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd\n"
+               "           --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]\n"
                "  posttool export CO --journal-file FILE\n"
                "  posttool vat CO collect [--today yyyymmdd] [--first yyyymm] [--last yyyymm] [--start I|N]\n"
                "  posttool vat CO drop\n"
@@ -658,7 +712,8 @@ int usage() {
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"
                "  errors and warnings go to standard error; an error or a stop exits 1 and writes no lines (a\n"
-               "  new entry is deleted again); after warnings the entry is saved.\n";
+               "  new entry is deleted again); after warnings the entry is saved. --tema shares a line of\n"
+               "  classes 5, 8, 9 among projects as the line editor's cost objects do, with their refusals.\n";
   return 2;
 }
 
