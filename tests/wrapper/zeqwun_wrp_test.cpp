@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/program_run.h"
+#include "../support/x_server.h"
 #include "wrapper/zeqwun_wrp.h"
 
 namespace {
@@ -151,6 +153,153 @@ TEST_F(WrapperFolderTest, FatalMessagesAndStartFailuresWithoutTerminalOrDisplay)
   for (const char* line : {"\tStart\n", "\tdisplay: -\n", "\tspawn " , "\tStop\n", "\t-----------------------------\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << log;
   EXPECT_NE(log.find("\tsystem: Linux "), std::string::npos) << log;
+}
+
+//! A stamp target: records its terminal size, TERM, folder, argument count and `tag`, then
+//! stays until the test releases it.
+void wrapper_stamp(const stdfs::path& file, const stdfs::path& dir, const std::string& tag) {
+  const std::string record = (dir / "record").string();
+  std::ofstream(file) << "#!/bin/sh\n{ stty size; echo \"$TERM\"; pwd; echo \"$#\"; echo " << tag << "; } > '" << record
+                      << ".tmp'\nmv '" << record << ".tmp' '" << record << "'\nwhile [ ! -e '" << (dir / "release").string()
+                      << "' ]; do sleep 0.05; done\n";
+  ::chmod(file.c_str(), 0755);
+}
+
+std::string wrapper_today() {
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  std::strftime(today, sizeof today, "%Y%m%d", &tm);
+  return today;
+}
+
+TEST_F(WrapperFolderTest, OnADisplayTheTargetRunsInAnXtermOf45By100CellsThatFitsTheScreen) {
+  int sizes[2] = {0, 0};
+  int index = 0;
+  for (const auto& [width, height] : {std::pair{1366, 768}, {1920, 1080}}) {
+    support::XServer x(width, height);
+    ASSERT_TRUE(x.started());
+    install("zeqwun-wrp");
+    write("zeqwun.ini", "[global]\r\nexecutable=stamp.run\r\nlog=zeqwun\r\n");
+    wrapper_stamp(dir_ / "stamp.run", dir_, "own");
+    stdfs::create_directories(dir_ / "cwd");
+    wrapper_stamp(dir_ / "cwd" / "stamp.run", dir_, "current");
+    EXPECT_EQ(run("zeqwun-wrp", "DISPLAY=" + x.display()), 0);
+    EXPECT_EQ(err_, "");
+    ASSERT_TRUE(support::ProgramRun::poll(std::chrono::seconds(30), [&] { return stdfs::exists(dir_ / "record"); }));
+    EXPECT_EQ(read("record"), "45 100\nxterm-256color\n" + (dir_ / "cwd").string() + "\n0\nown\n");
+
+    std::string geometry;
+    ASSERT_TRUE(support::shell_output("DISPLAY=" + x.display() +
+                                          " timeout 20 xdotool search --sync --name 'Vorn programok - Főkönyvi rendszer' "
+                                          "getwindowgeometry 2>/dev/null",
+                                      &geometry));
+    const std::size_t at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &w, &h), 2) << geometry;
+    EXPECT_LE(w, width) << geometry;
+    EXPECT_LE(h, height) << geometry;
+
+    const std::string log = read("cwd/zeqwun-" + wrapper_today() + ".log");
+    const std::size_t font = log.find("\tfont: DejaVu Sans Mono ");
+    ASSERT_NE(font, std::string::npos) << log;
+    sizes[index++] = std::atoi(log.c_str() + font + 24);
+    for (const std::string& line : {"\tspawn " + (dir_ / "stamp.run").string() + "\n", std::string("\tterminal: /"),
+                                   std::string("\tprocess id: "), std::string("\tdisplay: " + x.display() + "\n")})
+      EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    write("release", "");
+    ASSERT_TRUE(support::ProgramRun::poll(std::chrono::seconds(20), [&] {
+      return !support::shell_output("DISPLAY=" + x.display() + " xdotool search --name 'Vorn programok' >/dev/null 2>&1");
+    }));
+    TearDown();
+    SetUp();
+  }
+  EXPECT_LE(sizes[0], 10);
+  EXPECT_GT(sizes[1], sizes[0]);
+}
+
+TEST_F(WrapperFolderTest, OnADisplayAGivenFontSizeAMissingXtermAndTheMessageBox) {
+  support::XServer x(1366, 768);
+  ASSERT_TRUE(x.started());
+  install("zeqwun-wrp");
+  wrapper_stamp(dir_ / "stamp", dir_, "own");
+  write("zeqwun.ini", "[global]\r\nexecutable=stamp\r\nfontsize=11\r\n");
+
+  // xterm not on PATH: the start failure names it; no log without `log`. Standard error on a
+  // terminal of its own (script's), input and output on files, so the message is its line.
+  stdfs::create_directories(dir_ / "cwd");
+  std::string said;
+  EXPECT_TRUE(support::shell_output(
+      "cd '" + (dir_ / "cwd").string() + "' && script -qec \"env PATH=/nonexistent DISPLAY=" + x.display() + " '" +
+          (dir_ / "zeqwun-wrp").string() + "' </dev/null >/dev/null\" /dev/null </dev/null",
+      &said));
+  std::erase(said, '\r');
+  EXPECT_EQ(said, "ZEQ Indító: Program indítási hiba\nxterm\nHibakód: 2 (No such file or directory)\n");
+  EXPECT_TRUE(stdfs::is_empty(dir_ / "cwd"));
+
+  // A given size is used as it is.
+  EXPECT_EQ(run("zeqwun-wrp", "DISPLAY=" + x.display()), 0);
+  ASSERT_TRUE(support::ProgramRun::poll(std::chrono::seconds(30), [&] { return stdfs::exists(dir_ / "record"); }));
+  std::string command;
+  ASSERT_TRUE(support::shell_output("ps -o args= -C xterm", &command));
+  EXPECT_NE(command.find(" -fs 11 "), std::string::npos) << command;
+  write("release", "");
+
+  // The start failure as a message box on the display: found by its caption, closed with Enter.
+  write("zeqwun.ini", "[global]\r\nexecutable=missing\r\n");
+  const std::string code = (dir_ / "code").string();
+  support::shell_output("cd '" + (dir_ / "cwd").string() + "' && (NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory DISPLAY=" +
+                        x.display() + " '" + (dir_ / "zeqwun-wrp").string() + "' </dev/null >/dev/null 2>&1; echo $? >'" +
+                        code + ".tmp'; mv '" + code + ".tmp' '" + code + "') >/dev/null 2>&1 &");
+  EXPECT_TRUE(support::shell_output("DISPLAY=" + x.display() +
+                                    " timeout 30 xdotool search --sync --name '^ZEQ Indító$' windowfocus --sync key Return"));
+  ASSERT_TRUE(support::ProgramRun::poll(std::chrono::seconds(30), [&] { return stdfs::exists(code); }));
+  EXPECT_EQ(read("code"), "0\n");
+}
+
+TEST_F(WrapperFolderTest, InATerminalTheTargetRunsInItsPaneAndTheLogSaysSo) {
+  install("zeqwun-wrp");
+  write("zeqwun.ini", "[global]\r\nexecutable=stamp\r\nlog=zeqwun\r\n");
+  std::ofstream(dir_ / "stamp") << "#!/bin/sh\necho \"size: $(stty size) args: $#\"\nread line\n";
+  ::chmod((dir_ / "stamp").c_str(), 0755);
+  stdfs::create_directories(dir_ / "cwd");
+  support::ProgramRun program(dir_ / "cwd", dir_ / "zeqwun-wrp", 45, 100, "-u DISPLAY");
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for("size: 45 100 args: 0")) << program.screen();
+  program.key("Enter");
+  EXPECT_EQ(program.exit_code(), 0);
+  const std::string log = read("cwd/zeqwun-" + wrapper_today() + ".log");
+  std::vector<std::string> messages;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t tab = log.find('\t', at), end = log.find('\n', at);
+    messages.push_back(log.substr(tab + 1, end - tab - 1));
+    at = end + 1;
+  }
+  ASSERT_EQ(messages.size(), 7u) << log;
+  EXPECT_EQ(messages[0], "Start");
+  EXPECT_EQ(messages[1].rfind("system: Linux ", 0), 0u);
+  EXPECT_EQ(messages[2], "display: -");
+  EXPECT_EQ(messages[3], "spawn " + (dir_ / "stamp").string());
+  EXPECT_EQ(messages[4].rfind("terminal: /dev/pts/", 0), 0u) << messages[4];
+  EXPECT_EQ(messages[5], "Stop");
+  EXPECT_EQ(messages[6], std::string(29, '-'));
+}
+
+TEST_F(WrapperFolderTest, TheAccountingProgramOfAnInstallationStartsThroughIt) {
+  const stdfs::path demo = dir_ / "demo";
+  ASSERT_TRUE(support::shell_output("VORN_BUILD=" + support::quoted(VORN_BUILD_DIR) + " " +
+                                    support::quoted(std::string(VORN_SOURCE_DIR) + "/scripts/make-demo.sh") + " " +
+                                    support::quoted(demo.string()) + " >/dev/null 2>&1"));
+  support::ProgramRun program(demo, demo / "zeqwun-wrp", 45, 100, "-u DISPLAY");
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for("1 - Könyvelési rendszer")) << program.screen();
+  EXPECT_TRUE(program.wait_for("Vorn programok - Főkönyvi rendszer"));
+  program.key("Escape");
+  ASSERT_TRUE(program.wait_for("Kilép a programból?")) << program.screen();
+  program.type("I");
+  EXPECT_EQ(program.exit_code(), 0) << program.screen();
 }
 
 }  // namespace
