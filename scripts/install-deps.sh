@@ -20,7 +20,7 @@ packages=(
   # an X server of their own, keys sent to windows and the desktop-entry validator.
   libwxgtk3.2-dev xterm fonts-dejavu-core adwaita-icon-theme libmount-dev libglib2.0-dev
   libx11-dev libxft-dev makeself
-  xvfb xdotool desktop-file-utils
+  xvfb xdotool x11-utils desktop-file-utils
 )
 
 missing=()

@@ -51,7 +51,7 @@ class TfrmSetting : public wxDialog {
     tsFolderFix->SetSizer(fix_sizer);
     tsFolderAny = new wxPanel(pcFolder);
     edtFolderAny = new wxTextCtrl(tsFolderAny, wxID_ANY, "", wxDefaultPosition, wxSize(320, -1), wxTE_READONLY);
-    auto* SpeedButton1 = new wxButton(tsFolderAny, wxID_ANY, "...", wxDefaultPosition, wxSize(40, -1));
+    SpeedButton1 = new wxButton(tsFolderAny, wxID_ANY, "...", wxDefaultPosition, wxSize(40, -1));
     SpeedButton1->Bind(wxEVT_BUTTON, &TfrmSetting::SpeedButton1Click, this);
     auto* any_sizer = new wxBoxSizer(wxHORIZONTAL);
     any_sizer->Add(edtFolderAny, 1, wxALIGN_CENTER_VERTICAL);
@@ -91,6 +91,8 @@ class TfrmSetting : public wxDialog {
     } else {
       edtFolderAny->SetValue(ui(workingdir_));
       pcFolder->SetSelection(1);
+      // The edit is read-only: the keyboard starts on the button that chooses the folder.
+      SpeedButton1->SetFocus();
     }
     Centre();
   }
@@ -127,6 +129,7 @@ class TfrmSetting : public wxDialog {
   wxPanel* tsFolderAny = nullptr;
   wxListCtrl* lvFolderFix = nullptr;
   wxTextCtrl* edtFolderAny = nullptr;
+  wxButton* SpeedButton1 = nullptr;
 };
 
 enum ToolId { tbIcon = wxID_HIGHEST + 1, tbRun, tbSetting, tbExit };
@@ -147,6 +150,9 @@ class TfrmZeqRun : public wxFrame {
     ToolBar1->AddTool(tbExit, ui("Kilépés"), art("application-exit", 48), ui("Kilépés"));
     ToolBar1->Realize();
     SetToolBar(ToolBar1);
+    // GTK gives keys to the focused widget, and a tool bar takes no focus: the empty client
+    // area holds it, so Esc and the Alt keys reach the window.
+    client_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(1, 1), wxWANTS_CHARS);
     Bind(wxEVT_TOOL, &TfrmZeqRun::tbIconClick, this, tbIcon);
     Bind(wxEVT_TOOL, &TfrmZeqRun::tbRunClick, this, tbRun);
     Bind(wxEVT_TOOL, &TfrmZeqRun::tbSettingClick, this, tbSetting);
@@ -170,6 +176,7 @@ class TfrmZeqRun : public wxFrame {
     Fit();
     Centre();
     Show();
+    client_->SetFocus();
   }
 
  private:
@@ -197,6 +204,7 @@ class TfrmZeqRun : public wxFrame {
 
   std::string settings_file_;
   TfrmSetting* frmSetting_ = nullptr;
+  wxPanel* client_ = nullptr;
 };
 
 class ZeqRunApp : public wxApp {
