@@ -11,6 +11,7 @@
 #include "../support/program_run.h"
 #include "../support/x_server.h"
 #include "framework/inifile.h"
+#include "launcher_folder.h"
 #include "runtime/core/codepage.h"
 
 namespace {
@@ -19,28 +20,17 @@ namespace stdfs = std::filesystem;
 using support::quoted;
 using support::shell_output;
 
-class ZeqrunScreenTest : public ::testing::Test {
+class ZeqrunScreenTest : public launcher_testing::LauncherFolder {
  protected:
   void SetUp() override {
-    dir_ = stdfs::temp_directory_path() / ("vorn-zeqrun-screen-" + std::to_string(::getpid()));
-    stdfs::remove_all(dir_);
-    for (const char* folder : {"program", "other", "home/.config", "home/Asztal"}) stdfs::create_directories(dir_ / folder);
-    std::ofstream(dir_ / "home/.config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Asztal\"\n";
+    make_folder("zeqrun-screen");
+    for (const char* folder : {"home/.config", "home/Asztal"}) stdfs::create_directories(dir_ / folder);
+    write("home/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Asztal\"\n");
     stdfs::copy_file(stdfs::path(VORN_BIN_DIR) / "zeqrun", dir_ / "zeqrun");
     for (const char* folder : {"program", "other"}) {
-      write(std::string(folder) + "/zeqwun-wrp", "#!/bin/sh\necho \"$PWD\" > '" + path("ran.tmp") + "'; mv '" +
-                                                     path("ran.tmp") + "' '" + path("ran") + "'\n");
-      ::chmod(path(std::string(folder) + "/zeqwun-wrp").c_str(), 0755);
+      fixture(folder);
       write(std::string(folder) + "/rodaro", "x");
     }
-  }
-  void TearDown() override { stdfs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   //! Starts the launcher in the background; its exit code goes to "code".
   void start(const support::XServer& x) {
@@ -84,13 +74,12 @@ class ZeqrunScreenTest : public ::testing::Test {
     return std::stoi(read("code"));
   }
   bool ran_in(const std::string& folder) const {
-    if (!support::ProgramRun::poll(std::chrono::seconds(30), [&] { return stdfs::exists(dir_ / "ran"); })) return false;
-    const bool right = read("ran") == path(folder) + "\n";
+    if (!wait_for("ran")) return false;
+    const bool right = read("ran") == path(folder) + "|0\n";
     stdfs::remove(dir_ / "ran");
     return right;
   }
 
-  stdfs::path dir_;
 };
 
 TEST_F(ZeqrunScreenTest, TheToolBarsKeysRunTheirButtons) {

@@ -12,52 +12,25 @@
 #include <gtest/gtest.h>
 
 #include "launcher/zeqrun.h"
+#include "launcher_folder.h"
 #include "runtime/core/codepage.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 
-class ZeqrunTest : public ::testing::Test {
+class ZeqrunTest : public launcher_testing::LauncherFolder {
  protected:
   void SetUp() override {
-    static int counter = 0;
-    dir_ = stdfs::temp_directory_path() /
-           ("vorn-zeqrun-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    stdfs::remove_all(dir_);
-    stdfs::create_directories(dir_ / "program");
+    make_folder("zeqrun");
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-  }
-  void TearDown() override { stdfs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  //! A wrapper fixture in `folder` that records its working folder and arguments.
-  void fixture(const std::string& folder, const std::string& name = "zeqwun-wrp") {
-    stdfs::create_directories(dir_ / folder);
-    write(folder + "/" + name, "#!/bin/sh\necho \"$PWD|$#\" > '" + path("ran.tmp") + "'; mv '" + path("ran.tmp") +
-                                   "' '" + path("ran") + "'\n");
-    ::chmod(path(folder + "/" + name).c_str(), 0755);
-  }
-  bool wait_for(const std::string& name) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      if (stdfs::exists(dir_ / name)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
   }
   std::string settings(const std::string& text) {
     write("zeqrun.ini", text);
     return path("zeqrun.ini");
   }
 
-  stdfs::path dir_;
 };
 
 TEST_F(ZeqrunTest, CaptionFolderAndNumbersFromTheSettings) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../support/program_run.h"
 #include "runtime/os/process.h"
 
 namespace {
@@ -33,12 +34,7 @@ class ProcessStartTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   bool wait_for_file(const std::string& name) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      if (std::filesystem::exists(dir_ / name)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return support::ProgramRun::poll(std::chrono::seconds(20), [&] { return std::filesystem::exists(dir_ / name); });
   }
 
   std::filesystem::path dir_;
