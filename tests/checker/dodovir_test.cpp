@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/program_run.h"
+#include "../support/x_server.h"
 #include "checker/dodovir.h"
 
 namespace {
@@ -193,6 +195,35 @@ TEST_F(DodovirTest, SettingsFilesOfAnyShapeAreReadWithoutACrash) {
   EXPECT_EQ(checker::INIBOLKIVESZ("verzio", "other.ini", dir_), "top");
   write("param.ini", "verzio=top\r\n");
   EXPECT_EQ(checker::INIBOLKIVESZ("verzio", "param.ini", dir_), "");
+}
+
+TEST_F(DodovirTest, OnADisplayTheRefusalIsAMessageBox) {
+  support::XServer x(1024, 768);
+  ASSERT_TRUE(x.started());
+  write("rodaro", "x");
+  write("param.ini", "[global]\r\nverzio=2.4.0\r\n");
+  installer();
+  package("2.3.9");
+  const std::string code = (dir_ / "code").string();
+  support::shell_output("cd " + support::quoted(dir_.string()) +
+                        " && (env NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
+                        x.display() + " ./dodovir </dev/null >/dev/null 2>&1; echo $? >code.tmp; mv code.tmp code) "
+                        ">/dev/null 2>&1 &");
+  // GTK keeps a caption that is not Latin-1 out of WM_NAME, where xdotool looks: the box is
+  // found as the checker's visible window and its caption read from _NET_WM_NAME.
+  const std::string xdotool = "DISPLAY=" + x.display() + " timeout 30 xdotool search --sync --onlyvisible --limit 1 --classname vorn";
+  std::string caption;
+  ASSERT_TRUE(support::shell_output(xdotool + " | while read w; do DISPLAY=" + x.display() + " xprop -id $w _NET_WM_NAME; done",
+                                    &caption));
+  EXPECT_NE(caption.find("= \"Kettős könyvviteli rendszer\""), std::string::npos) << caption;
+  ASSERT_TRUE(support::shell_output(xdotool + " windowfocus --sync >/dev/null 2>&1"));
+  // The installer files are gone before the box is shown.
+  EXPECT_FALSE(exists("kordal"));
+  EXPECT_FALSE(stdfs::exists(code));
+  EXPECT_TRUE(support::shell_output("DISPLAY=" + x.display() + " xdotool key Return"));
+  ASSERT_TRUE(support::ProgramRun::poll(std::chrono::seconds(30), [&] { return stdfs::exists(code); }));
+  EXPECT_EQ(read("code"), "0\n");
+  EXPECT_FALSE(exists("ran"));
 }
 
 }  // namespace

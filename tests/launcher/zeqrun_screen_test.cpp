@@ -35,7 +35,7 @@ class ZeqrunScreenTest : public launcher_testing::LauncherFolder {
   //! Starts the launcher in the background; its exit code goes to "code".
   void start(const support::XServer& x) {
     stdfs::remove(dir_ / "code");
-    shell_output("cd / && (env NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory HOME=" + quoted(path("home")) +
+    shell_output("cd / && (env NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory ASAN_OPTIONS=detect_leaks=0 HOME=" + quoted(path("home")) +
                  " XDG_CONFIG_HOME=" + quoted(path("home/.config")) + " XDG_DATA_HOME=" + quoted(path("home/.local")) +
                  " DISPLAY=" + x.display() + " " + quoted(path("zeqrun")) + " </dev/null >/dev/null 2>" +
                  quoted(path("err.txt")) + "; echo $? >" + quoted(path("code.tmp")) + "; mv " + quoted(path("code.tmp")) +

@@ -250,7 +250,7 @@ TEST_F(WrapperFolderTest, OnADisplayAGivenFontSizeAMissingXtermAndTheMessageBox)
   // The start failure as a message box on the display: found by its caption, closed with Enter.
   write("zeqwun.ini", "[global]\r\nexecutable=missing\r\n");
   const std::string code = (dir_ / "code").string();
-  support::shell_output("cd '" + (dir_ / "cwd").string() + "' && (NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory DISPLAY=" +
+  support::shell_output("cd '" + (dir_ / "cwd").string() + "' && (NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
                         x.display() + " '" + (dir_ / "zeqwun-wrp").string() + "' </dev/null >/dev/null 2>&1; echo $? >'" +
                         code + ".tmp'; mv '" + code + ".tmp' '" + code + "') >/dev/null 2>&1 &");
   EXPECT_TRUE(support::shell_output("DISPLAY=" + x.display() +
