@@ -25,15 +25,17 @@ namespace {
 using namespace rt::term;
 
 TEST_F(ShellTest, StartUpPreparesTheFolderAndLeavingNeedsYes) {
-  write("dodovir.exe", "x");
-  write("kordal.exe", "x");
+  write("dodovir", "x");
+  write("KORDAL", "x");
   write("verzio.ini", "[global]\r\nverzio=2024-1.0\r\n");
+  write("dodovir.exe", "x");  // another platform's name is no leftover of this one
   keys({K_ESC});
   type("N");
   leave();
   EXPECT_EQ(run(), 0);
 
-  for (const char* gone : {"dodovir.exe", "kordal.exe", "verzio.ini"}) EXPECT_FALSE(exists(gone)) << gone;
+  for (const char* gone : {"dodovir", "KORDAL", "verzio.ini"}) EXPECT_FALSE(exists(gone)) << gone;
+  EXPECT_TRUE(exists("dodovir.exe"));
   for (const char* folder : {"rtf", "TEMP", "nav", "afabev"})
     EXPECT_TRUE(std::filesystem::is_directory(dir() / folder)) << folder;
 
@@ -402,13 +404,13 @@ TEST_F(ShellTest, AMissingOrEmptyKeyRefusesToStartAndChangesNothing) {
       write("rodaro.key", "\n");
     else
       std::filesystem::remove(dir() / "rodaro.key");
-    write("dodovir.exe", "x");
+    write("dodovir", "x");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run(), 1) << empty;
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("Hiányos telepítés"), std::string::npos) << said;
     EXPECT_NE(said.find((dir() / "rodaro.key").string()), std::string::npos) << said;
-    EXPECT_TRUE(exists("dodovir.exe")) << "nothing was changed";
+    EXPECT_TRUE(exists("dodovir")) << "nothing was changed";
     for (const char* folder : {"rtf", "TEMP", "nav", "afabev"}) EXPECT_FALSE(exists(folder)) << folder;
     EXPECT_FALSE(exists("hiba.log"));
     EXPECT_EQ(wait_count(), 0u);
