@@ -7,6 +7,9 @@
 #include "../posting/posting_company.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
+#include "framework/helpers.h"
+#include "runtime/term/headless.h"
+#include "runtime/term/keys.h"
 
 namespace currency {
 namespace {
@@ -290,6 +293,47 @@ TEST_F(SzlaimportTest, EveryStopOfF10LeavesTheTablesAsTheyWere) {
     EXPECT_EQ(rt::core::cp852_to_utf8(l.uzenet), c.message);
     EXPECT_EQ(posting::testing::file_bytes(dir()), before);
   }
+}
+
+}  // namespace
+}  // namespace currency
+
+namespace currency {
+namespace {
+
+using rt::term::K_ENTER;
+using rt::term::K_ESC;
+using rt::term::K_F10;
+
+TEST_F(SzlaimportTest, TheSampleIsImportedByKeysFromTheImportMenu) {
+  const std::string sample = std::string(VORN_SOURCE_DIR) + "/tests/currency/data/szamla_import_minta.xml";
+  framework::GETOPENFILENAME.install([&](const framework::OpenFileRequest&) -> std::optional<std::string> { return sample; });
+  konyveles().naplo = "E00";
+  konyveles().jog = '1';
+  backend().keys({K_ENTER,  // "Könyvelésre file-t választ"
+                  K_ENTER,  // the note of the missing schema
+                  'I',      // "Indítja a feldolgozást?"
+                  K_ENTER,  // the default posting date: empty
+                  K_ENTER,  // the first invoice
+                  K_F10});  // posted: the review of its entries waits for the user, where the script ends
+  // The entries stand written before their review opens (the invoice's lock is let go by then).
+  EXPECT_THROW(SZLAIMP(), rt::term::ScriptExhausted);
+  EXPECT_TRUE(backend().ever_showed("? 000001 2025.01.10 2025.01.10 Belföldi értékesítés MINTA-2025-001"));
+  EXPECT_TRUE(backend().ever_showed("? 000002 2025.01.10 2025.01.10 Belföldi értékesítés MINTA-2025-001"));
+  framework::GETOPENFILENAME.uninstall();
+  EXPECT_TRUE(backend().ever_showed("Hiányzó xml validálási séma (xsd file), az xml file ellenőrzése elmarad."));
+  EXPECT_TRUE(backend().ever_showed("Cég neve                   :Őrség Űrtechnika Kft."));
+  EXPECT_TRUE(backend().ever_showed("MINTA-2025-004                 2025.02.20 Tűzoltó Őrs Közhasznú Nonprofit Kft módosító"));
+  EXPECT_TRUE(backend().ever_showed("Számla végösszesen:         12,000.00        14,800.00              2,800.00"));
+  ASSERT_EQ(count("v_szlafej", "BIZSZAM", "MINTA-2025-001"), 1);
+  const auto tetelek = rows("tetel");
+  std::vector<std::string> ids;
+  for (const auto& r : tetelek)
+    if (r.at("BIZSZAM") == "MINTA-2025-001") ids.push_back(r.at("TAZON") + " " + r.at("AFAKULCS") + " " + r.at("KOD"));
+  EXPECT_EQ(ids, (std::vector<std::string>{"000001 27 ADOS", "000002 05 ADOS"}));
+  EXPECT_EQ(lines("tart", "000001"), (std::vector<Line>{{"311", 12700}}));
+  EXPECT_EQ(lines("kov", "000002"), (std::vector<Line>{{"911", 2000}, {"467", 100}}));
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
 }
 
 }  // namespace
