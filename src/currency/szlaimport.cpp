@@ -328,7 +328,7 @@ Attekintes ATTEKINT(const ImportSzamla& s, const ImportBeallitas& b) {
     }
   }
   if (!huf && harom_betu(a.dnem)) {
-    a.arf = std::max(0.0, services::MIAZARF(a.dnem, a.teljdat));
+    a.arf = std::max(0.0, services::MIAZARF(a.dnem, a.teljdat, 0, services::RateQuery{0}));
     a.mnb = b.mnb;
     if (a.mnb) a.mnbarf = std::max(0.0, services::MNBARF(a.dnem, a.teljdat, services::RateQuery{0}));
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../posting/posting_company.h"
+#include "szlaimport_fixture.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "framework/helpers.h"
@@ -15,27 +16,14 @@ namespace currency {
 namespace {
 
 using posting::testing::Line;
+using currency::testing::szlaimport_sablonok;
 using rt::core::literals::operator""_852;
 
 class SzlaimportTest : public posting::testing::PostingCompanyTest {
  protected:
   SzlaimportTest() {
     program_folder_and_company_record();
-    add("szamla", {{{"KOD", "912"}, {"NEV", "Export árbevétel"}}, {{"KOD", "3"}, {"NEV", "KÖVETELÉSEK"}}});
-    add("gazdesem", {{{"NAPLO", "E00"}, {"KOD", "001"}, {"NEV", "Belföldi értékesítés"}, {"AFAMOD", "EB"}, {"IMPORT", "I"}},
-                     {{"NAPLO", "E00"}, {"KOD", "002"}, {"NEV", "Kétféle árbevétel"}},
-                     {{"NAPLO", "E00"}, {"KOD", "003"}, {"NEV", "Bruttó árbevétel"}},
-                     {{"NAPLO", "E00"}, {"KOD", "004"}, {"NEV", "Hibás számla"}}});
-    add("g_tart", {{{"KOD", "E00001"}, {"SZAMLA", "311"}, {"SZAZALEK", "100"}},
-                   {{"KOD", "E00002"}, {"SZAMLA", "311"}, {"SZAZALEK", "100"}},
-                   {{"KOD", "E00003"}, {"SZAMLA", "311"}, {"SZAZALEK", "100"}},
-                   {{"KOD", "E00004"}, {"SZAMLA", "3"}, {"SZAZALEK", "100"}}});
-    add("g_kov", {{{"KOD", "E00001"}, {"SZAMLA", "911"}, {"SZAZALEK", "79"}},
-                  {{"KOD", "E00001"}, {"SZAMLA", "467"}, {"SZAZALEK", "21"}},
-                  {{"KOD", "E00002"}, {"SZAMLA", "911"}, {"SZAZALEK", "50"}},
-                  {{"KOD", "E00002"}, {"SZAMLA", "912"}, {"SZAZALEK", "50"}},
-                  {{"KOD", "E00003"}, {"SZAMLA", "911"}, {"SZAZALEK", "100"}},
-                  {{"KOD", "E00004"}, {"SZAMLA", "911"}, {"SZAZALEK", "100"}}});
+    szlaimport_sablonok([this](const std::string& table, const std::vector<posting::testing::Row>& rows) { add(table, rows); });
   }
 
   static ImportTetel item(double net, const std::string& rate, double vat) {
@@ -128,6 +116,8 @@ TEST_F(SzlaimportTest, GroupsAndLinesFollowTemplateSignAndCurrency) {
 TEST_F(SzlaimportTest, TheTextRateRowsAndCostObjectRowsOfAnEntry) {
   ImportSzamla s = invoice("EUR-1", {item(100, "27", 27)}, "EUR");
   s.eredeti = "EUR-0";
+  // The booking rate of the daily list valid at the performance date.
+  EXPECT_DOUBLE_EQ(ATTEKINT(s, beallitas("E00")).arf, 410.25);
   const Lekonyveles l = post(s, "001", 390);
   ASSERT_EQ(l.tetelek.size(), 1u);
   const std::string id = l.tetelek[0].tazon;
