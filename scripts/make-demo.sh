@@ -56,6 +56,13 @@ copy_missing "$source/konyv" "$target/KONYV"
 # it already (or whose company folder holds tables) is left as it is.
 "$build/bin/etalonbuild" --company "$root/demo-company" "$root/etalon" "$target"
 
+# The hand-written invoice export, to be imported as a new user would ("Kimenő számlák
+# importálása(Alt-I)" of a sales journal, the import folder chosen there); a copy the user
+# deleted or changed is not put back over.
+mkdir -p "$target/importszla"
+present "$target/importszla" szamla_import_minta.xml ||
+  cp -- "$root/tests/currency/data/szamla_import_minta.xml" "$target/importszla/"
+
 # The installation's cipher key of protected settings; the owner key "tul" is kept enciphered
 # under it, so it is not written here (an installer's hand-over sets it at the next start).
 present "$target" rodaro.key || printf 'demo852\n' >"$target/rodaro.key"

@@ -685,6 +685,7 @@ void TXmlDocument::DocFree::operator()(xmlDoc* doc) const { free_doc(doc); }
 
 void TXmlDocument::Reset(std::optional<int> style) {
   status_ = 1;
+  has_dtd_ = false;
   error_ = 0;
   line_ = 1;
   node_count_ = 0;
@@ -828,6 +829,7 @@ int TXmlDocument::Parse(std::string_view content, int fd) {
   const bool well_formed = ctxt->wellFormed != 0;
   xmlFreeParserCtxt(ctxt);
   std::unique_ptr<xmlDoc, DocFree> doc(parsed);
+  has_dtd_ = doc && (doc->intSubset || doc->extSubset);
   if (doc && well_formed && errors.message.empty())
     if (const xmlEntity* e = external_entity(doc.get())) {
       errors.message = "external entity \"" + S(e->name) + "\" refused";

@@ -1075,6 +1075,16 @@ class JournalBrowse {
     return back(from);
   }
 
+  //! Alt-I: the invoice import, only where the item is active (a sales journal) and only for a
+  //! user who may post into the journal, as Ins asks: the import writes entries.
+  KeyOutcome import_invoices() {
+    if (all_ || kind_of(naplo_) != 'E') return KeyOutcome::handled;
+    if (refuse_without_right()) return KeyOutcome::handled;
+    SZLAIMP();
+    draw();
+    return to_bottom();
+  }
+
   KeyOutcome next_order() {
     set_order((rend_ + 1) % 5);
     framework::move_key_search(browse_, kRendek[rend_].key_column, search_, look_);
@@ -1102,8 +1112,8 @@ class JournalBrowse {
         if (k_.gyors) return new_entries();
         draw();
         return KeyOutcome::redraw;
-      // The invoice import, the quick search and the cash vouchers come with their own modules.
-      case keys::K_ALT_I:
+      case keys::K_ALT_I: return import_invoices();
+      // The quick search and the cash vouchers come with their own modules.
       case keys::K_ALT_X:
       case keys::K_ALT_P: return KeyOutcome::handled;
       case keys::K_TAB:
@@ -1126,6 +1136,8 @@ class JournalBrowse {
 };
 
 }  // namespace
+
+framework::EntryPoint<void()> SZLAIMP("SZLAIMP");
 
 void KONYVELES() {
   framework::TraceFrame frame("KONYVELES");

@@ -5,6 +5,7 @@
 #include "closing/entry_points.h"
 #include "closing/zaras.h"
 #include "currency/rendbera.h"
+#include "currency/szlaimport.h"
 #include "docout/entry_points.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkartondev.h"
@@ -50,6 +51,8 @@ inline void install_all_entry_points() {
   TEMAFOK.install(&ledger::TEMAFOK);
   NYITZAR.install(&closing::NYITZAR);
   RENDBERAK.install(&currency::RENDBERAK);
+  // The invoice import is called from the journal browse, below the currency subsystem.
+  posting::SZLAIMP.install(&currency::SZLAIMP);
   // The year end calls the backup dialog from below the shell.
   services::MENTVISSZA.install(&MENTVISSZA);
   // The VAT summary stands above the shell's libraries too.

@@ -1,6 +1,10 @@
 // posttool: the options every command family reads (command.h).
 #include "command.h"
 
+#include <iostream>
+
+#include "runtime/core/codepage.h"
+
 namespace posttool {
 
 Options parse(const std::vector<std::string>& args, std::size_t from) {
@@ -16,6 +20,15 @@ Options parse(const std::vector<std::string>& args, std::size_t from) {
     if (name != "t" && name != "k") o.single[name] = value;
   }
   return o;
+}
+
+void to_stderr(const std::string& message) {
+  std::string text = rt::core::cp852_to_utf8(message);
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  for (char& c : text)
+    if (c == ';') c = '\n';
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  std::cerr << text << '\n';
 }
 
 }  // namespace posttool

@@ -37,6 +37,9 @@ struct Options {
 //! The options of `args` from position `from` on (rule 2).
 Options parse(const std::vector<std::string>& args, std::size_t from);
 
+//! A message of the program (852) in UTF-8 on standard error, ";" and CR LF as line breaks.
+void to_stderr(const std::string& message);
+
 //! Runs `body` on one headless workstation on company folder `folder`: every note the program
 //! shows goes to standard error and is acknowledged, as a user reading it.
 int on_company(const std::string& folder, const std::function<int()>& body);

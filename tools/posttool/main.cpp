@@ -25,6 +25,8 @@
 //   posttool open CO YEAR --date D [--journal J]  (yearend_open.h)
 //   posttool archive CO YEAR --without-backup (yearend_archive.h)
 //   posttool check CO [--version] [--times] (check.h)
+//   posttool invoices FILE --count N [...]  (szlaimport.h)
+//   posttool import CO FILE --journal J [...] (szlaimport.h)
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -78,6 +80,7 @@
 #include "services/ujfokpr_jog.h"
 #include "shell/index.h"
 #include "soak.h"
+#include "szlaimport.h"
 #include "station.h"
 #include "yearend_archive.h"
 #include "yearend_close.h"
@@ -174,15 +177,7 @@ std::vector<posting::KontirSor> kontir_of(const Options& o) {
   return k;
 }
 
-//! A message of the posting code in UTF-8 on standard error, ";" and CR LF as line breaks.
-void to_stderr(const std::string& message) {
-  std::string text = to_utf8(message);
-  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
-  for (char& c : text)
-    if (c == ';') c = '\n';
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  std::cerr << text << '\n';
-}
+using posttool::to_stderr;
 
 //! The screen underneath the run: whenever the posting code waits for the user (a note it
 //! shows), the text that came up since the last wait goes to standard error in UTF-8 and the
@@ -670,7 +665,8 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"close", posttool::close_year}, {"open", posttool::open_year},
                             {"archive", posttool::archive_year}, {"check", posttool::check_command},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
-                            {"account", account}};
+                            {"account", account}, {"invoices", posttool::invoices_command},
+                            {"import", posttool::import_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -708,6 +704,10 @@ int usage() {
                "  posttool archive CO YEAR --without-backup\n"
                "  posttool backup CO [--drive X] [--archive YEAR]\n"
                "  posttool restore CO ZIP [--as CODE NAME | --query] [--times]\n"
+               "  posttool invoices FILE --count N [--seed S] [--items MIN-MAX] [--buyers B] [--currency-share P]\n"
+               "           [--credit-share P]\n"
+               "  posttool import CO FILE --journal J [--date yyyymmdd] [--list] [--only POS,...] [--kkod CODE]\n"
+               "           [--afamod CAT] [--rate R] [--mnbrate R] [--fizmod C]\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"

@@ -14,6 +14,8 @@
 //           the entries whose deletion takes the base with them.
 //   Rule 5: the tables are opened read-only: a writable open mends what it meets (an append
 //           cut short, a dead appender's record), and the check must show what was left.
+//   Rule 7: an entry carrying an import id that no `v_szlafej` row holds is an invoice import
+//           cut short (or the deletion of an imported entry cut short): "import cut short".
 //   Rule 6: the marker of a subdivision still standing is a finding (services/alabontas.h):
 //           its account's lines may lie on both accounts until the database check finishes it.
 #include "verify.h"
@@ -122,8 +124,10 @@ std::vector<std::string> verify_findings() {
   std::vector<std::string> findings;
   std::map<std::string, Entry> entries;
   std::set<std::string> bases_leant_on;  // upper-cased references
+  std::map<std::string, std::string> imported;  // id -> its import id (rule 7)
   scan("tetel", [&](WorkArea& a) {
     const std::string id = field(a, "TAZON");
+    if (!id.empty() && !field(a, "SZAZON").empty()) imported[id] = field(a, "SZAZON");
     if (id.empty() || field(a, "KONYVELES").empty())
       findings.push_back("header without posting date," + csv(id) + "," + std::to_string(a.recno()));
     if (id.empty()) return;
@@ -207,6 +211,11 @@ std::vector<std::string> verify_findings() {
     if (!ref.empty() && !bases_leant_on.count(rt::core::upper(ref)))
       findings.push_back("advance base without its entry," + csv(ref));
   });
+  // Rule 7.
+  std::set<std::string> invoices;
+  scan("v_szlafej", [&](WorkArea& a) { invoices.insert(field(a, "SZAZON")); });
+  for (const auto& [id, szazon] : imported)
+    if (!invoices.count(szazon)) findings.push_back("import cut short," + csv(id) + "," + csv(szazon));
   year_end_findings(entries, findings);
   // Rule 6.
   if (const auto cut = services::pending_subdivision())
