@@ -4,6 +4,7 @@
 
 #include "closing/entry_points.h"
 #include "closing/zaras.h"
+#include "closing/zaras_indulo.h"
 #include "currency/rendbera.h"
 #include "docout/entry_points.h"
 #include "ledger/fkarton.h"
@@ -42,6 +43,7 @@ inline void install_all_entry_points() {
   FKARTON_DEV.install(&ledger::FKARTON_DEV);
   FKIV_DEV.install(&ledger::FKIV_DEV);
   NYITZAR.install(&closing::NYITZAR);
+  INDULOMERLEG.install(&closing::INDULOMERLEG);
   RENDBERAK.install(&currency::RENDBERAK);
   // The year end calls the backup dialog from below the shell.
   services::MENTVISSZA.install(&MENTVISSZA);

@@ -40,7 +40,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"TEMAKIGY1", "project number lists"},
     {"TEMAKIGY2", "project number lists"},
     {"TEMAFOK", "project number lists"},
-    {"INDULOMERLEG", "opening balance sheet"},
 };
 
 bool waits_for_its_subsystem(const framework::EntryPointBase& e) { return kNotYetBuilt.contains(e.name()); }

@@ -25,6 +25,9 @@
 //   posttool open CO YEAR --date D [--journal J]  (yearend_open.h)
 //   posttool archive CO YEAR --without-backup (yearend_archive.h)
 //   posttool check CO [--version] [--times] (check.h)
+//   posttool start CO YEAR
+//   posttool opening CO add --kelte D [--konyveles --szoveg --bizszam --journal J] --t ... --k ...
+//   posttool opening CO lines ID --t ... --k ... | delete ID | list
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -39,6 +42,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <cmath>
 #include <optional>
 #include <exception>
@@ -51,6 +56,7 @@
 #include <vector>
 
 #include "check.h"
+#include "closing/zaras_indulo.h"
 #include "command.h"
 #include "backup.h"
 #include "gen.h"
@@ -607,6 +613,112 @@ int account(const std::vector<std::string>& args) {
   return posttool::add_account(to852(args[1]), to852(args[2])) ? 0 : 1;
 }
 
+// ---- The first opening balance -------------------------------------------------------------------
+
+//! start CO YEAR: the start year made, or changed while no ordinary posting exists; the year and
+//! its first day printed.
+int start(const std::vector<std::string>& args) {
+  if (args.size() != 2) throw UsageError("start CO YEAR");
+  Company company(args[0]);
+  closing::mend_start_year();
+  const closing::StartYear found = closing::start_year();
+  if (!found.refusal.empty()) throw Refused(to_utf8(found.refusal));
+  if (!closing::start_year_valid(args[1])) throw Refused("Hibás év: " + args[1]);
+  const int year = std::atoi(args[1].c_str());
+  std::string ev = found.ev;
+  if (ev.empty()) {
+    ev = closing::make_start_year(year);
+  } else if (ev != args[1]) {
+    if (const std::string refusal = closing::change_start_year_refusal(year); !refusal.empty()) throw Refused(to_utf8(refusal));
+    closing::change_start_year(year);
+    ev = args[1];
+  }
+  std::cout << ev << ' ' << closing::ELSO_NAP(std::atoi(ev.c_str())) << '\n';
+  return 0;
+}
+
+//! The start year an opening posting belongs to; refused when there is none.
+std::string opening_year() {
+  const closing::StartYear found = closing::start_year();
+  if (!found.refusal.empty()) throw Refused(to_utf8(found.refusal));
+  if (found.ev.empty()) throw Refused("the company has no start year (posttool start)");
+  return found.ev;
+}
+
+//! The exit check of opening lines, refused with its texts on standard error.
+void check_opening(const std::vector<posting::KontirSor>& lines, const std::function<void()>& on_refusal) {
+  const closing::LinesVerdict v = closing::check_opening_lines(lines);
+  if (v.kind == closing::LinesVerdict::Kind::ok) return;
+  on_refusal();
+  if (v.kind == closing::LinesVerdict::Kind::empty) throw Refused("the posting has no lines");
+  to_stderr(v.text);
+  throw Refused("the lines were refused");
+}
+
+//! opening CO add|lines|delete|list: the list of opening postings without its screen.
+int opening(const std::vector<std::string>& args) {
+  if (args.size() < 2) throw UsageError("opening CO add|lines|delete|list ...");
+  Company company(args[0]);
+  const std::string& what = args[1];
+  const std::string ev = opening_year();
+  closing::OpeningVisit visit;
+  if (what == "list") {
+    if (args.size() != 2) throw UsageError("opening CO list");
+    std::cout << "Azon.,Kelte,Könyvelés,Esemény,Bizonylat szám\n";
+    for (const closing::OpeningRow& r : closing::opening_postings(ev))
+      std::cout << r.tazon << ',' << r.kelte << ',' << r.konyveles << ',' << posttool::csv(rt::core::left(r.szoveg, 20)) << ','
+                << posttool::csv(r.bizszam) << '\n';
+    return 0;
+  }
+  if (what == "delete") {
+    if (args.size() != 3) throw UsageError("opening CO delete ID");
+    if (!closing::delete_opening_posting(rt::core::padr(args[2], 6))) throw Refused("no opening posting " + args[2]);
+    visit.made(rt::core::padr(args[2], 6), "");
+    visit.deleted(rt::core::padr(args[2], 6));
+    closing::leave_opening_list(ev, visit);
+    return 0;
+  }
+  if (what == "lines") {
+    if (args.size() < 3) throw UsageError("opening CO lines ID --t ... --k ...");
+    const std::string id = rt::core::padr(args[2], 6);
+    const std::vector<closing::OpeningRow> rows = closing::opening_postings(ev);
+    if (!std::any_of(rows.begin(), rows.end(), [&](const closing::OpeningRow& r) { return r.tazon == id; }))
+      throw Refused("no opening posting " + args[2]);
+    const std::vector<posting::KontirSor> lines = kontir_of(parse(args, 3));
+    closing::mark_opening_accounts(true);
+    check_opening(lines, [&] { closing::leave_opening_list(ev, visit); });
+    if (!closing::store_opening_lines(id, lines)) throw Refused(to_utf8(std::string(posting::kTorolveMeanwhile)));
+    closing::leave_opening_list(ev, visit);
+    return 0;
+  }
+  if (what != "add") throw UsageError("opening CO add|lines|delete|list ...");
+  const Options o = parse(args, 2);
+  closing::OpeningHeader h{o.get("kelte"), o.get("konyveles", o.get("kelte")), to852(o.get("szoveg")), to852(o.get("bizszam"))};
+  const closing::Verdict verdict = closing::check_opening_header(h, ev);
+  for (const std::string& w : verdict.warnings) to_stderr(w);
+  if (!verdict.ok()) {
+    for (const std::string& r : verdict.refusals) to_stderr(r);
+    throw Refused("the header was refused");
+  }
+  std::string naplo = to852(rt::core::upper(o.get("journal")));
+  if (naplo.empty()) naplo = closing::single_general_journal().value_or("");
+  if (naplo.empty()) throw Refused("Nem választott Vegyes naplót!");
+  const std::vector<posting::KontirSor> lines = kontir_of(o);
+  closing::mark_opening_accounts(true);
+  const std::string id = closing::new_opening_posting(naplo, ev, h);
+  visit.made(id, h.kelte);
+  check_opening(lines, [&] {
+    closing::delete_opening_posting(id);
+    visit.deleted(id);
+    closing::leave_opening_list(ev, visit);
+    std::cerr << "posttool: opening posting " << id << " deleted again\n";
+  });
+  if (!closing::store_opening_lines(id, lines)) throw Refused(to_utf8(std::string(posting::kTorolveMeanwhile)));
+  closing::leave_opening_list(ev, visit);
+  std::cout << id << '\n';
+  return 0;
+}
+
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&);
@@ -619,7 +731,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"close", posttool::close_year}, {"open", posttool::open_year},
                             {"archive", posttool::archive_year}, {"check", posttool::check_command},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
-                            {"account", account}};
+                            {"account", account}, {"start", start}, {"opening", opening}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -651,6 +763,11 @@ int usage() {
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
                "  posttool open CO YEAR --date yyyymmdd [--journal J]\n"
+               "  posttool start CO YEAR\n"
+               "  posttool opening CO add --kelte yyyymmdd [--konyveles --szoveg --bizszam --journal J] --t ACC=HUF ... --k ...\n"
+               "  posttool opening CO lines ID --t ACC=HUF ... --k ...\n"
+               "  posttool opening CO delete ID\n"
+               "  posttool opening CO list\n"
                "  posttool archive CO YEAR --without-backup\n"
                "  posttool backup CO [--drive X] [--archive YEAR]\n"
                "  posttool restore CO ZIP [--as CODE NAME | --query] [--times]\n"
