@@ -453,7 +453,7 @@ void NYKONT(Visit& visit) {
                    {"Kelte", date_column("KELTE"), 10},
                    {"Könyvelés"_852, date_column("KONYVELES"), 10},
                    {"Esemény"_852, text_column("SZOVEG", 20), 20},
-                   {"Bizonylat szám", text_column("BIZSZAM", 20), 20}};
+                   {"Bizonylat szám"_852, text_column("BIZSZAM", 20), 20}};
   setup.orders = {{"evny", 1}};
   setup.scope = padr(visit.ev, 4) + "1";
   setup.search = false;
@@ -465,8 +465,11 @@ void NYKONT(Visit& visit) {
     }
     return m.refresh();
   };
-  setup.actions.push_back({.text = "[Vevő - nyitó analitika(F2)]"_852, .key = keys::K_F2, .right = 12, .level_one = true});
-  setup.actions.push_back({.text = "[Szállító - nyitó analitika(F4)]"_852, .key = keys::K_F4, .right = 12, .level_one = true});
+  // The analytics' keys stand on the row above the others: one bottom row holds only four.
+  setup.actions.push_back(
+      {.text = "[Vevő - nyitó analitika(F2)]"_852, .key = keys::K_F2, .level = -1, .right = 12, .level_one = true});
+  setup.actions.push_back(
+      {.text = "[Szállító - nyitó analitika(F4)]"_852, .key = keys::K_F4, .level = -1, .right = 12, .level_one = true});
   setup.actions.push_back({.text = "[Új tétel(Ins)]"_852, .key = keys::K_INS, .right = 12, .level_one = true,
                            .run = [&](masterdata::MasterScreen& m) {
                              Posting p(visit, "");
