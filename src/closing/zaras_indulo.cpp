@@ -11,6 +11,7 @@
 #include "closing/zaras.h"
 #include "closing/zaras_lista.h"
 #include "closing/zaras_nyit.h"
+#include "closing/zaras_mezo.h"
 #include "closing/zaras_zar.h"
 #include "currency/rendbera.h"
 #include "framework/errorsys.h"
@@ -37,15 +38,11 @@ using services::KontirSor;
 
 namespace {
 
-const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
-std::string text(WorkArea& area, std::string_view name) { return alltrim(area.get(name).as_text()); }
-double round2(double v) { return rt::core::round_half_away(v, 2); }
+using mezo::company;
+using mezo::is_date;
+using mezo::round2;
+using mezo::text;
 
-bool is_date(std::string_view d) {
-  if (d.size() != 8) return false;
-  const rt::core::DayNumber day = rt::core::stod(d);
-  return day != 0 && rt::core::dtos(day) == d;
-}
 
 //! An ordinary posting stands in `tetel`: entry type "S" with an id.
 bool has_ordinary_posting() {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "closing/zaras_indulo.h"
+#include "closing/zaras_mezo.h"
 #include "framework/browse_helpers.h"
 #include "framework/getsys.h"
 #include "framework/errorsys.h"
@@ -53,8 +54,8 @@ constexpr std::string_view kRightMessage = "Hiányzó jogosultság a programrés
 constexpr int kLineWidths[] = {10, 17, 5, 10, 17};
 constexpr int kValueCol = 19;
 
-const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
-std::string field(WorkArea& area, std::string_view name) { return alltrim(area.get(name).as_text()); }
+using mezo::company;
+using mezo::text;
 std::string date_text(std::string_view yyyymmdd) { return rt::core::transform(Value(std::string(yyyymmdd)), kDatePicture); }
 
 //! What one visit of the list holds.
@@ -123,7 +124,7 @@ class Posting {
       framework::W_UZENET(posting::kTorolveMeanwhile);
       return false;
     }
-    header_ = {field(tetel, "KELTE"), field(tetel, "KONYVELES"), rt::core::rtrim(tetel.get("SZOVEG").as_text()),
+    header_ = {text(tetel, "KELTE"), text(tetel, "KONYVELES"), rt::core::rtrim(tetel.get("SZOVEG").as_text()),
                rt::core::rtrim(tetel.get("BIZSZAM").as_text())};
     rt::dbf::workspace().select(tetel.number());
     posting::FELTOLT();
@@ -439,7 +440,7 @@ void NYKONT(Visit& visit) {
     return tetel;
   };
   const auto date_column = [entry](std::string name) {
-    return [entry, name](WorkArea& a) { return Value(date_text(field(entry(a), name))); };
+    return [entry, name](WorkArea& a) { return Value(date_text(text(entry(a), name))); };
   };
   const auto text_column = [entry](std::string name, std::size_t width) {
     return [entry, name, width](WorkArea& a) { return Value(rt::core::left(entry(a).get(name).as_text(), width)); };

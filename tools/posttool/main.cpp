@@ -28,6 +28,7 @@
 //   posttool start CO YEAR
 //   posttool opening CO add --kelte D [--konyveles --szoveg --bizszam --journal J] --t ... --k ...
 //   posttool opening CO lines ID --t ... --k ... | delete ID | list
+//   posttool nyitoanal CO add E|S ... | line ID ... | change ID ... | delete ID [LINE]
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -57,6 +58,7 @@
 
 #include "check.h"
 #include "closing/zaras_indulo.h"
+#include "closing/zaras_nyitoanal.h"
 #include "command.h"
 #include "backup.h"
 #include "gen.h"
@@ -719,6 +721,102 @@ int opening(const std::vector<std::string>& args) {
   return 0;
 }
 
+// ---- The opening analytics -------------------------------------------------------------------------
+
+//! Warnings on standard error; refusals too, then the command is refused.
+void tell(const closing::Verdict& v, const std::string& what) {
+  for (const std::string& w : v.warnings) to_stderr(w);
+  if (v.ok()) return;
+  for (const std::string& r : v.refusals) to_stderr(r);
+  throw Refused(what + " was refused");
+}
+
+double number_of(const Options& o, const std::string& name, double fallback) {
+  const std::string v = o.get(name);
+  return v.empty() ? fallback : amount_of(v, "--" + name + " " + v);
+}
+
+//! The invoice options over `inv` (a change keeps what is not given).
+void invoice_options(const Options& o, closing::OpeningInvoice& inv) {
+  const auto set = [&o](const std::string& name, std::string& field, bool upper = false) {
+    if (!o.single.contains(name)) return;
+    field = to852(o.get(name));
+    if (upper) field = rt::core::upper(field);
+  };
+  set("kelte", inv.kelte);
+  set("konyveles", inv.konyveles);
+  set("teljdat", inv.teljdat);
+  set("fizhat", inv.fizhat);
+  set("fizmod", inv.fizmod, true);
+  set("szoveg", inv.szoveg);
+  set("bizszam", inv.bizszam);
+  set("hivszam", inv.hivszam, true);
+  set("partner", inv.kod, true);
+  set("szamla", inv.szamla, true);
+  set("dnem", inv.dnem, true);
+  set("pforg", inv.pforg, true);
+  inv.arf = number_of(o, "arf", inv.arf);
+  inv.kiegy = number_of(o, "kiegy", inv.kiegy);
+  inv.dkiegy = number_of(o, "dkiegy", inv.dkiegy);
+  inv.arfkulonb = number_of(o, "arfkulonb", inv.arfkulonb);
+  inv.pf_afa = number_of(o, "pfafa", inv.pf_afa);
+}
+
+//! nyitoanal CO add|line|change|delete: the opening invoices and their lines without a screen.
+int nyitoanal(const std::vector<std::string>& args) {
+  if (args.size() < 3) throw UsageError("nyitoanal CO add|line|change|delete ...");
+  Company company(args[0]);
+  const std::string& what = args[1];
+  const auto invoice = [](const std::string& id) {
+    std::optional<closing::OpeningInvoice> inv = closing::opening_invoice(rt::core::padr(id, 6));
+    if (!inv) throw Refused("no opening invoice " + id);
+    return *inv;
+  };
+  const auto refused_if = [](const std::string& refusal) {
+    if (refusal.empty()) return;
+    to_stderr(refusal);
+    throw Refused("refused");
+  };
+  if (what == "add" || what == "change") {
+    closing::OpeningInvoice inv;
+    if (what == "add") inv.v_sz = rt::core::upper(args[2]);
+    else inv = invoice(args[2]);
+    invoice_options(parse(args, 3), inv);
+    tell(closing::check_opening_invoice(inv), "the invoice");
+    refused_if(closing::save_opening_invoice(inv));
+    if (what == "add") std::cout << inv.ny_fejazon << '\n';
+    return 0;
+  }
+  if (what == "line") {
+    const closing::OpeningInvoice inv = invoice(args[2]);
+    const Options o = parse(args, 3);
+    closing::OpeningInvoiceLine line;
+    line.afamod = rt::core::upper(o.get("afamod"));
+    line.afakulcs = rt::core::upper(o.get("afakulcs", line.afakulcs));
+    line.t_afakulcs = rt::core::upper(o.get("tafakulcs"));
+    for (std::string rows = o.get("afasor"); !rows.empty();) {
+      const std::size_t comma = rows.find(',');
+      line.afasor.push_back(rt::core::padr(rows.substr(0, comma), 4));
+      rows = comma == std::string::npos ? "" : rows.substr(comma + 1);
+    }
+    line.netto = number_of(o, "netto", 0);
+    line.afa = number_of(o, "afa", 0);
+    line.dnetto = number_of(o, "dnetto", 0);
+    line.dafa = number_of(o, "dafa", 0);
+    tell(closing::check_opening_line(inv, line), "the line");
+    refused_if(closing::save_opening_line(inv.ny_fejazon, line));
+    std::cout << line.ny_tetazon << '\n';
+    return 0;
+  }
+  if (what == "delete") {
+    if (args.size() > 4) throw UsageError("nyitoanal CO delete ID [LINE]");
+    if (args.size() == 4) refused_if(closing::delete_opening_line(rt::core::padr(args[2], 6), args[3]));
+    else refused_if(closing::delete_opening_invoice(rt::core::padr(args[2], 6)));
+    return 0;
+  }
+  throw UsageError("nyitoanal CO add|line|change|delete ...");
+}
+
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&);
@@ -731,7 +829,8 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"close", posttool::close_year}, {"open", posttool::open_year},
                             {"archive", posttool::archive_year}, {"check", posttool::check_command},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
-                            {"account", account}, {"start", start}, {"opening", opening}};
+                            {"account", account}, {"start", start}, {"opening", opening},
+                            {"nyitoanal", nyitoanal}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -768,6 +867,11 @@ int usage() {
                "  posttool opening CO lines ID --t ACC=HUF ... --k ...\n"
                "  posttool opening CO delete ID\n"
                "  posttool opening CO list\n"
+               "  posttool nyitoanal CO add E|S --kelte D --hivszam R --partner P --szamla A [--konyveles --teljdat --fizhat\n"
+               "           --fizmod --szoveg --bizszam --pforg --dnem --arf --kiegy --dkiegy --arfkulonb --pfafa]\n"
+               "  posttool nyitoanal CO line ID --afamod C --afakulcs K [--tafakulcs K --afasor R1,R2,R3] --netto X --afa X\n"
+               "           [--dnetto X --dafa X]\n"
+               "  posttool nyitoanal CO change ID [...] | delete ID [LINE]\n"
                "  posttool archive CO YEAR --without-backup\n"
                "  posttool backup CO [--drive X] [--archive YEAR]\n"
                "  posttool restore CO ZIP [--as CODE NAME | --query] [--times]\n"
