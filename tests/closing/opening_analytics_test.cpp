@@ -165,5 +165,27 @@ TEST_F(OpeningAnalyticsTest, AnInvoiceGoesWithItsLinesUnlessAVatReturnNamesIt) {
   EXPECT_EQ(line_ids(kept), std::vector<std::string>{"001"});
 }
 
+TEST_F(OpeningAnalyticsTest, VerifyFindsWhatTheRulesForbidAndNothingInWhatTheyWrite) {
+  const std::string eur = invoice("E", "V1", "--dnem EUR --arf 400 --dkiegy 5");
+  const std::string huf = invoice("S", "V2", "--pforg I --kiegy 100 --pfafa 20");
+  for (const std::string& id : {eur, huf})
+    ASSERT_EQ(tool("line " + id + " --afamod " + (id == eur ? "EB" : "BB") + " --afakulcs 27 --netto 100 --afa 27").code, 0)
+        << errors();
+  const posting::testing::ToolRun clean = posttool("verify " + co());
+  EXPECT_EQ(clean.code, 0) << clean.out;
+  EXPECT_EQ(clean.out.find("opening"), std::string::npos) << clean.out;
+
+  add("anal_fej", {{{"NY_FEJAZON", "000901"}, {"V_SZ", "E"}, {"HIVSZAM", "V1"}, {"DNEM", "HUF"}, {"ARF", "3"}},
+                   {{"NY_FEJAZON", "000902"}, {"V_SZ", ""}, {"HIVSZAM", "V9"}, {"PF_AFA", "5"}, {"PFORG", "N"}}});
+  add("anal_tet", {{{"NY_FEJAZON", "000999"}, {"NY_TETAZON", "001"}}});
+  add("ev_azon", {{{"EV", "2019"}, {"JEL", "1"}, {"TAZON", "000001"}}});
+  const std::string out = posttool("verify " + co()).out;
+  for (const std::string finding :
+       {"opening reference twice,V1", "forint opening invoice with currency amounts,000901",
+        "opening invoice without reference or kind,000902", "cash-accounting VAT without cash accounting,000902",
+        "opening line without invoice,000999,001", "year-end row of a year without business year,000001,2019"})
+    EXPECT_NE(out.find(finding), std::string::npos) << finding << "\n" << out;
+}
+
 }  // namespace
 }  // namespace closing
