@@ -4,6 +4,7 @@
 // NYITAS.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -183,6 +184,20 @@ TEST_F(FirstOpeningTest, NyitasTakesTheFirstCreatedDocumentDateUnlessItWasDelete
   EXPECT_EQ(only_year().at("NYITAS"), "20250103");
   ASSERT_EQ(posttool("opening " + co() + " delete 000101").code, 0);
   EXPECT_EQ(only_year().at("NYITAS"), "20250101");
+}
+
+// posttool add lists an opening entry for the business year of its posting date; a folder
+// outside the register, whose balance day cannot be read, stops before the first write.
+TEST_F(FirstOpeningTest, AnOpeningEntryByAddIsListedOrNothingIsWritten) {
+  const std::string add = " --journal V00 --kelte 20250110 --konyvtipus N --t 113=10 --k 491=10";
+  const std::filesystem::path outside = std::filesystem::path(co()).parent_path() / "OUTSIDE";
+  std::filesystem::create_directory_symlink(dir(), outside);
+  const auto before = rows("tetel").size();
+  EXPECT_EQ(posttool("add " + outside.string() + add).code, 1);
+  EXPECT_EQ(rows("tetel").size(), before) << errors();
+  EXPECT_TRUE(rows("ev_azon").empty());
+  ASSERT_EQ(posttool("add " + co() + add).code, 0) << errors();
+  EXPECT_EQ(years_listed(), (std::vector<std::string>{"2025/1/000101"}));
 }
 
 }  // namespace

@@ -59,6 +59,7 @@
 #include "check.h"
 #include "closing/zaras_indulo.h"
 #include "closing/zaras_nyitoanal.h"
+#include "closing/zaras_zar.h"
 #include "command.h"
 #include "backup.h"
 #include "gen.h"
@@ -302,6 +303,9 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
+  // The year an opening or closing entry is listed for is worked out before the first write,
+  // so a company whose balance day cannot be read stops with nothing written.
+  const std::string ev = konyvtipus == "S" ? std::string() : services::UZLETIEV(f.konyveles);
   if (!posting::FEJTAROL(f, k, to_stderr)) return std::nullopt;
   const std::string id = f.tazon;
 
@@ -323,14 +327,7 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
     // Every opening and closing entry is listed for the business year of its posting date, as
     // the year's opening and closing list theirs.
     WorkArea& ev_azon = tables.open("ev_azon");
-    rt::dbf::workspace().select(ev_azon.number());
-    framework::ADD_REC();
-    framework::REC_LOCK();
-    ev_azon.put("EV", Value(services::UZLETIEV(f.konyveles)));
-    ev_azon.put("JEL", Value::number(konyvtipus == "N" ? 1 : 2));
-    ev_azon.put("TAZON", Value(id));
-    ev_azon.commit();
-    ev_azon.unlock();
+    closing::append_whole(ev_azon, {{"EV", Value(ev)}, {"JEL", Value::number(konyvtipus == "N" ? 1 : 2)}, {"TAZON", Value(id)}});
   }
   // The entry's own rates: booking ("1") and central bank ("2"), dated by performance or document date.
   WorkArea& arfolyam = tables.open("arfolyam");
