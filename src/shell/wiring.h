@@ -4,6 +4,7 @@
 
 #include "closing/entry_points.h"
 #include "closing/zaras.h"
+#include "closing/zaras_indulo.h"
 #include "currency/rendbera.h"
 #include "currency/szlaimport.h"
 #include "docout/entry_points.h"
@@ -50,6 +51,7 @@ inline void install_all_entry_points() {
   TEMAKIGY2.install(&ledger::TEMAKIGY2);
   TEMAFOK.install(&ledger::TEMAFOK);
   NYITZAR.install(&closing::NYITZAR);
+  INDULOMERLEG.install(&closing::INDULOMERLEG);
   RENDBERAK.install(&currency::RENDBERAK);
   // The invoice import is called from the journal browse, below the currency subsystem.
   posting::SZLAIMP.install(&currency::SZLAIMP);

@@ -35,7 +35,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"ARFKULONBOZET", "exchange differences"},
     {"DEVNY", "currency opening stock"},
     {"DEVLISTA", "currency opening stock"},
-    {"INDULOMERLEG", "opening balance sheet"},
 };
 
 bool waits_for_its_subsystem(const framework::EntryPointBase& e) { return kNotYetBuilt.contains(e.name()); }

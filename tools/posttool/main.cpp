@@ -27,6 +27,10 @@
 //   posttool check CO [--version] [--times] (check.h)
 //   posttool invoices FILE --count N [...]  (szlaimport.h)
 //   posttool import CO FILE --journal J [...] (szlaimport.h)
+//   posttool start CO YEAR
+//   posttool opening CO add --kelte D [--konyveles --szoveg --bizszam --journal J] --t ... --k ...
+//   posttool opening CO lines ID --t ... --k ... | delete ID | list
+//   posttool nyitoanal CO add E|S ... | line ID ... | change ID ... | delete ID [LINE]
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -41,6 +45,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <cmath>
 #include <optional>
 #include <exception>
@@ -53,6 +59,9 @@
 #include <vector>
 
 #include "check.h"
+#include "closing/zaras_indulo.h"
+#include "closing/zaras_nyitoanal.h"
+#include "closing/zaras_zar.h"
 #include "command.h"
 #include "backup.h"
 #include "gen.h"
@@ -289,6 +298,9 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
+  // The year an opening or closing entry is listed for is worked out before the first write,
+  // so a company whose balance day cannot be read stops with nothing written.
+  const std::string ev = konyvtipus == "S" ? std::string() : services::UZLETIEV(f.konyveles);
   if (!posting::FEJTAROL(f, k, to_stderr)) return std::nullopt;
   const std::string id = f.tazon;
 
@@ -310,14 +322,7 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
     // Every opening and closing entry is listed for the business year of its posting date, as
     // the year's opening and closing list theirs.
     WorkArea& ev_azon = tables.open("ev_azon");
-    rt::dbf::workspace().select(ev_azon.number());
-    framework::ADD_REC();
-    framework::REC_LOCK();
-    ev_azon.put("EV", Value(services::UZLETIEV(f.konyveles)));
-    ev_azon.put("JEL", Value::number(konyvtipus == "N" ? 1 : 2));
-    ev_azon.put("TAZON", Value(id));
-    ev_azon.commit();
-    ev_azon.unlock();
+    closing::append_whole(ev_azon, {{"EV", Value(ev)}, {"JEL", Value::number(konyvtipus == "N" ? 1 : 2)}, {"TAZON", Value(id)}});
   }
   // The entry's own rates: booking ("1") and central bank ("2"), dated by performance or document date.
   WorkArea& arfolyam = tables.open("arfolyam");
@@ -653,6 +658,208 @@ int account(const std::vector<std::string>& args) {
   return posttool::add_account(to852(args[1]), to852(args[2])) ? 0 : 1;
 }
 
+// ---- The first opening balance -------------------------------------------------------------------
+
+//! start CO YEAR: the start year made, or changed while no ordinary posting exists; the year and
+//! its first day printed.
+int start(const std::vector<std::string>& args) {
+  if (args.size() != 2) throw UsageError("start CO YEAR");
+  Company company(args[0]);
+  closing::mend_start_year();
+  const closing::StartYear found = closing::start_year();
+  if (!found.refusal.empty()) throw Refused(to_utf8(found.refusal));
+  if (!closing::start_year_valid(args[1])) throw Refused("Hibás év: " + args[1]);
+  const int year = std::atoi(args[1].c_str());
+  std::string ev = found.ev;
+  if (ev.empty()) {
+    ev = closing::make_start_year(year);
+  } else if (ev != args[1]) {
+    if (const std::string refusal = closing::change_start_year_refusal(year); !refusal.empty()) throw Refused(to_utf8(refusal));
+    closing::change_start_year(year);
+    ev = args[1];
+  }
+  std::cout << ev << ' ' << closing::ELSO_NAP(std::atoi(ev.c_str())) << '\n';
+  return 0;
+}
+
+//! The start year an opening posting belongs to; refused when there is none.
+std::string opening_year() {
+  const closing::StartYear found = closing::start_year();
+  if (!found.refusal.empty()) throw Refused(to_utf8(found.refusal));
+  if (found.ev.empty()) throw Refused("the company has no start year (posttool start)");
+  return found.ev;
+}
+
+//! The exit check of opening lines, refused with its texts on standard error.
+void check_opening(const std::vector<posting::KontirSor>& lines, const std::function<void()>& on_refusal) {
+  const closing::LinesVerdict v = closing::check_opening_lines(lines);
+  if (v.kind == closing::LinesVerdict::Kind::ok) return;
+  on_refusal();
+  if (v.kind == closing::LinesVerdict::Kind::empty) throw Refused("the posting has no lines");
+  to_stderr(v.text);
+  throw Refused("the lines were refused");
+}
+
+//! opening CO add|lines|delete|list: the list of opening postings without its screen.
+int opening(const std::vector<std::string>& args) {
+  if (args.size() < 2) throw UsageError("opening CO add|lines|delete|list ...");
+  Company company(args[0]);
+  const std::string& what = args[1];
+  const std::string ev = opening_year();
+  closing::OpeningVisit visit;
+  if (what == "list") {
+    if (args.size() != 2) throw UsageError("opening CO list");
+    std::cout << "Azon.,Kelte,Könyvelés,Esemény,Bizonylat szám\n";
+    for (const closing::OpeningRow& r : closing::opening_postings(ev))
+      std::cout << r.tazon << ',' << r.kelte << ',' << r.konyveles << ',' << posttool::csv(rt::core::left(r.szoveg, 20)) << ','
+                << posttool::csv(r.bizszam) << '\n';
+    return 0;
+  }
+  if (what == "delete") {
+    if (args.size() != 3) throw UsageError("opening CO delete ID");
+    if (!closing::delete_opening_posting(rt::core::padr(args[2], 6))) throw Refused("no opening posting " + args[2]);
+    visit.made(rt::core::padr(args[2], 6), "");
+    visit.deleted(rt::core::padr(args[2], 6));
+    closing::leave_opening_list(ev, visit);
+    return 0;
+  }
+  if (what == "lines") {
+    if (args.size() < 3) throw UsageError("opening CO lines ID --t ... --k ...");
+    const std::string id = rt::core::padr(args[2], 6);
+    const std::vector<closing::OpeningRow> rows = closing::opening_postings(ev);
+    if (!std::any_of(rows.begin(), rows.end(), [&](const closing::OpeningRow& r) { return r.tazon == id; }))
+      throw Refused("no opening posting " + args[2]);
+    const std::vector<posting::KontirSor> lines = kontir_of(parse(args, 3));
+    closing::mark_opening_accounts(true);
+    check_opening(lines, [&] { closing::leave_opening_list(ev, visit); });
+    if (!closing::store_opening_lines(id, lines)) throw Refused(to_utf8(std::string(posting::kTorolveMeanwhile)));
+    closing::leave_opening_list(ev, visit);
+    return 0;
+  }
+  if (what != "add") throw UsageError("opening CO add|lines|delete|list ...");
+  const Options o = parse(args, 2);
+  closing::OpeningHeader h{o.get("kelte"), o.get("konyveles", o.get("kelte")), to852(o.get("szoveg")), to852(o.get("bizszam"))};
+  const closing::Verdict verdict = closing::check_opening_header(h, ev);
+  for (const std::string& w : verdict.warnings) to_stderr(w);
+  if (!verdict.ok()) {
+    for (const std::string& r : verdict.refusals) to_stderr(r);
+    throw Refused("the header was refused");
+  }
+  std::string naplo = to852(rt::core::upper(o.get("journal")));
+  if (naplo.empty()) naplo = closing::single_general_journal().value_or("");
+  if (naplo.empty()) throw Refused("Nem választott Vegyes naplót!");
+  const std::vector<posting::KontirSor> lines = kontir_of(o);
+  closing::mark_opening_accounts(true);
+  const std::string id = closing::new_opening_posting(naplo, ev, h);
+  visit.made(id, h.kelte);
+  check_opening(lines, [&] {
+    closing::delete_opening_posting(id);
+    visit.deleted(id);
+    closing::leave_opening_list(ev, visit);
+    std::cerr << "posttool: opening posting " << id << " deleted again\n";
+  });
+  if (!closing::store_opening_lines(id, lines)) throw Refused(to_utf8(std::string(posting::kTorolveMeanwhile)));
+  closing::leave_opening_list(ev, visit);
+  std::cout << id << '\n';
+  return 0;
+}
+
+// ---- The opening analytics -------------------------------------------------------------------------
+
+//! Warnings on standard error; refusals too, then the command is refused.
+void tell(const closing::Verdict& v, const std::string& what) {
+  for (const std::string& w : v.warnings) to_stderr(w);
+  if (v.ok()) return;
+  for (const std::string& r : v.refusals) to_stderr(r);
+  throw Refused(what + " was refused");
+}
+
+double number_of(const Options& o, const std::string& name, double fallback) {
+  const std::string v = o.get(name);
+  return v.empty() ? fallback : amount_of(v, "--" + name + " " + v);
+}
+
+//! The invoice options over `inv` (a change keeps what is not given).
+void invoice_options(const Options& o, closing::OpeningInvoice& inv) {
+  const auto set = [&o](const std::string& name, std::string& field, bool upper = false) {
+    if (!o.single.contains(name)) return;
+    field = to852(o.get(name));
+    if (upper) field = rt::core::upper(field);
+  };
+  set("kelte", inv.kelte);
+  set("konyveles", inv.konyveles);
+  set("teljdat", inv.teljdat);
+  set("fizhat", inv.fizhat);
+  set("fizmod", inv.fizmod, true);
+  set("szoveg", inv.szoveg);
+  set("bizszam", inv.bizszam);
+  set("hivszam", inv.hivszam, true);
+  set("partner", inv.kod, true);
+  set("szamla", inv.szamla, true);
+  set("dnem", inv.dnem, true);
+  set("pforg", inv.pforg, true);
+  inv.arf = number_of(o, "arf", inv.arf);
+  inv.kiegy = number_of(o, "kiegy", inv.kiegy);
+  inv.dkiegy = number_of(o, "dkiegy", inv.dkiegy);
+  inv.arfkulonb = number_of(o, "arfkulonb", inv.arfkulonb);
+  inv.pf_afa = number_of(o, "pfafa", inv.pf_afa);
+}
+
+//! nyitoanal CO add|line|change|delete: the opening invoices and their lines without a screen.
+int nyitoanal(const std::vector<std::string>& args) {
+  if (args.size() < 3) throw UsageError("nyitoanal CO add|line|change|delete ...");
+  Company company(args[0]);
+  const std::string& what = args[1];
+  const auto invoice = [](const std::string& id) {
+    std::optional<closing::OpeningInvoice> inv = closing::opening_invoice(rt::core::padr(id, 6));
+    if (!inv) throw Refused("no opening invoice " + id);
+    return *inv;
+  };
+  const auto refused_if = [](const std::string& refusal) {
+    if (refusal.empty()) return;
+    to_stderr(refusal);
+    throw Refused("refused");
+  };
+  if (what == "add" || what == "change") {
+    closing::OpeningInvoice inv;
+    if (what == "add") inv.v_sz = rt::core::upper(args[2]);
+    else inv = invoice(args[2]);
+    invoice_options(parse(args, 3), inv);
+    tell(closing::check_opening_invoice(inv), "the invoice");
+    refused_if(closing::save_opening_invoice(inv));
+    if (what == "add") std::cout << inv.ny_fejazon << '\n';
+    return 0;
+  }
+  if (what == "line") {
+    const closing::OpeningInvoice inv = invoice(args[2]);
+    const Options o = parse(args, 3);
+    closing::OpeningInvoiceLine line;
+    line.afamod = rt::core::upper(o.get("afamod"));
+    line.afakulcs = rt::core::upper(o.get("afakulcs", line.afakulcs));
+    line.t_afakulcs = rt::core::upper(o.get("tafakulcs"));
+    for (std::string rows = o.get("afasor"); !rows.empty();) {
+      const std::size_t comma = rows.find(',');
+      line.afasor.push_back(rt::core::padr(rows.substr(0, comma), 4));
+      rows = comma == std::string::npos ? "" : rows.substr(comma + 1);
+    }
+    line.netto = number_of(o, "netto", 0);
+    line.afa = number_of(o, "afa", 0);
+    line.dnetto = number_of(o, "dnetto", 0);
+    line.dafa = number_of(o, "dafa", 0);
+    tell(closing::check_opening_line(inv, line), "the line");
+    refused_if(closing::save_opening_line(inv.ny_fejazon, line));
+    std::cout << line.ny_tetazon << '\n';
+    return 0;
+  }
+  if (what == "delete") {
+    if (args.size() > 4) throw UsageError("nyitoanal CO delete ID [LINE]");
+    if (args.size() == 4) refused_if(closing::delete_opening_line(rt::core::padr(args[2], 6), args[3]));
+    else refused_if(closing::delete_opening_invoice(rt::core::padr(args[2], 6)));
+    return 0;
+  }
+  throw UsageError("nyitoanal CO add|line|change|delete ...");
+}
+
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&);
@@ -666,7 +873,8 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"archive", posttool::archive_year}, {"check", posttool::check_command},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
                             {"account", account}, {"invoices", posttool::invoices_command},
-                            {"import", posttool::import_command}};
+                            {"import", posttool::import_command}, {"start", start}, {"opening", opening},
+                            {"nyitoanal", nyitoanal}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -701,6 +909,16 @@ int usage() {
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
                "  posttool open CO YEAR --date yyyymmdd [--journal J]\n"
+               "  posttool start CO YEAR\n"
+               "  posttool opening CO add --kelte yyyymmdd [--konyveles --szoveg --bizszam --journal J] --t ACC=HUF ... --k ...\n"
+               "  posttool opening CO lines ID --t ACC=HUF ... --k ...\n"
+               "  posttool opening CO delete ID\n"
+               "  posttool opening CO list\n"
+               "  posttool nyitoanal CO add E|S --kelte D --hivszam R --partner P --szamla A [--konyveles --teljdat --fizhat\n"
+               "           --fizmod --szoveg --bizszam --pforg --dnem --arf --kiegy --dkiegy --arfkulonb --pfafa]\n"
+               "  posttool nyitoanal CO line ID --afamod C --afakulcs K [--tafakulcs K --afasor R1,R2,R3] --netto X --afa X\n"
+               "           [--dnetto X --dafa X]\n"
+               "  posttool nyitoanal CO change ID [...] | delete ID [LINE]\n"
                "  posttool archive CO YEAR --without-backup\n"
                "  posttool backup CO [--drive X] [--archive YEAR]\n"
                "  posttool restore CO ZIP [--as CODE NAME | --query] [--times]\n"
