@@ -126,73 +126,6 @@ int row_info(WorkArea& tabla) {
   return v.is_number() ? static_cast<int>(v.as_number()) : 0;
 }
 
-// An "R" value (yyyymm) as printed: "yyyy.mm", nothing when empty.
-std::string year_month(const Value& v) {
-  const std::string t = v.is_text() ? alltrim(v.as_text()) : std::string();
-  return t.empty() ? std::string() : rt::core::left(t, 4) + "." + rt::core::substr(t, 5, 2);
-}
-
-// A memo as the grid takes it: each hard line break (CR LF, or a line feed that no soft-break
-// byte leads) becomes the grid's paragraph mark, while the editor's soft breaks stay for the
-// grid to re-flow, so a paragraph wraps to the cell and not where the editor wrapped it.
-std::string memo_paragraphs(std::string_view memo) {
-  constexpr char kParagraphMark = 28;
-  std::string out;
-  out.reserve(memo.size());
-  for (std::size_t i = 0; i < memo.size(); ++i) {
-    const char c = memo[i];
-    if (c == '\r' && i + 1 < memo.size() && memo[i + 1] == '\n') {
-      out += kParagraphMark;
-      ++i;
-    } else if (c == '\n' && (i == 0 || memo[i - 1] != rt::widgets::kSoftBreak[0])) {
-      out += kParagraphMark;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// The printed text of a cell of the current row, and how it stands in its cell.
-struct PrintedCell {
-  std::string text;
-  int align = 0;
-};
-
-PrintedCell printed_cell(Column column, int screen_width) {
-  WorkArea& tabla = area("TABLA");
-  const ColumnParam p = CELLAPARAM(column);
-  const Value v = CELLAADAT(column);
-  if (std::string_view("SCKAE").find(p.type) != std::string_view::npos) {
-    const std::string t = v.is_text() ? v.as_text() : std::string();
-    if (alltrim(t).empty()) {
-      const char mark = cell_mark(column);
-      return {mark == ' ' ? std::string() : std::string(1, mark), 6};
-    }
-    if (row_info(tabla) == 9) return {{}, p.type == 'S' ? 2 : 0};
-    if (p.type == 'S') return {alltrim(t), 2};
-    if (p.type == 'A') return {alltrim(rt::core::transform(Value(alltrim(t)), PIC_FORM(screen_width, 'A', p.length, 0, 1))), 0};
-    if (p.type == 'E') return {memo_paragraphs(t), 0};
-    return {alltrim(t), 0};
-  }
-  switch (p.type) {
-    case 'N':
-    case 'M':
-    case 'Z': {
-      const double n = v.is_number() ? v.as_number() : 0;
-      if (p.type == 'Z' && n == 0) return {{}, 2};
-      std::string picture = PIC_FORM(screen_width, p.type, p.length, p.decimals, 1);
-      std::replace(picture.begin(), picture.end(), ',', ' ');
-      return {alltrim(rt::core::transform(Value::number(n, p.decimals), picture)), 2};
-    }
-    case 'D': {
-      const rt::core::DayNumber day = v.is_date() ? v.as_date() : 0;
-      return {day == 0 ? std::string() : rt::core::date_to_display(day), 2};
-    }
-    case 'R': return {year_month(v), 2};
-    default: return {v.is_text() ? alltrim(v.as_text()) : v.to_display(), 0};
-  }
-}
 
 // The lines of a text parted at its line feeds.
 std::vector<std::string> lines_of(std::string_view text) {
@@ -216,7 +149,7 @@ std::string measured_text(Column column) {
     case 'M':
     case 'Z': return services::ERTEK_STRING(v, " ") + "ww";
     case 'D': return (v.is_date() && v.as_date() != 0 ? rt::core::dtos(v.as_date()) : std::string()) + "w";
-    case 'R': return year_month(v) + "W";
+    case 'R': return printed_year_month(v) + "W";
     default: break;
   }
   std::string t = v.is_text() ? v.as_text() : v.to_display();
@@ -458,7 +391,7 @@ void TABLA(TPrinterBase& p, bool toner) {
     const int screen_width = params.widths[static_cast<std::size_t>(i)];
     const char type = nth(params.types, i + 1);
     docout::TGridColumn& c = grid.addColumn([column, screen_width](docout::TGridColumn& cell, int, int, docout::TGrid&) {
-      const PrintedCell shown = printed_cell(column, screen_width);
+      const PrintedCell shown = printed_cell(column, screen_width, false);
       cell.align = shown.align;
       const char info = nth(text_field(area("TABLA"), "CELLAINFO"), column.number());
       cell.font = grid_font(info == '4' || info == '5' ? kBold : kNormal);
