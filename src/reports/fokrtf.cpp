@@ -655,8 +655,9 @@ RtfOutcome write_rtf_document(std::string_view code, const fs::Path& target, con
   const bool landscape = !manual && !letter && landscape_report();
   if (std::optional<std::string> missing = missing_template(needed_templates(code, landscape)))
     return {Status::no_template, *missing};
-  if (!fs::make_dir(target.parent_path())) return {Status::not_opened, {}};
-  fs::ReplacingFile file(target);
+  const fs::Path full = std::filesystem::absolute(target);
+  if (!fs::make_dir(full.parent_path())) return {Status::not_opened, {}};
+  fs::ReplacingFile file(full);
   if (!file.ok()) return {Status::not_opened, rt::core::utf8_to_cp852(file.error())};
   RtfDocument doc{.file = &file, .toner_saving = !manual && toner_saving()};
   if (manual) {

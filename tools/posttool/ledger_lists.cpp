@@ -2,6 +2,7 @@
 #include "ledger_lists.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -16,6 +17,7 @@
 #include "ledger/fkartondev.h"
 #include "ledger/fkivonat.h"
 #include "ledger/fkivonatdev.h"
+#include "reports/fokrtf.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
 #include "runtime/core/codepage.h"
@@ -212,8 +214,45 @@ void print_tables() {
 
 }  // namespace
 
-int report(const std::vector<std::string>& args) {
-  if (args.size() < 2) throw UsageError("report CO LIST ...");
+namespace {
+
+//! Takes the flag `name` (an option without a value) out of `args`; whether it was there.
+bool take_flag(std::vector<std::string>& args, const std::string& name) {
+  const auto it = std::find(args.begin(), args.end(), name);
+  if (it == args.end()) return false;
+  args.erase(it);
+  return true;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+//! The open report (or the manual) as an RTF document through F2's writer; 1 with the reason
+//! when it cannot be written.
+int write_document(std::string_view code, const std::string& file) {
+  const reports::RtfOutcome outcome = reports::write_rtf_document(code, file);
+  if (outcome.ok()) return 0;
+  std::cerr << "cannot write " << file;
+  if (!outcome.reason.empty()) std::cerr << ": " << rt::core::cp852_to_utf8(outcome.reason);
+  std::cerr << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int manual(const std::vector<std::string>& args) {
+  if (args.empty()) throw UsageError("manual CO --rtf FILE");
+  HeadlessStation station = station_on(args[0]);
+  const std::string file = parse(args, 1).get("rtf");
+  if (file.empty()) throw UsageError("manual CO --rtf FILE");
+  return write_document(reports::kManualDocument, file);
+}
+
+int report(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool times = take_flag(args, "--times");
+  if (args.size() < 2) throw UsageError("report CO LIST [answers] [--rtf FILE [--times]]");
   HeadlessStation station = station_on(args[0]);
   const Options o = parse(args, 2);
   const int language = whole(o, "lang", 0, 0, 2);
@@ -221,10 +260,19 @@ int report(const std::vector<std::string>& args) {
   services::clear_list_lines();
   services::lista_state().LNYELV = language;
   reports::ListRun run(rt::core::upper(args[1]), list.report_id, reports::ListRun::Begin::kTablesOnly);
+  const auto filling = std::chrono::steady_clock::now();
   const std::string memo = list.rows();
+  const double filled = seconds_since(filling);
   if (!memo.empty()) std::cerr << "entries without performance date: " << rt::core::cp852_to_utf8(memo) << '\n';
-  print_tables();
-  return 0;
+  const std::string rtf = o.get("rtf");
+  if (rtf.empty()) {
+    print_tables();
+    return 0;
+  }
+  const auto writing = std::chrono::steady_clock::now();
+  const int status = write_document(list.report_id, rtf);
+  if (times) std::cout << "fill " << filled << " s\nwrite " << seconds_since(writing) << " s\n";
+  return status;
 }
 
 // ---- export -----------------------------------------------------------------------------------

@@ -31,8 +31,13 @@
 
 namespace posttool {
 
-//! `posttool report` (rule 1); throws UsageError or Refused as main.cpp expects.
+//! `posttool report` (rule 1); throws UsageError or Refused as main.cpp expects. With
+//! `--rtf FILE` the filled tables go into the RTF document F2 writes, without the name window;
+//! exit 1 with the reason when it cannot be written; `--times` prints fill and write apart.
 int report(const std::vector<std::string>& args);
+
+//! `posttool manual CO --rtf FILE`: the program folder's manual as the RTF document.
+int manual(const std::vector<std::string>& args);
 
 //! `posttool export` (rules 3 and 4).
 int export_journal(const std::vector<std::string>& args);

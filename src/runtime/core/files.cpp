@@ -222,7 +222,7 @@ std::string reason_of(int error) { return std::strerror(error != 0 ? error : EIO
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const Path& target) : target_(resolve(target)) {
+ReplacingFile::ReplacingFile(const Path& target) : target_(resolve(std::filesystem::absolute(target))) {
   const Path folder = target_.parent_path();
   const std::string hidden = "." + target_.filename().string() + ".";
   // Rule 3: what a killed writer of this name left goes now.
