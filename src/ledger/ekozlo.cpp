@@ -2,10 +2,13 @@
 #include "ledger/ekozlo.h"
 
 #include <cmath>
+#include <tuple>
 #include <set>
 
 #include "framework/procedfok.h"
 #include "posting/szamlainfo.h"
+#include "reports/foktablakez.h"
+#include "reports/list_run.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/numfmt.h"
@@ -13,6 +16,8 @@
 #include "runtime/core/value.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
+#include "services/ujfokpr_lista.h"
+#include "services/ujfokpr_listabeall.h"
 
 namespace ledger {
 
@@ -343,6 +348,103 @@ void CEGSZURES_ALKALMAZ(LetterCollection& c, LetterFilter filter, double thresho
     p.mark = marked ? "*" : "";
   }
   CEGOSSZESEN(c, std::nullopt, true, true, threshold);
+}
+
+// ---- The letters' tables -------------------------------------------------------------------------
+
+namespace {
+
+// The report tables of `code` under a new prefix, open with the prefix as their owner.
+reports::LetterReport letter_report(std::string_view code) {
+  services::clear_list_lines();
+  std::string prefix;
+  services::LISTATABLA(prefix, code);
+  try {
+    reports::open_report_tables(prefix, prefix, code);
+  } catch (...) {
+    framework::LISTATABLAZARAS(prefix, prefix);
+    throw;
+  }
+  return {prefix, prefix};
+}
+
+std::string flevel_text(std::string_view field) {
+  WorkArea* flevel = rt::dbf::workspace().find("FLEVEL");
+  return flevel == nullptr || flevel->eof() ? std::string() : text(*flevel, field);
+}
+
+Value amount(double v) { return Value::number(round2(v), 2); }
+
+Value day_of(std::string_view yyyymmdd) {
+  return alltrim(yyyymmdd).empty() ? Value::date(0) : Value::date(rt::core::stod(std::string(yyyymmdd)));
+}
+
+}  // namespace
+
+reports::LetterReport CEGSZAMLAI(LetterCollection& c, const LetterAnswers& answers, int entry) {
+  const reports::LetterReport report = letter_report(kLetterInvoiceReport);
+  // A version that leaves a head blank keeps the shipped caption.
+  const std::pair<const char*, const char*> heads[] = {{"2B", "M13"}, {"2C", "M14"}, {"2D", "M16"}, {"2E", "M6"}, {"2F", "M7"}};
+  for (const auto& [cell, field] : heads)
+    if (const std::string t = flevel_text(field); !t.empty()) reports::heading_text(cell, t);
+  const reports::LetterPartner& who = c.CEGEK.at(static_cast<std::size_t>(entry - 1));
+  using reports::ADATBEIR;
+  using reports::RowSpec;
+  using reports::TABLASOR;
+  for (const LetterInvoice& r : c.invoices(who.code)) {
+    const bool equal = round2(r.ertek1) == round2(r.ertek2);
+    if (r.jel1 != "*" && !(equal && answers.settled == "I")) continue;
+    const bool outgoing = r.jel == "E";
+    // The side of the invoice's value; its settlements stand on the other.
+    const char own = outgoing ? 'E' : 'F', other = outgoing ? 'F' : 'E';
+    TABLASOR();
+    ADATBEIR("A", Value("Számla"_852));
+    ADATBEIR("B", Value(r.bizszam));
+    ADATBEIR("C", day_of(r.kelte));
+    ADATBEIR("D", day_of(r.fizhat));
+    ADATBEIR(own, amount(r.ertek1));
+    for (const LetterSettlement& k : c.settlements(r.rec)) {
+      TABLASOR();
+      if (k.kelte.empty()) {
+        ADATBEIR("A", Value(flevel_text("M18")));
+      } else {
+        ADATBEIR("A", Value(flevel_text("M17")));
+        ADATBEIR("B", Value(k.bizszam));
+        ADATBEIR("C", day_of(k.kelte));
+      }
+      ADATBEIR(other, amount(k.ertek));
+    }
+    TABLASOR(RowSpec{.cell_info = "44444444"});
+    ADATBEIR("A", Value(flevel_text("M19")));
+    ADATBEIR(own, amount(r.ertek1));
+    ADATBEIR(other, amount(r.ertek2));
+    if (equal) {
+      TABLASOR(RowSpec{.types = outgoing ? "CCDDNZ" : "CCDDZN", .cell_info = "5555555"});
+      ADATBEIR("A", Value(flevel_text("M8")));
+      ADATBEIR(own, amount(0));
+      continue;
+    }
+    TABLASOR(RowSpec{.cell_info = "5555555"});
+    ADATBEIR("A", Value(flevel_text("M8")));
+    const double open = r.ertek1 - r.ertek2;
+    ADATBEIR(open > 0 ? own : other, amount(std::fabs(open)));
+  }
+  return report;
+}
+
+reports::LetterReport CEGEGYENLEGTABLA(LetterCollection& c, int entry) {
+  const reports::LetterReport report = letter_report(kLetterBalanceReport);
+  const reports::LetterPartner& who = c.CEGEK.at(static_cast<std::size_t>(entry - 1));
+  const std::string currency = who.currency.value_or("");
+  const std::tuple<const char*, double, const char*> rows[] = {
+      {"M6", who.invoiced, ""}, {"M7", who.settled, ""}, {"M8", who.invoiced - who.settled, "555555"}};
+  for (const auto& [field, value, style] : rows) {
+    reports::TABLASOR(reports::RowSpec{.cell_info = style});
+    reports::ADATBEIR("A", Value(flevel_text(field) + ":"));
+    reports::ADATBEIR("B", amount(value));
+    reports::ADATBEIR("C", Value(currency));
+  }
+  return report;
 }
 
 }  // namespace ledger

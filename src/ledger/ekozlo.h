@@ -105,4 +105,20 @@ void CEGOSSZESEN(LetterCollection& c, std::optional<std::size_t> entry, bool onl
 //! then the invoices of the marked partners re-marked and their totals recomputed.
 void CEGSZURES_ALKALMAZ(LetterCollection& c, LetterFilter filter, double threshold);
 
+// ---- The letters' tables ---------------------------------------------------------------------
+
+//! The report ids of a letter's invoice table and balance table.
+inline constexpr std::string_view kLetterInvoiceReport = "FLEVELSZ";
+inline constexpr std::string_view kLetterBalanceReport = "FLEVELEG";
+
+//! CEGSZAMLAI: the invoice table of CEGEK entry `entry` (from 1) as report "FLEVELSZ" under a
+//! new prefix, its tables open exclusive with the prefix as owner; its column heads are the
+//! texts of the `flevel` row the area FLEVEL stands on, where it has them. An invoice is
+//! listed when marked, or when settled and `answers.settled` is "I".
+reports::LetterReport CEGSZAMLAI(LetterCollection& c, const LetterAnswers& answers, int entry);
+
+//! CEGEGYENLEGTABLA: the three-row balance table of CEGEK entry `entry` (from 1) as report
+//! "FLEVELEG", made and opened as CEGSZAMLAI's; only for a partner of one currency.
+reports::LetterReport CEGEGYENLEGTABLA(LetterCollection& c, int entry);
+
 }  // namespace ledger

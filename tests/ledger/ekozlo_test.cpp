@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "../reports/report_rows.h"
 #include "../services/company_tables.h"
+#include "framework/procedfok.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/numfmt.h"
@@ -215,6 +217,67 @@ TEST_F(EkozloTest, AnEmptyCollectionEndsWithItsMessage) {
   // The work tables go with the collection.
   for (const auto& e : std::filesystem::directory_iterator(dir()))
     EXPECT_FALSE(e.path().filename().string().starts_with("EK")) << e.path();
+}
+
+// The letter's tables over the shipped templates and the shipped "*" text: each kind of
+// invoice gives its rows, each amount on its side.
+TEST_F(EkozloTest, TheLetterTablesPutEachAmountOnItsSide) {
+  const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+  for (const char* name : {"tablafej", "tabfej", "tabla", "cellak", "forditas"})
+    for (const char* ext : {".dbf", ".fpt", ".cdx"})
+      if (std::filesystem::exists(etalon / (std::string(name) + ext)))
+        std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext));
+  for (const char* f : {"flevel.dbf", "flevel.fpt"}) std::filesystem::copy_file(etalon / f, dir() / f);
+  post({
+      {"000001", "E00", "A", "A1", "20260110", {{"311", 12700}}, {{"911", 12700}}, {{"FIZHAT", "20260125"}}},
+      {"000002", "B00", "A", "A1", "20261130", {{"384", 5000}}, {{"311", 5000}}},
+      {"000003", "S00", "A", "A2", "20260201", {{"521", 10000}}, {{"454", 10000}}},
+      {"000004", "B00", "A", "A2", "20260301", {{"454", 10000}}, {{"384", 10000}}},
+      {"000005", "E00", "A", "A3", "20260301", {{"311", 1000}}, {{"911", 1000}}},
+      {"000006", "B00", "A", "A3", "20260320", {{"384", 1500}}, {{"311", 1500}}},
+  });
+  add("anal_fej", {{{"NY_FEJAZON", "000001"}, {"HIVSZAM", "O1"}, {"V_SZ", "S"}, {"KOD", "A"}, {"KELTE", "20251201"},
+                    {"DNEM", "HUF"}, {"KIEGY", "0"}}});
+  add("anal_tet", {{{"NY_FEJAZON", "000001"}, {"NY_TETAZON", "001"}, {"NETTO", "5000"}}});
+  framework::DBOPEN("EKOZLOTEST", "flevel", dir(), "FLEVEL");
+  framework::current_area().go_top();
+  LetterCollection c;
+  LetterAnswers a = answers({"A"});
+  ASSERT_EQ(FLEV_KIGYUJT(c, a), "");
+  for (const std::string settled : {"N", "I"}) {
+    a.settled = settled;
+    const reports::LetterReport invoices = CEGSZAMLAI(c, a, 1);
+    EXPECT_EQ(invoices.owner, invoices.prefix);
+    // Incoming opening invoice with its undated earlier settlement of 0; an outgoing invoice
+    // part paid; the settled purchase only with "I", its balance 0 in F; an overpaid sale.
+    std::vector<std::string> expected = {
+        "CCDDZZ 0 |Számla||2025.12.01||0|5000",
+        "CCDDZZ 0 |Korábbi kiegyenlítés",
+        "CCDDZZ 0 44444444|Számla összesen||||0|5000",
+        "CCDDZZ 0 5555555|Egyenleg||||0|5000",
+        "CCDDZZ 0 |Számla|B-000001|2026.01.10|2026.01.25|12700",
+        "CCDDZZ 0 |Kiegyenlítés|B-000002|2026.11.30||0|5000",
+        "CCDDZZ 0 44444444|Számla összesen||||12700|5000",
+        "CCDDZZ 0 5555555|Egyenleg||||7700",
+    };
+    if (settled == "I")
+      expected.insert(expected.end(), {"CCDDZZ 0 |Számla|B-000003|2026.02.01||0|10000",
+                                       "CCDDZZ 0 |Kiegyenlítés|B-000004|2026.03.01||10000",
+                                       "CCDDZZ 0 44444444|Számla összesen||||10000|10000", "CCDDZN 0 5555555|Egyenleg"});
+    expected.insert(expected.end(), {"CCDDZZ 0 |Számla|B-000005|2026.03.01||1000",
+                                     "CCDDZZ 0 |Kiegyenlítés|B-000006|2026.03.20||0|1500",
+                                     "CCDDZZ 0 44444444|Számla összesen||||1000|1500",
+                                     "CCDDZZ 0 5555555|Egyenleg||||0|500"});
+    EXPECT_EQ(reports::testing::report_rows({.last = 'F', .cell_info = true}), expected) << settled;
+    // The heads are the version's texts.
+    EXPECT_EQ(rt::core::cp852_to_utf8(reports::TNEV("2E")), "Számlázott összeg");
+    framework::LISTATABLAZARAS(invoices.owner, invoices.prefix);
+  }
+  const reports::LetterReport balance = CEGEGYENLEGTABLA(c, 1);
+  const std::vector<std::string> expected = {"CNC 0 |Számlázott összeg:|-1300|HUF", "CNC 0 |Kiegyenlített összeg:|-3500|HUF",
+                                             "CNC 0 555555|Egyenleg:|2200|HUF"};
+  EXPECT_EQ(reports::testing::report_rows({.last = 'C', .cell_info = true}), expected);
+  framework::LISTATABLAZARAS(balance.owner, balance.prefix);
 }
 
 }  // namespace
