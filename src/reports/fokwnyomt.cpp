@@ -526,22 +526,20 @@ void WFKONYV(std::string document) {
 namespace reports {
 namespace {
 
-// The flevel row of a letter version, else the shipped "*" one; false when neither exists.
+// The flevel row of a letter version, else the shipped "*" one; false when neither exists. A
+// blank version is a version like any other: a blank FLEV finds the row of blank code.
 bool letter_version(WorkArea& flevel, std::string_view version) {
   const std::string wanted = alltrim(version);
-  for (const std::string& kod : {wanted, std::string("*")}) {
-    if (kod.empty()) continue;
+  for (const std::string& kod : {wanted, std::string("*")})
     for (flevel.go_top(); !flevel.eof(); flevel.skip(1))
       if (alltrim(text_field(flevel, "KOD")) == kod) return true;
-  }
   return false;
 }
 
 bool vsz_seek(WorkArea& vsz, std::string_view code) {
-  const std::string wanted = alltrim(code);
-  for (vsz.go_top(); !vsz.eof(); vsz.skip(1))
-    if (alltrim(text_field(vsz, "KOD")) == wanted) return true;
-  return false;
+  rt::dbf::AreaIndex& index = framework::area_index(vsz);
+  index.set_order("kod");
+  return index.seek(rt::core::upper(rt::core::padr(alltrim(code), 10)), true) && !vsz.eof();
 }
 
 // A report of the letter has rows besides its rule rows.
@@ -557,14 +555,7 @@ std::string with_date(std::string_view text, rt::core::DayNumber day) {
 }
 
 void line_if_set(TPrinterBase& p, const std::string& text) {
-  if (!alltrim(text).empty()) p.TextOut(alltrim(text), true);
-}
-
-// Rule 5: the postcode and town line and the street line stand in every address block, empty
-// or not, so that the blocks below them keep their place on the letter.
-void address_lines(TPrinterBase& p, WorkArea& who) {
-  p.TextOut(alltrim(alltrim(text_field(who, "IRSZ")) + " " + alltrim(text_field(who, "VAROS"))), true);
-  p.TextOut(alltrim(text_field(who, "UTCA")), true);
+  if (!text.empty()) p.TextOut(text, true);
 }
 
 std::string masked_account(std::string_view account) {
@@ -573,32 +564,35 @@ std::string masked_account(std::string_view account) {
   return shown;
 }
 
-void sender_block(TPrinterBase& p, WorkArea& partner) {
+std::string trimmed(WorkArea& area, const char* field) { return alltrim(text_field(area, field)); }
+
+// Rule 5: the postcode and town line and the street line stand in every address block, empty
+// or not, so that the blocks below them keep their place on the letter.
+void sender_block(TPrinterBase& p, const LetterSender& s) {
   font(p, 11, kBold);
-  p.TextOut(alltrim(text_field(partner, "NEV")), true);
+  p.TextOut(s.name, true);
   font(p, 10, kNormal);
-  line_if_set(p, text_field(partner, "ORSZAG"));
-  address_lines(p, partner);
-  if (!alltrim(text_field(partner, "BANK2")).empty())
-    p.TextOut(alltrim(alltrim(text_field(partner, "BANK1")) + " " + masked_account(text_field(partner, "BANK2"))), true);
-  line_if_set(p, text_field(partner, "ADOIG"));
-  line_if_set(p, text_field(partner, "UZ_NEV"));
-  if (!alltrim(text_field(partner, "TEL1")).empty()) p.TextOut("Tel.: " + alltrim(text_field(partner, "TEL1")), true);
+  line_if_set(p, s.country);
+  p.TextOut(s.town, true);
+  p.TextOut(s.street, true);
+  line_if_set(p, s.account);
+  line_if_set(p, s.tax);
+  line_if_set(p, s.contact);
+  if (!s.phone.empty()) p.TextOut("Tel.: " + s.phone, true);
   p.NewLine();
   p.NewLine();
 }
 
-void addressee_block(TPrinterBase& p, WorkArea& vsz) {
-  const std::string name = alltrim(text_field(vsz, "NEV"));
+void addressee_block(TPrinterBase& p, const LetterAddressee& a) {
   font(p, 11, kBold);
-  p.TextOut(name, true);
+  p.TextOut(a.name, true);
   font(p, 10, kNormal);
-  line_if_set(p, text_field(vsz, "ORSZAG"));
-  address_lines(p, vsz);
-  const std::string to = alltrim(text_field(vsz, "CIMZETT"));
-  if (!to.empty() && to != name) {
+  line_if_set(p, a.country);
+  p.TextOut(a.town, true);
+  p.TextOut(a.street, true);
+  if (!a.to.empty()) {
     font(p, 11, kBold);
-    p.TextOut(to, true);
+    p.TextOut(a.to, true);
     font(p, 10, kNormal);
   }
   for (int i = 0; i < 3; ++i) p.NewLine();
@@ -612,6 +606,44 @@ void FLEVELHEADER(TPrinterBase& p, bool) {
   for (int i = 0; i < 3; ++i) p.NewLine();
 }
 
+std::string missing_partner_message(const std::vector<std::string>& codes) {
+  std::string joined;
+  for (const std::string& code : codes) joined += (joined.empty() ? "" : ", ") + code;
+  return "Nem készült levél, a partner hiányzik a törzsből: "_852 + joined;
+}
+
+LetterData letter_data(const LetterRun& run, const LetterPartner& who) {
+  WorkArea& partner = area("PARTNER");
+  WorkArea& vsz = area("VSZ");
+  WorkArea& flevel = area("FLEVEL");
+  LetterData d;
+  d.partner_found = vsz_seek(vsz, who.code);
+  letter_version(flevel, d.partner_found ? text_field(vsz, "FLEV") : std::string());
+  auto town = [](WorkArea& a) { return alltrim(trimmed(a, "IRSZ") + " " + trimmed(a, "VAROS")); };
+  d.sender = {.name = trimmed(partner, "NEV"),
+              .country = trimmed(partner, "ORSZAG"),
+              .town = town(partner),
+              .street = trimmed(partner, "UTCA"),
+              .account = trimmed(partner, "BANK2").empty()
+                             ? std::string()
+                             : alltrim(trimmed(partner, "BANK1") + " " + masked_account(text_field(partner, "BANK2"))),
+              .tax = trimmed(partner, "ADOIG"),
+              .contact = trimmed(partner, "UZ_NEV"),
+              .phone = trimmed(partner, "TEL1")};
+  if (d.partner_found) {
+    d.addressee = {.name = trimmed(vsz, "NEV"), .country = trimmed(vsz, "ORSZAG"), .town = town(vsz),
+                   .street = trimmed(vsz, "UTCA"), .to = trimmed(vsz, "CIMZETT")};
+    if (d.addressee.to == d.addressee.name) d.addressee.to.clear();
+  }
+  d.title = alltrim(trimmed(flevel, "M3") + " " + trimmed(flevel, "M4"));
+  d.before_balance = with_date(text_field(flevel, "M5"), run._FORDULONAP);
+  d.no_invoices = with_date(text_field(flevel, "M9"), run._FORDULONAP);
+  d.with_invoices = with_date(text_field(flevel, "M10"), run._FORDULONAP);
+  d.letter_date = rt::core::date_to_display(run._LEVDAT);
+  d.closing = text_field(flevel, "M11");
+  return d;
+}
+
 void W_FLEVEL(const LetterRun& run) {
   framework::KeepSelection keep;
   bind_pdf_folder();
@@ -619,28 +651,31 @@ void W_FLEVEL(const LetterRun& run) {
   if (!p) return;
   const bool toner = toner_saving();
   first_page(*p, 15, 20, FLEVELHEADER, {});
-  WorkArea& partner = area("PARTNER");
-  WorkArea& vsz = area("VSZ");
-  WorkArea& flevel = area("FLEVEL");
   const int width = p->ClientWidth();
   bool first = true;
+  std::vector<std::string> missing;
   for (std::size_t entry = 0; entry < run.CEGEK.size(); ++entry) {
     const LetterPartner& who = run.CEGEK[entry];
     if (alltrim(who.mark).empty()) continue;
-    vsz_seek(vsz, who.code);
-    letter_version(flevel, text_field(vsz, "FLEV"));
+    const LetterData d = letter_data(run, who);
+    // Deleted by another workstation since the collection: a letter without an addressee
+    // would go nowhere.
+    if (!d.partner_found) {
+      missing.push_back(alltrim(who.code));
+      continue;
+    }
     // Every letter is a section of its own: its pages count from 1.
     if (!first) p->NewSect();
     first = false;
-    sender_block(*p, partner);
-    addressee_block(*p, vsz);
+    sender_block(*p, d.sender);
+    addressee_block(*p, d.addressee);
     font(*p, 11, kBold);
-    p->TextOut(alltrim(alltrim(text_field(flevel, "M3")) + " " + alltrim(text_field(flevel, "M4"))));
+    p->TextOut(d.title);
     font(*p, 10, kNormal);
     const int number = static_cast<int>(entry) + 1;
     if (who.currency) {
       p->NewLine();
-      WMEMO(*p, with_date(text_field(flevel, "M5"), run._FORDULONAP), p->LeftMargin, width, 4);
+      WMEMO(*p, d.before_balance, p->LeftMargin, width, 4);
       p->NewLine();
       if (run.CEGEGYENLEGTABLA) {
         const LetterReport balance = run.CEGEGYENLEGTABLA(number);
@@ -655,18 +690,18 @@ void W_FLEVEL(const LetterRun& run) {
       has_invoices = report_has_rows();
     }
     p->NewLine();
-    WMEMO(*p, with_date(text_field(flevel, has_invoices ? "M10" : "M9"), run._FORDULONAP), p->LeftMargin, width, 4);
+    WMEMO(*p, has_invoices ? d.with_invoices : d.no_invoices, p->LeftMargin, width, 4);
     for (int i = 0; i < 3; ++i) p->NewLine();
     // The date at the left, the signature line of 35 mm at the right margin, its caption under it.
     p->NewLine();
     font(*p, 10, kNormal);
-    p->TextOutAt(p->LeftMargin, p->PosY, rt::core::date_to_display(run._LEVDAT), false, false);
+    p->TextOutAt(p->LeftMargin, p->PosY, d.letter_date, false, false);
     const int line_width = p->mm2x(35);
     const int y = p->PosY - p->LineHeight + p->LineHeight / 10;
     p->setpen(0, 1, kBlack);
     p->Line(p->ClientRight() - line_width, y, p->ClientRight(), y);
     p->NewLine();
-    p->ParagraphOut(text_field(flevel, "M11"), p->ClientRight() - line_width, line_width, 6);
+    p->ParagraphOut(d.closing, p->ClientRight() - line_width, line_width, 6);
     p->NewLine();
     if (has_invoices) {
       p->NewPage();
@@ -675,6 +710,7 @@ void W_FLEVEL(const LetterRun& run) {
     if (invoices) framework::LISTATABLAZARAS(invoices->owner, invoices->prefix);
   }
   finish(*p);
+  if (!missing.empty()) framework::W_UZENET(missing_partner_message(missing));
 }
 
 }  // namespace reports

@@ -551,6 +551,12 @@ class LetterTest : public ListPrintTest {
                {{text("V1"), text("Vevő Egy Bt."), text(""), text(""), text("6720"), text("Szeged"), text("Tisza 2."), text("")},
                 {text("V2"), text("Vevő Kettő Zrt."), text("Pénzügy"), text(""), text("4025"), text("Debrecen"), text("Piac 3."), text("")},
                 {text("V3"), text("Vevő Három Kft."), text(""), text(""), text("9021"), text("Győr"), text("Duna 4."), text("1")}});
+    {
+      // The letters find the partner on its tag, as the company's vsz has it.
+      rt::dbf::WorkArea& vsz = framework::NET_USE(dir() / "vsz", true, "LETTERTEST_VSZ");
+      framework::area_index(vsz).index().create_tag("kod", "upper(kod)");
+      framework::close_area(vsz.number());
+    }
     const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
     for (const char* f : {"flevel.dbf", "flevel.fpt"}) fs::copy_file(etalon / f, dir() / f);
     {
@@ -639,6 +645,40 @@ TEST_F(LetterTest, EachMarkedPartnerGetsASectionWithItsOwnText) {
   EXPECT_NE(pages[4].find("Saját levél"), std::string::npos);
   EXPECT_TRUE(std::regex_search(pages[4], std::regex("Saját\\s+szöveg:\\s+nincs\\s+nyitott\\s+számla\\s+2026\\.12\\.31\\.")));
   EXPECT_EQ(text.find("Vevő Kilenc"), std::string::npos);
+}
+
+// A blank FLEV finds a version of blank code before the shipped one; a partner deleted since
+// the collection gets no letter, and the user is told.
+TEST_F(LetterTest, ABlankVersionIsFoundAndAMissingPartnerGetsNoLetter) {
+  {
+    rt::dbf::WorkArea& flevel = area("FLEVEL");
+    flevel.append_blank();
+    flevel.put("KOD", text(" "));
+    flevel.put("M3", text("Üres"));
+    flevel.put("M4", text("kódú"));
+    flevel.put("M9", text("Üres kódú szöveg."));
+    flevel.unlock();
+  }
+  LetterRun run;
+  run.CEGEK = {{text("V1").as_text(), std::nullopt, 0, 0, "X"}, {text("V8").as_text(), std::nullopt, 0, 0, "X"},
+               {text("v3").as_text(), std::nullopt, 0, 0, "X"}};
+  run._FORDULONAP = rt::core::date_from_ymd(2026, 12, 31);
+  run._LEVDAT = rt::core::date_from_ymd(2027, 1, 10);
+  const LetterData blank = letter_data(run, run.CEGEK[0]);
+  EXPECT_TRUE(blank.partner_found);
+  EXPECT_EQ(rt::core::cp852_to_utf8(blank.title), "Üres kódú");
+  EXPECT_EQ(rt::core::cp852_to_utf8(blank.addressee.town), "6720 Szeged");
+  EXPECT_FALSE(letter_data(run, run.CEGEK[1]).partner_found);
+  // A lower-case code finds its partner; its own version.
+  EXPECT_EQ(rt::core::cp852_to_utf8(letter_data(run, run.CEGEK[2]).title), "Saját levél");
+  feed({keys::K_ENTER, keys::K_ENTER, keys::K_ENTER});
+  W_FLEVEL(run);
+  EXPECT_TRUE(backend().ever_showed("Nem készült levél, a partner hiányzik a törzsből: V8"));
+  const std::vector<std::string> files = vorn_test::files_in(out());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string pdf = vorn_test::run_output("pdftotext -layout '" + (out() / files[0]).string() + "' -");
+  EXPECT_NE(pdf.find("Üres kódú szöveg."), std::string::npos) << pdf;
+  EXPECT_NE(pdf.find("Saját levél"), std::string::npos);
 }
 
 //! Where a word stands on the first page of a PDF: its top in points; -1 when it is not there.
