@@ -558,15 +558,24 @@ void RTF_CSEREL(RtfDocument& doc, int form, int group) { write_template(doc, Tem
 
 void CELLAELOKESZIT(RtfDocument& doc, int form, int group) { doc.cell_lines = template_lines(group, form); }
 
-void CELLABAIR(RtfDocument& doc, std::string_view name, std::string_view picture, std::string_view value) {
+namespace {
+
+// "<name>" in the first buffered line holding it replaced by RTF text as it is.
+void put_in_cell(RtfDocument& doc, std::string_view name, std::string_view rtf) {
   const std::string placeholder = "<" + std::string(name) + ">";
-  std::string shown = picture.empty() ? alltrim(value) : alltrim(rt::core::transform(Value(std::string(value)), picture));
   for (std::string& line : doc.cell_lines) {
     const std::size_t at = line.find(placeholder);
     if (at == std::string::npos) continue;
-    line.replace(at, placeholder.size(), rtf_escape(shown));
+    line.replace(at, placeholder.size(), rtf);
     return;
   }
+}
+
+}  // namespace
+
+void CELLABAIR(RtfDocument& doc, std::string_view name, std::string_view picture, std::string_view value) {
+  std::string shown = picture.empty() ? alltrim(value) : alltrim(rt::core::transform(Value(std::string(value)), picture));
+  put_in_cell(doc, name, rtf_escape(shown));
 }
 
 void CELLAATIR(RtfDocument& doc) {
@@ -647,6 +656,105 @@ void KEZIKONYVDOK(RtfDocument& doc) {
   konyv->go_to(recno);
 }
 
+namespace {
+
+constexpr std::string_view kLetterText = "{\\pard \\qj \\sb120 \\f121\\fs22 \\b0\\par";
+
+// One line of an address block: the escaped datum and the paragraph mark.
+void address_line(RtfDocument& doc, std::string_view prefix, std::string_view datum) {
+  RTFIR(doc, std::string(prefix) + rtf_escape(datum) + "\\par");
+}
+
+// The closing in the signature cell: its hard breaks as "\line ", so a closing of two lines
+// does not run together.
+std::string signature_text(std::string_view closing) {
+  std::string out;
+  std::string part;
+  const std::string marked = hard_breaks_only(closing);
+  auto flush = [&] {
+    if (!out.empty()) out += "\\line ";
+    out += rtf_escape(alltrim(part));
+    part.clear();
+  };
+  for (const char c : marked) {
+    if (c == kParagraphMark)
+      flush();
+    else
+      part += c;
+  }
+  flush();
+  return out;
+}
+
+// Whether the open letter report has rows; with `write` it goes out through RTF_TABLNY then.
+bool letter_table(RtfDocument& doc, bool write) {
+  const bool rows = report_has_rows();
+  if (rows && write) RTF_TABLNY(doc);
+  return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> RTF_FLEVEL(RtfDocument& doc, const LetterRun& run) {
+  framework::KeepSelection keep;
+  bool first = true;
+  return each_letter(run, [&](int number, const LetterPartner& who, const LetterData& d) {
+    // Step 1: every letter counts its pages from 1.
+    if (!first) RTFIR(doc, "\\sectd\\pgnrestart");
+    first = false;
+    // Step 2: the sender.
+    address_line(doc, "\\pard \\plain \\f121\\fs22\\b ", d.sender.name);
+    if (!d.sender.country.empty()) address_line(doc, "\\f121\\fs20\\b0 ", d.sender.country);
+    address_line(doc, "\\f121\\fs20\\b0 ", d.sender.town);
+    address_line(doc, "", d.sender.street);
+    for (const std::string* line : {&d.sender.account, &d.sender.tax, &d.sender.contact, &d.sender.phone})
+      if (!line->empty()) address_line(doc, "", *line);
+    RTFIR(doc, "\\par");
+    RTFIR(doc, "\\par");
+    // Step 3: the addressee.
+    address_line(doc, "\\pard \\plain \\f121\\fs22\\b ", d.addressee.name);
+    if (!d.addressee.country.empty()) address_line(doc, "\\f121\\fs20\\b0 ", d.addressee.country);
+    address_line(doc, "\\f121\\fs20\\b0 ", d.addressee.town);
+    address_line(doc, "", d.addressee.street);
+    if (!d.addressee.to.empty()) address_line(doc, "\\sb120\\fs22\\b ", d.addressee.to);
+    RTFIR(doc, "\\pard\\plain\\b0");
+    // Step 4: the title; the blank ends the control word before the text.
+    RTFIR(doc, "\\pard\\plain\\f121\\fs24\\sb240\\b " + rtf_escape(d.title) + "\\par");
+    // Step 5: the balance part of a partner of one currency.
+    if (who.currency) {
+      RTFMEMO(doc, d.before_balance, kLetterText);
+      RTFIR(doc, "\\pard\\plain\\par\\");
+      if (run.CEGEGYENLEGTABLA) {
+        const LetterReport balance = run.CEGEGYENLEGTABLA(number);
+        letter_table(doc, true);
+        framework::LISTATABLAZARAS(balance.owner, balance.prefix);
+      }
+    }
+    // Step 6: the invoices' text.
+    std::optional<LetterReport> invoices;
+    bool has_invoices = false;
+    if (run.CEGSZAMLAI) {
+      invoices = run.CEGSZAMLAI(number);
+      has_invoices = letter_table(doc, false);
+    }
+    RTFMEMO(doc, has_invoices ? d.with_invoices : d.no_invoices, kLetterText);
+    // Step 7: the date and the signature.
+    RTFMEMO(doc, d.letter_date, "{\\pard \\ql \\sb360\\sa360\\f121\\fs22 \\b0\\par");
+    write_template(doc, kLetterClosing);
+    CELLAELOKESZIT(doc, kSignature.form, kSignature.group);
+    put_in_cell(doc, "1", signature_text(d.closing));
+    CELLAATIR(doc);
+    // Step 8: the invoice table on a page of its own (rule 4: the signature is a table row).
+    if (has_invoices) {
+      break_after_row(doc);
+      RTF_TABLNY(doc);
+    }
+    if (invoices) framework::LISTATABLAZARAS(invoices->owner, invoices->prefix);
+    // Step 9.
+    RTFIR(doc, "\\sect");
+  });
+}
+
 RtfOutcome write_rtf_document(std::string_view code, const fs::Path& target, const LetterRun* letters) {
   using Status = RtfOutcome::Status;
   const bool manual = code == kManualDocument;
@@ -660,7 +768,11 @@ RtfOutcome write_rtf_document(std::string_view code, const fs::Path& target, con
   fs::ReplacingFile file(full);
   if (!file.ok()) return {Status::not_opened, rt::core::utf8_to_cp852(file.error())};
   RtfDocument doc{.file = &file, .toner_saving = !manual && toner_saving()};
-  if (manual) {
+  std::vector<std::string> missing;
+  if (letter) {
+    write_template(doc, kLetterHead);
+    missing = RTF_FLEVEL(doc, *letters);
+  } else if (manual) {
     write_template(doc, kManualHead);
     KEZIKONYVDOK(doc);
   } else if (!letter) {
@@ -672,7 +784,7 @@ RtfOutcome write_rtf_document(std::string_view code, const fs::Path& target, con
   }
   RTFIR(doc, "}");
   if (!file.commit()) return {Status::not_written, rt::core::utf8_to_cp852(file.error())};
-  return {};
+  return {.missing_partners = missing};
 }
 
 // ---- Screens -------------------------------------------------------------------------------------
@@ -781,7 +893,10 @@ void rtf_with_screens(std::string_view code, const LetterRun* letters) {
   }
   const std::string name = rt::core::cp1250_to_852(target->stem().string());
   switch (outcome.status) {
-    case RtfOutcome::Status::written: DOKSIKI(folder, name); return;
+    case RtfOutcome::Status::written:
+      DOKSIKI(folder, name);
+      if (!outcome.missing_partners.empty()) framework::W_UZENET(missing_partner_message(outcome.missing_partners));
+      return;
     case RtfOutcome::Status::no_template: framework::W_UZENET(outcome.reason); return;
     case RtfOutcome::Status::not_opened: framework::W_UZENET(".RTF file megnyitási hiba."_852); return;
     case RtfOutcome::Status::not_written:

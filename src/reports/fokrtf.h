@@ -86,6 +86,9 @@ void CELLAATIR(RtfDocument& doc);
 void RTF_TABLNY(RtfDocument& doc);
 //! The chapters of the open konyv area, else of the manual folder.
 void KEZIKONYVDOK(RtfDocument& doc);
+//! The letters of `run`'s marked partners, a section each; answers the codes of the partners
+//! no longer in vsz, which get none.
+std::vector<std::string> RTF_FLEVEL(RtfDocument& doc, const LetterRun& run);
 
 //! How a document came out.
 struct RtfOutcome {
@@ -93,6 +96,8 @@ struct RtfOutcome {
   Status status = Status::written;
   //! "Hiányzó RTF sablon: ..." for no_template; the system's reason otherwise (852).
   std::string reason;
+  //! Letters: the partners that got none, being no longer in vsz (852 codes).
+  std::vector<std::string> missing_partners;
   bool ok() const { return status == Status::written; }
 };
 

@@ -542,14 +542,6 @@ bool vsz_seek(WorkArea& vsz, std::string_view code) {
   return index.seek(rt::core::upper(rt::core::padr(alltrim(code), 10)), true) && !vsz.eof();
 }
 
-// A report of the letter has rows besides its rule rows.
-bool report_has_rows() {
-  WorkArea& tabla = area("TABLA");
-  for (tabla.go_top(); !tabla.eof(); tabla.skip(1))
-    if (!rule_row(tabla)) return true;
-  return false;
-}
-
 std::string with_date(std::string_view text, rt::core::DayNumber day) {
   return rt::core::strtran(text, "<fordulonap>", rt::core::date_to_display(day));
 }
@@ -600,6 +592,13 @@ void addressee_block(TPrinterBase& p, const LetterAddressee& a) {
 
 }  // namespace
 
+bool report_has_rows() {
+  WorkArea& tabla = area("TABLA");
+  for (tabla.go_top(); !tabla.eof(); tabla.skip(1))
+    if (!rule_row(tabla)) return true;
+  return false;
+}
+
 void FLEVELHEADER(TPrinterBase& p, bool) {
   font(p, 10, kNormal);
   p.TextOutAt(p.LeftMargin + p.ClientWidth() / 2, p.PosY, str3(p.pageNumber), false, false, 6);
@@ -610,6 +609,22 @@ std::string missing_partner_message(const std::vector<std::string>& codes) {
   std::string joined;
   for (const std::string& code : codes) joined += (joined.empty() ? "" : ", ") + code;
   return "Nem készült levél, a partner hiányzik a törzsből: "_852 + joined;
+}
+
+std::vector<std::string> each_letter(const LetterRun& run,
+                                     const std::function<void(int, const LetterPartner&, const LetterData&)>& write) {
+  std::vector<std::string> missing;
+  for (std::size_t entry = 0; entry < run.CEGEK.size(); ++entry) {
+    const LetterPartner& who = run.CEGEK[entry];
+    if (alltrim(who.mark).empty()) continue;
+    const LetterData d = letter_data(run, who);
+    if (!d.partner_found) {
+      missing.push_back(alltrim(who.code));
+      continue;
+    }
+    write(static_cast<int>(entry) + 1, who, d);
+  }
+  return missing;
 }
 
 LetterData letter_data(const LetterRun& run, const LetterPartner& who) {
@@ -653,17 +668,7 @@ void W_FLEVEL(const LetterRun& run) {
   first_page(*p, 15, 20, FLEVELHEADER, {});
   const int width = p->ClientWidth();
   bool first = true;
-  std::vector<std::string> missing;
-  for (std::size_t entry = 0; entry < run.CEGEK.size(); ++entry) {
-    const LetterPartner& who = run.CEGEK[entry];
-    if (alltrim(who.mark).empty()) continue;
-    const LetterData d = letter_data(run, who);
-    // Deleted by another workstation since the collection: a letter without an addressee
-    // would go nowhere.
-    if (!d.partner_found) {
-      missing.push_back(alltrim(who.code));
-      continue;
-    }
+  const std::vector<std::string> missing = each_letter(run, [&](int number, const LetterPartner& who, const LetterData& d) {
     // Every letter is a section of its own: its pages count from 1.
     if (!first) p->NewSect();
     first = false;
@@ -672,7 +677,6 @@ void W_FLEVEL(const LetterRun& run) {
     font(*p, 11, kBold);
     p->TextOut(d.title);
     font(*p, 10, kNormal);
-    const int number = static_cast<int>(entry) + 1;
     if (who.currency) {
       p->NewLine();
       WMEMO(*p, d.before_balance, p->LeftMargin, width, 4);
@@ -708,7 +712,7 @@ void W_FLEVEL(const LetterRun& run) {
       TABLA(*p, toner);
     }
     if (invoices) framework::LISTATABLAZARAS(invoices->owner, invoices->prefix);
-  }
+  });
   finish(*p);
   if (!missing.empty()) framework::W_UZENET(missing_partner_message(missing));
 }

@@ -106,6 +106,15 @@ struct LetterData {
 //! tables expect, and reads the texts; PARTNER stands on the open company.
 LetterData letter_data(const LetterRun& run, const LetterPartner& who);
 
+//! Calls `write`(entry number from 1, partner, letter data) for each marked partner of `run`
+//! in order, a partner no longer in vsz left out (a letter without an addressee would go
+//! nowhere); answers the codes of those left out.
+std::vector<std::string> each_letter(const LetterRun& run,
+                                     const std::function<void(int, const LetterPartner&, const LetterData&)>& write);
+
+//! The current report has rows besides its rule rows.
+bool report_has_rows();
+
 //! The note after a letter document on the partners that got no letter, being no longer in
 //! vsz: "Nem készült levél, a partner hiányzik a törzsből: " + their codes.
 std::string missing_partner_message(const std::vector<std::string>& codes);
