@@ -447,4 +447,23 @@ reports::LetterReport CEGEGYENLEGTABLA(LetterCollection& c, int entry) {
   return report;
 }
 
+LetterTables::LetterTables() : tables_(std::make_unique<framework::OwnerScope>(std::string(kOwner) + ".LEVEL")) {
+  framework::area_index(tables_->open("vsz", company(), "VSZ")).set_order("kod");
+  WorkArea& flevel = tables_->open("flevel", company(), "FLEVEL");
+  framework::area_index(flevel).set_order("");
+  framework::area_index(flevel).clear_filter();
+}
+
+LetterTables::~LetterTables() = default;
+
+reports::LetterRun letter_run(LetterCollection& c, const LetterAnswers& answers) {
+  reports::LetterRun run;
+  run.CEGEK = c.CEGEK;
+  run._FORDULONAP = answers.fordulonap;
+  run._LEVDAT = answers.levdat;
+  run.CEGEGYENLEGTABLA = [&c](int entry) { return CEGEGYENLEGTABLA(c, entry); };
+  run.CEGSZAMLAI = [&c, &answers](int entry) { return CEGSZAMLAI(c, answers, entry); };
+  return run;
+}
+
 }  // namespace ledger

@@ -121,4 +121,21 @@ reports::LetterReport CEGSZAMLAI(LetterCollection& c, const LetterAnswers& answe
 //! "FLEVELEG", made and opened as CEGSZAMLAI's; only for a partner of one currency.
 reports::LetterReport CEGEGYENLEGTABLA(LetterCollection& c, int entry);
 
+//! What the letter outputs expect while they run: `vsz` open on tag "kod" and `flevel` open
+//! and unfiltered, for as long as this lives; the company's register row stays the caller's.
+class LetterTables {
+ public:
+  LetterTables();
+  ~LetterTables();
+  LetterTables(const LetterTables&) = delete;
+  LetterTables& operator=(const LetterTables&) = delete;
+
+ private:
+  std::unique_ptr<framework::OwnerScope> tables_;
+};
+
+//! The run the letter outputs take: CEGEK, the dates, and the callbacks into `c` and `answers`
+//! (both must outlive the run).
+reports::LetterRun letter_run(LetterCollection& c, const LetterAnswers& answers);
+
 }  // namespace ledger

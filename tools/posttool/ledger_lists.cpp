@@ -27,6 +27,8 @@
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
 #include "runtime/term/headless.h"
+#include "ledger/ekozlo.h"
+#include "reports/fokwnyomt.h"
 #include "services/ujfokpr_jog.h"
 #include "services/ujfokpr_lista.h"
 #include "station.h"
@@ -194,11 +196,8 @@ List list_of(const std::string& name, const Options& o) {
 }
 
 //! The open report tables as CSV on standard output (rule 1).
-void print_tables() {
-  const services::ListaState& lines = services::lista_state();
-  for (const auto& [name, text] : {std::pair{"HEADER2", &lines.HEADER2}, std::pair{"HEADER3", &lines.HEADER3},
-                                   std::pair{"LISTAVEGE", &lines.LISTAVEGE}})
-    std::cout << name << ',' << csv(*text) << '\n';
+//! The rows of the open report tables, one CSV line each (rule 1).
+void print_rows() {
   WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
   framework::KeepSelection keep;
   rt::dbf::workspace().select(tabla.number());
@@ -210,6 +209,14 @@ void print_tables() {
     for (char letter : reports::kColumnLetters) line += ',' + cell_text(reports::CELLAADAT(letter, true));
     std::cout << line << '\n';
   }
+}
+
+void print_tables() {
+  const services::ListaState& lines = services::lista_state();
+  for (const auto& [name, text] : {std::pair{"HEADER2", &lines.HEADER2}, std::pair{"HEADER3", &lines.HEADER3},
+                                   std::pair{"LISTAVEGE", &lines.LISTAVEGE}})
+    std::cout << name << ',' << csv(*text) << '\n';
+  print_rows();
 }
 
 }  // namespace
@@ -273,6 +280,117 @@ int report(const std::vector<std::string>& given) {
   const int status = write_document(list.report_id, rtf);
   if (times) std::cout << "fill " << filled << " s\nwrite " << seconds_since(writing) << " s\n";
   return status;
+}
+
+// ---- letters ----------------------------------------------------------------------------------
+
+namespace {
+
+rt::core::DayNumber day_option(const Options& o, const std::string& name, rt::core::DayNumber fallback) {
+  const std::string v = o.get(name);
+  if (v.empty()) return fallback;
+  const rt::core::DayNumber day = rt::core::stod(v);
+  if (v.size() != 8 || day == 0) throw UsageError("--" + name + " is yyyymmdd");
+  return day;
+}
+
+//! The codes of `--partners`: every partner of vsz for "all".
+std::vector<std::string> partner_codes(const std::string& given) {
+  std::vector<std::string> codes;
+  if (given.empty() || given == "all") {
+    framework::OwnerScope tables("POSTTOOL.LETTERS");
+    WorkArea& vsz = tables.open("vsz", framework::data_state().PATH1, "PT_VSZ");
+    for (vsz.go_top(); !vsz.eof(); vsz.skip())
+      if (!vsz.deleted()) codes.push_back(field(vsz, "KOD"));
+    return codes;
+  }
+  std::string code;
+  for (const char c : given + ",") {
+    if (c != ',') {
+      code += c;
+      continue;
+    }
+    if (!code.empty()) codes.push_back(rt::core::utf8_to_cp852(code));
+    code.clear();
+  }
+  return codes;
+}
+
+ledger::LetterFilter filter_of(const std::string& name) {
+  if (name == "rendezetlen") return ledger::LetterFilter::rendezetlen;
+  if (name == "rendezett") return ledger::LetterFilter::rendezett;
+  if (name == "osszes") return ledger::LetterFilter::osszes;
+  throw UsageError("--filter is rendezetlen, rendezett or osszes");
+}
+
+}  // namespace
+
+int letters(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool times = take_flag(args, "--times");
+  const char* usage =
+      "letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|rendezett|osszes "
+      "--threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE] [--times]";
+  if (args.empty()) throw UsageError(usage);
+  HeadlessStation station = station_on(args[0]);
+  const Options o = parse(args, 1);
+  ledger::LetterAnswers answers;
+  answers.fordulonap = day_option(o, "date", 0);
+  if (answers.fordulonap == 0) throw UsageError(usage);
+  answers.partners = partner_codes(o.get("partners"));
+  answers.threshold = whole(o, "threshold", 1, 0, 99999);
+  answers.settled = yes(o, "settled", false) ? "I" : "N";
+  answers.levdat = day_option(o, "letter-date", rt::core::today());
+
+  const auto collecting = std::chrono::steady_clock::now();
+  ledger::LetterCollection collection;
+  const std::string message = ledger::FLEV_KIGYUJT(collection, answers);
+  if (!message.empty()) {
+    std::cerr << rt::core::cp852_to_utf8(message) << '\n';
+    return 1;
+  }
+  if (!o.get("filter").empty()) ledger::CEGSZURES_ALKALMAZ(collection, filter_of(o.get("filter")), answers.threshold);
+  const double collected = seconds_since(collecting);
+
+  for (const reports::LetterPartner& p : collection.CEGEK)
+    std::cout << "CEGEK," << csv(p.code) << ',' << csv(p.currency.value_or("")) << ','
+              << (p.currency ? number_text(p.invoiced) + ',' + number_text(p.settled) : std::string(",")) << ','
+              << csv(p.mark) << '\n';
+  for (const reports::LetterPartner& p : collection.CEGEK)
+    for (const ledger::LetterInvoice& r : collection.invoices(p.code))
+      std::cout << "SZLA," << csv(r.cegkod) << ',' << csv(r.hivszam) << ',' << csv(r.jel) << ','
+                << number_text(r.ertek1) << ',' << number_text(r.ertek2) << ',' << csv(r.dnem) << ',' << csv(r.jel1)
+                << '\n';
+
+  const ledger::LetterTables tables;
+  const reports::LetterRun run = ledger::letter_run(collection, answers);
+  const std::string rtf = o.get("rtf");
+  if (rtf.empty()) {
+    const std::vector<std::string> missing =
+        reports::each_letter(run, [&](int number, const reports::LetterPartner& who, const reports::LetterData&) {
+          if (who.currency) {
+            const reports::LetterReport balance = run.CEGEGYENLEGTABLA(number);
+            std::cout << "FLEVELEG," << csv(who.code) << '\n';
+            print_rows();
+            framework::LISTATABLAZARAS(balance.owner, balance.prefix);
+          }
+          const reports::LetterReport invoices = run.CEGSZAMLAI(number);
+          std::cout << "FLEVELSZ," << csv(who.code) << '\n';
+          print_rows();
+          framework::LISTATABLAZARAS(invoices.owner, invoices.prefix);
+        });
+    for (const std::string& code : missing) std::cerr << "no letter, partner missing: " << csv(code) << '\n';
+    return 0;
+  }
+  const auto writing = std::chrono::steady_clock::now();
+  const reports::RtfOutcome outcome = reports::write_rtf_document(reports::kLetterDocument, rtf, &run);
+  if (times) std::cout << "collect " << collected << " s\nwrite " << seconds_since(writing) << " s\n";
+  for (const std::string& code : outcome.missing_partners) std::cerr << "no letter, partner missing: " << csv(code) << '\n';
+  if (outcome.ok()) return 0;
+  std::cerr << "cannot write " << rtf;
+  if (!outcome.reason.empty()) std::cerr << ": " << rt::core::cp852_to_utf8(outcome.reason);
+  std::cerr << '\n';
+  return 1;
 }
 
 // ---- export -----------------------------------------------------------------------------------

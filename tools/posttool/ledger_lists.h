@@ -39,6 +39,14 @@ int report(const std::vector<std::string>& args);
 //! `posttool manual CO --rtf FILE`: the program folder's manual as the RTF document.
 int manual(const std::vector<std::string>& args);
 
+//! `posttool letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|
+//! rendezett|osszes --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE]
+//! [--times]`: the balance letters' collection and filter without a screen; prints every CEGEK
+//! entry and `szla` row, then for each marked partner its balance and invoice tables in
+//! report's CSV form; with --rtf the letters' document. The collection's message goes to
+//! standard error with exit 1.
+int letters(const std::vector<std::string>& args);
+
 //! `posttool export` (rules 3 and 4).
 int export_journal(const std::vector<std::string>& args);
 
