@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "ledger_tool_fixture.h"
 
@@ -80,6 +81,27 @@ TEST_F(EkozloPosttoolTest, TheLettersDocumentAndTheCollectionsMessage) {
   const posting::testing::ToolRun none = posttool("letters " + co() + " --date 20241231");
   EXPECT_EQ(none.code, 1);
   EXPECT_NE(errors().find("Az adott időszakra eredménytelen a kigyűjtés."), std::string::npos) << errors();
+}
+
+// The journal dated by document date and tagged with partner, reference and journal kind, for
+// the tools to pivot on; without the options the header lines stay as they were.
+TEST_F(EkozloPosttoolTest, TheExportTagsEachEntryWithItsPartnerReferenceAndKind) {
+  const std::string file = (dir() / "journal.txt").string();
+  ASSERT_EQ(posttool("export " + co() + " --journal-file " + file + " --date kelte --tags").code, 0) << errors();
+  std::ifstream in(file);
+  std::vector<std::string> headers;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != ' ') headers.push_back(line);
+  const std::vector<std::string> expected = {
+      "2025-01-10 (S) 000001  ; partner:ADOS, ref:A1, kind:E", "2025-02-01 (S) 000002  ; partner:ADOS, ref:A1, kind:B",
+      "2025-01-15 (S) 000003  ; partner:MAGAN, ref:M1, kind:S", "2025-02-20 (S) 000004  ; partner:MAGAN, ref:M1, kind:B"};
+  EXPECT_EQ(headers, expected);
+  ASSERT_EQ(posttool("export " + co() + " --journal-file " + file).code, 0) << errors();
+  std::ifstream plain(file);
+  std::string first;
+  std::getline(plain, first);
+  EXPECT_EQ(first, "2025-01-10 (S) 000001");
+  EXPECT_EQ(posttool("export " + co() + " --journal-file " + file + " --date teljdat").code, 2);
 }
 
 }  // namespace

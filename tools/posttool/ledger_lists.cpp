@@ -422,14 +422,42 @@ std::string plain(const std::string& cp852) {
   return s;
 }
 
+//! A tag value as the journal format reads it: a comma would end it.
+std::string tag_value(const std::string& cp852) {
+  std::string v = plain(cp852);
+  for (char& c : v)
+    if (c == ',') c = ' ';
+  return rt::core::alltrim(v);
+}
+
+//! The entry's tags (rule 5): the partner, the reference and the journal kind, each when set.
+std::string entry_tags(WorkArea& tetel) {
+  std::string out;
+  const std::string naplo = rt::core::upper(field(tetel, "NAPLO"));
+  const std::pair<const char*, std::string> values[] = {
+      {"partner", tag_value(rt::core::upper(tetel.get("KOD").as_text()))},
+      {"ref", tag_value(tetel.get("HIVSZAM").as_text())},
+      {"kind", naplo.empty() ? std::string() : naplo.substr(0, 1)}};
+  for (const auto& [name, value] : values) {
+    if (value.empty()) continue;
+    out += out.empty() ? "  ; " : ", ";
+    out += std::string(name) + ":" + value;
+  }
+  return out;
+}
+
 }  // namespace
 
-int export_journal(const std::vector<std::string>& args) {
+int export_journal(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool tags = take_flag(args, "--tags");
   if (args.empty()) throw UsageError("export CO --journal-file FILE");
   HeadlessStation station = station_on(args[0]);
   const Options o = parse(args, 1);
   const std::string file = o.get("journal-file");
   if (file.empty()) throw UsageError("export needs --journal-file FILE");
+  const std::string date_field = o.get("date", "konyveles");
+  if (date_field != "konyveles" && date_field != "kelte") throw UsageError("--date is konyveles or kelte");
 
   std::map<std::string, std::vector<Posting>> lines;  // by entry id
   for (const auto& [table, sign] : {std::pair{"tart", 1.0}, std::pair{"kov", -1.0}})
@@ -438,13 +466,13 @@ int export_journal(const std::vector<std::string>& args) {
       if (!id.empty()) lines[id].push_back({plain(a.get("SZAMLA").as_text()), sign * a.get("ERTEK").as_number()});
     });
   struct Header {
-    std::string date, text, type;
+    std::string date, text, type, tags;
   };
   std::map<std::string, Header> entries;
   long undated = 0;
   scan("tetel", [&](WorkArea& a) {
     const std::string id = field(a, "TAZON");
-    const std::string date = field(a, "KONYVELES");
+    const std::string date = field(a, date_field == "kelte" ? "KELTE" : "KONYVELES");
     if (id.empty()) return;
     if (date.size() != 8) {
       ++undated;
@@ -452,7 +480,7 @@ int export_journal(const std::vector<std::string>& args) {
     }
     const std::string type = field(a, "KONYVTIPUS");
     entries[id] = {date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2), plain(a.get("SZOVEG").as_text()),
-                   type.empty() ? "S" : type};
+                   type.empty() ? "S" : type, tags ? entry_tags(a) : std::string()};
   });
 
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -461,7 +489,8 @@ int export_journal(const std::vector<std::string>& args) {
   for (const auto& [id, header] : entries) {
     // The entry type is the transaction's code, so that the ledger tools can select the
     // opening ("N") and closing ("Z") postings; the id leads the description.
-    out << header.date << " (" << header.type << ") " << id << (header.text.empty() ? "" : " ") << header.text << '\n';
+    out << header.date << " (" << header.type << ") " << id << (header.text.empty() ? "" : " ") << header.text
+        << header.tags << '\n';
     const auto it = lines.find(id);
     if (it != lines.end()) {
       double sum = 0;

@@ -5,7 +5,7 @@
 //                   [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|
 //                   bizkelte|konyveles] [--pagebreak I|N] [--opening I|N] [--turnover I|N]
 //                   [--closing I|N] [--depth 0-9] [--dnem CUR] [--lang 0|1|2]
-//   posttool export CO --journal-file FILE
+//   posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]
 //
 //   Rule 1: report runs the list's middle stage on its answers as the dialogue would hand them
 //           over, prints the report tables as CSV and deletes them: first the lines HEADER2,
@@ -24,6 +24,10 @@
 //           accounts' true balances.
 //   Rule 4: lines whose entry header is missing are left out of the export, as the lists
 //           leave them out; standard error counts them.
+//   Rule 5: "--date kelte" dates each transaction by its document date in place of its posting
+//           date; "--tags" adds the tags "partner:" (upper case), "ref:" and "kind:" (the
+//           journal kind), each when set, so the tools can pivot on them. Without them the
+//           file is as before.
 #pragma once
 
 #include <string>
