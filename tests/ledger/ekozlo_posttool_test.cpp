@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,43 @@ TEST_F(EkozloPosttoolTest, TheExportTagsEachEntryWithItsPartnerReferenceAndKind)
   std::getline(plain, first);
   EXPECT_EQ(first, "2025-01-10 (S) 000001");
   EXPECT_EQ(posttool("export " + co() + " --journal-file " + file + " --date teljdat").code, 2);
+}
+
+// gen --partners grows vsz and spreads the invoices; every forint invoice of the letters then
+// has the balance the general ledger tools give its reference on the partner accounts.
+TEST_F(EkozloPosttoolTest, GeneratedPartnersAndTheLettersAgreeWithHledger) {
+  ASSERT_EQ(posttool("gen " + co() + " --entries 2000 --partners 40 --seed 7").code, 0) << errors();
+  const posting::testing::ToolRun letters = posttool("letters " + co() + " --date 20261231 --partners all");
+  ASSERT_EQ(letters.code, 0) << errors();
+  std::set<std::string> partners;
+  std::map<std::string, double> open;  // reference -> the balance its row leaves on the ledger
+  for (const std::string& line : text_lines(letters.out)) {
+    const std::vector<std::string> f = csv_fields(line);
+    if (f[0] == "CEGEK") partners.insert(f[1]);
+    if (f[0] != "SZLA" || f[6] != "HUF") continue;
+    // A supplier's open invoice is a credit balance: turned.
+    open[f[2]] = (f[3] == "E" ? 1 : -1) * (std::stod(f[4]) - std::stod(f[5]));
+  }
+  EXPECT_GT(partners.size(), 30u);
+  ASSERT_GT(open.size(), 100u);
+  const std::string journal = (dir() / "journal.txt").string();
+  ASSERT_EQ(posttool("export " + co() + " --journal-file " + journal + " --date kelte --tags").code, 0) << errors();
+  std::string out;
+  ASSERT_TRUE(shell("hledger -f " + journal + " bal -e 2027-01-01 --pivot ref -O csv 'tag:kind=^(E|S|B|P)$' "
+                    "'acct:^(311|454)$' 2>&1", out)) << out;
+  std::map<std::string, double> ledger;
+  for (const std::string& line : text_lines(out)) {
+    const std::vector<std::string> f = csv_fields(line);
+    if (f.size() == 2 && f[0] != "account" && f[0] != "total") ledger[f[0]] = std::stod(f[1]);
+  }
+  int compared = 0;
+  for (const auto& [ref, value] : open) {
+    const auto it = ledger.find(ref);
+    const double balance = it == ledger.end() ? 0 : it->second;
+    EXPECT_NEAR(value, balance, 0.005) << ref;
+    ++compared;
+  }
+  EXPECT_EQ(compared, static_cast<int>(open.size()));
 }
 
 }  // namespace
