@@ -33,33 +33,54 @@ ListRun::~ListRun() { framework::LISTATABLAZARAS(owner_, prefix_); }
 
 void ListRun::show() { TABLANYOMTATAS(code_); }
 
-void ListRun::open() {
+void ListRun::open() { open_report_tables(owner_, prefix_, code_); }
+
+void open_report_tables(std::string_view owner, std::string_view prefix, std::string_view code) {
   const rt::core::fs::Path& folder = framework::data_state().PATH1;
   const std::string_view aliases[] = {"tablafej", "tabfej", "tabla", "cellak"};
   for (std::size_t i = 0; i < std::size(aliases); ++i)
-    framework::DBOPEN(owner_, prefix_ + std::string(services::kReportSuffixes[i]), folder, aliases[i], true);
+    framework::DBOPEN(owner, std::string(prefix) + std::string(services::kReportSuffixes[i]), folder, aliases[i], true);
   rt::dbf::WorkArea& tablafej = *rt::dbf::workspace().find("TABLAFEJ");
-  framework::area_index(tablafej).seek(rt::core::padr(code_, 8), true);
+  framework::area_index(tablafej).seek(rt::core::padr(code, 8), true);
 }
 
-void title_caption(int caption) {
+namespace {
+
+// Each heading cell of the current report that `wanted` accepts, in the list's copy, under
+// its record lock.
+template <typename Wanted, typename Write>
+void each_heading(Wanted wanted, Write write) {
   rt::dbf::WorkArea* tabfej = rt::dbf::workspace().find("TABFEJ");
   rt::dbf::WorkArea* tablafej = rt::dbf::workspace().find("TABLAFEJ");
   if (tabfej == nullptr || tablafej == nullptr || tablafej->eof()) return;
   const std::string code = tablafej->get("TABLA").as_text();
   const auto at = tabfej->recno();
   for (tabfej->go_top(); !tabfej->eof(); tabfej->skip()) {
-    const std::string cell = tabfej->get("FEJCELLA").as_text();
-    if (tabfej->get("TABLA").as_text() != code || (cell != "XX" && cell != "NY")) continue;
+    if (tabfej->get("TABLA").as_text() != code || !wanted(tabfej->get("FEJCELLA").as_text())) continue;
     framework::KeepSelection keep;
     rt::dbf::workspace().select(tabfej->number());
     framework::REC_LOCK();
-    tabfej->put("MEZOKOD", rt::core::Value::number(caption, 0));
-    // The copy was made with the caption's text in the list language; it goes along.
-    tabfej->put("NEV", rt::core::Value(services::KIV(caption)));
+    write(*tabfej);
     tabfej->unlock();
   }
   tabfej->go_to(at);
+}
+
+}  // namespace
+
+void title_caption(int caption) {
+  each_heading([](const std::string& cell) { return cell == "XX" || cell == "NY"; },
+               [&](rt::dbf::WorkArea& tabfej) {
+                 tabfej.put("MEZOKOD", rt::core::Value::number(caption, 0));
+                 // The copy was made with the caption's text in the list language; it goes along.
+                 tabfej.put("NEV", rt::core::Value(services::KIV(caption)));
+               });
+}
+
+void heading_text(std::string_view cell, std::string_view text) {
+  const std::string wanted = rt::core::padr(cell, 2);
+  each_heading([&](const std::string& c) { return c == wanted; },
+               [&](rt::dbf::WorkArea& tabfej) { tabfej.put("NEV", rt::core::Value(text)); });
 }
 
 }  // namespace reports

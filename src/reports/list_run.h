@@ -44,4 +44,12 @@ class ListRun {
 //! the headings, the caption `caption`: for lists whose title depends on what they list.
 void title_caption(int caption);
 
+//! Gives heading cell `cell` ("2B", "XX", ...) of the current report, in the list's own copy of
+//! the headings, the text `text` in place of its caption; a cell the report lacks is left out.
+void heading_text(std::string_view cell, std::string_view text);
+
+//! Opens the four report tables of `prefix` exclusive under the engine's aliases for `owner`,
+//! with tablafej on the row of report `code` (rule 2).
+void open_report_tables(std::string_view owner, std::string_view prefix, std::string_view code);
+
 }  // namespace reports

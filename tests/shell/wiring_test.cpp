@@ -18,7 +18,6 @@ namespace {
 //! Entry points whose owner has not landed yet, with the owner. A subsystem that lands
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
-    {"RTFNYOMT", "RTF list output"},
     // What the company menu reaches.
     {"FOK_NAPLO", "journal and filter queries"},
     {"SZUROLIST", "journal and filter queries"},

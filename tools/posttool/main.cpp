@@ -16,7 +16,9 @@
 //   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]
 //   posttool settle CO ID --naplo JOURNAL --szamla CASH --bev INCOME --raf EXPENSE
 //   posttool account CO NUMBER NAME         (crash_scenarios.h)
-//   posttool report CO LIST [answers]       (ledger_lists.h)
+//   posttool report CO LIST [answers] [--rtf FILE [--times]]  (ledger_lists.h)
+//   posttool manual CO --rtf FILE           (ledger_lists.h)
+//   posttool letters CO --date yyyymmdd ... (ledger_lists.h)
 //   posttool export CO --journal-file FILE  (ledger_lists.h)
 //   posttool vat CO collect|drop [...]      (vat.h)
 //   posttool year CO YEAR lock D|unlock|delete-opening|leave  (yearend_list.h)
@@ -866,7 +868,8 @@ struct Command {
 };
 const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove}, {"show", show}, {"verify", verify},
                             {"reverse", reverse}, {"move", move}, {"gen", posttool::gen},
-                            {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report},
+                            {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report}, {"manual", posttool::manual},
+                            {"letters", posttool::letters},
                             {"export", posttool::export_journal}, {"vat", posttool::vat_command},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
                             {"close", posttool::close_year}, {"open", posttool::open_year},
@@ -896,11 +899,14 @@ int usage() {
                "  posttool report CO fkarton|dfkarton|fkiv|specfkiv|fkivdev --from yyyymmdd --to yyyymmdd\n"
                "           [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|bizkelte|konyveles]\n"
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
-               "           [--dnem CUR] [--lang 0|1|2]\n"
+               "           [--dnem CUR] [--lang 0|1|2] [--rtf FILE [--times]]\n"
                "  posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd\n"
                "  posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd\n"
                "           --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]\n"
-               "  posttool export CO --journal-file FILE\n"
+               "  posttool manual CO --rtf FILE\n"
+               "  posttool letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|rendezett|osszes\n"
+               "                   --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE] [--times]\n"
+               "  posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]\n"
                "  posttool vat CO collect [--today yyyymmdd] [--first yyyymm] [--last yyyymm] [--start I|N]\n"
                "  posttool vat CO drop\n"
                "  posttool year CO YEAR lock yyyymmdd|unlock|delete-opening|leave\n"
