@@ -14,6 +14,8 @@
 #           Debug) is built in each run, so a type that stops building is seen: the release
 #           tree is Release (its -O3 makes the compiler warn where -O2 does not), the sanitizer
 #           tree Debug (asserts on, as plain Debug) and the fuzz tree RelWithDebInfo.
+#   Rule 5: ctest orders the tests by the seconds they took before, longest first; a fresh
+#           clone has the seconds of tests/costs/ (scripts/test-costs.sh refreshes them).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -39,11 +41,16 @@ phase() {
   phase_started=$SECONDS
 }
 
-# run_ctest DIR: runs one configuration's tests, adds up their verdicts and prints the ten
-# slowest.
+# run_ctest DIR KIND: runs one configuration's tests, adds up their verdicts and prints the ten
+# slowest. A tree without cost data of its own (a fresh clone) gets tests/costs/KIND.txt, so
+# the long tests start first (scripts/test-costs.sh).
 run_ctest() {
   local log
   log=$(mktemp)
+  if [ ! -f "$1/Testing/Temporary/CTestCostData.txt" ] && [ -f "tests/costs/$2.txt" ]; then
+    mkdir -p "$1/Testing/Temporary"
+    cp "tests/costs/$2.txt" "$1/Testing/Temporary/CTestCostData.txt"
+  fi
   local rc=0
   ctest --test-dir "$1" --output-on-failure -j "$jobs" | tee "$log" || rc=$?
   local total bad
@@ -65,13 +72,13 @@ phase install
 
 ./scripts/build.sh release
 phase "release build"
-run_ctest build
+run_ctest build release
 phase "release tests"
 
 ./scripts/build.sh asan
 phase "sanitizer build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 run_ctest build-asan
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 run_ctest build-asan asan
 phase "sanitizer tests"
 
 if command -v clang++ >/dev/null && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then

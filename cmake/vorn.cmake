@@ -47,10 +47,10 @@ endfunction()
 include(GoogleTest)
 
 # Test code is compiled for what it costs to build, not to run: the time of a test goes into
-# the program's code and the processes it starts, so -Og and line tables (enough for a
-# backtrace and the sanitizers' reports) cost a third of -O2's compile time at no cost in
-# what it checks.
-set(VORN_TEST_OPTIONS -Og -g1)
+# the program's code (built as its tree says) and the processes it starts, so test files get
+# no optimisation and only line tables (enough for a backtrace and the sanitizers' reports).
+# -O0 measured a fifth less compile time than -Og on test_posting (77.6 s against 100.1 s user).
+set(VORN_TEST_OPTIONS -O0 -g1)
 # Test files of one program are compiled this many to a unit: the fixture headers' inline
 # code (the companies, the screens' helpers) is then generated once a unit instead of once a
 # file, which measured 2.6 times less compile time for a program of twelve files.
