@@ -26,9 +26,9 @@ constexpr std::array<Paper, 13> kPapers{{
     {28, "Envelope C5", "iso_c5_162x229mm", 162, 229},
 }};
 
-bool same_name(std::string_view a, std::string_view b) { return core::upper(a) == core::upper(b); }
-
 }  // namespace
+
+bool same_name(std::string_view a, std::string_view b) { return core::upper(a) == core::upper(b); }
 
 int mm_to_pixels(double mm) { return static_cast<int>(std::lround(mm * kPixelsPerInch / 25.4)); }
 

@@ -30,6 +30,9 @@ struct Paper {
   double length_mm;        //!< portrait length
 };
 
+//! Whether two names of a form, a medium or a printer are the same, case-blind.
+bool same_name(std::string_view a, std::string_view b);
+
 //! The paper list; A4 when the number is unknown (rule 2).
 const Paper& paper_by_number(int number);
 //! The paper whose form or media name is `name` (case-blind); nullptr when none.

@@ -88,8 +88,6 @@ PrinterInfo info_of(const cups_dest_t& dest) {
   return {dest_name(dest), model != nullptr ? model : "", false};
 }
 
-bool same_name(std::string_view a, std::string_view b) { return core::upper(a) == core::upper(b); }
-
 // The destinations of the scheduler, freed on every path out; none without libcups.
 class Dests {
  public:
