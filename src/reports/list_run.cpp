@@ -5,6 +5,7 @@
 
 #include "framework/procedfok.h"
 #include "reports/foktablakez_nezo.h"
+#include "runtime/core/codepage.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
@@ -42,15 +43,19 @@ void ListRun::open() {
   framework::area_index(tablafej).seek(rt::core::padr(code_, 8), true);
 }
 
-void title_caption(int caption) {
+namespace {
+
+//! Gives the heading cells of the current report that `wanted` accepts the caption `caption`.
+template <class Wanted>
+void set_heading_caption(Wanted wanted, int caption) {
   rt::dbf::WorkArea* tabfej = rt::dbf::workspace().find("TABFEJ");
   rt::dbf::WorkArea* tablafej = rt::dbf::workspace().find("TABLAFEJ");
   if (tabfej == nullptr || tablafej == nullptr || tablafej->eof()) return;
   const std::string code = tablafej->get("TABLA").as_text();
   const auto at = tabfej->recno();
   for (tabfej->go_top(); !tabfej->eof(); tabfej->skip()) {
-    const std::string cell = tabfej->get("FEJCELLA").as_text();
-    if (tabfej->get("TABLA").as_text() != code || (cell != "XX" && cell != "NY")) continue;
+    if (tabfej->get("TABLA").as_text() != code || !wanted(rt::core::alltrim(tabfej->get("FEJCELLA").as_text())))
+      continue;
     framework::KeepSelection keep;
     rt::dbf::workspace().select(tabfej->number());
     framework::REC_LOCK();
@@ -60,6 +65,17 @@ void title_caption(int caption) {
     tabfej->unlock();
   }
   tabfej->go_to(at);
+}
+
+}  // namespace
+
+void title_caption(int caption) {
+  set_heading_caption([](const std::string& cell) { return cell == "XX" || cell == "NY"; }, caption);
+}
+
+void heading_caption(std::string_view cell, int caption) {
+  const std::string wanted = rt::core::upper(rt::core::alltrim(cell));
+  set_heading_caption([&](const std::string& c) { return c == wanted; }, caption);
 }
 
 }  // namespace reports
