@@ -8,6 +8,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include <string>
 
 #include "runtime/core/current.h"
 
@@ -26,5 +29,9 @@ using ListaStateScope = rt::core::CurrentScope<ListaState, &lista_state_slot>;
 
 //! Empties the seven list lines (rule 1); the language stays.
 void clear_list_lines();
+
+//! HEADER2 of a list over a period: caption 54 + ": " + from + " - " + to, both yyyymmdd shown
+//! as "yyyy.mm.dd".
+std::string period_line(std::string_view from, std::string_view to);
 
 }  // namespace services
