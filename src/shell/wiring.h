@@ -4,7 +4,10 @@
 
 #include "closing/entry_points.h"
 #include "closing/zaras.h"
+#include "currency/duplalek.h"
+#include "currency/navlista.h"
 #include "currency/rendbera.h"
+#include "currency/szlanelk.h"
 #include "docout/entry_points.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkartondev.h"
@@ -19,6 +22,7 @@
 #include "services/ujfokpr_fajl.h"
 #include "vat/afanyilv.h"
 #include "vat/entry_points.h"
+#include "vat/szkonyv.h"
 #include "shell/rodaro.h"
 #include "vat/afaanal.h"
 
@@ -43,6 +47,11 @@ inline void install_all_entry_points() {
   FKIV_DEV.install(&ledger::FKIV_DEV);
   NYITZAR.install(&closing::NYITZAR);
   RENDBERAK.install(&currency::RENDBERAK);
+  // The check lists and the export of the tax authority, and the invoice book, likewise.
+  DUPLATETEL.install(&currency::DUPLATETEL);
+  SZLA_NELK.install(&currency::SZLA_NELK);
+  NAVLISTA.install(&currency::NAVLISTA);
+  SZAMLAKONYV.install(&vat::SZAMLAKONYV);
   // The year end calls the backup dialog from below the shell.
   services::MENTVISSZA.install(&MENTVISSZA);
   // The VAT summary stands above the shell's libraries too.
