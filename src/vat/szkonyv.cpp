@@ -205,8 +205,8 @@ void SZAMLAKONYV() {
       RSZKNYOMT();
       continue;
     }
-    // The register of spoiled invoices is still to come: its row does nothing yet.
     if (chosen != 1) return;
+    RSZK();
   }
 }
 

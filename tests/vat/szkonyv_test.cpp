@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "../ledger/trial_balance_fixture.h"
+#include "masterdata/company_tables.h"
+#include "runtime/core/date.h"
 #include "vat/szkonyv.h"
 
 namespace vat {
@@ -87,6 +89,62 @@ TEST_F(SzkonyvTest, TheRowsCarryTheBooksTitleAndColumnHeading) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_NE(rows[0].find("S-1|Adószámos Kft.|"), std::string::npos) << rows[0];
   EXPECT_NE(rows[0].find("|HUF|300|81|381"), std::string::npos) << rows[0];
+}
+
+TEST_F(SzkonyvTest, TheRegisterRefusesWhatNoBookCouldList) {
+  struct Case {
+    SpoiledInvoice invoice;
+    const char* message;  //!< UTF-8; "" accepted
+  };
+  const std::vector<Case> cases = {
+      {{"r-1", "20250315", "20250315", "", ""}, ""},
+      {{"R-1", "20250101", "", "Vevő Bt.", "H-1"}, ""},
+      {{"  ", "20250101", "", "", ""}, "A számlaszám nem lehet üres."},
+      {{"R-1", "", "20250101", "", ""}, "A kelte nem lehet üres."},
+      {{"R-1", "20250316", "", "", ""}, "A megadott dátum nagyobb, mint a napi dátum."},
+      {{"R-1", "20250101", "20250316", "", ""}, "A megadott dátum nagyobb, mint a napi dátum."},
+      {{"R-1", "20251301", "", "", ""}, "Hibás dátum."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(utf8(spoiled_refusal(c.invoice, "20250315")), c.message) << c.invoice.bizszam << c.invoice.kelte;
+}
+
+TEST_F(SzkonyvTest, TheRegisterHoldsANumberOnceAndWritesOnlyOverTheRecordShown) {
+  const rt::core::FixedToday today(rt::core::stod("20250315"));
+  add("k_szla", {{{"BIZSZAM", "R-1"}, {"KELTE", "20250110"}}, {{"BIZSZAM", "R-2"}, {"KELTE", "20250111"}}});
+  framework::OwnerScope tables("SZKONYVTEST.RSZK");
+  rt::dbf::WorkArea& k_szla = masterdata::open_company_table(tables, "k_szla", "bizszam");
+  const auto live = [&] {
+    std::vector<std::string> out;
+    for (k_szla.go_top(); !k_szla.eof(); k_szla.skip())
+      out.push_back(rt::core::alltrim(k_szla.get("BIZSZAM").as_text()) + "/" +
+                    rt::core::alltrim(k_szla.get("KELTE").as_text()) + "/" +
+                    rt::core::alltrim(k_szla.get("PARTNER").as_text()));
+    return out;
+  };
+
+  // A new record, and a changed one, may not take another record's number, whatever its case.
+  SpoiledResult r = store_spoiled(k_szla, {"r-2", "20250112", "", "", ""});
+  EXPECT_EQ(r.outcome, SpoiledStore::refused);
+  EXPECT_EQ(utf8(r.message), "Ez a számlaszám már szerepel a rontott számlák között.");
+  EXPECT_EQ(store_spoiled(k_szla, {"R-2", "20250112", "", "", ""}, 1, "R-1").outcome, SpoiledStore::refused);
+  // Its own number it keeps.
+  EXPECT_EQ(store_spoiled(k_szla, {"R-1", "20250113", "", "Vevo", ""}, 1, "R-1").outcome, SpoiledStore::stored);
+  EXPECT_EQ(live(), (std::vector<std::string>{"R-1/20250113/Vevo", "R-2/20250111/"}));
+
+  // Another workstation deletes R-1, and its record is taken by the next new one: the change
+  // and the deletion of the R-1 the screen still shows write nothing.
+  k_szla.go_to(1);
+  k_szla.lock_record();
+  k_szla.blank_and_delete();
+  k_szla.unlock();
+  ASSERT_EQ(store_spoiled(k_szla, {"r-9", "20250114", "", "", ""}).outcome, SpoiledStore::stored);
+  EXPECT_EQ(k_szla.recno(), 1u);
+  EXPECT_EQ(store_spoiled(k_szla, {"R-1", "20250101", "", "", ""}, 1, "R-1").outcome, SpoiledStore::gone);
+  EXPECT_FALSE(delete_spoiled(k_szla, 1, "R-1"));
+  EXPECT_EQ(live(), (std::vector<std::string>{"R-2/20250111/", "R-9/20250114/"}));
+  EXPECT_TRUE(delete_spoiled(k_szla, 2, "R-2"));
+  EXPECT_EQ(live(), (std::vector<std::string>{"R-9/20250114/"}));
 }
 
 }  // namespace
