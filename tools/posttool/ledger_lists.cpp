@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "command.h"
+#include "currency/duplalek.h"
+#include "currency/szlanelk.h"
 #include "framework/procedfok.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkartondev.h"
@@ -29,6 +31,7 @@
 #include "services/ujfokpr_lista.h"
 #include "station.h"
 #include "verify.h"
+#include "vat/szkonyv.h"
 
 namespace posttool {
 namespace {
@@ -124,6 +127,14 @@ ledger::Period period_of(const Options& o) {
   return p;
 }
 
+//! --kind: the customer (out, V) or the supplier (in, S) side; `out` or `in` answered.
+char kind_of(const Options& o, char out, char in) {
+  const std::string k = rt::core::upper(o.get("kind", "out"));
+  if (k == "OUT" || k == "V") return out;
+  if (k == "IN" || k == "S") return in;
+  throw UsageError("--kind is out, in, V or S");
+}
+
 ledger::KartonAnswers card_of(const Options& o, bool subdivided_too) {
   ledger::KartonAnswers a;
   a.accounts = accounts_of(o, subdivided_too);
@@ -149,6 +160,7 @@ std::string currency_of(const Options& o) {
 struct List {
   std::string report_id;
   std::function<std::string()> rows;
+  std::string ends;  //!< the message that ends the list before its tables (rule 5), 852
 };
 
 List list_of(const std::string& name, const Options& o) {
@@ -188,7 +200,26 @@ List list_of(const std::string& name, const Options& o) {
     a.turnover_only = yes(o, "turnover", false);
     return {ledger::fkiv_report_id(a.opening), [a] { return ledger::fkivdev_rows(a), std::string(); }};
   }
-  throw UsageError("report lists fkarton, dfkarton, fkiv, specfkiv or fkivdev");
+  if (name == "dupla") {
+    const ledger::Period p = period_of(o);
+    auto pairs = std::make_shared<std::vector<currency::DuplaPair>>(currency::dupla_pairs(p.from, p.to));
+    if (pairs->empty()) return {"DUPLA", {}, rt::core::utf8_to_cp852("Nincs dupla könyvelési tétel az adott időszakban.")};
+    return {"DUPLA", [p, pairs] { return currency::dupla_rows(p.from, p.to, *pairs), std::string(); }};
+  }
+  if (name == "szlanelk") {
+    const ledger::Period p = period_of(o);
+    const char kind = kind_of(o, 'V', 'S');
+    if (const auto refusal = currency::szln_refusal(kind)) return {"SZLANELK", {}, *refusal};
+    auto found = std::make_shared<std::vector<currency::MissingInvoice>>(currency::szln_collect(kind, p.from, p.to));
+    if (found->empty()) return {"SZLANELK", {}, rt::core::utf8_to_cp852("Üres lista.")};
+    return {"SZLANELK", [p, found] { return currency::szln_rows(p.from, p.to, *found), std::string(); }};
+  }
+  if (name == "szlakony") {
+    const ledger::Period p = period_of(o);
+    const vat::SzlakonyAnswers a{kind_of(o, 'O', 'I') == 'O', p.from, p.to};
+    return {"SZLAKONY", [a] { return vat::szlakony_rows(a, vat::szlakony_lines(a)), std::string(); }};
+  }
+  throw UsageError("report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, dupla, szlanelk or szlakony");
 }
 
 //! The open report tables as CSV on standard output (rule 1).
@@ -218,6 +249,10 @@ int report(const std::vector<std::string>& args) {
   const Options o = parse(args, 2);
   const int language = whole(o, "lang", 0, 0, 2);
   const List list = list_of(args[1], o);
+  if (!list.ends.empty()) {
+    std::cerr << rt::core::cp852_to_utf8(list.ends) << '\n';
+    return 0;
+  }
   services::clear_list_lines();
   services::lista_state().LNYELV = language;
   reports::ListRun run(rt::core::upper(args[1]), list.report_id, reports::ListRun::Begin::kTablesOnly);

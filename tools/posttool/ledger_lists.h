@@ -5,6 +5,7 @@
 //                   [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|
 //                   bizkelte|konyveles] [--pagebreak I|N] [--opening I|N] [--turnover I|N]
 //                   [--closing I|N] [--depth 0-9] [--dnem CUR] [--lang 0|1|2]
+//   posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S]
 //   posttool export CO --journal-file FILE
 //
 //   Rule 1: report runs the list's middle stage on its answers as the dialogue would hand them
@@ -24,6 +25,11 @@
 //           accounts' true balances.
 //   Rule 4: lines whose entry header is missing are left out of the export, as the lists
 //           leave them out; standard error counts them.
+//   Rule 5: a list that its dialogue would end with a message ("Üres lista.", no duplicates,
+//           a chart without the kind's accounts) prints that message on standard error, no
+//           rows, and exits 0. --kind chooses the customer or outgoing side (out, V) or the
+//           supplier or incoming side (in, S); the period of "dupla" and "szlanelk" is by
+//           document date, that of "szlakony" by issue date.
 #pragma once
 
 #include <string>

@@ -642,6 +642,7 @@ int usage() {
                "           [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|bizkelte|konyveles]\n"
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
                "           [--dnem CUR] [--lang 0|1|2]\n"
+               "  posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S]\n"
                "  posttool export CO --journal-file FILE\n"
                "  posttool vat CO collect [--today yyyymmdd] [--first yyyymm] [--last yyyymm] [--start I|N]\n"
                "  posttool vat CO drop\n"
