@@ -153,8 +153,10 @@ void szlakony_rows(const SzlakonyAnswers& answers, const std::vector<SzlakonyLin
   services::lista_state().HEADER2 =
       services::period_line(answers.from, answers.to);
   for (const SzlakonyLine& line : lines) {
-    // Forints show whole, a currency its cents.
-    reports::TABLASOR(reports::RowSpec{.decimals = line.forint ? "000000000" : "000000222"});
+    // Forints show whole, a currency its cents; a spoiled invoice's value cells stay blank
+    // (a zero of type Z shows as blanks), not zeros a reader would take for an invoice of 0.
+    reports::TABLASOR(reports::RowSpec{.types = line.has_values ? std::nullopt : std::optional<std::string>("CCDDDCZZZ"),
+                                       .decimals = line.forint ? "000000000" : "000000222"});
     ADATBEIR("A", Value(line.bizszam));
     ADATBEIR("B", Value(line.partner));
     ADATBEIR("C", date_cell(line.kelte));
