@@ -55,5 +55,28 @@ TEST_F(PosttoolCheckListsTest, EachListPrintsItsFindingAndAnEmptyOneItsMessage) 
   EXPECT_EQ(posttool("report " + co() + " szlanelk" + january + " --kind X").code, 2);
 }
 
+TEST_F(PosttoolCheckListsTest, TheRegisterStoresChangesAndDeletesWithTheFormsChecks) {
+  const std::string register_ = "spoiled " + co();
+  EXPECT_EQ(posttool(register_ + " add --bizszam e-5 --kelte 20250114 --partner Vevo --today 20250115").code, 0)
+      << errors();
+  // A number held already, an issue date after today, an empty one: refused, nothing written.
+  EXPECT_EQ(posttool(register_ + " add --bizszam E-3 --kelte 20250114 --today 20250115").code, 1);
+  EXPECT_TRUE(has(errors(), "Ez a számlaszám már szerepel a rontott számlák között.")) << errors();
+  EXPECT_EQ(posttool(register_ + " add --bizszam E-6 --kelte 20250116 --today 20250115").code, 1);
+  EXPECT_TRUE(has(errors(), "A megadott dátum nagyobb, mint a napi dátum.")) << errors();
+  EXPECT_EQ(posttool(register_ + " change E-5 --kelte \"\" --today 20250115").code, 1);
+  EXPECT_TRUE(has(errors(), "A kelte nem lehet üres.")) << errors();
+  EXPECT_EQ(posttool(register_ + " change e-5 --bizszam E-3 --today 20250115").code, 1);
+  EXPECT_EQ(posttool(register_ + " change E-5 --hivszam H-5 --today 20250115").code, 0) << errors();
+  EXPECT_EQ(posttool(register_ + " delete E-3").code, 0) << errors();
+  EXPECT_EQ(posttool(register_ + " delete E-3").code, 1);
+
+  const auto run = posttool("report " + co() + " szlakony --from 20250101 --to 20250131 --kind out");
+  ASSERT_EQ(run.code, 0) << errors();
+  EXPECT_TRUE(has(run.out, ",E-5,Vevo,20250114,")) << run.out;
+  EXPECT_FALSE(has(run.out, ",E-3,")) << run.out;
+  EXPECT_EQ(posttool(register_ + " frob").code, 2);
+}
+
 }  // namespace
 }  // namespace currency

@@ -18,6 +18,7 @@
 //   posttool account CO NUMBER NAME         (crash_scenarios.h)
 //   posttool report CO LIST [answers]       (ledger_lists.h)
 //   posttool export CO --journal-file FILE  (ledger_lists.h)
+//   posttool spoiled CO add|change|delete   (spoiled.h)
 //   posttool vat CO collect|drop [...]      (vat.h)
 //   posttool year CO YEAR lock D|unlock|delete-opening|leave  (yearend_list.h)
 //   posttool repair CO                      (yearend_list.h)
@@ -55,6 +56,7 @@
 #include "backup.h"
 #include "gen.h"
 #include "ledger_lists.h"
+#include "spoiled.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -619,7 +621,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"close", posttool::close_year}, {"open", posttool::open_year},
                             {"archive", posttool::archive_year}, {"check", posttool::check_command},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
-                            {"account", account}};
+                            {"account", account}, {"spoiled", posttool::spoiled_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -644,6 +646,8 @@ int usage() {
                "           [--dnem CUR] [--lang 0|1|2]\n"
                "  posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S]\n"
                "  posttool export CO --journal-file FILE\n"
+               "  posttool spoiled CO add|change NUMBER|delete NUMBER [--bizszam --kelte --teljdat --partner --hivszam\n"
+               "           --today yyyymmdd]\n"
                "  posttool vat CO collect [--today yyyymmdd] [--first yyyymm] [--last yyyymm] [--start I|N]\n"
                "  posttool vat CO drop\n"
                "  posttool year CO YEAR lock yyyymmdd|unlock|delete-opening|leave\n"
