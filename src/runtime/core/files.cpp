@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -144,6 +145,69 @@ int create_unique(const Path& prefix, unsigned mode, std::string& name) {
   }
   errno = EEXIST;
   return -1;
+}
+
+bool (*ReplacingFile::fault)(std::string_view, const Path&) = nullptr;
+
+ReplacingFile::ReplacingFile(const Path& target, std::string_view hidden_prefix) : target_(resolve(target)) {
+  fd_ = create_unique(target_.parent_path() / ("." + std::string(hidden_prefix)), 0666, temp_);
+  if (fd_ < 0) return;
+  // Rule 2: the lock tells a later sweep that this writer lives.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) failed_ = true;
+}
+
+ReplacingFile::~ReplacingFile() { discard(); }
+
+bool ReplacingFile::faulted(std::string_view step) const { return fault != nullptr && fault(step, target_); }
+
+bool ReplacingFile::write(std::string_view bytes) {
+  if (!ok() || synced_) return failed_ = true, false;
+  if (faulted("write")) return failed_ = true, false;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failed_ = true, false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool ReplacingFile::sync() {
+  if (!ok()) return false;
+  if (faulted("fsync") || ::fsync(fd_) != 0) return failed_ = true, false;
+  synced_ = true;
+  return true;
+}
+
+bool ReplacingFile::commit() {
+  if (!ok() || !synced_ || committed_) return false;
+  if (faulted("rename") || ::rename(temp_.c_str(), target_.c_str()) != 0) return failed_ = true, false;
+  committed_ = true;
+  // The new name is the target's; the lock goes with the descriptor.
+  ::close(fd_);
+  fd_ = -1;
+  return true;
+}
+
+void ReplacingFile::discard() {
+  if (committed_ || temp_.empty()) return;
+  ::unlink(temp_.c_str());
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  temp_.clear();
+}
+
+void ReplacingFile::sweep(const Path& folder, std::string_view hidden_prefix) {
+  const std::string prefix = "." + std::string(hidden_prefix);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(resolve(folder), ec)) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with(prefix) || !e.is_regular_file(ec)) continue;
+    const int fd = ::open(e.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(e.path().c_str());
+    ::close(fd);
+  }
 }
 
 bool make_dir(const Path& p) {

@@ -56,6 +56,52 @@ struct DirEntry {
 //! sorted by name; an empty list when the folder is missing.
 std::vector<DirEntry> list(const Path& dir, std::string_view pattern = "*");
 
+//! A file that replaces its target whole or not at all: written under a hidden temporary name
+//! beside the target ("." + a prefix of the caller's choosing, then a unique part), held under
+//! an exclusive `flock` while written, flushed with `fsync`, and renamed onto the target only by
+//! commit(). Anything else leaves the target as it was and removes the temporary.
+//!
+//!   Rule 1: the temporary has the ordinary rights of a new file (0666 less the umask).
+//!   Rule 2: a temporary whose writer died keeps no `flock`; sweep() removes every such one of
+//!           its prefix, never one whose writer still holds it.
+//!   Rule 3: after a failed write every later call fails too, so a caller may test once at
+//!           the end.
+class ReplacingFile {
+ public:
+  //! The temporary for `target`, named "." + `hidden_prefix` + a unique part in its folder;
+  //! ok() false when it could not be made.
+  ReplacingFile(const Path& target, std::string_view hidden_prefix);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  bool ok() const { return fd_ >= 0 && !failed_; }
+  bool write(std::string_view bytes);
+  //! Flushes the temporary to the disk; the target is still untouched.
+  bool sync();
+  //! Renames the synced temporary onto the target; false leaves the target as it was.
+  bool commit();
+  //! Removes the temporary (nothing once committed).
+  void discard();
+
+  //! Removes the temporaries of `hidden_prefix` in `folder` that no writer holds (rule 2).
+  static void sweep(const Path& folder, std::string_view hidden_prefix);
+
+  //! Test seam of the failure tests: when set, asked before each write ("write"), the sync
+  //! ("fsync") and the rename ("rename") with the target's file name; true makes that step fail.
+  static bool (*fault)(std::string_view step, const Path& target);
+
+ private:
+  bool faulted(std::string_view step) const;
+
+  Path target_;
+  std::string temp_;
+  int fd_ = -1;
+  bool failed_ = false;
+  bool synced_ = false;
+  bool committed_ = false;
+};
+
 //! Whole-file read and write (write replaces the file).
 std::optional<std::string> read_file(const Path& p);
 bool write_file(const Path& p, std::string_view content);
