@@ -317,6 +317,14 @@ bool FIL_LOCK() {
   return true;
 }
 
+FileLockScope::FileLockScope(WorkArea& area) : area_(area) {
+  KeepSelection keep;
+  ws().select(area.number());
+  FIL_LOCK();
+}
+
+FileLockScope::~FileLockScope() { area_.unlock(); }
+
 void wait_for_lock(std::string_view operation, std::string_view note, const std::function<bool()>& attempt) {
   wait_until(operation, note, attempt);
 }

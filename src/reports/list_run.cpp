@@ -5,6 +5,7 @@
 
 #include "framework/procedfok.h"
 #include "reports/foktablakez_nezo.h"
+#include "runtime/core/codepage.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
@@ -66,15 +67,24 @@ void each_heading(Wanted wanted, Write write) {
   tabfej->go_to(at);
 }
 
+// A caption into a heading cell: its number, and its text in the list language, with which the
+// copy was made.
+void put_caption(rt::dbf::WorkArea& tabfej, int caption) {
+  tabfej.put("MEZOKOD", rt::core::Value::number(caption, 0));
+  tabfej.put("NEV", rt::core::Value(services::KIV(caption)));
+}
+
 }  // namespace
 
 void title_caption(int caption) {
   each_heading([](const std::string& cell) { return cell == "XX" || cell == "NY"; },
-               [&](rt::dbf::WorkArea& tabfej) {
-                 tabfej.put("MEZOKOD", rt::core::Value::number(caption, 0));
-                 // The copy was made with the caption's text in the list language; it goes along.
-                 tabfej.put("NEV", rt::core::Value(services::KIV(caption)));
-               });
+               [&](rt::dbf::WorkArea& tabfej) { put_caption(tabfej, caption); });
+}
+
+void heading_caption(std::string_view cell, int caption) {
+  const std::string wanted = rt::core::padr(rt::core::upper(rt::core::alltrim(cell)), 2);
+  each_heading([&](const std::string& c) { return c == wanted; },
+               [&](rt::dbf::WorkArea& tabfej) { put_caption(tabfej, caption); });
 }
 
 void heading_text(std::string_view cell, std::string_view text) {

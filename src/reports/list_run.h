@@ -43,6 +43,9 @@ class ListRun {
 //! Gives the list's title rows ("XX", "NY") of the current report, in the list's own copy of
 //! the headings, the caption `caption`: for lists whose title depends on what they list.
 void title_caption(int caption);
+//! Gives one heading cell of the current report ("2B", "1C"), in the list's own copy of the
+//! headings, the caption `caption`: for a column heading that depends on what is listed.
+void heading_caption(std::string_view cell, int caption);
 
 //! Gives heading cell `cell` ("2B", "XX", ...) of the current report, in the list's own copy of
 //! the headings, the text `text` in place of its caption; a cell the report lacks is left out.

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <string>
+
 #include "runtime/core/current.h"
 
 namespace services {

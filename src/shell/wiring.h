@@ -5,8 +5,11 @@
 #include "closing/entry_points.h"
 #include "closing/zaras.h"
 #include "closing/zaras_indulo.h"
+#include "currency/duplalek.h"
+#include "currency/navlista.h"
 #include "currency/rendbera.h"
 #include "currency/szlaimport.h"
+#include "currency/szlanelk.h"
 #include "docout/entry_points.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkartondev.h"
@@ -23,6 +26,7 @@
 #include "services/ujfokpr_fajl.h"
 #include "vat/afanyilv.h"
 #include "vat/entry_points.h"
+#include "vat/szkonyv.h"
 #include "shell/rodaro.h"
 #include "vat/afaanal.h"
 
@@ -55,6 +59,11 @@ inline void install_all_entry_points() {
   RENDBERAK.install(&currency::RENDBERAK);
   // The invoice import is called from the journal browse, below the currency subsystem.
   posting::SZLAIMP.install(&currency::SZLAIMP);
+  // The check lists and the export of the tax authority, and the invoice book, likewise.
+  DUPLATETEL.install(&currency::DUPLATETEL);
+  SZLA_NELK.install(&currency::SZLA_NELK);
+  NAVLISTA.install(&currency::NAVLISTA);
+  SZAMLAKONYV.install(&vat::SZAMLAKONYV);
   // The year end calls the backup dialog from below the shell.
   services::MENTVISSZA.install(&MENTVISSZA);
   // The VAT summary stands above the shell's libraries too.

@@ -188,7 +188,7 @@ std::vector<Csoport> group(const std::vector<const Tetel*>& items, std::string (
   return out;
 }
 
-std::string period_line(std::string_view key) { return services::KIV(176) + ": " + AFAIDOSZAK(key); }
+std::string period_caption(std::string_view key) { return services::KIV(176) + ": " + AFAIDOSZAK(key); }
 
 }  // namespace
 
@@ -261,7 +261,7 @@ void afalist2_rows(int entry, std::string_view key, std::string_view category) {
   reports::title_caption(customer ? 1 : 4);
   services::ListaState& lines = services::lista_state();
   lines.HEADER1 = KATKI(category) + " - " + services::KIV(itemised ? 2 : 16);
-  lines.HEADER2 = period_line(key);
+  lines.HEADER2 = period_caption(key);
   lines.HEADER3 = self_revision ? services::KIV(18) : std::string();
 
   const std::vector<Tetel> all = items_of(key);
@@ -364,11 +364,11 @@ void afabevsor_rows(std::string_view key, const SorLekerdezes& q) {
   services::ListaState& lines = services::lista_state();
   lines.HEADER1 = "ÁFA bevallás sor: "_852 + services::AFASORKI(AFA_TOL_IG(key, 1), row, rate, "sornev");
   if (q.szuro.empty()) {
-    lines.HEADER2 = period_line(key);
+    lines.HEADER2 = period_caption(key);
     lines.HEADER3.clear();
   } else {
     lines.HEADER2 = "Egyéni szűrő: "_852 + alltrim(q.szuro_nev);
-    lines.HEADER3 = period_line(key);
+    lines.HEADER3 = period_caption(key);
   }
 
   const std::vector<Tetel> all = items_of(key);
@@ -467,7 +467,7 @@ bool bf_bk_rows(std::string_view key, std::string_view category, bool self_revis
 
   services::ListaState& lines = services::lista_state();
   lines.HEADER1 = KATKI(cat) + " - " + services::KIV(2);
-  lines.HEADER2 = period_line(key);
+  lines.HEADER2 = period_caption(key);
   lines.HEADER3 = self_revision ? services::KIV(18) : std::string();
 
   auto technical = [](const Tetel& t) {

@@ -11,6 +11,7 @@
 
 #include "framework/errorsys.h"
 #include "framework/procedfok.h"
+#include "framework/wait_loop.h"
 #include "framework/window.h"
 #include "posting/szamlainfo.h"
 #include "framework/getsys.h"
@@ -568,20 +569,7 @@ struct CollectionTables {
 };
 
 //! The afazar file lock for the scope's life: one workstation collects or drops at a time.
-class PeriodLock {
- public:
-  explicit PeriodLock(WorkArea& afazar) : afazar_(afazar) {
-    framework::KeepSelection keep;
-    rt::dbf::workspace().select(afazar.number());
-    framework::FIL_LOCK();
-  }
-  ~PeriodLock() { afazar_.unlock(); }
-  PeriodLock(const PeriodLock&) = delete;
-  PeriodLock& operator=(const PeriodLock&) = delete;
-
- private:
-  WorkArea& afazar_;
-};
+using PeriodLock = framework::FileLockScope;
 
 //! Step 7: the stored rows of the period, normal and self-revision.
 void store_rows(WorkArea& afabev, const std::string& key, const SorTabla& rows) {

@@ -10,6 +10,7 @@
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
 #include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
@@ -25,7 +26,7 @@ class TrialBalanceTest : public posting::testing::PostingCompanyTest {
   }
 
   //! The rows of the open report in their order, each "types/row info/cell info" and the cells
-  //! A to `last` joined by "|" (numbers without needless decimals, texts trimmed, UTF-8); a
+  //! A to `last` joined by "|" (numbers without needless decimals, dates yyyymmdd, texts trimmed, UTF-8); a
   //! rule row is "----".
   static std::vector<std::string> report_rows(char last) {
     std::vector<std::string> out;
@@ -48,6 +49,8 @@ class TrialBalanceTest : public posting::testing::PostingCompanyTest {
           const double n = v.as_number();
           row += n == static_cast<long long>(n) ? std::to_string(static_cast<long long>(n)) : rt::core::str(n, 20, 2);
           row = rt::core::rtrim(row);
+        } else if (v.is_date()) {
+          row += v.as_date() == 0 ? std::string() : rt::core::dtos(v.as_date());
         } else {
           row += rt::core::cp852_to_utf8(rt::core::alltrim(v.as_text()));
         }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "command.h"
+#include "currency/duplalek.h"
+#include "currency/szlanelk.h"
 #include "framework/procedfok.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkartondev.h"
@@ -35,6 +37,7 @@
 #include "services/ujfokpr_lista.h"
 #include "station.h"
 #include "verify.h"
+#include "vat/szkonyv.h"
 
 namespace posttool {
 namespace {
@@ -137,6 +140,14 @@ ledger::Period period_of(const Options& o) {
   return p;
 }
 
+//! --kind: the customer (out, V) or the supplier (in, S) side; `out` or `in` answered.
+char kind_of(const Options& o, char out, char in) {
+  const std::string k = rt::core::upper(o.get("kind", "out"));
+  if (k == "OUT" || k == "V") return out;
+  if (k == "IN" || k == "S") return in;
+  throw UsageError("--kind is out, in, V or S");
+}
+
 ledger::KartonAnswers card_of(const Options& o, bool subdivided_too) {
   ledger::KartonAnswers a;
   a.accounts = accounts_of(o, subdivided_too);
@@ -163,6 +174,7 @@ struct List {
   std::string report_id;
   std::function<std::string()> rows;
   bool refusal = false;
+  std::string ends;  //!< the message that ends the list before its tables (rule 8), 852
 };
 
 //! The answers of the check lists: the period alone.
@@ -236,9 +248,28 @@ List list_of(const std::string& name, const Options& o) {
     return {"TEMAKIV", [a = tema_of(o)] {
               return ledger::temafok_rows(a) ? ledger::temafok_subdivided_note() : std::string();
             }};
+  if (name == "dupla") {
+    const ledger::Period p = period_of(o);
+    auto pairs = std::make_shared<std::vector<currency::DuplaPair>>(currency::dupla_pairs(p.from, p.to));
+    if (pairs->empty()) return {"DUPLA", {}, false, rt::core::utf8_to_cp852("Nincs dupla könyvelési tétel az adott időszakban.")};
+    return {"DUPLA", [p, pairs] { return currency::dupla_rows(p.from, p.to, *pairs), std::string(); }};
+  }
+  if (name == "szlanelk") {
+    const ledger::Period p = period_of(o);
+    const char kind = kind_of(o, 'V', 'S');
+    if (const auto refusal = currency::szln_refusal(kind)) return {"SZLANELK", {}, false, *refusal};
+    auto found = std::make_shared<std::vector<currency::MissingInvoice>>(currency::szln_collect(kind, p.from, p.to));
+    if (found->empty()) return {"SZLANELK", {}, false, rt::core::utf8_to_cp852("Üres lista.")};
+    return {"SZLANELK", [p, found] { return currency::szln_rows(p.from, p.to, *found), std::string(); }};
+  }
+  if (name == "szlakony") {
+    const ledger::Period p = period_of(o);
+    const vat::SzlakonyAnswers a{kind_of(o, 'O', 'I') == 'O', p.from, p.to};
+    return {"SZLAKONY", [a] { return vat::szlakony_rows(a, vat::szlakony_lines(a)), std::string(); }};
+  }
   throw UsageError(
-      "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult or "
-      "temafok");
+      "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult, "
+      "temafok, dupla, szlanelk or szlakony");
 }
 
 //! The open report tables as CSV on standard output (rule 1).
@@ -310,6 +341,10 @@ int report(const std::vector<std::string>& given) {
   const Options o = parse(args, 2);
   const int language = whole(o, "lang", 0, 0, 2);
   const List list = list_of(args[1], o);
+  if (!list.ends.empty()) {
+    std::cerr << rt::core::cp852_to_utf8(list.ends) << '\n';
+    return 0;
+  }
   services::clear_list_lines();
   services::lista_state().LNYELV = language;
   reports::ListRun run(rt::core::upper(args[1]), list.report_id, reports::ListRun::Begin::kTablesOnly);
@@ -485,7 +520,7 @@ std::string tag_value(const std::string& cp852) {
   return rt::core::alltrim(v);
 }
 
-//! The entry's tags (rule 5): the partner, the reference and the journal kind, each when set.
+//! The entry's tags (rule 7): the partner, the reference and the journal kind, each when set.
 std::string entry_tags(WorkArea& tetel) {
   std::string out;
   const std::string naplo = rt::core::upper(field(tetel, "NAPLO"));

@@ -8,6 +8,7 @@
 //   posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd
 //   posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd
 //                   --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]
+//   posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S]
 //   posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]
 //
 //   Rule 1: report runs the list's middle stage on its answers as the dialogue would hand them
@@ -37,6 +38,11 @@
 //           date; "--tags" adds the tags "partner:" (upper case), "ref:" and "kind:" (the
 //           journal kind), each when set, so the tools can pivot on them. Without them the
 //           file is as before.
+//   Rule 8: a list that its dialogue would end with a message ("Üres lista.", no duplicates,
+//           a chart without the kind's accounts) prints that message on standard error, no
+//           rows, and exits 0. --kind chooses the customer or outgoing side (out, V) or the
+//           supplier or incoming side (in, S); the period of "dupla" and "szlanelk" is by
+//           document date, that of "szlakony" by issue date.
 #pragma once
 
 #include <string>

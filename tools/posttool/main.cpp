@@ -20,6 +20,7 @@
 //   posttool manual CO --rtf FILE           (ledger_lists.h)
 //   posttool letters CO --date yyyymmdd ... (ledger_lists.h)
 //   posttool export CO --journal-file FILE  (ledger_lists.h)
+//   posttool spoiled CO add|change|delete   (spoiled.h)
 //   posttool vat CO collect|drop [...]      (vat.h)
 //   posttool year CO YEAR lock D|unlock|delete-opening|leave  (yearend_list.h)
 //   posttool repair CO                      (yearend_list.h)
@@ -68,6 +69,7 @@
 #include "backup.h"
 #include "gen.h"
 #include "ledger_lists.h"
+#include "spoiled.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -877,7 +879,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
                             {"account", account}, {"invoices", posttool::invoices_command},
                             {"import", posttool::import_command}, {"start", start}, {"opening", opening},
-                            {"nyitoanal", nyitoanal}};
+                            {"nyitoanal", nyitoanal}, {"spoiled", posttool::spoiled_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -906,7 +908,10 @@ int usage() {
                "  posttool manual CO --rtf FILE\n"
                "  posttool letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|rendezett|osszes\n"
                "                   --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE] [--times]\n"
+               "  posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S]\n"
                "  posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]\n"
+               "  posttool spoiled CO add|change NUMBER|delete NUMBER [--bizszam --kelte --teljdat --partner --hivszam\n"
+               "           --today yyyymmdd]\n"
                "  posttool vat CO collect [--today yyyymmdd] [--first yyyymm] [--last yyyymm] [--start I|N]\n"
                "  posttool vat CO drop\n"
                "  posttool year CO YEAR lock yyyymmdd|unlock|delete-opening|leave\n"

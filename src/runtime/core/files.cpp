@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -146,6 +147,7 @@ int create_unique(const Path& prefix, unsigned mode, std::string& name) {
   return -1;
 }
 
+
 bool make_dir(const Path& p) {
   std::error_code ec;
   const Path target = resolve(p);
@@ -222,28 +224,35 @@ std::string reason_of(int error) { return std::strerror(error != 0 ? error : EIO
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const Path& target) : target_(resolve(std::filesystem::absolute(target))) {
+bool (*ReplacingFile::fault)(std::string_view, const Path&) = nullptr;
+
+ReplacingFile::ReplacingFile(const Path& target, std::string_view hidden_prefix)
+    : target_(resolve(std::filesystem::absolute(target))) {
   const Path folder = target_.parent_path();
-  const std::string hidden = "." + target_.filename().string() + ".";
+  const std::string prefix = hidden_prefix.empty() ? target_.filename().string() + "." : std::string(hidden_prefix);
   // Rule 3: what a killed writer of this name left goes now.
-  for (const DirEntry& e : list(folder, hidden + "*"))
-    if (!e.is_dir && e.name.size() > hidden.size()) ::unlink((folder / e.name).c_str());
-  fd_ = create_unique(folder / hidden, 0666, temp_);
+  sweep(folder, prefix);
+  fd_ = create_unique(folder / ("." + prefix), 0666, temp_);
   if (fd_ < 0) {
     error_ = reason_of(errno);
     temp_.clear();
+    return;
   }
+  // Rule 3: the lock tells a later sweep that this writer lives.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) failed(errno);
 }
 
-ReplacingFile::~ReplacingFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+ReplacingFile::~ReplacingFile() { discard(); }
+
+void ReplacingFile::failed(int error) {
+  if (ok()) error_ = reason_of(error);
 }
 
-void ReplacingFile::write(std::string_view bytes) {
-  if (!ok()) return;
+bool ReplacingFile::write(std::string_view bytes) {
+  if (ok() && (synced_ || faulted("write"))) failed(EIO);
+  if (!ok()) return false;
   buffer_.append(bytes);
-  if (buffer_.size() >= (1u << 16)) flush();
+  return buffer_.size() < (1u << 16) || flush();
 }
 
 void ReplacingFile::fail(std::string reason) {
@@ -255,31 +264,61 @@ bool ReplacingFile::flush() {
   while (ok() && done < buffer_.size()) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = reason_of(n < 0 ? errno : ENOSPC);
-      break;
-    }
-    done += static_cast<std::size_t>(n);
+    if (n <= 0) failed(n < 0 ? errno : ENOSPC);
+    else done += static_cast<std::size_t>(n);
   }
   buffer_.clear();
   return ok();
 }
 
+bool ReplacingFile::sync() {
+  if (synced_ || !ok() || fd_ < 0) return synced_ && ok();
+  if (!flush()) return false;
+  if (faulted("fsync")) failed(EIO);
+  else if (::fsync(fd_) != 0) failed(errno);
+  synced_ = ok();
+  return synced_;
+}
+
 bool ReplacingFile::commit() {
-  if (committed_ || fd_ < 0) return committed_;
-  flush();
-  if (ok() && ::fsync(fd_) != 0) error_ = reason_of(errno);
-  const int closed = ::close(fd_);
-  if (ok() && closed != 0) error_ = reason_of(errno);
-  fd_ = -1;
-  if (ok() && ::rename(temp_.c_str(), target_.c_str()) != 0) error_ = reason_of(errno);
-  if (!ok()) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
+  if (committed_) return true;
+  if (fd_ < 0 || !sync()) {
+    discard();
     return false;
   }
+  // Renamed while the lock is held, so no sweep can take the temporary first; the fsync
+  // above already wrote everything the close could still report on.
+  if (faulted("rename")) failed(EIO);
+  else if (::rename(temp_.c_str(), target_.c_str()) != 0) failed(errno);
+  if (!ok()) {
+    discard();
+    return false;
+  }
+  ::close(fd_);
+  fd_ = -1;
   committed_ = true;
   return true;
+}
+
+void ReplacingFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (committed_ || temp_.empty()) return;
+  ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+void ReplacingFile::sweep(const Path& folder, std::string_view hidden_prefix) {
+  const std::string prefix = "." + std::string(hidden_prefix);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(resolve(folder), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() <= prefix.size() || !name.starts_with(prefix) || !e.is_regular_file(ec)) continue;
+    const int fd = ::open(e.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(e.path().c_str());
+    ::close(fd);
+  }
 }
 
 }  // namespace rt::core::fs

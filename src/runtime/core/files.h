@@ -62,18 +62,24 @@ bool write_file(const Path& p, std::string_view content);
 
 //! A whole file written beside its target and put in its place only when it is complete.
 //!
-//!   Rule 1: the bytes go to a hidden temporary file in the target's folder (a "." and the
-//!           target's name, then a unique tail), made by exclusive create with the rights of an
-//!           ordinary new file, so the rename at the end cannot cross file systems.
+//!   Rule 1: the bytes go to a hidden temporary file in the target's folder ("." + a prefix,
+//!           by default the target's name and a ".", then a unique tail), made by exclusive
+//!           create with the rights of an ordinary new file (0666 less the umask), so the
+//!           rename at the end cannot cross file systems.
 //!   Rule 2: commit() renames it onto the target only after every write, the fsync and the
-//!           close succeeded; until then an older file of the name stays as it was.
-//!   Rule 3: a file that is not committed, or whose commit failed, is removed; so is any
-//!           temporary of the same target that a killed writer left, when the next one opens.
-//!   Rule 4: the first failure is kept (error()) and every later write is skipped.
+//!           close succeeded; until then an older file of the name stays as it was. A caller
+//!           that replaces several files together syncs each first (sync()), then commits.
+//!   Rule 3: a file that is not committed, or whose commit failed, is removed. The writer holds
+//!           an exclusive `flock` on its temporary, which dies with it; sweep() (and every new
+//!           writer of the prefix) removes the temporaries that no writer holds, never a live
+//!           writer's.
+//!   Rule 4: the first failure is kept (error()) and every later call fails, so a caller may
+//!           test once at the end.
 class ReplacingFile {
  public:
-  //! Opens the temporary file for `target`; ok() tells whether that succeeded.
-  explicit ReplacingFile(const Path& target);
+  //! Opens the temporary file for `target`, named "." + `hidden_prefix` (empty: the target's
+  //! name and a ".") + a unique part; ok() tells whether that succeeded.
+  explicit ReplacingFile(const Path& target, std::string_view hidden_prefix = {});
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -82,22 +88,36 @@ class ReplacingFile {
   //! Why the file could not be made or written; empty while all went well.
   const std::string& error() const { return error_; }
   //! The open descriptor of the temporary file (for writers that take one), -1 after a failure.
-  int fd() const { return fd_; }
-  //! Appends bytes (buffered).
-  void write(std::string_view bytes);
+  int fd() const { return ok() ? fd_ : -1; }
+  //! Appends bytes (buffered); false once anything failed.
+  bool write(std::string_view bytes);
   //! Records a failure of a writer that wrote through fd() itself; the file will not replace.
   void fail(std::string reason);
-  //! Rule 2: true when the target now holds what was written.
+  //! Writes out the buffer and flushes the temporary to the disk; the target is untouched.
+  bool sync();
+  //! Rule 2: syncs when sync() was not called; true when the target now holds what was written.
   bool commit();
+  //! Removes the temporary (nothing once committed).
+  void discard();
+
+  //! Removes the temporaries of `hidden_prefix` in `folder` that no writer holds (rule 3).
+  static void sweep(const Path& folder, std::string_view hidden_prefix);
+
+  //! Test seam of the failure tests: when set, asked before each write ("write"), the sync
+  //! ("fsync") and the rename ("rename") with the target's file name; true makes that step fail.
+  static bool (*fault)(std::string_view step, const Path& target);
 
  private:
+  bool faulted(std::string_view step) const { return fault != nullptr && fault(step, target_); }
   bool flush();
+  void failed(int error);
 
   Path target_;
   std::string temp_;
   int fd_ = -1;
   std::string buffer_;
   std::string error_;
+  bool synced_ = false;
   bool committed_ = false;
 };
 
