@@ -277,6 +277,13 @@ std::vector<LetterSettlement> LetterCollection::settlements(std::uint32_t rec) {
   return out;
 }
 
+void LetterCollection::mark_invoice(std::uint32_t rec, bool marked) {
+  WorkArea& s = szla();
+  s.go_to(rec);
+  s.put("JEL1", Value(std::string(marked ? "*" : "")));
+  s.commit();
+}
+
 // ---- The collection ----------------------------------------------------------------------------
 
 std::string FLEV_KIGYUJT(LetterCollection& into, const LetterAnswers& answers) {

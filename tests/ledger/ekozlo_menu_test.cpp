@@ -1,0 +1,230 @@
+// The balance letters from the company menu by keys ("2 - Listák /lekérdezések" → "9 -
+// Folyószámla egyeztető levél"), on a company with a part-paid sale, a purchase paid in full and
+// a partner with a euro and a forint invoice: the partner choice and date, the browse and its
+// blank amounts, the invoice detail, the filter, the print dialogue with its RTF output, and the
+// letter texts with their refusals, steps and deletion, read back from `flevel`.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ledger/ekozlo_kepernyo.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "shell_fixture.h"
+
+namespace ledger::testing {
+namespace {
+
+using rt::term::K_CTRL_Y;
+using rt::term::K_DEL;
+using rt::term::K_DOWN;
+using rt::term::K_ENTER;
+using rt::term::K_ESC;
+using rt::term::K_F10;
+using rt::term::K_F2;
+using rt::term::K_F4;
+using rt::term::K_F5;
+using rt::term::K_INS;
+
+//! One `flevel` row as the test compares it: KOD|NYELV|MEGJ|M3|M6.
+using EkozloMenuVersion = std::string;
+
+class EkozloMenuTest : public shell::testing::ShellTest {
+ protected:
+  EkozloMenuTest() {
+    add_company("EKL", "Levél Kft.");
+    add_company_rows("EKL", "vsz",
+                     {{{"KOD", "ADOS"}, {"NEV", "Adós {Árvíztűrő} tükörfúrógép\\ ŐŰ őű"}},
+                      {{"KOD", "MAGAN"}, {"NEV", "Magán Bt."}},
+                      {{"KOD", "DEVIZ"}, {"NEV", "Deviza Zrt."}}});
+    struct Entry {
+      const char* id;
+      const char* naplo;
+      const char* kelte;
+      const char* hivszam;
+      const char* kod;
+      const char* debit;
+      const char* credit;
+      const char* ft;
+      const char* dnem;
+      const char* cur;
+    };
+    for (const Entry& e : {Entry{"000001", "E00", "20251010", "A1", "ADOS", "311", "911", "12700", "HUF", "0"},
+                           Entry{"000002", "B00", "20251101", "A1", "ADOS", "384", "311", "5000", "HUF", "0"},
+                           Entry{"000003", "S00", "20251015", "M1", "MAGAN", "521", "454", "10000", "HUF", "0"},
+                           Entry{"000004", "B00", "20251120", "M1", "MAGAN", "454", "384", "10000", "HUF", "0"},
+                           Entry{"000005", "E00", "20251012", "D1", "DEVIZ", "311", "911", "4000", "EUR", "10"},
+                           Entry{"000006", "E00", "20251013", "D2", "DEVIZ", "311", "911", "1000", "HUF", "0"}}) {
+      add_company_rows("EKL", "tetel",
+                       {{{"TAZON", e.id}, {"NAPLO", e.naplo}, {"KONYVTIPUS", "S"}, {"KELTE", e.kelte},
+                         {"KONYVELES", e.kelte}, {"HIVSZAM", e.hivszam}, {"KOD", e.kod}, {"DNEM", e.dnem},
+                         {"BIZSZAM", std::string("SZ-") + e.id}}});
+      add_company_rows("EKL", "tart", {{{"TAZON", e.id}, {"SZAMLA", e.debit}, {"ERTEK", e.ft}, {"DERTEK", e.cur}}});
+      add_company_rows("EKL", "kov", {{{"TAZON", e.id}, {"SZAMLA", e.credit}, {"ERTEK", e.ft}, {"DERTEK", e.cur}}});
+    }
+  }
+
+  //! From the system menu into the letters' menu of company EKL.
+  void into_letters() {
+    open_company("EKL");
+    type("2");
+    keys({K_ENTER});
+    type("9");
+    keys({K_ENTER});
+  }
+  //! From the letters' menu out of the program.
+  void out_of_letters() {
+    keys({K_ESC, K_ESC, K_ESC});
+    leave();
+  }
+  //! Every partner chosen and today's balance date taken.
+  void collect() {
+    keys({K_ENTER});         // "Folyószámla egyeztetés"
+    keys({K_INS, K_F10});    // every partner marked and confirmed
+    keys({K_ENTER});         // "Fordulónap:" today
+  }
+  //! A new version by Ins in the letter texts, and LEVELMOD's three steps taken without change.
+  void new_version(const std::string& code, const std::string& language) {
+    keys({K_INS});
+    type(code);
+    keys({K_ENTER});
+    type(language);
+    keys({K_ENTER});
+    type("Teszt");
+    keys({K_ENTER});
+    keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER});  // M1 to M4
+    keys({K_ESC});                               // M5's window left: not counted
+    keys({K_ENTER, K_ENTER, K_ENTER});           // M6 to M8
+    keys({K_ESC, K_ESC, K_ESC});                 // M9, M10, M11
+    keys(std::vector<int>(7, K_ENTER));          // M13 to M19
+  }
+
+  //! The company's letter versions, each "KOD|NYELV|MEGJ|M3|M5 begins with the shipped text".
+  std::vector<EkozloMenuVersion> versions() const {
+    auto& ws = rt::dbf::workspace();
+    const int previous = ws.current_number();
+    ws.select(0);
+    rt::dbf::WorkArea& area =
+        ws.open(dir() / "EKL" / "flevel.dbf", "EKVERSIONS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    std::vector<EkozloMenuVersion> out;
+    for (area.go_top(); !area.eof(); area.skip()) {
+      if (area.deleted()) continue;
+      auto t = [&](const char* f) { return rt::core::cp852_to_utf8(rt::core::alltrim(area.get(f).as_text())); };
+      out.push_back(t("KOD") + "|" + t("NYELV") + "|" + t("MEGJ") + "|" + t("M3") + "|" + t("M6"));
+    }
+    ws.close(ws.current_number());
+    ws.select(previous);
+    return out;
+  }
+
+  //! The row of wait n that holds `needle`, as UTF-8; "" when none does.
+  std::string row_with(std::size_t n, const std::string& needle) const {
+    const std::string text = rt::core::utf8_to_cp852(needle);
+    for (const std::string& row : wait(n))
+      if (row.find(text) != std::string::npos) return rt::core::cp852_to_utf8(row);
+    return {};
+  }
+
+  std::string read_binary(const std::filesystem::path& file) const {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+
+  rt::core::FixedToday today_{rt::core::stod("20251231")};
+};
+
+// The browse shows each partner's totals, blank for the mixed currencies; F4's Del unmarks the
+// sale and its partner's totals follow on leaving, the other partners untouched; F5 "Összes"
+// marks everyone and re-marks the open invoices; F10 refuses while only the shipped text
+// exists, and after a version is added by F2 writes the letters' RTF document.
+TEST_F(EkozloMenuTest, TheBrowseDetailFilterAndPrintDialogueByKeys) {
+  log_in_without_window();
+  into_letters();
+  collect();
+  keys({K_F4, K_DEL, K_ESC});                     // ADOS's invoice unmarked
+  keys({K_F5, K_DOWN, K_DOWN, K_ENTER, K_ENTER});  // "Összes", threshold 1
+  keys({K_F10, K_ENTER});                          // no version of the company's own
+  keys({K_F2});
+  new_version("1", "magyar");
+  keys({K_ESC});
+  keys({K_F10});
+  type("I");                              // settled invoices printed
+  keys({K_ENTER});                        // the letter date: today
+  keys({K_DOWN, K_ENTER});                // ".RTF -Word- nyomtatási forma"
+  keys({K_CTRL_Y});
+  type("levelek");
+  keys({K_ENTER});
+  keys({K_ESC});                          // DOKSIKI
+  keys({K_ESC});                          // the browse
+  out_of_letters();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+
+  // The browse as first shown.
+  const std::size_t browse = first_wait_showing("Tartozik");
+  ASSERT_LT(browse, wait_count());
+  EXPECT_TRUE(shows(browse, "Fordulónap: 2025.12.31")) << screen_text(browse);
+  for (const char* heading : {"Ny.", "Partner", "Tartozik", "Követel"})
+    EXPECT_TRUE(shows(browse, heading)) << heading << "\n" << screen_text(browse);
+  const std::string ados = row_with(browse, "ADOS");
+  EXPECT_NE(ados.find("*"), std::string::npos) << ados;
+  EXPECT_NE(ados.find("Adós {Árvíztűrő} tükörfúrógép\\ ŐŰ"), std::string::npos) << ados;
+  EXPECT_NE(ados.find("12,700.00"), std::string::npos) << ados;
+  EXPECT_NE(ados.find("5,000.00"), std::string::npos) << ados;
+  EXPECT_NE(ados.find("HUF"), std::string::npos) << ados;
+  const std::string magan = row_with(browse, "MAGAN");
+  EXPECT_NE(magan.find("10,000.00"), std::string::npos) << magan;
+  EXPECT_EQ(magan.find("*"), std::string::npos) << magan;
+  const std::string deviz = row_with(browse, "DEVIZ");
+  EXPECT_EQ(deviz.find_first_of("0123456789", deviz.find("Zrt.")), std::string::npos) << "amounts of mixed currencies: "
+                                                                                       << deviz;
+
+  // The invoice detail of the first partner.
+  const std::size_t detail = first_wait_showing("Bizonylatszám");
+  ASSERT_LT(detail, wait_count());
+  const std::string invoice = row_with(detail, "SZ-000001");
+  for (const char* cell : {"kimenő", "*", "2025.10.10", "12,700.00 HUF", "5,000.00 HUF"})
+    EXPECT_NE(invoice.find(cell), std::string::npos) << cell << ": " << invoice;
+  EXPECT_TRUE(shows(detail, "ADOS Adós {Árvíztűrő}")) << screen_text(detail);
+  EXPECT_TRUE(shows(detail, "[Nyomtatásra összes(Ins)]"));
+  // Back in the browse: the sale unmarked, so ADOS totals nothing; MAGAN as it was.
+  const std::size_t after = detail + 2;
+  ASSERT_LT(after, wait_count());
+  EXPECT_TRUE(shows(after, "Tartozik")) << screen_text(after);
+  EXPECT_EQ(row_with(after, "ADOS").find("12,700.00"), std::string::npos) << screen_text(after);
+  EXPECT_NE(row_with(after, "ADOS").find("0.00"), std::string::npos) << screen_text(after);
+  EXPECT_NE(row_with(after, "MAGAN").find("10,000.00"), std::string::npos) << screen_text(after);
+
+  // The filter's window, then every partner marked and the sale's totals back.
+  EXPECT_TRUE(ever_showed("Rendezetlen tételekkel rendelkező partnerek"));
+  EXPECT_TRUE(ever_showed("Min. egyenleghatár :"));
+  EXPECT_TRUE(ever_showed("a pénzügyi teljesítés egyenlege nem éri el a min. értékhatárt."));
+  const std::size_t filtered = first_wait_showing("Nincs egyenlegközlő formátum kialakítva.");
+  ASSERT_LT(filtered, wait_count());
+  for (const char* code : {"ADOS", "MAGAN", "DEVIZ"})
+    EXPECT_EQ(row_with(filtered, code).substr(0, 10).find("*") != std::string::npos, true)
+        << code << "\n" << screen_text(filtered);
+  EXPECT_NE(row_with(filtered, "ADOS").find("12,700.00"), std::string::npos) << screen_text(filtered);
+
+  // The print dialogue and its document: a letter for each marked partner.
+  EXPECT_TRUE(ever_showed("Rendezett számla szerepeljen a listán ?"));
+  EXPECT_TRUE(ever_showed("A levél készítésének dátuma:"));
+  EXPECT_TRUE(ever_showed("Nyomtatóra, PDF is"));
+  const std::filesystem::path document = dir() / "rtf" / "EKL" / "levelek.RTF";
+  EXPECT_TRUE(ever_showed("A dokumentum neve: levelek.RTF"));
+  ASSERT_TRUE(std::filesystem::exists(document));
+  const std::string rtf = read_binary(document);
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  for (const char* text : {"Ad\\'f3s \\{\\'c1rv\\'edzt\\'fbr\\'f5\\}", "Mag\\'e1n Bt.", "Deviza Zrt.", "SZ-000001",
+                           "SZ-000003", "SZ-000005"})
+    EXPECT_NE(rtf.find(text), std::string::npos) << text;
+  EXPECT_EQ(versions(), (std::vector<EkozloMenuVersion>{"*|magyar|Alapértelmezett szöveg|Folyószámla|Számlázott összeg",
+                                                         "1|magyar|Teszt|Folyószámla|Számlázott összeg"}));
+}
+
+}  // namespace
+}  // namespace ledger::testing
