@@ -29,10 +29,14 @@ using rt::term::K_F10;
 using rt::term::K_F2;
 using rt::term::K_F4;
 using rt::term::K_F5;
+using rt::term::K_HOME;
 using rt::term::K_INS;
 
-//! One `flevel` row as the test compares it: KOD|NYELV|MEGJ|M3|M6.
+//! One `flevel` row as the test compares it: KOD|NYELV|MEGJ|M1|M3|M6|the first 8 characters of M5.
 using EkozloMenuVersion = std::string;
+
+const std::string kEkozloShippedTexts = "Egyenlegközlő levél|Folyószámla|Számlázott összeg|Tisztelt";
+const std::string kEkozloShipped = "*|magyar|Alapértelmezett szöveg|" + kEkozloShippedTexts;
 
 class EkozloMenuTest : public shell::testing::ShellTest {
  protected:
@@ -104,7 +108,7 @@ class EkozloMenuTest : public shell::testing::ShellTest {
     keys(std::vector<int>(7, K_ENTER));          // M13 to M19
   }
 
-  //! The company's letter versions, each "KOD|NYELV|MEGJ|M3|M5 begins with the shipped text".
+  //! The company's letter versions as the test compares them.
   std::vector<EkozloMenuVersion> versions() const {
     auto& ws = rt::dbf::workspace();
     const int previous = ws.current_number();
@@ -115,7 +119,8 @@ class EkozloMenuTest : public shell::testing::ShellTest {
     for (area.go_top(); !area.eof(); area.skip()) {
       if (area.deleted()) continue;
       auto t = [&](const char* f) { return rt::core::cp852_to_utf8(rt::core::alltrim(area.get(f).as_text())); };
-      out.push_back(t("KOD") + "|" + t("NYELV") + "|" + t("MEGJ") + "|" + t("M3") + "|" + t("M6"));
+      out.push_back(t("KOD") + "|" + t("NYELV") + "|" + t("MEGJ") + "|" + t("M1") + "|" + t("M3") + "|" + t("M6") + "|" +
+                    rt::core::cp852_to_utf8(area.get("M5").as_text().substr(0, 8)));
     }
     ws.close(ws.current_number());
     ws.select(previous);
@@ -128,6 +133,22 @@ class EkozloMenuTest : public shell::testing::ShellTest {
     for (const std::string& row : wait(n))
       if (row.find(text) != std::string::npos) return rt::core::cp852_to_utf8(row);
     return {};
+  }
+
+  //! The print marks of the browse at each wait that shows it, "CODE*" or "CODE", a state
+  //! listed once however many waits show it in a row.
+  std::vector<std::string> mark_states() const {
+    std::vector<std::string> out;
+    for (std::size_t n = 0; n < wait_count(); ++n) {
+      if (!shows(n, "Tartozik")) continue;
+      std::string state;
+      for (const char* code : {"ADOS", "DEVIZ", "MAGAN"}) {
+        const std::string row = row_with(n, code);
+        state += std::string(state.empty() ? "" : " ") + code + (row.substr(0, row.find(code)).find('*') != std::string::npos ? "*" : "");
+      }
+      if (out.empty() || out.back() != state) out.push_back(state);
+    }
+    return out;
   }
 
   std::string read_binary(const std::filesystem::path& file) const {
@@ -222,8 +243,126 @@ TEST_F(EkozloMenuTest, TheBrowseDetailFilterAndPrintDialogueByKeys) {
   for (const char* text : {"Ad\\'f3s \\{\\'c1rv\\'edzt\\'fbr\\'f5\\}", "Mag\\'e1n Bt.", "Deviza Zrt.", "SZ-000001",
                            "SZ-000003", "SZ-000005"})
     EXPECT_NE(rtf.find(text), std::string::npos) << text;
-  EXPECT_EQ(versions(), (std::vector<EkozloMenuVersion>{"*|magyar|Alapértelmezett szöveg|Folyószámla|Számlázott összeg",
-                                                         "1|magyar|Teszt|Folyószámla|Számlázott összeg"}));
+  EXPECT_EQ(versions(), (std::vector<EkozloMenuVersion>{kEkozloShipped, "1|magyar|Teszt|" + kEkozloShippedTexts}));
+}
+
+// F5 over the filter's cases, Esc on its pick list changing nothing, Enter toggling a mark, and
+// F10 refusing when no partner is marked.
+TEST_F(EkozloMenuTest, TheFilterAndEnterSetTheMarksThePrintDialogueNeeds) {
+  log_in_without_window();
+  into_letters();
+  collect();
+  keys({K_F5, K_ESC});                     // the pick list left: nothing changes
+  keys({K_F5, K_DOWN, K_ENTER, K_ENTER});  // "Rendezett", threshold 1: only the settled purchase
+  keys({K_F5, K_ENTER});                   // "Rendezetlen ...", threshold 0: every partner
+  type("0");
+  keys({K_ENTER});
+  keys({K_ENTER});                         // the first partner unmarked
+  keys({K_F5, K_DOWN, K_ENTER, K_ENTER});  // "Rendezett", threshold 0: nobody
+  keys({K_F10, K_ENTER});
+  keys({K_ESC});
+  out_of_letters();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_EQ(mark_states(), (std::vector<std::string>{"ADOS* DEVIZ* MAGAN", "ADOS DEVIZ MAGAN*", "ADOS* DEVIZ* MAGAN*",
+                                                     "ADOS DEVIZ* MAGAN*", "ADOS DEVIZ MAGAN"}));
+  EXPECT_TRUE(ever_showed("Nem jelölt ki céget nyomtatásra."));
+  EXPECT_FALSE(ever_showed("Rendezett számla szerepeljen a listán ?"));
+}
+
+// The letter texts: Ins refuses "*" and a used code and wants a language, then opens the new
+// version in its editor; a step left by Esc stores nothing; Del asks; without right 4 the keys
+// do nothing. Read back from `flevel`.
+TEST_F(EkozloMenuTest, TheLetterTextsAreAddedEditedAndDeletedByTheirRight) {
+  log_in_without_window();
+  into_letters();
+  keys({K_DOWN, K_ENTER});  // "Egyenlegközlő szövegtartalom"
+  keys({K_INS});
+  type("*");
+  keys({K_ENTER, K_ENTER, K_HOME});  // refused, the message taken away
+  type("1");
+  keys({K_ENTER, K_ENTER});  // an empty language is refused
+  type("angol");
+  keys({K_ENTER});
+  type("Saját");
+  keys({K_ENTER});
+  // The new version's editor: M3 retyped, M5 written and confirmed, the rest as copied.
+  keys({K_ENTER, K_ENTER, K_CTRL_Y});
+  type("Egyeztetés");
+  keys({K_ENTER, K_ENTER});
+  type("Kedves! ");
+  keys({K_F10, K_ENTER, K_ENTER, K_ENTER, K_ESC, K_ESC, K_ESC});
+  keys(std::vector<int>(7, K_ENTER));
+  // A used code, then Esc.
+  keys({K_INS});
+  type("1");
+  keys({K_ENTER, K_ENTER, K_ESC});
+  // Esc at step 1, at step 2's fields and at step 3's fields: nothing stored.
+  keys({K_ENTER, K_CTRL_Y});
+  type("Elveszik");
+  keys({K_ESC});
+  keys({K_ENTER, K_CTRL_Y});
+  type("Elveszik");
+  keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ESC, K_ESC});
+  keys({K_ENTER, K_CTRL_Y});
+  type("Elveszik");
+  keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ESC, K_ENTER, K_ENTER, K_ENTER, K_ESC, K_ESC, K_ESC, K_ESC});
+  // A second version, then Del: "N" keeps it, "I" deletes it.
+  keys({K_INS});
+  type("2");
+  keys({K_ENTER});
+  type("német");
+  keys({K_ENTER, K_ENTER});
+  keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ESC, K_ENTER, K_ENTER, K_ENTER, K_ESC, K_ESC, K_ESC});
+  keys(std::vector<int>(7, K_ENTER));
+  keys({K_DEL});
+  type("N");
+  keys({K_DEL});
+  type("I");
+  keys({K_ESC, K_ESC});
+  out_of_letters();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  for (const char* message : {"Nem választható kódnak.", "Létező kód.", "Kéri a törlést?", "Új típus felvétele",
+                              "Folyószámla egyeztető levél karbantartáss", "Etalon"})
+    EXPECT_TRUE(ever_showed(message)) << message;
+  EXPECT_FALSE(ever_showed("A fordulónapot nem nyomtatja az egyenlegközlön?"));
+  EXPECT_EQ(versions(), (std::vector<EkozloMenuVersion>{
+                            kEkozloShipped, "1|angol|Saját|Egyenlegközlő levél|Egyeztetés|Számlázott összeg|Kedves! "}));
+
+  // Without right 4 the bar's keys are there but do nothing.
+  log_in_without_window("111011111111111111111111111111");
+  into_letters();
+  keys({K_DOWN, K_ENTER, K_INS, K_ENTER, K_DEL, K_ESC});
+  out_of_letters();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("[Új felvétel(Ins)]"));
+  EXPECT_FALSE(ever_showed("Új típus felvétele"));
+  EXPECT_EQ(versions().size(), 2u);
+}
+
+// A company whose `flevel` lost the shipped row gets the etalon's before the menu reads it.
+TEST_F(EkozloMenuTest, AMissingShippedVersionIsTakenFromTheEtalon) {
+  {
+    auto& ws = rt::dbf::workspace();
+    const int previous = ws.current_number();
+    ws.select(0);
+    rt::dbf::WorkArea& area =
+        ws.open(dir() / "EKL" / "flevel.dbf", "EKZAP", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    for (area.go_top(); !area.eof(); area.skip()) {
+      ASSERT_TRUE(area.lock_record());
+      area.blank_and_delete();
+      area.unlock();
+    }
+    ws.close(ws.current_number());
+    ws.select(previous);
+    std::filesystem::remove(dir() / "EKL" / "flevel.cdx");
+  }
+  ASSERT_TRUE(versions().empty());
+  log_in_without_window();
+  into_letters();
+  keys({K_ESC});
+  out_of_letters();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_EQ(versions(), std::vector<EkozloMenuVersion>{kEkozloShipped});
 }
 
 }  // namespace
