@@ -127,6 +127,23 @@ class EkozloMenuTest : public shell::testing::ShellTest {
     return out;
   }
 
+  //! Deletes every row of a table of the company the reusable way, as another workstation would.
+  void blank_rows(const std::string& table) const {
+    auto& ws = rt::dbf::workspace();
+    const int previous = ws.current_number();
+    ws.select(0);
+    rt::dbf::WorkArea& area =
+        ws.open(dir() / "EKL" / (table + ".dbf"), "EKBLANK", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    for (area.go_top(); !area.eof(); area.skip()) {
+      ASSERT_TRUE(area.lock_record());
+      area.blank_and_delete();
+      area.unlock();
+    }
+    ws.close(ws.current_number());
+    ws.select(previous);
+    std::filesystem::remove(dir() / "EKL" / (table + ".cdx"));
+  }
+
   //! The row of wait n that holds `needle`, as UTF-8; "" when none does.
   std::string row_with(std::size_t n, const std::string& needle) const {
     const std::string text = rt::core::utf8_to_cp852(needle);
@@ -339,23 +356,32 @@ TEST_F(EkozloMenuTest, TheLetterTextsAreAddedEditedAndDeletedByTheirRight) {
   EXPECT_EQ(versions().size(), 2u);
 }
 
+// A balance date before every invoice ends the collection with its message, Esc at the date
+// returns to the menu, and a company without partners is told so before the choice.
+TEST_F(EkozloMenuTest, TheMenuTellsAnEmptyCollectionAndAnEmptyPartnerMaster) {
+  log_in_without_window();
+  into_letters();
+  keys({K_ENTER, K_INS, K_F10});
+  type("20250101");
+  keys({K_ENTER, K_ENTER});  // the message taken away
+  keys({K_ENTER, K_INS, K_F10, K_ESC});
+  out_of_letters();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("Az adott időszakra eredménytelen a kigyűjtés."));
+  EXPECT_EQ(first_wait_showing("Tartozik"), wait_count()) << "no browse";
+
+  blank_rows("vsz");
+  into_letters();
+  keys({K_ENTER, K_ENTER});
+  out_of_letters();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("Nincs kialakítva partner törzs."));
+  EXPECT_FALSE(ever_showed("Vevő/Szállító analitika törzs"));
+}
+
 // A company whose `flevel` lost the shipped row gets the etalon's before the menu reads it.
 TEST_F(EkozloMenuTest, AMissingShippedVersionIsTakenFromTheEtalon) {
-  {
-    auto& ws = rt::dbf::workspace();
-    const int previous = ws.current_number();
-    ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(dir() / "EKL" / "flevel.dbf", "EKZAP", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-    for (area.go_top(); !area.eof(); area.skip()) {
-      ASSERT_TRUE(area.lock_record());
-      area.blank_and_delete();
-      area.unlock();
-    }
-    ws.close(ws.current_number());
-    ws.select(previous);
-    std::filesystem::remove(dir() / "EKL" / "flevel.cdx");
-  }
+  blank_rows("flevel");
   ASSERT_TRUE(versions().empty());
   log_in_without_window();
   into_letters();
