@@ -257,7 +257,7 @@ TEST_F(EkozloMenuTest, TheBrowseDetailFilterAndPrintDialogueByKeys) {
   ASSERT_TRUE(std::filesystem::exists(document));
   const std::string rtf = read_binary(document);
   EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
-  for (const char* text : {"Ad\\'f3s \\{\\'c1rv\\'edzt\\'fbr\\'f5\\}", "Mag\\'e1n Bt.", "Deviza Zrt.", "SZ-000001",
+  for (const char* text : {"Lev\\'e9l Kft.", "Ad\\'f3s \\{\\'c1rv\\'edzt\\'fbr\\'f5\\}", "Mag\\'e1n Bt.", "Deviza Zrt.", "SZ-000001",
                            "SZ-000003", "SZ-000005"})
     EXPECT_NE(rtf.find(text), std::string::npos) << text;
   EXPECT_EQ(versions(), (std::vector<EkozloMenuVersion>{kEkozloShipped, "1|magyar|Teszt|" + kEkozloShippedTexts}));
@@ -377,6 +377,57 @@ TEST_F(EkozloMenuTest, TheMenuTellsAnEmptyCollectionAndAnEmptyPartnerMaster) {
   ASSERT_EQ(run(), 0) << read("hiba.log");
   EXPECT_TRUE(ever_showed("Nincs kialakítva partner törzs."));
   EXPECT_FALSE(ever_showed("Vevő/Szállító analitika törzs"));
+}
+
+// A memo counts only when its window is confirmed; a version whose texts never name the balance
+// date is stored with the warning.
+TEST_F(EkozloMenuTest, AMemoCountsWhenConfirmedAndAnUndatedVersionIsWarnedOf) {
+  add_company_rows("EKL", "flevel",
+                   {{{"KOD", "3"}, {"NYELV", "saját"}, {"M5", "Első."}, {"M9", "Üres."}, {"M10", "Számlák."}}});
+  log_in_without_window();
+  into_letters();
+  keys({K_DOWN, K_ENTER, K_ENTER});         // the letter texts, version "3"
+  keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER});
+  type("Elvetve ");
+  keys({K_ESC});                            // M5 typed into, then left: not counted
+  keys({K_ENTER, K_ENTER, K_ENTER});
+  type("Nyitott ");
+  keys({K_F10, K_ESC, K_ESC});              // M9 confirmed
+  keys(std::vector<int>(7, K_ENTER));
+  keys({K_ENTER, K_ESC, K_ESC});            // the warning, the list, the menu
+  keys({K_ESC, K_ESC});
+  leave();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("A fordulónapot nem nyomtatja az egyenlegközlön?"));
+  auto& ws = rt::dbf::workspace();
+  const int previous = ws.current_number();
+  ws.select(0);
+  rt::dbf::WorkArea& area =
+      ws.open(dir() / "EKL" / "flevel.dbf", "EKMEMO", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+  std::string m5, m9;
+  for (area.go_top(); !area.eof(); area.skip())
+    if (area.get("KOD").as_text() == "3") {
+      m5 = rt::core::cp852_to_utf8(area.get("M5").as_text());
+      m9 = rt::core::cp852_to_utf8(area.get("M9").as_text());
+    }
+  ws.close(ws.current_number());
+  ws.select(previous);
+  EXPECT_EQ(m5, "Első.");
+  EXPECT_EQ(m9.rfind("Nyitott ", 0), 0u) << m9;
+}
+
+TEST(EkozloPontokkalTest, AMemoShowsItsFirstFiftyCharactersOnOneLine) {
+  const std::string fifty(50, 'x');
+  const struct {
+    std::string memo, shown;
+  } cases[] = {
+      {"rövid", "rövid"},
+      {fifty, fifty},
+      {fifty + "y", fifty + " ..."},
+      {"első sor\r\nmásodik", "első sor második"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(rt::core::cp852_to_utf8(PONTOKKAL(rt::core::utf8_to_cp852(c.memo))), c.shown) << c.memo;
 }
 
 // A company whose `flevel` lost the shipped row gets the etalon's before the menu reads it.
