@@ -263,13 +263,16 @@ TEST_F(EkozloMenuTest, TheBrowseDetailFilterAndPrintDialogueByKeys) {
   EXPECT_EQ(versions(), (std::vector<EkozloMenuVersion>{kEkozloShipped, "1|magyar|Teszt|" + kEkozloShippedTexts}));
 }
 
-// F5 over the filter's cases, Esc on its pick list changing nothing, Enter toggling a mark, and
+// F5 over the filter's cases, Esc on its pick list or at its threshold changing nothing, Enter toggling a mark, and
 // F10 refusing when no partner is marked.
 TEST_F(EkozloMenuTest, TheFilterAndEnterSetTheMarksThePrintDialogueNeeds) {
   log_in_without_window();
   into_letters();
   collect();
   keys({K_F5, K_ESC});                     // the pick list left: nothing changes
+  keys({K_F5, K_DOWN, K_ENTER});           // "Rendezett", its threshold typed over and left:
+  type("0");                               // neither marks nor threshold change
+  keys({K_ESC});
   keys({K_F5, K_DOWN, K_ENTER, K_ENTER});  // "Rendezett", threshold 1: only the settled purchase
   keys({K_F5, K_ENTER});                   // "Rendezetlen ...", threshold 0: every partner
   type("0");
