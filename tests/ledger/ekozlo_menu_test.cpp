@@ -270,7 +270,7 @@ TEST_F(EkozloMenuTest, TheFilterAndEnterSetTheMarksThePrintDialogueNeeds) {
   into_letters();
   collect();
   keys({K_F5, K_ESC});                     // the pick list left: nothing changes
-  keys({K_F5, K_DOWN, K_ENTER});           // "Rendezett", its threshold typed over and left:
+  keys({K_F5, K_DOWN, K_DOWN, K_ENTER});   // "Összes", its threshold typed over and left:
   type("0");                               // neither marks nor threshold change
   keys({K_ESC});
   keys({K_F5, K_DOWN, K_ENTER, K_ENTER});  // "Rendezett", threshold 1: only the settled purchase
