@@ -15,6 +15,7 @@
 #include "ledger/ekozlo_kepernyo.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
+#include "../runtime/print/print_tools.h"
 #include "shell_fixture.h"
 
 namespace ledger::testing {
@@ -261,6 +262,47 @@ TEST_F(EkozloMenuTest, TheBrowseDetailFilterAndPrintDialogueByKeys) {
                            "SZ-000003", "SZ-000005"})
     EXPECT_NE(rtf.find(text), std::string::npos) << text;
   EXPECT_EQ(versions(), (std::vector<EkozloMenuVersion>{kEkozloShipped, "1|magyar|Teszt|" + kEkozloShippedTexts}));
+}
+
+// "Nyomtatóra, PDF is": the printed letters of the marked partners go to the PDF folder, each
+// partner's letter with its own texts, and without the settled invoices when asked so.
+TEST_F(EkozloMenuTest, ThePrinterOutputWritesTheMarkedPartnersLetters) {
+  const std::filesystem::path pdf = dir() / "pdf";
+  std::filesystem::create_directories(pdf);
+  {
+    auto& ws = rt::dbf::workspace();
+    const int previous = ws.current_number();
+    ws.select(0);
+    rt::dbf::WorkArea& info = ws.open(dir() / "info.dbf", "EKINFO", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    info.append_blank();
+    info.put("NEV", rt::core::Value(std::string("MS_PDF")));
+    info.put("TARTALOM", rt::core::Value(pdf.string()));
+    info.unlock();
+    ws.close(ws.current_number());
+    ws.select(previous);
+    std::filesystem::remove(dir() / "info.cdx");
+  }
+  log_in_without_window();
+  into_letters();
+  collect();
+  keys({K_F2});
+  new_version("1", "magyar");
+  keys({K_ESC});
+  keys({K_F10});
+  type("N");                      // settled invoices left out
+  keys({K_ENTER, K_ENTER});       // today's letter date, "Nyomtatóra, PDF is"
+  keys({K_ENTER, K_ENTER});       // the PDF printer and its file
+  keys({K_ESC});
+  out_of_letters();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("Nyomtatásra elküldve."));
+  const std::vector<std::string> files = vorn_test::files_in(pdf);
+  ASSERT_EQ(files.size(), 1u);
+  const std::string text = vorn_test::run_output("pdftotext -layout '" + (pdf / files[0]).string() + "' -");
+  for (const char* printed : {"Levél Kft.", "Adós {Árvíztűrő} tükörfúrógép\\ ŐŰ őű", "Deviza Zrt.", "SZ-000001", "SZ-000005"})
+    EXPECT_NE(text.find(printed), std::string::npos) << printed << "\n" << text;
+  // MAGAN has nothing open and was not marked: no letter.
+  EXPECT_EQ(text.find("Magán Bt."), std::string::npos) << text;
 }
 
 // F5 over the filter's cases, Esc on its pick list or at its threshold changing nothing, Enter toggling a mark, and
