@@ -109,40 +109,45 @@ class EkozloMenuTest : public shell::testing::ShellTest {
     keys(std::vector<int>(7, K_ENTER));          // M13 to M19
   }
 
-  //! The company's letter versions as the test compares them.
-  std::vector<EkozloMenuVersion> versions() const {
+  //! Runs `use` on a table of the test's folder, opened apart from the program's areas and
+  //! closed again; its index goes when `drop_index`, so the program's next open rebuilds it.
+  template <class F>
+  void on_table(const std::filesystem::path& file, F use, bool drop_index = false) const {
     auto& ws = rt::dbf::workspace();
     const int previous = ws.current_number();
     ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(dir() / "EKL" / "flevel.dbf", "EKVERSIONS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-    std::vector<EkozloMenuVersion> out;
-    for (area.go_top(); !area.eof(); area.skip()) {
-      if (area.deleted()) continue;
-      auto t = [&](const char* f) { return rt::core::cp852_to_utf8(rt::core::alltrim(area.get(f).as_text())); };
-      out.push_back(t("KOD") + "|" + t("NYELV") + "|" + t("MEGJ") + "|" + t("M1") + "|" + t("M3") + "|" + t("M6") + "|" +
-                    rt::core::cp852_to_utf8(area.get("M5").as_text().substr(0, 8)));
-    }
+    use(ws.open(file, "EKTABLE", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false}));
     ws.close(ws.current_number());
     ws.select(previous);
+    if (drop_index) std::filesystem::remove(std::filesystem::path(file).replace_extension(".cdx"));
+  }
+
+  //! The company's letter versions as the test compares them.
+  std::vector<EkozloMenuVersion> versions() const {
+    std::vector<EkozloMenuVersion> out;
+    on_table(dir() / "EKL" / "flevel.dbf", [&](rt::dbf::WorkArea& area) {
+      for (area.go_top(); !area.eof(); area.skip()) {
+        if (area.deleted()) continue;
+        auto t = [&](const char* f) { return rt::core::cp852_to_utf8(rt::core::alltrim(area.get(f).as_text())); };
+        out.push_back(t("KOD") + "|" + t("NYELV") + "|" + t("MEGJ") + "|" + t("M1") + "|" + t("M3") + "|" + t("M6") +
+                      "|" + rt::core::cp852_to_utf8(area.get("M5").as_text().substr(0, 8)));
+      }
+    });
     return out;
   }
 
   //! Deletes every row of a table of the company the reusable way, as another workstation would.
   void blank_rows(const std::string& table) const {
-    auto& ws = rt::dbf::workspace();
-    const int previous = ws.current_number();
-    ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(dir() / "EKL" / (table + ".dbf"), "EKBLANK", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-    for (area.go_top(); !area.eof(); area.skip()) {
-      ASSERT_TRUE(area.lock_record());
-      area.blank_and_delete();
-      area.unlock();
-    }
-    ws.close(ws.current_number());
-    ws.select(previous);
-    std::filesystem::remove(dir() / "EKL" / (table + ".cdx"));
+    on_table(
+        dir() / "EKL" / (table + ".dbf"),
+        [](rt::dbf::WorkArea& area) {
+          for (area.go_top(); !area.eof(); area.skip()) {
+            ASSERT_TRUE(area.lock_record());
+            area.blank_and_delete();
+            area.unlock();
+          }
+        },
+        true);
   }
 
   //! The row of wait n that holds `needle`, as UTF-8; "" when none does.
@@ -269,19 +274,15 @@ TEST_F(EkozloMenuTest, TheBrowseDetailFilterAndPrintDialogueByKeys) {
 TEST_F(EkozloMenuTest, ThePrinterOutputWritesTheMarkedPartnersLetters) {
   const std::filesystem::path pdf = dir() / "pdf";
   std::filesystem::create_directories(pdf);
-  {
-    auto& ws = rt::dbf::workspace();
-    const int previous = ws.current_number();
-    ws.select(0);
-    rt::dbf::WorkArea& info = ws.open(dir() / "info.dbf", "EKINFO", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-    info.append_blank();
-    info.put("NEV", rt::core::Value(std::string("MS_PDF")));
-    info.put("TARTALOM", rt::core::Value(pdf.string()));
-    info.unlock();
-    ws.close(ws.current_number());
-    ws.select(previous);
-    std::filesystem::remove(dir() / "info.cdx");
-  }
+  on_table(
+      dir() / "info.dbf",
+      [&](rt::dbf::WorkArea& info) {
+        info.append_blank();
+        info.put("NEV", rt::core::Value(std::string("MS_PDF")));
+        info.put("TARTALOM", rt::core::Value(pdf.string()));
+        info.unlock();
+      },
+      true);
   log_in_without_window();
   into_letters();
   collect();
@@ -444,19 +445,14 @@ TEST_F(EkozloMenuTest, AMemoCountsWhenConfirmedAndAnUndatedVersionIsWarnedOf) {
   leave();
   ASSERT_EQ(run(), 0) << read("hiba.log");
   EXPECT_TRUE(ever_showed("A fordulónapot nem nyomtatja az egyenlegközlön?"));
-  auto& ws = rt::dbf::workspace();
-  const int previous = ws.current_number();
-  ws.select(0);
-  rt::dbf::WorkArea& area =
-      ws.open(dir() / "EKL" / "flevel.dbf", "EKMEMO", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
   std::string m5, m9;
-  for (area.go_top(); !area.eof(); area.skip())
-    if (area.get("KOD").as_text() == "3") {
-      m5 = rt::core::cp852_to_utf8(area.get("M5").as_text());
-      m9 = rt::core::cp852_to_utf8(area.get("M9").as_text());
-    }
-  ws.close(ws.current_number());
-  ws.select(previous);
+  on_table(dir() / "EKL" / "flevel.dbf", [&](rt::dbf::WorkArea& area) {
+    for (area.go_top(); !area.eof(); area.skip())
+      if (area.get("KOD").as_text() == "3") {
+        m5 = rt::core::cp852_to_utf8(area.get("M5").as_text());
+        m9 = rt::core::cp852_to_utf8(area.get("M9").as_text());
+      }
+  });
   EXPECT_EQ(m5, "Első.");
   EXPECT_EQ(m9.rfind("Nyitott ", 0), 0u) << m9;
 }
