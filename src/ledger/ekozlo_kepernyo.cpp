@@ -426,6 +426,22 @@ WorkArea& flevel_area() {
   return *flevel;
 }
 
+//! Locks record `rec` of FLEVEL for a write while it still is version `kod`, as the screen read
+//! it: another workstation may have deleted it meanwhile, and its next new version takes the
+//! deleted record again. False, with the message, when the version is gone.
+bool lock_version(WorkArea& flevel, std::uint32_t rec, const std::string& kod) {
+  flevel.go_to(rec);
+  {
+    framework::KeepSelection keep;
+    rt::dbf::workspace().select("FLEVEL");
+    framework::REC_LOCK();
+  }
+  if (!flevel.deleted() && flevel.get("KOD").as_text() == kod) return true;
+  flevel.unlock();
+  framework::W_UZENET("A szövegváltozatot időközben egy másik munkahely törölte."_852);
+  return false;
+}
+
 }  // namespace
 
 std::string PONTOKKAL(std::string_view memo) {
@@ -483,14 +499,17 @@ void TARTALOM() {
                            if (rows.empty()) return KeyOutcome::handled;
                            stand();
                            const std::uint32_t current = flevel.recno();
+                           const std::string kod = flevel.get("KOD").as_text();
                            if (code == keys::K_ENTER) {
                              LEVELMOD();
                              return reload(current);
                            }
                            if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") != MenuKey("I"))
                              return KeyOutcome::handled;
-                           flevel.go_to(current);
-                           framework::RECTORL("FLEVEL");
+                           if (lock_version(flevel, current, kod)) {
+                             flevel.blank_and_delete();
+                             flevel.unlock();
+                           }
                            return reload(std::nullopt);
                          }});
 }
@@ -555,6 +574,7 @@ void LEVELMOD() {
   flevel.go_to(version);
   for (std::size_t i = 0; i < kTextFields.size(); ++i) own[i] = flevel.get(kTextFields[i].name).as_text();
   const std::string language = flevel.get("NYELV").as_text();
+  const std::string kod = flevel.get("KOD").as_text();
 
   framework::ScopedWindow window(framework::WindowSpec{.title = "Folyószámla egyeztető levél karbantartáss"_852});
   rt::term::Screen& s = rt::term::screen();
@@ -598,12 +618,7 @@ void LEVELMOD() {
   if (!read_fields({"M13", "M14", "M15", "M16", "M17", "M18", "M19"})) return;
 
   // Rule 4: one write under the record lock.
-  flevel.go_to(version);
-  {
-    framework::KeepSelection keep;
-    rt::dbf::workspace().select("FLEVEL");
-    framework::REC_LOCK();
-  }
+  if (!lock_version(flevel, version, kod)) return;
   for (std::size_t i = 0; i < kTextFields.size(); ++i) flevel.put(kTextFields[i].name, Value(own[i]));
   flevel.commit();
   flevel.unlock();

@@ -11,7 +11,8 @@
 //           recomputes that partner's totals (CEGOSSZESEN) and touches no other partner.
 //   Rule 4: the letter-text editor stores a version in one write under its record lock after
 //           its third step; Esc at a field of any step stores nothing, and a memo counts only
-//           when its window was left with F10.
+//           when its window was left with F10. A version another workstation deleted
+//           meanwhile is neither written nor deleted again: its record may hold a new version.
 //   Rule 5: the shipped version "*" is never listed, edited or deleted; a company whose
 //           `flevel` lacks it gets the etalon's row before anything reads the table.
 #pragma once

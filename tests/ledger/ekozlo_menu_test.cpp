@@ -5,7 +5,11 @@
 // letter texts with their refusals, steps and deletion, read back from `flevel`.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -35,6 +39,26 @@ using rt::term::K_INS;
 
 //! One `flevel` row as the test compares it: KOD|NYELV|MEGJ|M1|M3|M6|the first 8 characters of M5.
 using EkozloMenuVersion = std::string;
+
+//! The terminal of a run during which another workstation acts once: the first time the program
+//! waits with `cue` on the screen, `act` runs, as that workstation's write between two keys.
+class EkozloOtherStationBackend : public shell::testing::WaitRecordingBackend {
+ public:
+  EkozloOtherStationBackend(std::string cue, std::function<void()> act)
+      : WaitRecordingBackend({45, 100}), cue_(rt::core::utf8_to_cp852(cue)), act_(std::move(act)) {}
+  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
+    for (int r = 0; act_ && timeout.count() > 0 && r < size().rows; ++r)
+      if (raw_line(r).find(cue_) != std::string::npos) {
+        std::exchange(act_, nullptr)();
+        break;
+      }
+    return WaitRecordingBackend::read_event(timeout);
+  }
+
+ private:
+  std::string cue_;
+  std::function<void()> act_;
+};
 
 const std::string kEkozloShippedTexts = "Egyenlegközlő levél|Folyószámla|Számlázott összeg|Tisztelt";
 const std::string kEkozloShipped = "*|magyar|Alapértelmezett szöveg|" + kEkozloShippedTexts;
@@ -469,6 +493,60 @@ TEST(EkozloPontokkalTest, AMemoShowsItsFirstFiftyCharactersOnOneLine) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(rt::core::cp852_to_utf8(PONTOKKAL(rt::core::utf8_to_cp852(c.memo))), c.shown) << c.memo;
+}
+
+// Another workstation deletes version "3" while this one has it on the screen, and its next new
+// version "4" takes the deleted record: neither Del nor the editor's store touches "4".
+TEST_F(EkozloMenuTest, AVersionDeletedMeanwhileIsNeitherWrittenNorDeletedAgain) {
+  add_company_rows("EKL", "flevel", {{{"KOD", "3"}, {"NYELV", "saját"}, {"M3", "Hármas"}}});
+  const auto replace_three_by_four = [this] {
+    on_table(dir() / "EKL" / "flevel.dbf", [](rt::dbf::WorkArea& area) {
+      for (area.go_top(); !area.eof(); area.skip()) {
+        if (area.get("KOD").as_text() != "3") continue;
+        ASSERT_TRUE(area.lock_record());
+        area.blank_and_delete();
+        area.recall();
+        area.put("KOD", rt::core::Value(std::string("4")));
+        area.put("NYELV", rt::core::Value(std::string("negyes")));
+        area.put("M3", rt::core::Value(std::string("Negyes")));
+        area.unlock();
+      }
+    });
+  };
+  struct Case {
+    const char* what;
+    const char* cue;
+    std::vector<int> keys;  //!< from the letter texts' list on version "3" back to it
+  };
+  const std::vector<Case> cases = {
+      {"Del", "Kéri a törlést?", {K_DEL, 'I', K_ENTER}},
+      {"the editor's store", "Folyószámla egyeztető levél karbantartáss",
+       {K_ENTER, K_ENTER, K_ENTER, K_CTRL_Y, 'X', K_ENTER, K_ENTER, K_ESC, K_ENTER, K_ENTER, K_ENTER, K_ESC, K_ESC,
+        K_ESC, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    on_table(dir() / "EKL" / "flevel.dbf", [](rt::dbf::WorkArea& area) {
+      for (area.go_top(); !area.eof(); area.skip()) {
+        if (area.get("KOD").as_text() != "4") continue;
+        ASSERT_TRUE(area.lock_record());
+        area.put("KOD", rt::core::Value(std::string("3")));
+        area.unlock();
+      }
+    });
+    adopt(new EkozloOtherStationBackend(c.cue, replace_three_by_four));
+    log_in_without_window();
+    into_letters();
+    keys({K_DOWN, K_ENTER});
+    keys(c.keys);
+    keys({K_ESC});
+    out_of_letters();
+    ASSERT_EQ(run(), 0) << read("hiba.log");
+    EXPECT_TRUE(ever_showed("A szövegváltozatot időközben egy másik munkahely törölte."));
+    ASSERT_EQ(versions().size(), 2u);
+    EXPECT_EQ(versions()[1].substr(0, 9), "4|negyes|");
+    EXPECT_NE(versions()[1].find("|Negyes|"), std::string::npos) << versions()[1];
+  }
 }
 
 // A company whose `flevel` lost the shipped row gets the etalon's before the menu reads it.
