@@ -139,9 +139,9 @@ void EGYENLEGKOZLO() {
   framework::KEPERNYO(1, "Folyószámla egyeztetés"_852);
   LetterAnswers answers;  // rule 1
   for (;;) {
-    const int chosen = framework::TBRTOMB(
-        {"Folyószámla egyeztetés"_852, "Egyenlegközlő szövegtartalom"_852, "Kilépés"_852}, {},
-        {.title = "Kérem válasszon!"_852});
+    const int chosen =
+        framework::TBRTOMB({"Folyószámla egyeztetés"_852, "Egyenlegközlő szövegtartalom"_852, "Kilépés"_852}, {},
+                           {.title = "Kérem válasszon!"_852});
     if (chosen == 2) {
       TARTALOM();
       continue;
@@ -194,11 +194,14 @@ void FLEV(LetterAnswers& answers) {
   rt::widgets::Browse browse(4, 1, std::min(40, s.max_row() - 5), s.max_col() - 2);
   array_browse(browse, c.CEGEK.size());
   auto partner = [&]() -> reports::LetterPartner& { return c.CEGEK.at(browse_row(browse)); };
-  browse.add_column({.heading = "Ny.", .value = [&] { return Value(framework::KOZEP(partner().mark, 3)); }, .width = 3});
+  browse.add_column(
+      {.heading = "Ny.", .value = [&] { return Value(framework::KOZEP(partner().mark, 3)); }, .width = 3});
   browse.add_column({.value = [&] { return Value(partner().code); }, .width = 10});
   browse.add_column({.heading = "Partner", .value = [&] { return Value(names.at(partner().code)); }, .width = 35});
-  browse.add_column({.heading = "Tartozik", .value = [&] { return amount_cell(partner(), partner().invoiced); }, .width = 16});
-  browse.add_column({.heading = "Követel"_852, .value = [&] { return amount_cell(partner(), partner().settled); }, .width = 16});
+  browse.add_column(
+      {.heading = "Tartozik", .value = [&] { return amount_cell(partner(), partner().invoiced); }, .width = 16});
+  browse.add_column(
+      {.heading = "Követel"_852, .value = [&] { return amount_cell(partner(), partner().settled); }, .width = 16});
   browse.add_column({.value = [&] { return Value(partner().currency.value_or("")); }, .width = 3});
   auto back_to_first = [&] {
     browse.go_top();
@@ -213,15 +216,11 @@ void FLEV(LetterAnswers& answers) {
                                SZLAMEGNEZ(c, answers, browse_row(browse));
                                browse.refresh_all();
                                return KeyOutcome::redraw;
-                             case keys::K_F5:
-                               CEGSZURES(c, answers);
-                               return back_to_first();
+                             case keys::K_F5: CEGSZURES(c, answers); return back_to_first();
                              case keys::K_ENTER:
                                partner().mark = partner().mark == "*" ? "" : "*";
                                return back_to_first();
-                             case keys::K_F2:
-                               TARTALOM();
-                               return KeyOutcome::redraw;
+                             case keys::K_F2: TARTALOM(); return KeyOutcome::redraw;
                              case keys::K_F10:
                                LEVELNY(c, answers);
                                browse.refresh_all();
@@ -260,13 +259,17 @@ void SZLAMEGNEZ(LetterCollection& c, const LetterAnswers& answers, std::size_t e
   browse.add_column({.heading = "Bizonylatszám"_852, .value = [&] { return Value(row().bizszam); }, .width = 25});
   browse.add_column({.heading = "Kelte", .value = [&] { return day(row().kelte); }, .width = 10});
   browse.add_column({.heading = "Esedékes"_852, .value = [&] { return day(row().fizhat); }, .width = 10});
-  browse.add_column({.heading = "Számla érték"_852, .value = [&] { return money(row().ertek1, row().dnem); }, .width = 18});
-  browse.add_column({.heading = "Kiegyenlítve"_852, .value = [&] { return money(row().ertek2, row().dnem); }, .width = 18});
-  browse.add_column({.value = [&] {
-                       const LetterInvoice& r = row();
-                       if (r.ertek2 == 0) return Value(std::string("?"));
-                       return Value(std::string(std::round(r.ertek1 * 100) == std::round(r.ertek2 * 100) ? "*" : " "));
-                     },
+  browse.add_column(
+      {.heading = "Számla érték"_852, .value = [&] { return money(row().ertek1, row().dnem); }, .width = 18});
+  browse.add_column(
+      {.heading = "Kiegyenlítve"_852, .value = [&] { return money(row().ertek2, row().dnem); }, .width = 18});
+  browse.add_column({.value =
+                         [&] {
+                           const LetterInvoice& r = row();
+                           if (r.ertek2 == 0) return Value(std::string("?"));
+                           return Value(
+                               std::string(std::round(r.ertek1 * 100) == std::round(r.ertek2 * 100) ? "*" : " "));
+                         },
                      .width = 1});
   auto mark = [&](LetterInvoice& r, bool marked) {
     r.jel1 = marked ? "*" : "";
@@ -315,7 +318,7 @@ void CEGSZURES(LetterCollection& c, LetterAnswers& answers) {
   framework::GENERAL_READ(form.gets());
   if (escaped()) return;  // rule 2
   answers.threshold = threshold.as_number();
-  const LetterFilter filter = chosen == 1 ? LetterFilter::rendezetlen
+  const LetterFilter filter = chosen == 1   ? LetterFilter::rendezetlen
                               : chosen == 2 ? LetterFilter::rendezett
                                             : LetterFilter::osszes;
   CEGSZURES_ALKALMAZ(c, filter, answers.threshold);
@@ -375,11 +378,24 @@ struct TextField {
   const char* name;
   bool memo;
 };
-constexpr std::array<TextField, 18> kTextFields = {{{"M1", false},  {"M2", false},  {"M3", false},  {"M4", false},
-                                                    {"M5", true},   {"M6", false},  {"M7", false},  {"M8", false},
-                                                    {"M9", true},   {"M10", true},  {"M11", true},  {"M13", false},
-                                                    {"M14", false}, {"M15", false}, {"M16", false}, {"M17", false},
-                                                    {"M18", false}, {"M19", false}}};
+constexpr std::array<TextField, 18> kTextFields = {{{"M1", false},
+                                                    {"M2", false},
+                                                    {"M3", false},
+                                                    {"M4", false},
+                                                    {"M5", true},
+                                                    {"M6", false},
+                                                    {"M7", false},
+                                                    {"M8", false},
+                                                    {"M9", true},
+                                                    {"M10", true},
+                                                    {"M11", true},
+                                                    {"M13", false},
+                                                    {"M14", false},
+                                                    {"M15", false},
+                                                    {"M16", false},
+                                                    {"M17", false},
+                                                    {"M18", false},
+                                                    {"M19", false}}};
 
 int text_row(std::size_t index) { return 5 + static_cast<int>(index); }
 
@@ -468,9 +484,13 @@ void TARTALOM() {
   rt::widgets::Browse browse(3, 10, s.max_row() - 4, std::min(s.max_col() - 2, 10 + 3 + 10 + 50 + 6));
   array_browse(browse, rows.size());
   auto stand = [&] { flevel.go_to(rows.at(browse_row(browse))); };
-  browse.add_column({.heading = "Kód"_852, .value = [&] { return stand(), Value(flevel.get("KOD").as_text()); }, .width = 3});
-  browse.add_column({.heading = "Nyelv", .value = [&] { return stand(), Value(flevel.get("NYELV").as_text()); }, .width = 10});
-  browse.add_column({.heading = "Megjegyzés"_852, .value = [&] { return stand(), Value(flevel.get("MEGJ").as_text()); }, .width = 50});
+  browse.add_column(
+      {.heading = "Kód"_852, .value = [&] { return stand(), Value(flevel.get("KOD").as_text()); }, .width = 3});
+  browse.add_column(
+      {.heading = "Nyelv", .value = [&] { return stand(), Value(flevel.get("NYELV").as_text()); }, .width = 10});
+  browse.add_column({.heading = "Megjegyzés"_852,
+                     .value = [&] { return stand(), Value(flevel.get("MEGJ").as_text()); },
+                     .width = 50});
   //! The browse over the rows as they are now, standing on record `on` when it is listed.
   auto reload = [&](std::optional<std::uint32_t> on) {
     rows = listed_versions(flevel);
@@ -546,7 +566,9 @@ bool UJLEVEL() {
       }
       return true;
     });
-    form.field(3, 14, "", nyelv).valid([](rt::widgets::Get& g) { return !alltrim(g.buffer_value().as_text()).empty(); });
+    form.field(3, 14, "", nyelv).valid([](rt::widgets::Get& g) {
+      return !alltrim(g.buffer_value().as_text()).empty();
+    });
     form.field(4, 14, "", megj);
     framework::GENERAL_READ(form.gets());
   }

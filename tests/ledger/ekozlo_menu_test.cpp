@@ -7,19 +7,19 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <utility>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "../runtime/print/print_tools.h"
 #include "ledger/ekozlo_kepernyo.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
-#include "../runtime/print/print_tools.h"
 #include "shell_fixture.h"
 
 namespace ledger::testing {
@@ -90,8 +90,14 @@ class EkozloMenuTest : public shell::testing::ShellTest {
                            Entry{"000005", "E00", "20251012", "D1", "DEVIZ", "311", "911", "4000", "EUR", "10"},
                            Entry{"000006", "E00", "20251013", "D2", "DEVIZ", "311", "911", "1000", "HUF", "0"}}) {
       add_company_rows("EKL", "tetel",
-                       {{{"TAZON", e.id}, {"NAPLO", e.naplo}, {"KONYVTIPUS", "S"}, {"KELTE", e.kelte},
-                         {"KONYVELES", e.kelte}, {"HIVSZAM", e.hivszam}, {"KOD", e.kod}, {"DNEM", e.dnem},
+                       {{{"TAZON", e.id},
+                         {"NAPLO", e.naplo},
+                         {"KONYVTIPUS", "S"},
+                         {"KELTE", e.kelte},
+                         {"KONYVELES", e.kelte},
+                         {"HIVSZAM", e.hivszam},
+                         {"KOD", e.kod},
+                         {"DNEM", e.dnem},
                          {"BIZSZAM", std::string("SZ-") + e.id}}});
       add_company_rows("EKL", "tart", {{{"TAZON", e.id}, {"SZAMLA", e.debit}, {"ERTEK", e.ft}, {"DERTEK", e.cur}}});
       add_company_rows("EKL", "kov", {{{"TAZON", e.id}, {"SZAMLA", e.credit}, {"ERTEK", e.ft}, {"DERTEK", e.cur}}});
@@ -113,9 +119,9 @@ class EkozloMenuTest : public shell::testing::ShellTest {
   }
   //! Every partner chosen and today's balance date taken.
   void collect() {
-    keys({K_ENTER});         // "Folyószámla egyeztetés"
-    keys({K_INS, K_F10});    // every partner marked and confirmed
-    keys({K_ENTER});         // "Fordulónap:" today
+    keys({K_ENTER});       // "Folyószámla egyeztetés"
+    keys({K_INS, K_F10});  // every partner marked and confirmed
+    keys({K_ENTER});       // "Fordulónap:" today
   }
   //! A new version by Ins in the letter texts, and LEVELMOD's three steps taken without change.
   void new_version(const std::string& code, const std::string& language) {
@@ -191,7 +197,8 @@ class EkozloMenuTest : public shell::testing::ShellTest {
       std::string state;
       for (const char* code : {"ADOS", "DEVIZ", "MAGAN"}) {
         const std::string row = row_with(n, code);
-        state += std::string(state.empty() ? "" : " ") + code + (row.substr(0, row.find(code)).find('*') != std::string::npos ? "*" : "");
+        state += std::string(state.empty() ? "" : " ") + code +
+                 (row.substr(0, row.find(code)).find('*') != std::string::npos ? "*" : "");
       }
       if (out.empty() || out.back() != state) out.push_back(state);
     }
@@ -214,21 +221,21 @@ TEST_F(EkozloMenuTest, TheBrowseDetailFilterAndPrintDialogueByKeys) {
   log_in_without_window();
   into_letters();
   collect();
-  keys({K_F4, K_DEL, K_ESC});                     // ADOS's invoice unmarked
+  keys({K_F4, K_DEL, K_ESC});                      // ADOS's invoice unmarked
   keys({K_F5, K_DOWN, K_DOWN, K_ENTER, K_ENTER});  // "Összes", threshold 1
   keys({K_F10, K_ENTER});                          // no version of the company's own
   keys({K_F2});
   new_version("1", "magyar");
   keys({K_ESC});
   keys({K_F10});
-  type("I");                              // settled invoices printed
-  keys({K_ENTER});                        // the letter date: today
-  keys({K_DOWN, K_ENTER});                // ".RTF -Word- nyomtatási forma"
+  type("I");                // settled invoices printed
+  keys({K_ENTER});          // the letter date: today
+  keys({K_DOWN, K_ENTER});  // ".RTF -Word- nyomtatási forma"
   keys({K_CTRL_Y});
   type("levelek");
   keys({K_ENTER});
-  keys({K_ESC});                          // DOKSIKI
-  keys({K_ESC});                          // the browse
+  keys({K_ESC});  // DOKSIKI
+  keys({K_ESC});  // the browse
   out_of_letters();
   ASSERT_EQ(run(), 0) << read("hiba.log");
 
@@ -248,8 +255,8 @@ TEST_F(EkozloMenuTest, TheBrowseDetailFilterAndPrintDialogueByKeys) {
   EXPECT_NE(magan.find("10,000.00"), std::string::npos) << magan;
   EXPECT_EQ(magan.find("*"), std::string::npos) << magan;
   const std::string deviz = row_with(browse, "DEVIZ");
-  EXPECT_EQ(deviz.find_first_of("0123456789", deviz.find("Zrt.")), std::string::npos) << "amounts of mixed currencies: "
-                                                                                       << deviz;
+  EXPECT_EQ(deviz.find_first_of("0123456789", deviz.find("Zrt.")), std::string::npos)
+      << "amounts of mixed currencies: " << deviz;
 
   // The invoice detail of the first partner.
   const std::size_t detail = first_wait_showing("Bizonylatszám");
@@ -274,8 +281,8 @@ TEST_F(EkozloMenuTest, TheBrowseDetailFilterAndPrintDialogueByKeys) {
   const std::size_t filtered = first_wait_showing("Nincs egyenlegközlő formátum kialakítva.");
   ASSERT_LT(filtered, wait_count());
   for (const char* code : {"ADOS", "MAGAN", "DEVIZ"})
-    EXPECT_EQ(row_with(filtered, code).substr(0, 10).find("*") != std::string::npos, true)
-        << code << "\n" << screen_text(filtered);
+    EXPECT_EQ(row_with(filtered, code).substr(0, 10).find("*") != std::string::npos, true) << code << "\n"
+                                                                                           << screen_text(filtered);
   EXPECT_NE(row_with(filtered, "ADOS").find("12,700.00"), std::string::npos) << screen_text(filtered);
 
   // The print dialogue and its document: a letter for each marked partner.
@@ -287,8 +294,8 @@ TEST_F(EkozloMenuTest, TheBrowseDetailFilterAndPrintDialogueByKeys) {
   ASSERT_TRUE(std::filesystem::exists(document));
   const std::string rtf = read_binary(document);
   EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
-  for (const char* text : {"Lev\\'e9l Kft.", "Ad\\'f3s \\{\\'c1rv\\'edzt\\'fbr\\'f5\\}", "Mag\\'e1n Bt.", "Deviza Zrt.", "SZ-000001",
-                           "SZ-000003", "SZ-000005"})
+  for (const char* text : {"Lev\\'e9l Kft.", "Ad\\'f3s \\{\\'c1rv\\'edzt\\'fbr\\'f5\\}", "Mag\\'e1n Bt.", "Deviza Zrt.",
+                           "SZ-000001", "SZ-000003", "SZ-000005"})
     EXPECT_NE(rtf.find(text), std::string::npos) << text;
   EXPECT_EQ(versions(), (std::vector<EkozloMenuVersion>{kEkozloShipped, "1|magyar|Teszt|" + kEkozloShippedTexts}));
 }
@@ -314,9 +321,9 @@ TEST_F(EkozloMenuTest, ThePrinterOutputWritesTheMarkedPartnersLetters) {
   new_version("1", "magyar");
   keys({K_ESC});
   keys({K_F10});
-  type("N");                      // settled invoices left out
-  keys({K_ENTER, K_ENTER});       // today's letter date, "Nyomtatóra, PDF is"
-  keys({K_ENTER, K_ENTER});       // the PDF printer and its file
+  type("N");                 // settled invoices left out
+  keys({K_ENTER, K_ENTER});  // today's letter date, "Nyomtatóra, PDF is"
+  keys({K_ENTER, K_ENTER});  // the PDF printer and its file
   keys({K_ESC});
   out_of_letters();
   ASSERT_EQ(run(), 0) << read("hiba.log");
@@ -324,7 +331,8 @@ TEST_F(EkozloMenuTest, ThePrinterOutputWritesTheMarkedPartnersLetters) {
   const std::vector<std::string> files = vorn_test::files_in(pdf);
   ASSERT_EQ(files.size(), 1u);
   const std::string text = vorn_test::run_output("pdftotext -layout '" + (pdf / files[0]).string() + "' -");
-  for (const char* printed : {"Levél Kft.", "Adós {Árvíztűrő} tükörfúrógép\\ ŐŰ őű", "Deviza Zrt.", "SZ-000001", "SZ-000005"})
+  for (const char* printed :
+       {"Levél Kft.", "Adós {Árvíztűrő} tükörfúrógép\\ ŐŰ őű", "Deviza Zrt.", "SZ-000001", "SZ-000005"})
     EXPECT_NE(text.find(printed), std::string::npos) << printed << "\n" << text;
   // MAGAN has nothing open and was not marked: no letter.
   EXPECT_EQ(text.find("Magán Bt."), std::string::npos) << text;
@@ -336,9 +344,9 @@ TEST_F(EkozloMenuTest, TheFilterAndEnterSetTheMarksThePrintDialogueNeeds) {
   log_in_without_window();
   into_letters();
   collect();
-  keys({K_F5, K_ESC});                     // the pick list left: nothing changes
-  keys({K_F5, K_DOWN, K_DOWN, K_ENTER});   // "Összes", its threshold typed over and left:
-  type("0");                               // neither marks nor threshold change
+  keys({K_F5, K_ESC});                    // the pick list left: nothing changes
+  keys({K_F5, K_DOWN, K_DOWN, K_ENTER});  // "Összes", its threshold typed over and left:
+  type("0");                              // neither marks nor threshold change
   keys({K_ESC});
   keys({K_F5, K_DOWN, K_ENTER, K_ENTER});  // "Rendezett", threshold 1: only the settled purchase
   keys({K_F5, K_ENTER});                   // "Rendezetlen ...", threshold 0: every partner
@@ -412,8 +420,9 @@ TEST_F(EkozloMenuTest, TheLetterTextsAreAddedEditedAndDeletedByTheirRight) {
                               "Folyószámla egyeztető levél karbantartáss", "Etalon"})
     EXPECT_TRUE(ever_showed(message)) << message;
   EXPECT_FALSE(ever_showed("A fordulónapot nem nyomtatja az egyenlegközlön?"));
-  EXPECT_EQ(versions(), (std::vector<EkozloMenuVersion>{
-                            kEkozloShipped, "1|angol|Saját|Egyenlegközlő levél|Egyeztetés|Számlázott összeg|Kedves! "}));
+  EXPECT_EQ(versions(),
+            (std::vector<EkozloMenuVersion>{
+                kEkozloShipped, "1|angol|Saját|Egyenlegközlő levél|Egyeztetés|Számlázott összeg|Kedves! "}));
 
   // Without right 4 the bar's keys are there but do nothing.
   log_in_without_window("111011111111111111111111111111");
@@ -456,15 +465,15 @@ TEST_F(EkozloMenuTest, AMemoCountsWhenConfirmedAndAnUndatedVersionIsWarnedOf) {
                    {{{"KOD", "3"}, {"NYELV", "saját"}, {"M5", "Első."}, {"M9", "Üres."}, {"M10", "Számlák."}}});
   log_in_without_window();
   into_letters();
-  keys({K_DOWN, K_ENTER, K_ENTER});         // the letter texts, version "3"
+  keys({K_DOWN, K_ENTER, K_ENTER});  // the letter texts, version "3"
   keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER});
   type("Elvetve ");
-  keys({K_ESC});                            // M5 typed into, then left: not counted
+  keys({K_ESC});  // M5 typed into, then left: not counted
   keys({K_ENTER, K_ENTER, K_ENTER});
   type("Nyitott ");
-  keys({K_F10, K_ESC, K_ESC});              // M9 confirmed
+  keys({K_F10, K_ESC, K_ESC});  // M9 confirmed
   keys(std::vector<int>(7, K_ENTER));
-  keys({K_ENTER, K_ESC, K_ESC});            // the warning, the list, the menu
+  keys({K_ENTER, K_ESC, K_ESC});  // the warning, the list, the menu
   keys({K_ESC, K_ESC});
   leave();
   ASSERT_EQ(run(), 0) << read("hiba.log");
@@ -520,9 +529,10 @@ TEST_F(EkozloMenuTest, AVersionDeletedMeanwhileIsNeitherWrittenNorDeletedAgain) 
   };
   const std::vector<Case> cases = {
       {"Del", "Kéri a törlést?", {K_DEL, 'I', K_ENTER}},
-      {"the editor's store", "Folyószámla egyeztető levél karbantartáss",
-       {K_ENTER, K_ENTER, K_ENTER, K_CTRL_Y, 'X', K_ENTER, K_ENTER, K_ESC, K_ENTER, K_ENTER, K_ENTER, K_ESC, K_ESC,
-        K_ESC, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER}},
+      {"the editor's store",
+       "Folyószámla egyeztető levél karbantartáss",
+       {K_ENTER, K_ENTER, K_ENTER, K_CTRL_Y, 'X',     K_ENTER, K_ENTER, K_ESC,   K_ENTER, K_ENTER, K_ENTER,
+        K_ESC,   K_ESC,   K_ESC,   K_ENTER,  K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
