@@ -6,6 +6,7 @@
 #include <set>
 
 #include "framework/procedfok.h"
+#include "framework/window.h"
 #include "posting/szamlainfo.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
@@ -126,6 +127,7 @@ bool invoice_document(std::string_view biztip) {
 void invoices(Walk& w, char kind, WorkArea& tetel, WorkArea& tart, WorkArea& kov) {
   framework::area_index(w.szla).set_order("hivszam");
   for (tetel.go_top(); !tetel.eof(); tetel.skip()) {
+    framework::TURELMET_TICK();
     if (journal_kind(tetel) != kind || text(tetel, "KELTE") > w.day) continue;
     const std::string partner = upper(text(tetel, "KOD"));
     if (partner.empty() || !w.partner_chosen(partner)) continue;
@@ -275,6 +277,13 @@ std::vector<LetterSettlement> LetterCollection::settlements(std::uint32_t rec) {
   for (bool found = framework::area_index(k).seek(key, true); found && !k.eof() && number(k, "REC") == rec; k.skip())
     out.push_back({rec, text(k, "BIZSZAM"), text(k, "KELTE"), number(k, "ERTEK")});
   return out;
+}
+
+void LetterCollection::mark_invoice(std::uint32_t rec, bool marked) {
+  WorkArea& s = szla();
+  s.go_to(rec);
+  s.put("JEL1", Value(std::string(marked ? "*" : "")));
+  s.commit();
 }
 
 // ---- The collection ----------------------------------------------------------------------------

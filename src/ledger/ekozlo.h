@@ -82,6 +82,8 @@ class LetterCollection {
   std::vector<LetterInvoice> invoices(std::string_view partner);
   //! The `kiegy` rows of `szla` record `rec`.
   std::vector<LetterSettlement> settlements(std::uint32_t rec);
+  //! Gives `szla` record `rec` the print mark "*", or takes it off.
+  void mark_invoice(std::uint32_t rec, bool marked);
 
  private:
   std::unique_ptr<framework::OwnerScope> tables_;

@@ -11,6 +11,7 @@
 #include "currency/szlaimport.h"
 #include "currency/szlanelk.h"
 #include "docout/entry_points.h"
+#include "ledger/ekozlo_kepernyo.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkartondev.h"
 #include "ledger/fkivonat.h"
@@ -54,6 +55,7 @@ inline void install_all_entry_points() {
   TEMAKIGY1.install(&ledger::TEMAKIGY1);
   TEMAKIGY2.install(&ledger::TEMAKIGY2);
   TEMAFOK.install(&ledger::TEMAFOK);
+  EGYENLEGKOZLO.install(&ledger::EGYENLEGKOZLO);
   NYITZAR.install(&closing::NYITZAR);
   INDULOMERLEG.install(&closing::INDULOMERLEG);
   RENDBERAK.install(&currency::RENDBERAK);
