@@ -35,8 +35,8 @@ using services::PostingStateScope;
 //! One forint cash desk of the petty-cash data, as the cash-voucher mode lists it.
 struct PenztarSor {
   std::string kod;    //!< desk code (`KOD` of `penztar`)
-  double nyito = 0;   //!< kept 0 here; the voucher posting fills its own figures
-  double zaro = 0;    //!< kept 0 here
+  double nyito = 0;   //!< the last payment voucher number used; 0 while none, kept while posting runs
+  double zaro = 0;    //!< the last receipt voucher number used; likewise
   std::string nev;    //!< desk name (`NEV` of `penztar`)
 };
 
@@ -86,7 +86,7 @@ struct KonyvelesState {
   bool fifo = false;           //!< the chart has a bank or cash account valued by FIFO (`ERTMOD` 1)
 
   // ---- Petty cash --------------------------------------------------------------------------
-  std::string hazipenztar;     //!< petty-cash folder; "" when there is none or it does not count
+  std::string hazipenztar;     //!< petty-cash folder (pbiz_adat.h); "" when there is none or it does not count
   std::vector<PenztarSor> penztarak;  //!< its forint cash desks
 
   // ---- Proposals of the reference check and the invoice import -------------------------------

@@ -23,6 +23,7 @@
 #include "masterdata/vsz.h"
 #include "posting/konyvel_kontir.h"
 #include "posting/konyvel_kp.h"
+#include "posting/pbiz_adat.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/files.h"
@@ -139,21 +140,16 @@ void naplo_allapot(KonyvelesState& k) {
   if (!razon.eof()) {
     const std::string ajanlas = alltrim(text(razon, "AJANLAS"));
     k.ajanlas = ajanlas.empty() ? "1" : ajanlas;
-    // The petty-cash program keeps its folders under Windows names: the company code goes over in 1250.
-    const std::string folder = alltrim(text(razon, "REND_DRV")) + ":/" + alltrim(text(razon, "REND_DIR")) + "/" +
-                               rt::core::cp852_to_1250(alltrim(text(razon, "CEG_KOD")));
     k.hazipenztar.clear();
     k.penztarak.clear();
-    const rt::core::fs::Path dir(folder);
-    if (folder.size() > 3 && rt::core::fs::file_exists(dir / "PENZTAR.DBF") &&
-        rt::core::fs::file_exists(dir / "HP_FEJ.DBF")) {
-      k.hazipenztar = folder;
-      framework::KeepSelection keep;
-      WorkArea& penztar = framework::NET_USE(dir / "PENZTAR.DBF", false, "KN_PENZTAR");
-      for (penztar.go_top(); !penztar.eof(); penztar.skip())
-        if (!penztar.deleted() && upper_trim(text(penztar, "DNEM")) == "HUF")
-          k.penztarak.push_back({text(penztar, "KOD"), 0, 0, text(penztar, "NEV")});
-      framework::close_area(penztar.number());
+    const std::filesystem::path folder =
+        hp_mappa(text(razon, "REND_DRV"), text(razon, "REND_DIR"), text(razon, "CEG_KOD"));
+    if (hp_hasznalhato(folder)) {
+      // A desk table the other program left unreadable makes the folder count as none.
+      if (std::optional<std::vector<PenztarSor>> desks = hp_penztarak(folder)) {
+        k.hazipenztar = folder.string();
+        k.penztarak = std::move(*desks);
+      }
     }
   }
   k.elotag_vevo = alltrim(framework::CEGINFOKEZEL("elotag_vevo"));

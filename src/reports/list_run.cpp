@@ -1,6 +1,7 @@
 // One list's report tables from creation to deletion.
 #include "reports/list_run.h"
 
+#include <functional>
 #include <iterator>
 
 #include "framework/procedfok.h"
@@ -42,24 +43,44 @@ void ListRun::open() {
   framework::area_index(tablafej).seek(rt::core::padr(code_, 8), true);
 }
 
-void title_caption(int caption) {
+namespace {
+
+//! Sets the cells of the current report's own headings that `wanted` accepts to the caption
+//! `caption` with its text in the list language, or, for caption 0, to the text `text`.
+void set_headings(const std::function<bool(const std::string&)>& wanted, int caption, std::string_view text) {
   rt::dbf::WorkArea* tabfej = rt::dbf::workspace().find("TABFEJ");
   rt::dbf::WorkArea* tablafej = rt::dbf::workspace().find("TABLAFEJ");
   if (tabfej == nullptr || tablafej == nullptr || tablafej->eof()) return;
   const std::string code = tablafej->get("TABLA").as_text();
   const auto at = tabfej->recno();
   for (tabfej->go_top(); !tabfej->eof(); tabfej->skip()) {
-    const std::string cell = tabfej->get("FEJCELLA").as_text();
-    if (tabfej->get("TABLA").as_text() != code || (cell != "XX" && cell != "NY")) continue;
+    if (tabfej->get("TABLA").as_text() != code || !wanted(rt::core::alltrim(tabfej->get("FEJCELLA").as_text())))
+      continue;
     framework::KeepSelection keep;
     rt::dbf::workspace().select(tabfej->number());
     framework::REC_LOCK();
     tabfej->put("MEZOKOD", rt::core::Value::number(caption, 0));
     // The copy was made with the caption's text in the list language; it goes along.
-    tabfej->put("NEV", rt::core::Value(services::KIV(caption)));
+    tabfej->put("NEV", rt::core::Value(caption != 0 ? services::KIV(caption) : std::string(text)));
     tabfej->unlock();
   }
   tabfej->go_to(at);
+}
+
+bool title_cell(const std::string& cell) { return cell == "XX" || cell == "NY"; }
+
+}  // namespace
+
+void title_caption(int caption) { set_headings(title_cell, caption, {}); }
+
+void title_text(std::string_view text) { set_headings(title_cell, 0, text); }
+
+void heading_caption(std::string_view cell, int caption) {
+  set_headings([&](const std::string& c) { return c == cell; }, caption, {});
+}
+
+void heading_text(std::string_view cell, std::string_view text) {
+  set_headings([&](const std::string& c) { return c == cell; }, 0, text);
 }
 
 }  // namespace reports

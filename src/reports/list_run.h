@@ -43,5 +43,12 @@ class ListRun {
 //! Gives the list's title rows ("XX", "NY") of the current report, in the list's own copy of
 //! the headings, the caption `caption`: for lists whose title depends on what they list.
 void title_caption(int caption);
+//! The same with a text of the list's own (a designed table's name), in place of a caption.
+void title_text(std::string_view text);
+//! Gives the heading cell `cell` ("2B", "2C" ...) of the current report, in the list's own
+//! copy of the headings, the caption `caption`, or the text `text`: for columns that the list
+//! names as it runs (months, quarters).
+void heading_caption(std::string_view cell, int caption);
+void heading_text(std::string_view cell, std::string_view text);
 
 }  // namespace reports
