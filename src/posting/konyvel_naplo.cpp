@@ -24,6 +24,7 @@
 #include "posting/konyvel_kontir.h"
 #include "posting/konyvel_kp.h"
 #include "posting/pbiz_adat.h"
+#include "posting/szlakereso.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/files.h"
@@ -1098,9 +1099,11 @@ class JournalBrowse {
         if (k_.gyors) return new_entries();
         draw();
         return KeyOutcome::redraw;
-      // The invoice import, the quick search and the cash vouchers come with their own modules.
-      case keys::K_ALT_I:
       case keys::K_ALT_X:
+        SZLA_KERES();
+        return KeyOutcome::redraw;
+      // The invoice import and the cash vouchers come with their own modules.
+      case keys::K_ALT_I:
       case keys::K_ALT_P: return KeyOutcome::handled;
       case keys::K_TAB:
       case keys::K_LEFT:

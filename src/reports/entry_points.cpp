@@ -8,6 +8,7 @@
 #include "masterdata/vsz.h"
 #include "reports/foktablakez_nezo.h"
 #include "reports/fokwnyomt.h"
+#include "reports/szlalist.h"
 #include "reports/torzsnyomt.h"
 #include "services/ujfokpr_nyelv.h"
 
@@ -16,6 +17,7 @@ namespace reports {
 void install_entry_points() {
   services::MEGTEKINTO.install(MEGTEKINTO);
   services::WFKONYV.install(WFKONYV);
+  services::KINYOMT.install(KINYOMT);
   masterdata::SZLAKERNYOMT.install(SZLAKERNYOMT);
   masterdata::GLIST.install(GLIST);
   masterdata::VSZNYOMT.install(VSZNYOMT);

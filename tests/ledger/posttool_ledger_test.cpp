@@ -94,6 +94,49 @@ TEST_F(PosttoolLedgerTest, ReportPrintsTheListLinesAndRowsAndDeletesItsTables) {
   EXPECT_EQ(after, before);
 }
 
+// The invoice quick search's printout through the tool: the list lines name the ranges, a row per
+// invoice with its cells A to J; a search without values is refused.
+TEST_F(PosttoolLedgerTest, ReportRunsTheInvoiceQuickSearchsPrintout) {
+  add("vsz", {{{"KOD", "SZALL1"}, {"NEV", "Első Szállító Kft."}}});
+  entry("000001", "S00", {{"KELTE", "20250110"}, {"HIVSZAM", "SZ-1"}, {"BIZSZAM", "B-1"}, {"KOD", "SZALL1"}});
+  line("tart", "000001", "511", 12700);
+  line("kov", "000001", "454", 12700);
+  entry("000002", "B00", {{"KELTE", "20250120"}, {"HIVSZAM", "SZ-1"}});
+  line("tart", "000002", "454", 5000);
+  line("kov", "000002", "384", 5000);
+  struct Case {
+    std::string args;
+    int code;
+    std::string header2, header3;
+    std::vector<std::string> cells;  // A to J of the rows
+  };
+  const std::vector<std::string> row = {"SZALL1", "SZ-1", "B-1", "20250110", "S00", "HUF", "12700", "0", "5000", "0"};
+  for (const Case& c : std::vector<Case>{
+           {"--from 20250101 --to 20250131", 0, "Számla kelte: 2025.01.01 - 2025.01.31", "", row},
+           {"--partner szall1 --min 12700", 0, "Számla érték:12,700 - 12,700", "", row},
+           {"--from 20250101 --to 20250131 --max 100", 0, "Számla kelte: 2025.01.01 - 2025.01.31",
+            "Számla érték:100 - 100", {}},
+           {"--side E --partner SZALL1", 0, "", "", {}},
+           {"--side B", 1, "", "", {}},
+       }) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = posttool("report " + co() + " szlalist " + c.args);
+    ASSERT_EQ(r.code, c.code) << errors();
+    if (c.code != 0) {
+      EXPECT_NE(errors().find("Nem határozott meg kereső paramétert."), std::string::npos) << errors();
+      continue;
+    }
+    const std::vector<std::string> lines = text_lines(r.out);
+    ASSERT_EQ(lines.size(), c.cells.empty() ? 3u : 4u) << r.out;
+    EXPECT_EQ(csv_fields(lines[0]), (std::vector<std::string>{"HEADER2", c.header2}));
+    EXPECT_EQ(csv_fields(lines[1]), (std::vector<std::string>{"HEADER3", c.header3}));
+    if (c.cells.empty()) continue;
+    const std::vector<std::string> f = csv_fields(lines[3]);
+    ASSERT_EQ(f.size(), 19u) << lines[3];
+    EXPECT_EQ(std::vector<std::string>(f.begin() + 4, f.begin() + 14), c.cells);
+  }
+}
+
 // The currency lists through the tool: only the chosen currency's amounts, with their cents; an
 // entry in forints on the same account is left out.
 TEST_F(PosttoolLedgerTest, ReportRunsTheCurrencyListsOnTheChosenCurrencysAmounts) {
@@ -129,7 +172,11 @@ TEST_F(PosttoolLedgerTest, ReportRefusesAnswersTheDialogueWouldNotGive) {
       {"fkiv --to 20250331", "report needs --from yyyymmdd"},
       {"fkiv --from 20250101 --to 20250230", "report needs --to yyyymmdd"},
       {"fkiv --from 20250301 --to 20250101", "--to is before --from"},
-      {"journal --from 20250101 --to 20250331", "report lists fkarton, dfkarton, fkiv, specfkiv or fkivdev"},
+      {"journal --from 20250101 --to 20250331",
+       "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev or szlalist"},
+      {"szlalist --partner P1 --side X", "--side is B, E or O"},
+      {"szlalist --min 10 --max 5", "--max is below --min"},
+      {"szlalist --from 20250101", "report needs --to yyyymmdd"},
       {"dfkarton --from 20250101 --to 20250331 --dnem huf", "the currency lists need --dnem, not HUF"},
       {"fkiv --from 20250101 --to 20250331 --opening X", "--opening is I or N"},
       {"specfkiv --from 20250101 --to 20250331 --depth 10", "--depth takes a whole number from 0 to 9"},

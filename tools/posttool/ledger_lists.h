@@ -5,6 +5,8 @@
 //                   [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|
 //                   bizkelte|konyveles] [--pagebreak I|N] [--opening I|N] [--turnover I|N]
 //                   [--closing I|N] [--depth 0-9] [--dnem CUR] [--lang 0|1|2]
+//   posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]
+//                   [--side B|E|O] [--lang 0|1|2]
 //   posttool export CO --journal-file FILE
 //
 //   Rule 1: report runs the list's middle stage on its answers as the dialogue would hand them
@@ -24,6 +26,8 @@
 //           accounts' true balances.
 //   Rule 4: lines whose entry header is missing are left out of the export, as the lists
 //           leave them out; standard error counts them.
+//   Rule 5: szlalist takes the invoice quick search's values as its form hands them over: a
+//           range missing one end takes the other; no date, partner or value is refused.
 #pragma once
 
 #include <string>
