@@ -173,15 +173,4 @@ bool ask_yes_no(std::string_view question, int row, std::string_view shown, int 
   return yes;
 }
 
-std::vector<std::string> chosen_accounts() {
-  std::vector<std::string> codes;
-  rt::dbf::WorkArea* szamlak = rt::dbf::workspace().find("SZAMLAK");
-  if (szamlak == nullptr) return codes;
-  const auto at = szamlak->recno();
-  for (szamlak->go_top(); !szamlak->eof(); szamlak->skip())
-    if (!szamlak->deleted()) codes.push_back(rt::core::alltrim(szamlak->get("KOD1").as_text()));
-  szamlak->go_to(at);
-  return codes;
-}
-
 }  // namespace ledger

@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "services/ujfokpr_listabeall.h"
+
 namespace ledger {
 
 // ---- Account nature and balance cells ----------------------------------------------------------
@@ -134,8 +136,6 @@ std::string ask_card_order(int listmez, bool per_journal);
 //! "igen" or "nem" at `answer_column`.
 bool ask_yes_no(std::string_view question, int row, std::string_view shown, int answer_column);
 
-//! The codes of the open `szamlak` work table in its current order (KOD1 trimmed), as the
-//! chooser left them: the dialogue hands them to the middle stage.
-std::vector<std::string> chosen_accounts();
+using services::chosen_accounts;
 
 }  // namespace ledger

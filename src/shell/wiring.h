@@ -13,6 +13,7 @@
 #include "masterdata/entry_points.h"
 #include "posting/entry_points.h"
 #include "reports/entry_points.h"
+#include "reports/hpjel.h"
 #include "shell/entry_points.h"
 #include "shell/menu.h"
 #include "shell/mentolt.h"
@@ -43,6 +44,7 @@ inline void install_all_entry_points() {
   FKIV_DEV.install(&ledger::FKIV_DEV);
   NYITZAR.install(&closing::NYITZAR);
   RENDBERAK.install(&currency::RENDBERAK);
+  HPJELENTES.install(&reports::HPJELENTES);
   // The year end calls the backup dialog from below the shell.
   services::MENTVISSZA.install(&MENTVISSZA);
   // The VAT summary stands above the shell's libraries too.

@@ -27,7 +27,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"TABLATERV", "table design and printing"},
     {"HIDOL", "overdue receivables and debts"},
     {"EGYENLEGKOZLO", "balance confirmation letter"},
-    {"HPJELENTES", "periodic cash report"},
     {"HIVATELL", "reference and partner checks"},
     {"UTKOZTET", "reference and partner checks"},
     {"DUPLATETEL", "posting checks"},

@@ -18,6 +18,7 @@
 #include "ledger/fkivonat.h"
 #include "ledger/fkivonatdev.h"
 #include "reports/foktablakez.h"
+#include "reports/hpjel.h"
 #include "reports/list_run.h"
 #include "reports/szlalist.h"
 #include "posting/szlakereso.h"
@@ -221,11 +222,19 @@ List list_of(const std::string& name, const Options& o) {
     a.turnover_only = yes(o, "turnover", false);
     return {ledger::fkiv_report_id(a.opening), [a] { return ledger::fkivdev_rows(a), std::string(); }};
   }
+  if (name == "hpjel") {
+    if (o.get("accounts").empty() || o.get("accounts") == "all") throw UsageError("hpjel needs --accounts CODE,...");
+    reports::HpjelAnswers a;
+    a.accounts = accounts_of(o, true);
+    const ledger::Period p = period_of(o);
+    a.from = p.from, a.to = p.to;
+    return {reports::kHpjel, [a] { return reports::hpjel_rows(a), std::string(); }};
+  }
   if (name == "szlalist") return {reports::kSzlalist, [f = search_of(o)] {
                                     reports::szlalist_rows(f, posting::KERES_SOROK(f));
                                     return std::string();
                                   }};
-  throw UsageError("report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev or szlalist");
+  throw UsageError("report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hpjel or szlalist");
 }
 
 //! The open report tables as CSV on standard output (rule 1).

@@ -5,6 +5,7 @@
 //                   [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|
 //                   bizkelte|konyveles] [--pagebreak I|N] [--opening I|N] [--turnover I|N]
 //                   [--closing I|N] [--depth 0-9] [--dnem CUR] [--lang 0|1|2]
+//   posttool report CO hpjel --accounts CODE,... --from yyyymmdd --to yyyymmdd [--lang 0|1|2]
 //   posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]
 //                   [--side B|E|O] [--lang 0|1|2]
 //   posttool export CO --journal-file FILE

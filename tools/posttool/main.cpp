@@ -642,6 +642,7 @@ int usage() {
                "           [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|bizkelte|konyveles]\n"
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
                "           [--dnem CUR] [--lang 0|1|2]\n"
+               "  posttool report CO hpjel --accounts CODE,... --from yyyymmdd --to yyyymmdd [--lang 0|1|2]\n"
                "  posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]\n"
                "           [--side B|E|O] [--lang 0|1|2]\n"
                "  posttool export CO --journal-file FILE\n"
