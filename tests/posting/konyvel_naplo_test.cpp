@@ -414,6 +414,23 @@ TEST_F(NaploTest, TabGoesThroughTheFiveOrdersKeepingTheJournal) {
         << "order " << n;
 }
 
+TEST_F(NaploTest, AltXRunsTheQuickSearchAndTheBrowseStaysOnItsEntry) {
+  posted("000001", "S00", "511", "454", 700, {{"HIVSZAM", "SZ-7"}, {"BIZSZAM", "B-7"}, {"AFAMOD", "AM"}});
+  posted("000002", "S00", "511", "454", 900, {{"HIVSZAM", "SZ-9"}, {"BIZSZAM", "B-9"}, {"AFAMOD", "AM"}});
+  choose("S00");
+  keys({keys::K_ALT_X, keys::K_ENTER, keys::K_ENTER, keys::K_ENTER});  // no dates, no partner
+  type("900");
+  keys({keys::K_ENTER, keys::K_PGDN, keys::K_ESC});  // 900 to 900; the result window closed
+  keys({keys::K_ESC, keys::K_ESC});
+  KONYVELES();
+  const std::optional<std::size_t> result = wait_showing("Számla gyorskereső eredménye");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(wait_showing("SZ-9", *result).has_value());
+  const std::optional<std::size_t> back = wait_showing("Napló: ", *result + 1);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(at(*back, 4, 2, 6), "000001") << "the browse keeps its order and record";
+}
+
 TEST_F(NaploTest, RightZeroBrowsesButRefusesAndTheAllJournalsViewSendsInsBack) {
   posted("000001", "S00", "521", "454", 100);
   const std::string refusal = "Az adott naplóra nincs könyvelési jogosultsága.";
