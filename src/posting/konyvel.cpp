@@ -134,8 +134,11 @@ void tell_line_observer(const std::string& id, char side, const std::string& acc
   if (line_observer()) line_observer()(id, side, account, ft, dev);
 }
 
+bool marked_account(std::string_view account) { return account.find('*') != std::string_view::npos; }
+
 bool account_in_chart(WorkArea& szamla, std::string_view account, double amount) {
-  if (alltrim(account).empty() || amount == 0) return true;
+  // A marked code stands in no turnover: the line editor asks for the real account (rule 5).
+  if (alltrim(account).empty() || amount == 0 || marked_account(account)) return true;
   return framework::area_index(szamla).seek(padr(account, 10), true);
 }
 
@@ -196,7 +199,7 @@ std::optional<std::string> KONTIR_HIBA(const std::vector<KontirSor>& kontir) {
 }
 
 void add_turnover(WorkArea& szamla, std::string_view account, std::string_view field, double amount) {
-  if (alltrim(account).empty() || amount == 0) return;
+  if (alltrim(account).empty() || amount == 0 || marked_account(account)) return;
   const std::string key = padr(account, 10);
   for (;;) {
     if (!framework::area_index(szamla).seek(key, true)) no_account(account, field, amount);

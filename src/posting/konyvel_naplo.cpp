@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "framework/browse_helpers.h"
@@ -23,6 +24,7 @@
 #include "masterdata/vsz.h"
 #include "posting/konyvel_kontir.h"
 #include "posting/konyvel_kp.h"
+#include "posting/pbiz.h"
 #include "posting/pbiz_adat.h"
 #include "posting/szlakereso.h"
 #include "runtime/core/codepage.h"
@@ -1001,6 +1003,13 @@ class JournalBrowse {
     bool bottom = false;
     for (;;) {
       const int kind = kind_of(naplo_) == 'P' && k_.penztarbiz ? 4 : 1;
+      // A cash voucher is written first; the line editor then goes on with it as the entry in
+      // hand, which the voucher posting left the browse's table standing on.
+      std::optional<EntryInHand> in_hand;
+      if (kind == 4) {
+        if (!PSORSZAM(k_.hazipenztar, k_.penztarak, naplo_, k_.penztar_oldal)) break;
+        in_hand.emplace(k_.uj_tazon);
+      }
       services::FEJRESZ(naplo_);
       const std::string result = KONTIROZ(kind);
       if (result == "ok") {
@@ -1015,6 +1024,17 @@ class JournalBrowse {
     draw();
     if (bottom) return to_bottom();
     return back(from);
+  }
+
+  //! Alt-P: the cash-voucher mode on or off, in a cash journal with a petty-cash folder.
+  KeyOutcome cash_voucher_mode() {
+    if (kind_of(naplo_) != 'P' || k_.hazipenztar.empty()) return KeyOutcome::handled;
+    if (!k_.penztarbiz && k_.penztarak.empty()) {
+      framework::W_UZENET("Nincs Ft pénztár nyitva;a funció nem hívható."_852);
+      return KeyOutcome::handled;
+    }
+    k_.penztarbiz = !k_.penztarbiz;
+    return KeyOutcome::handled;
   }
 
   KeyOutcome open_entry() {
@@ -1102,9 +1122,9 @@ class JournalBrowse {
       case keys::K_ALT_X:
         SZLA_KERES();
         return KeyOutcome::redraw;
-      // The invoice import and the cash vouchers come with their own modules.
-      case keys::K_ALT_I:
-      case keys::K_ALT_P: return KeyOutcome::handled;
+      case keys::K_ALT_P: return cash_voucher_mode();
+      // The invoice import comes with its own module.
+      case keys::K_ALT_I: return KeyOutcome::handled;
       case keys::K_TAB:
       case keys::K_LEFT:
       case keys::K_RIGHT: return next_order();
