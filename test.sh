@@ -12,9 +12,8 @@
 #           honours taskset), never from the machine's count.
 #   Rule 4: every build type the project names (CMAKE_BUILD_TYPE Release, RelWithDebInfo,
 #           Debug) is built in each run, so a type that stops building is seen: the release
-#           tree is RelWithDebInfo and the sanitizer tree Debug (asserts on, as plain Debug);
-#           Release, whose -O3 makes the compiler warn where -O2 does not, is built on its own,
-#           the libraries and programs only, as the tests compile at -O1 in every type.
+#           tree is Release (its -O3 makes the compiler warn where -O2 does not), the sanitizer
+#           tree Debug (asserts on, as plain Debug) and the fuzz tree RelWithDebInfo.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -69,12 +68,10 @@ phase "release build"
 run_ctest build
 phase "release tests"
 
-./scripts/build.sh optimised
-phase "optimised build"
-
 ./scripts/build.sh asan
 phase "sanitizer build"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-asan
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 run_ctest build-asan
 phase "sanitizer tests"
 
 if command -v clang++ >/dev/null && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then

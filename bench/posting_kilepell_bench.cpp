@@ -28,7 +28,7 @@ constexpr int kPartners = 1'000;
 const char* const kJournals[] = {"E00", "S00", "B00", "V00"};
 
 std::string id_of(int i) {
-  char id[8];
+  char id[12];  // room for any int: -O3 checks the widest
   std::snprintf(id, sizeof id, "%06d", i + 1);
   return id;
 }

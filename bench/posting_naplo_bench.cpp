@@ -57,7 +57,7 @@ struct Company : bench::BenchProgram {
     });
     // Every entry in the general journal, texts repeating every 1,000 entries.
     bench::fill_table(dir, "tetel", kEntries, [](rt::dbf::WorkArea& tetel, int i) {
-      char id[8];
+      char id[12];  // room for any int: -O3 checks the widest
       std::snprintf(id, sizeof id, "%06d", i + 1);
       tetel.put("TAZON", Value(std::string(id)));
       tetel.put("NAPLO", Value("V00"));

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# build.sh [release|asan|fuzz|optimised] [TARGET ...]: configures (once) and builds one
+# build.sh [release|asan|fuzz] [TARGET ...]: configures (once) and builds one
 # configuration, all of it or only the targets named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,16 +12,15 @@ jobs=${VORN_JOBS:-$(nproc)}
 # sanitizer build is optimised a little: -O0 makes every instrumented test run several times
 # slower, -O1 keeps the reports exact.
 case "$kind" in
-  release) dir=build;      opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
-                                 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-                                 "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
+  # The Release build type, CMake's -O3 with line tables added: -O3 makes the compiler warn
+  # where -O2 does not, so the type a packager picks is the one every run builds.
+  release) dir=build;      opts=(-DCMAKE_BUILD_TYPE=Release
+                                 "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -g1 -DNDEBUG"
+                                 "-DCMAKE_C_FLAGS_RELEASE=-O3 -g1 -DNDEBUG") ;;
   asan)    dir=build-asan; opts=(-DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BENCH=OFF
                                  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1") ;;
   fuzz)    dir=build-fuzz; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON -DVORN_TESTS=OFF -DVORN_BENCH=OFF
                                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  # The Release build type with CMake's own flags (-O3), which no other tree builds: only
-  # the libraries and programs, whose code is all that the build type changes.
-  optimised) dir=build-optimised; opts=(-DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=OFF) ;;
   *) echo "build.sh: unknown configuration $kind" >&2; exit 2 ;;
 esac
 # Configured each time, so that a changed option above reaches a build tree made before it.

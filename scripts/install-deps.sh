@@ -15,6 +15,12 @@ packages=(
   libcairo2-dev libcups2-dev libfontconfig-dev libfreetype-dev fonts-liberation
   poppler-utils cups-daemon cups-client cups-ipp-utils libxml2-utils
   hledger ledger
+  # The launcher, the console wrapper and the install checker: their toolkit, terminal, font,
+  # icons, mounts, desktop entries and font measure; the installer archive; and for their tests
+  # an X server of their own, keys sent to windows and the desktop-entry validator.
+  libwxgtk3.2-dev xterm fonts-dejavu-core adwaita-icon-theme libmount-dev libglib2.0-dev
+  libx11-dev libxft-dev makeself
+  xvfb xdotool x11-utils desktop-file-utils
 )
 
 missing=()

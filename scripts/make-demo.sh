@@ -56,18 +56,32 @@ copy_missing "$source/konyv" "$target/KONYV"
 # it already (or whose company folder holds tables) is left as it is.
 "$build/bin/etalonbuild" --company "$root/demo-company" "$root/etalon" "$target"
 
+# The hand-written invoice export, to be imported as a new user would ("Kimenő számlák
+# importálása(Alt-I)" of a sales journal, the import folder chosen there); a copy the user
+# deleted or changed is not put back over.
+mkdir -p "$target/importszla"
+present "$target/importszla" szamla_import_minta.xml ||
+  cp -- "$root/tests/currency/data/szamla_import_minta.xml" "$target/importszla/"
+
 # The installation's cipher key of protected settings; the owner key "tul" is kept enciphered
 # under it, so it is not written here (an installer's hand-over sets it at the next start).
 present "$target" rodaro.key || printf 'demo852\n' >"$target/rodaro.key"
 present "$target" PARAM.INI || printf '[global]\nverzio=2024-1.0\ntelepites=\n' >"$target/PARAM.INI"
-present "$target" zeqrun.ini ||
-  printf '[global]\nexecutable=rodaro\nwrapper=zeqwun-wrp\nworkingdir=%s\ntelepites=\n' "$target" >"$target/zeqrun.ini"
+# The launcher's settings: the entry's name in Windows-1250 as the launcher reads it; the
+# folder's line keeps the folder's own bytes.
+present "$target" zeqrun.ini || {
+  printf '[global]\nexecutable=rodaro\nwrapper=zeqwun-wrp\nworkingdir=%s\ntelepites=\n' "$target"
+  printf 'program=Vorn Főkönyvi rendszer\n' | iconv -f UTF-8 -t WINDOWS-1250
+} >"$target/zeqrun.ini"
+# The wrapper's settings: the program beside it, its log in the folder it is started in.
+present "$target" zeqwun.ini ||
+  printf '[global]\nexecutable=rodaro\nworkingdir=%s\nlog=zeqwun\n' "$target" >"$target/zeqwun.ini"
 
 # The programs: a running program of the folder keeps its old file (each is replaced by a
 # rename, never written over in place).
 staging=$(mktemp -d "$target/.install.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
 cmake --install "$build" --prefix "$staging" >/dev/null
-for program in rodaro zeqrun zeqwun-wrp dodovir; do
+for program in rodaro zeqrun zeqwun-wrp dodovir zeqwun-wrp.svg; do
   mv -f "$staging/$program" "$target/$program"
 done

@@ -513,6 +513,7 @@ std::string write_year_end_posting(const YearEndTables& t, std::string_view year
       {"SZOVEG", Value(p.szoveg)},
       {"DNEM", Value(std::string("HUF"))}};
   if (!p.notesz.empty()) header.push_back({"NOTESZ", Value(p.notesz)});
+  if (!p.bizszam.empty()) header.push_back({"BIZSZAM", Value(p.bizszam)});
   append_whole(t.tetel, header);
   const auto write_lines = [&](WorkArea& lines, std::string_view turnover, const std::vector<ClosingLine>& rows) {
     const int decimals = lines.structure().field(lines.field_pos("ERTEK")).decimals;

@@ -47,6 +47,7 @@ struct ClosingPosting {
   std::string szoveg;     //!< SZOVEG (852)
   std::string notesz;     //!< NOTESZ (852), empty but for the cost transfer
   std::vector<ClosingLine> tart, kov;
+  std::string bizszam;    //!< BIZSZAM (852), empty but for a first opening's posting
 };
 
 //! An account of the run's table: a leaf account with its sums of the business year.
@@ -146,8 +147,8 @@ struct YearEndTables {
 YearEndTables open_year_end_tables(framework::OwnerScope& tables, std::string_view prefix);
 
 //! Writes one posting of a year-end run of `year` (rule 3): a new id, its "ev_azon" row of
-//! `kind`, the header in the journal of ev_vege() (entry type of `kind`, DNEM "HUF", SZOVEG
-//! and NOTESZ of `p`), then its debit and credit lines, each added to its account's turnover
+//! `kind`, the header in the journal of ev_vege() (entry type of `kind`, DNEM "HUF", SZOVEG,
+//! NOTESZ and BIZSZAM of `p`), then its debit and credit lines, each added to its account's turnover
 //! under the record lock. The id.
 std::string write_year_end_posting(const YearEndTables& t, std::string_view year, YearPosting kind,
                                    const ClosingPosting& p, std::string_view kelte, std::string_view konyveles);

@@ -685,6 +685,7 @@ void TXmlDocument::DocFree::operator()(xmlDoc* doc) const { free_doc(doc); }
 
 void TXmlDocument::Reset(std::optional<int> style) {
   status_ = 1;
+  has_dtd_ = false;
   error_ = 0;
   line_ = 1;
   node_count_ = 0;
@@ -828,6 +829,7 @@ int TXmlDocument::Parse(std::string_view content, int fd) {
   const bool well_formed = ctxt->wellFormed != 0;
   xmlFreeParserCtxt(ctxt);
   std::unique_ptr<xmlDoc, DocFree> doc(parsed);
+  has_dtd_ = doc && (doc->intSubset || doc->extSubset);
   if (doc && well_formed && errors.message.empty())
     if (const xmlEntity* e = external_entity(doc.get())) {
       errors.message = "external entity \"" + S(e->name) + "\" refused";
@@ -896,17 +898,10 @@ bool TXmlDocument::Write(std::string_view target, std::optional<int> style) {
   // A file name without a point gets ".xml"; the folders' names do not count.
   if (path.filename().string().find('.') == std::string::npos) path = rt::core::fs::resolve(name + ".xml");
   // Written beside the target and renamed onto it, so an older file stays until the new one is whole.
-  std::string temp = path.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  bool ok = fd >= 0;
-  if (ok) {
-    ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, style);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-  }
-  if (!ok) Fail(1, path.string() + ": " + std::strerror(errno ? errno : EIO));
+  rt::core::fs::ReplacingFile file(path);
+  if (file.ok() && !WriteAll(file.fd(), style)) file.fail(std::strerror(errno ? errno : EIO));
+  const bool ok = file.commit();
+  if (!ok) Fail(1, path.string() + ": " + file.error());
   return ok;
 }
 

@@ -291,6 +291,9 @@ class TXmlDocument {
 
   TXMLNode oRoot() const { return root_; }
   int nStatus() const { return status_; }
+  //! The last text or file read declared a DOCTYPE (internal subset or external reference).
+  //! The reader neither fetches nor applies it; a caller that takes no DTD refuses on this.
+  bool HasDtd() const { return has_dtd_; }
   int nError() const { return error_; }
   long nLine() const { return line_; }
   long nNodeCount() const { return node_count_; }
@@ -316,6 +319,7 @@ class TXmlDocument {
   TXMLNode root_;
   std::unique_ptr<TXmlIterator> iterator_;
   int status_ = 1;
+  bool has_dtd_ = false;
   int error_ = 0;
   long line_ = 1;
   long node_count_ = 0;

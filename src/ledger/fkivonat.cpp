@@ -210,12 +210,6 @@ struct LineTable {
   double amount() { return area.get(ertek).as_number(); }
 };
 
-//! The name of an account in the list language, "" when the chart has no such code.
-std::string account_name(rt::dbf::WorkArea& szamla, std::string_view code) {
-  if (!framework::area_index(szamla).seek(padr(code, kCodeWidth), true) || szamla.eof()) return {};
-  return services::SZLANEV();
-}
-
 }  // namespace
 
 std::string fkiv_rows(const KivonatAnswers& answers) {
@@ -465,13 +459,6 @@ void show_missing_dates(const std::string& ids) {
   for (std::size_t start = 0, end; (end = ids.find(',', start)) != std::string::npos; start = end + 1)
     memo.add(std::string_view(ids).substr(start, end - start));
   memo.show_memo();
-}
-
-//! The work table the account chooser of trial balance I writes to, deleted with its owner.
-void create_chooser_table(framework::OwnerScope& tables) {
-  const std::string name = framework::UNIQUE("MN", ".DBF");
-  framework::FILE_LETRE({"JEL", "KOD1", "NEV1", "ERTEK", "ERTEK1", "ERTEK2", "ERTEK3", "NEV"}, name);
-  tables.open(name, framework::data_state().PATH1, "SZAMLAK", true, false);
 }
 
 }  // namespace

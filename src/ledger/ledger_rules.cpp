@@ -13,6 +13,7 @@
 #include "runtime/dbf/workarea.h"
 #include "runtime/term/terminal.h"
 #include "services/ujfokpr_ev.h"
+#include "services/ujfokpr_lista.h"
 #include "services/ujfokpr_nyelv.h"
 
 namespace ledger {
@@ -128,12 +129,8 @@ DateBasis ask_date_basis(const std::vector<std::string>& codes) {
 }
 
 std::string period_header(const Period& period) {
-  auto shown = [](const std::string& d) {
-    return d.size() >= 8 ? d.substr(0, 4) + "." + d.substr(4, 2) + "." + d.substr(6, 2) : d;
-  };
   const int caption = period.basis == DateBasis::kPerformance ? 11 : period.basis == DateBasis::kVat ? 185 : 56;
-  return services::KIV(54) + ": " + shown(period.from) + " - " + shown(period.to) + " (" + services::KIV(caption) +
-         ")";
+  return services::period_caption(period.from, period.to) + " (" + services::KIV(caption) + ")";
 }
 
 bool numbered_per_journal() {
@@ -171,6 +168,18 @@ bool ask_yes_no(std::string_view question, int row, std::string_view shown, int 
   s.say(row, 2, std::string(shown));
   s.say(row, answer_column, yes ? "igen" : "nem ");
   return yes;
+}
+
+void create_chooser_table(framework::OwnerScope& tables) {
+  const std::string name = framework::UNIQUE("MN", ".DBF");
+  framework::FILE_LETRE({"JEL", "KOD1", "NEV1", "ERTEK", "ERTEK1", "ERTEK2", "ERTEK3", "NEV"}, name);
+  tables.open(name, framework::data_state().PATH1, "SZAMLAK", true, false);
+}
+
+std::string account_name(rt::dbf::WorkArea& szamla, std::string_view code) {
+  if (!framework::area_index(szamla).seek(rt::core::padr(rt::core::alltrim(code), 10), true) || szamla.eof())
+    return {};
+  return services::SZLANEV();
 }
 
 }  // namespace ledger

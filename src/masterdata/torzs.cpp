@@ -37,12 +37,16 @@ constexpr int kDefaultPickerBottom = 34;
 constexpr int kCentreWidth = 98;
 
 bool holds_right(int right) { return right == 0 || services::MJOGKI(right); }
+bool holds_right(const ScreenAction& a) {
+  if (a.level_one) return a.right != 0 && services::JOGKI(a.right) == 1;
+  return holds_right(a.right);
+}
 
 framework::Menu bar_of(const std::vector<ScreenAction>& actions) {
   framework::Menu bar;
   for (const ScreenAction& a : actions)
     if (!a.text.empty())
-      bar.push_back({.text = a.text, .key = a.key, .active = holds_right(a.right), .level = a.level});
+      bar.push_back({.text = a.text, .key = a.key, .active = holds_right(a), .level = a.level});
   return bar;
 }
 
@@ -173,7 +177,7 @@ bool is_order_switch(int key) { return key == keys::K_TAB || key == keys::K_LEFT
 KeyOutcome run_action(const std::vector<ScreenAction>& actions, int key, ListState& state) {
   const ScreenAction* a = action_of(actions, key);
   if (!a) return KeyOutcome::ignored;
-  if (!holds_right(a->right) || (a->needs_row && !state.has_row()) || !a->run) return KeyOutcome::handled;
+  if (!holds_right(*a) || (a->needs_row && !state.has_row()) || !a->run) return KeyOutcome::handled;
   return a->run(state);
 }
 
@@ -335,7 +339,7 @@ framework::Menu picker_bar(const PickerSpec& setup) {
       {.text = setup.choose_text.empty() ? "[Kiválaszt(Enter)]"_852 : setup.choose_text, .key = keys::K_ENTER,
        .level = setup.choose_level});
   for (const ScreenAction& a : setup.actions)
-    if (!a.text.empty()) bar.push_back({.text = a.text, .key = a.key, .active = holds_right(a.right), .level = a.level});
+    if (!a.text.empty()) bar.push_back({.text = a.text, .key = a.key, .active = holds_right(a), .level = a.level});
   return bar;
 }
 

@@ -63,6 +63,9 @@ struct ScreenAction {
   int level = 0;  //!< the bar row, as framework::MenuItem::level
   //! The right the key needs (services::MJOGKI); 0 none. Without it the item shows inactive.
   int right = 0;
+  //! Only level 1 of `right` (services::JOGKI) holds it, as the writing keys of the year-end
+  //! screens need; a viewing level 2 does not.
+  bool level_one = false;
   //! The key does nothing while no row is current.
   bool needs_row = false;
   //! What the key does; empty: the item shows and the key does nothing (yet).

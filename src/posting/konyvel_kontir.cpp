@@ -339,6 +339,14 @@ framework::Menu KONTIRUZTOMB(const KontirSavAllapot& a) {
   return bar;
 }
 
+void step_over_middle(rt::widgets::Browse& browse, int& last_col) {
+  if (browse.col_pos() == 2) {
+    if (last_col > 2) browse.left();
+    else browse.right();
+  }
+  last_col = browse.col_pos();
+}
+
 KontirHely kontir_hely(rt::widgets::Browse& browse) {
   KontirHely hely;
   const framework::BrowseCargo* cargo = framework::browse_cargo(browse);
@@ -457,7 +465,13 @@ bool SORTORLES(rt::widgets::Browse& browse, std::string_view currency) {
     return false;
   }
   if (is_cost_account(szamla) && !tema_torles(szamla, hely.oldal)) return false;
-  torol_fel(kontir[hely.sor], hely.oldal);
+  torles_utan(kontir, hely);
+  FOOSSZEGKIIR(browse, currency);
+  return true;
+}
+
+void torles_utan(std::vector<KontirSor>& kontir, const KontirHely& hely) {
+  if (hely.sor < kontir.size()) torol_fel(kontir[hely.sor], hely.oldal);
   // Both columns packed again: debit halves first in their order, credit halves beside them.
   std::vector<KontirSor> uj;
   for (const KontirSor& r : kontir) {
@@ -476,9 +490,7 @@ bool SORTORLES(rt::widgets::Browse& browse, std::string_view currency) {
     hova->kov_tizedes = r.kov_tizedes;
   }
   kontir = std::move(uj);
-  if (kontir.empty()) URESKONTIR(false);
-  FOOSSZEGKIIR(browse, currency);
-  return true;
+  if (kontir.empty()) kontir.emplace_back();
 }
 
 // ---- The editor ------------------------------------------------------------------------------------
@@ -591,13 +603,7 @@ class Szerkeszto {
   }
 
   //! Keeps the cursor off the middle column, stepping on in the direction it came from.
-  void step_over_middle() {
-    if (browse_.col_pos() == 2) {
-      if (last_col_ > 2) browse_.left();
-      else browse_.right();
-    }
-    last_col_ = browse_.col_pos();
-  }
+  void step_over_middle() { posting::step_over_middle(browse_, last_col_); }
 
   std::string aktualis_szamla() {
     const KontirHely hely = kontir_hely(browse_);

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/procedfok_menu.h"
 #include "posting/konyvel_muv.h"
@@ -51,6 +52,10 @@ struct KontirSavAllapot {
 //! pop-up.
 framework::Menu KONTIRUZTOMB(const KontirSavAllapot& allapot);
 
+//! Keeps the cursor of a line view off its middle column, stepping on in the direction it came
+//! from (`last_col` the column it stood on before, kept here).
+void step_over_middle(rt::widgets::Browse& browse, int& last_col);
+
 //! Where the browse's cursor stands in KONTIR.
 KontirHely kontir_hely(rt::widgets::Browse& browse);
 
@@ -63,5 +68,10 @@ bool UJSOR(rt::widgets::Browse& browse, std::string_view currency, int first_key
 //! Deletes the line under the cursor after asking; the halves are packed again. True when
 //! deleted.
 bool SORTORLES(rt::widgets::Browse& browse, std::string_view currency);
+//! What every deletion of a half does to the array (`kontir`, KONTIR's rule 1): the half at
+//! `hely` blanked, then the debit halves in their order each with a blank credit half, and
+//! every credit half in its order into the first pair whose credit half is free. An empty
+//! result keeps one blank pair, as the editor shows it.
+void torles_utan(std::vector<KontirSor>& kontir, const KontirHely& hely);
 
 }  // namespace posting

@@ -285,11 +285,7 @@ void kiegyenlites_ablak(const std::string& title, bool sales) {
   int last_col = 0;
   for (;;) {
     // The middle column holds nothing to stand on: step over it the way the cursor came.
-    if (browse.col_pos() == 2) {
-      if (last_col > 2) browse.left();
-      else browse.right();
-    }
-    last_col = browse.col_pos();
+    step_over_middle(browse, last_col);
     browse.stabilize();
     FOOSSZEGKIIR(browse, "HUF");
     // The name of the account under the cursor stands above its side.

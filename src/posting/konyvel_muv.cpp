@@ -353,6 +353,28 @@ std::string SHOWBLOCK_TEMA(rt::widgets::Browse& browse, int column) {
   }
 }
 
+std::optional<std::string> TEMA_HIBA(std::string_view szamla, double sor_ft, const std::vector<TemaResz>& shares) {
+  if (!is_cost_account(szamla)) return "Témaszámot csak 5,8,9-es számlaosztályhoz lehet hozzárendelni."_852;
+  if (rt::core::contains("*", szamla)) return "A főkönyvi számla *-ot tartalmaz."_852;
+  std::vector<TemaElem> lista;
+  for (const TemaResz& r : shares) {
+    const std::string kod = rt::core::upper(padr(alltrim(r.temaszam), 10));
+    if (alltrim(kod).empty()) continue;
+    for (const TemaElem& e : lista)
+      if (e.temaszam == kod) return "A témaszámot már felvették a számlaszámhoz, nem került rögzítésre."_852;
+    lista.push_back({kod, {}, r.ertek});
+  }
+  if (tema_osszesen(lista) > round_to(sor_ft, 2))
+    return "A témaszám(ok)hoz rendelt összérték nagyobb mint a számlára könyvelt érték."_852;
+  return std::nullopt;
+}
+
+bool TEMA_FELIR(const std::string& id, std::string_view szamla, char t_k, const std::vector<TemaResz>& shares) {
+  std::vector<TemaElem> lista;
+  for (const TemaResz& r : shares) lista.push_back({rt::core::upper(padr(alltrim(r.temaszam), 10)), {}, r.ertek});
+  return tema_felir(id, padr(szamla, 10), t_k, lista);
+}
+
 bool TEMAREND(const KontirHely& hely) {
   auto& kontir = posting_state().KONTIR;
   if (hely.sor >= kontir.size()) return false;
@@ -360,12 +382,8 @@ bool TEMAREND(const KontirHely& hely) {
   const char t_k = &o == &kKov ? 'K' : 'T';
   const std::string szamla = padr(kontir[hely.sor].*o.szamla, 10);
   const double sor_ft = round_to(kontir[hely.sor].*o.ft, 2);
-  if (!is_cost_account(szamla)) {
-    framework::W_UZENET("Témaszámot csak 5,8,9-es számlaosztályhoz lehet hozzárendelni."_852);
-    return false;
-  }
-  if (rt::core::contains("*", szamla)) {
-    framework::W_UZENET("A főkönyvi számla *-ot tartalmaz."_852);
+  if (const std::optional<std::string> hiba = TEMA_HIBA(szamla, sor_ft, {})) {
+    framework::W_UZENET(*hiba);
     return false;
   }
 
@@ -469,8 +487,10 @@ bool TEMAREND(const KontirHely& hely) {
       return framework::KeyOutcome::redraw;
     }
     if (key == framework::MenuKey(keys::K_ESC)) {
-      if (tema_osszesen(lista) > sor_ft) {
-        framework::W_UZENET("A témaszám(ok)hoz rendelt összérték nagyobb mint a számlára könyvelt érték."_852);
+      std::vector<TemaResz> shares;
+      for (const TemaElem& e : lista) shares.push_back({e.temaszam, e.ertek});
+      if (const std::optional<std::string> hiba = TEMA_HIBA(szamla, sor_ft, shares)) {
+        framework::W_UZENET(*hiba);
         return framework::KeyOutcome::redraw;
       }
       written = tema_felir(id, szamla, t_k, lista);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "posting/konyvel_fej.h"
 
@@ -35,6 +37,20 @@ void SZAZALEKSZETOSZTAS(const KontirHely& hely, std::string_view currency);
 //! The cost-object window of the line at `hely` (classes 5, 8, 9); writes its `tema` rows on
 //! leaving. True when the rows were written.
 bool TEMAREND(const KontirHely& hely);
+
+//! One project share of a line: the project code and its forints.
+struct TemaResz {
+  std::string temaszam;
+  double ertek = 0;
+};
+
+//! What the cost-object window refuses of `shares` of a line on `szamla` holding `sor_ft`
+//! forints: its message, none when they may be written.
+std::optional<std::string> TEMA_HIBA(std::string_view szamla, double sor_ft, const std::vector<TemaResz>& shares);
+
+//! Replaces the `tema` rows of line `szamla`/`t_k` of entry `id` by `shares`, as the window
+//! writes them on leaving. False, with the message, when the entry was deleted meanwhile.
+bool TEMA_FELIR(const std::string& id, std::string_view szamla, char t_k, const std::vector<TemaResz>& shares);
 
 //! A cell of the cost-object list: column 1 project code, 2 name, 3 amount.
 std::string SHOWBLOCK_TEMA(rt::widgets::Browse& browse, int column);

@@ -1092,6 +1092,16 @@ class JournalBrowse {
     return back(from);
   }
 
+  //! Alt-I: the invoice import, only where the item is active (a sales journal) and only for a
+  //! user who may post into the journal, as Ins asks: the import writes entries.
+  KeyOutcome import_invoices() {
+    if (all_ || kind_of(naplo_) != 'E') return KeyOutcome::handled;
+    if (refuse_without_right()) return KeyOutcome::handled;
+    SZLAIMP();
+    draw();
+    return to_bottom();
+  }
+
   KeyOutcome next_order() {
     set_order((rend_ + 1) % 5);
     framework::move_key_search(browse_, kRendek[rend_].key_column, search_, look_);
@@ -1119,12 +1129,11 @@ class JournalBrowse {
         if (k_.gyors) return new_entries();
         draw();
         return KeyOutcome::redraw;
+      case keys::K_ALT_I: return import_invoices();
       case keys::K_ALT_X:
         SZLA_KERES();
         return KeyOutcome::redraw;
       case keys::K_ALT_P: return cash_voucher_mode();
-      // The invoice import comes with its own module.
-      case keys::K_ALT_I: return KeyOutcome::handled;
       case keys::K_TAB:
       case keys::K_LEFT:
       case keys::K_RIGHT: return next_order();
@@ -1145,6 +1154,8 @@ class JournalBrowse {
 };
 
 }  // namespace
+
+framework::EntryPoint<void()> SZLAIMP("SZLAIMP");
 
 void KONYVELES() {
   framework::TraceFrame frame("KONYVELES");

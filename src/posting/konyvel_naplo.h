@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/entry_points.h"
 #include "posting/konyvel.h"
 #include "posting/konyvel_fej.h"
 
@@ -42,6 +43,9 @@ struct TalalSor {
 
 //! The posting function ("1 - Könyvelés").
 void KONYVELES();
+//! The invoice import of the sales journal in hand (Alt-I of the journal browse); the
+//! currency subsystem installs it, until then Alt-I does nothing.
+extern framework::EntryPoint<void()> SZLAIMP;
 //! The compound search (Alt-K of the journal browse).
 void TETELKERES();
 //! The full reversal of the current entry; true when a correcting entry was made.

@@ -6,6 +6,7 @@
 #include "masterdata/szlaker.h"
 #include "masterdata/temat.h"
 #include "masterdata/vsz.h"
+#include "reports/fokrtf.h"
 #include "reports/foktablakez_nezo.h"
 #include "reports/fokwnyomt.h"
 #include "reports/szlalist.h"
@@ -17,6 +18,7 @@ namespace reports {
 void install_entry_points() {
   services::MEGTEKINTO.install(MEGTEKINTO);
   services::WFKONYV.install(WFKONYV);
+  services::RTFNYOMT.install([](std::string code) { RTFNYOMT(std::move(code)); });
   services::KINYOMT.install(KINYOMT);
   masterdata::SZLAKERNYOMT.install(SZLAKERNYOMT);
   masterdata::GLIST.install(GLIST);

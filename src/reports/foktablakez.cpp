@@ -21,6 +21,7 @@
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
+#include "runtime/widgets/memo_text.h"
 #include "services/ujfokpr_nyelv.h"
 
 namespace reports {
@@ -722,6 +723,69 @@ std::pair<int, int> cell_colours(Column column) {
   if (computed) return {5, 2};
   if (id == "9999999" && column_char(text_field(area("TABLAFEJ"), "OSSZESEN"), column.number()) == 'I') return {5, 2};
   return {1, 2};
+}
+
+
+// ---- Cells on paper and in documents --------------------------------------------------------
+
+std::string memo_paragraphs(std::string_view memo) {
+  std::string out;
+  out.reserve(memo.size());
+  for (std::size_t i = 0; i < memo.size(); ++i) {
+    const char c = memo[i];
+    if (c == '\r' && i + 1 < memo.size() && memo[i + 1] == '\n') {
+      out += kParagraphMark;
+      ++i;
+    } else if (c == '\n' && (i == 0 || memo[i - 1] != rt::widgets::kSoftBreak[0])) {
+      out += kParagraphMark;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string printed_year_month(const Value& v) {
+  const std::string t = v.is_text() ? rt::core::alltrim(v.as_text()) : std::string();
+  return t.empty() ? std::string() : rt::core::left(t, 4) + "." + rt::core::substr(t, 5, 2);
+}
+
+PrintedCell printed_cell(Column column, int screen_width, bool row9_texts) {
+  using rt::core::alltrim;
+  rt::dbf::WorkArea* tabla = rt::dbf::workspace().find("TABLA");
+  const ColumnParam p = CELLAPARAM(column);
+  const Value v = CELLAADAT(column);
+  if (std::string_view("SCKAE").find(p.type) != std::string_view::npos) {
+    const std::string t = v.is_text() ? v.as_text() : std::string();
+    if (alltrim(t).empty()) {
+      const char mark = cell_mark(column);
+      return {mark == ' ' ? std::string() : std::string(1, mark), 6};
+    }
+    if (!row9_texts && tabla != nullptr && tabla->get("SORINFO").is_number() &&
+        static_cast<int>(tabla->get("SORINFO").as_number()) == 9)
+      return {{}, p.type == 'S' ? 2 : 0};
+    if (p.type == 'S') return {alltrim(t), 2};
+    if (p.type == 'A') return {alltrim(rt::core::transform(Value(alltrim(t)), PIC_FORM(screen_width, 'A', p.length, 0, 1))), 0};
+    if (p.type == 'E') return {memo_paragraphs(t), 0};
+    return {alltrim(t), 0};
+  }
+  switch (p.type) {
+    case 'N':
+    case 'M':
+    case 'Z': {
+      const double n = v.is_number() ? v.as_number() : 0;
+      if (p.type == 'Z' && n == 0) return {{}, 2};
+      std::string picture = PIC_FORM(screen_width, p.type, p.length, p.decimals, 1);
+      std::replace(picture.begin(), picture.end(), ',', ' ');
+      return {alltrim(rt::core::transform(Value::number(n, p.decimals), picture)), 2};
+    }
+    case 'D': {
+      const rt::core::DayNumber day = v.is_date() ? v.as_date() : 0;
+      return {day == 0 ? std::string() : rt::core::date_to_display(day), 2};
+    }
+    case 'R': return {printed_year_month(v), 2};
+    default: return {v.is_text() ? alltrim(v.as_text()) : v.to_display(), 0};
+  }
 }
 
 }  // namespace reports

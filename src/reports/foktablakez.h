@@ -179,4 +179,28 @@ std::string cell_screen_text(Column column, int width);
 //! The colour pair numbers {standard, selected} of a cell of the current tabla row.
 std::pair<int, int> cell_colours(Column column);
 
+// ---- Cells on paper and in documents --------------------------------------------------------
+
+//! The paragraph mark printed_cell puts for a hard line break of an "E" memo.
+inline constexpr char kParagraphMark = 28;
+
+//! An "E" memo as documents take it: each hard line break (CR LF, or a line feed that no
+//! soft-break byte leads) becomes kParagraphMark; the editor's soft breaks stay, for the
+//! printed grid to re-flow and for a document to drop.
+std::string memo_paragraphs(std::string_view memo);
+
+//! An "R" value (yyyymm) as printed: "yyyy.mm", nothing when empty.
+std::string printed_year_month(const rt::core::Value& value);
+
+//! The text of a cell of the current tabla row as the printed grid and the RTF document show
+//! it, and where it stands: align 0 left, 2 right, 6 centred (the JELLEMZO mark of an empty
+//! fixed text cell). Numbers take blanks as thousands separators; a "Z" 0 and an empty date
+//! show nothing. The printed grid leaves the texts of a SORINFO 9 row out (it draws that
+//! row as a shaded band); `row9_texts` keeps them.
+struct PrintedCell {
+  std::string text;
+  int align = 0;
+};
+PrintedCell printed_cell(Column column, int screen_width, bool row9_texts);
+
 }  // namespace reports

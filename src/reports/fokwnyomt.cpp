@@ -126,73 +126,6 @@ int row_info(WorkArea& tabla) {
   return v.is_number() ? static_cast<int>(v.as_number()) : 0;
 }
 
-// An "R" value (yyyymm) as printed: "yyyy.mm", nothing when empty.
-std::string year_month(const Value& v) {
-  const std::string t = v.is_text() ? alltrim(v.as_text()) : std::string();
-  return t.empty() ? std::string() : rt::core::left(t, 4) + "." + rt::core::substr(t, 5, 2);
-}
-
-// A memo as the grid takes it: each hard line break (CR LF, or a line feed that no soft-break
-// byte leads) becomes the grid's paragraph mark, while the editor's soft breaks stay for the
-// grid to re-flow, so a paragraph wraps to the cell and not where the editor wrapped it.
-std::string memo_paragraphs(std::string_view memo) {
-  constexpr char kParagraphMark = 28;
-  std::string out;
-  out.reserve(memo.size());
-  for (std::size_t i = 0; i < memo.size(); ++i) {
-    const char c = memo[i];
-    if (c == '\r' && i + 1 < memo.size() && memo[i + 1] == '\n') {
-      out += kParagraphMark;
-      ++i;
-    } else if (c == '\n' && (i == 0 || memo[i - 1] != rt::widgets::kSoftBreak[0])) {
-      out += kParagraphMark;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// The printed text of a cell of the current row, and how it stands in its cell.
-struct PrintedCell {
-  std::string text;
-  int align = 0;
-};
-
-PrintedCell printed_cell(Column column, int screen_width) {
-  WorkArea& tabla = area("TABLA");
-  const ColumnParam p = CELLAPARAM(column);
-  const Value v = CELLAADAT(column);
-  if (std::string_view("SCKAE").find(p.type) != std::string_view::npos) {
-    const std::string t = v.is_text() ? v.as_text() : std::string();
-    if (alltrim(t).empty()) {
-      const char mark = cell_mark(column);
-      return {mark == ' ' ? std::string() : std::string(1, mark), 6};
-    }
-    if (row_info(tabla) == 9) return {{}, p.type == 'S' ? 2 : 0};
-    if (p.type == 'S') return {alltrim(t), 2};
-    if (p.type == 'A') return {alltrim(rt::core::transform(Value(alltrim(t)), PIC_FORM(screen_width, 'A', p.length, 0, 1))), 0};
-    if (p.type == 'E') return {memo_paragraphs(t), 0};
-    return {alltrim(t), 0};
-  }
-  switch (p.type) {
-    case 'N':
-    case 'M':
-    case 'Z': {
-      const double n = v.is_number() ? v.as_number() : 0;
-      if (p.type == 'Z' && n == 0) return {{}, 2};
-      std::string picture = PIC_FORM(screen_width, p.type, p.length, p.decimals, 1);
-      std::replace(picture.begin(), picture.end(), ',', ' ');
-      return {alltrim(rt::core::transform(Value::number(n, p.decimals), picture)), 2};
-    }
-    case 'D': {
-      const rt::core::DayNumber day = v.is_date() ? v.as_date() : 0;
-      return {day == 0 ? std::string() : rt::core::date_to_display(day), 2};
-    }
-    case 'R': return {year_month(v), 2};
-    default: return {v.is_text() ? alltrim(v.as_text()) : v.to_display(), 0};
-  }
-}
 
 // The lines of a text parted at its line feeds.
 std::vector<std::string> lines_of(std::string_view text) {
@@ -216,7 +149,7 @@ std::string measured_text(Column column) {
     case 'M':
     case 'Z': return services::ERTEK_STRING(v, " ") + "ww";
     case 'D': return (v.is_date() && v.as_date() != 0 ? rt::core::dtos(v.as_date()) : std::string()) + "w";
-    case 'R': return year_month(v) + "W";
+    case 'R': return printed_year_month(v) + "W";
     default: break;
   }
   std::string t = v.is_text() ? v.as_text() : v.to_display();
@@ -458,7 +391,7 @@ void TABLA(TPrinterBase& p, bool toner) {
     const int screen_width = params.widths[static_cast<std::size_t>(i)];
     const char type = nth(params.types, i + 1);
     docout::TGridColumn& c = grid.addColumn([column, screen_width](docout::TGridColumn& cell, int, int, docout::TGrid&) {
-      const PrintedCell shown = printed_cell(column, screen_width);
+      const PrintedCell shown = printed_cell(column, screen_width, false);
       cell.align = shown.align;
       const char info = nth(text_field(area("TABLA"), "CELLAINFO"), column.number());
       cell.font = grid_font(info == '4' || info == '5' ? kBold : kNormal);
@@ -593,30 +526,20 @@ void WFKONYV(std::string document) {
 namespace reports {
 namespace {
 
-// The flevel row of a letter version, else the shipped "*" one; false when neither exists.
+// The flevel row of a letter version, else the shipped "*" one; false when neither exists. A
+// blank version is a version like any other: a blank FLEV finds the row of blank code.
 bool letter_version(WorkArea& flevel, std::string_view version) {
   const std::string wanted = alltrim(version);
-  for (const std::string& kod : {wanted, std::string("*")}) {
-    if (kod.empty()) continue;
+  for (const std::string& kod : {wanted, std::string("*")})
     for (flevel.go_top(); !flevel.eof(); flevel.skip(1))
       if (alltrim(text_field(flevel, "KOD")) == kod) return true;
-  }
   return false;
 }
 
 bool vsz_seek(WorkArea& vsz, std::string_view code) {
-  const std::string wanted = alltrim(code);
-  for (vsz.go_top(); !vsz.eof(); vsz.skip(1))
-    if (alltrim(text_field(vsz, "KOD")) == wanted) return true;
-  return false;
-}
-
-// A report of the letter has rows besides its rule rows.
-bool report_has_rows() {
-  WorkArea& tabla = area("TABLA");
-  for (tabla.go_top(); !tabla.eof(); tabla.skip(1))
-    if (!rule_row(tabla)) return true;
-  return false;
+  rt::dbf::AreaIndex& index = framework::area_index(vsz);
+  index.set_order("kod");
+  return index.seek(rt::core::upper(rt::core::padr(alltrim(code), 10)), true) && !vsz.eof();
 }
 
 std::string with_date(std::string_view text, rt::core::DayNumber day) {
@@ -624,14 +547,7 @@ std::string with_date(std::string_view text, rt::core::DayNumber day) {
 }
 
 void line_if_set(TPrinterBase& p, const std::string& text) {
-  if (!alltrim(text).empty()) p.TextOut(alltrim(text), true);
-}
-
-// Rule 5: the postcode and town line and the street line stand in every address block, empty
-// or not, so that the blocks below them keep their place on the letter.
-void address_lines(TPrinterBase& p, WorkArea& who) {
-  p.TextOut(alltrim(alltrim(text_field(who, "IRSZ")) + " " + alltrim(text_field(who, "VAROS"))), true);
-  p.TextOut(alltrim(text_field(who, "UTCA")), true);
+  if (!text.empty()) p.TextOut(text, true);
 }
 
 std::string masked_account(std::string_view account) {
@@ -640,32 +556,35 @@ std::string masked_account(std::string_view account) {
   return shown;
 }
 
-void sender_block(TPrinterBase& p, WorkArea& partner) {
+std::string trimmed(WorkArea& area, const char* field) { return alltrim(text_field(area, field)); }
+
+// Rule 5: the postcode and town line and the street line stand in every address block, empty
+// or not, so that the blocks below them keep their place on the letter.
+void sender_block(TPrinterBase& p, const LetterSender& s) {
   font(p, 11, kBold);
-  p.TextOut(alltrim(text_field(partner, "NEV")), true);
+  p.TextOut(s.name, true);
   font(p, 10, kNormal);
-  line_if_set(p, text_field(partner, "ORSZAG"));
-  address_lines(p, partner);
-  if (!alltrim(text_field(partner, "BANK2")).empty())
-    p.TextOut(alltrim(alltrim(text_field(partner, "BANK1")) + " " + masked_account(text_field(partner, "BANK2"))), true);
-  line_if_set(p, text_field(partner, "ADOIG"));
-  line_if_set(p, text_field(partner, "UZ_NEV"));
-  if (!alltrim(text_field(partner, "TEL1")).empty()) p.TextOut("Tel.: " + alltrim(text_field(partner, "TEL1")), true);
+  line_if_set(p, s.country);
+  p.TextOut(s.town, true);
+  p.TextOut(s.street, true);
+  line_if_set(p, s.account);
+  line_if_set(p, s.tax);
+  line_if_set(p, s.contact);
+  if (!s.phone.empty()) p.TextOut("Tel.: " + s.phone, true);
   p.NewLine();
   p.NewLine();
 }
 
-void addressee_block(TPrinterBase& p, WorkArea& vsz) {
-  const std::string name = alltrim(text_field(vsz, "NEV"));
+void addressee_block(TPrinterBase& p, const LetterAddressee& a) {
   font(p, 11, kBold);
-  p.TextOut(name, true);
+  p.TextOut(a.name, true);
   font(p, 10, kNormal);
-  line_if_set(p, text_field(vsz, "ORSZAG"));
-  address_lines(p, vsz);
-  const std::string to = alltrim(text_field(vsz, "CIMZETT"));
-  if (!to.empty() && to != name) {
+  line_if_set(p, a.country);
+  p.TextOut(a.town, true);
+  p.TextOut(a.street, true);
+  if (!a.to.empty()) {
     font(p, 11, kBold);
-    p.TextOut(to, true);
+    p.TextOut(a.to, true);
     font(p, 10, kNormal);
   }
   for (int i = 0; i < 3; ++i) p.NewLine();
@@ -673,10 +592,71 @@ void addressee_block(TPrinterBase& p, WorkArea& vsz) {
 
 }  // namespace
 
+bool report_has_rows() {
+  WorkArea& tabla = area("TABLA");
+  for (tabla.go_top(); !tabla.eof(); tabla.skip(1))
+    if (!rule_row(tabla)) return true;
+  return false;
+}
+
 void FLEVELHEADER(TPrinterBase& p, bool) {
   font(p, 10, kNormal);
   p.TextOutAt(p.LeftMargin + p.ClientWidth() / 2, p.PosY, str3(p.pageNumber), false, false, 6);
   for (int i = 0; i < 3; ++i) p.NewLine();
+}
+
+std::string missing_partner_message(const std::vector<std::string>& codes) {
+  std::string joined;
+  for (const std::string& code : codes) joined += (joined.empty() ? "" : ", ") + code;
+  return "Nem készült levél, a partner hiányzik a törzsből: "_852 + joined;
+}
+
+std::vector<std::string> each_letter(const LetterRun& run,
+                                     const std::function<void(int, const LetterPartner&, const LetterData&)>& write) {
+  std::vector<std::string> missing;
+  for (std::size_t entry = 0; entry < run.CEGEK.size(); ++entry) {
+    const LetterPartner& who = run.CEGEK[entry];
+    if (alltrim(who.mark).empty()) continue;
+    const LetterData d = letter_data(run, who);
+    if (!d.partner_found) {
+      missing.push_back(alltrim(who.code));
+      continue;
+    }
+    write(static_cast<int>(entry) + 1, who, d);
+  }
+  return missing;
+}
+
+LetterData letter_data(const LetterRun& run, const LetterPartner& who) {
+  WorkArea& partner = area("PARTNER");
+  WorkArea& vsz = area("VSZ");
+  WorkArea& flevel = area("FLEVEL");
+  LetterData d;
+  d.partner_found = vsz_seek(vsz, who.code);
+  letter_version(flevel, d.partner_found ? text_field(vsz, "FLEV") : std::string());
+  auto town = [](WorkArea& a) { return alltrim(trimmed(a, "IRSZ") + " " + trimmed(a, "VAROS")); };
+  d.sender = {.name = trimmed(partner, "NEV"),
+              .country = trimmed(partner, "ORSZAG"),
+              .town = town(partner),
+              .street = trimmed(partner, "UTCA"),
+              .account = trimmed(partner, "BANK2").empty()
+                             ? std::string()
+                             : alltrim(trimmed(partner, "BANK1") + " " + masked_account(text_field(partner, "BANK2"))),
+              .tax = trimmed(partner, "ADOIG"),
+              .contact = trimmed(partner, "UZ_NEV"),
+              .phone = trimmed(partner, "TEL1")};
+  if (d.partner_found) {
+    d.addressee = {.name = trimmed(vsz, "NEV"), .country = trimmed(vsz, "ORSZAG"), .town = town(vsz),
+                   .street = trimmed(vsz, "UTCA"), .to = trimmed(vsz, "CIMZETT")};
+    if (d.addressee.to == d.addressee.name) d.addressee.to.clear();
+  }
+  d.title = alltrim(trimmed(flevel, "M3") + " " + trimmed(flevel, "M4"));
+  d.before_balance = with_date(text_field(flevel, "M5"), run._FORDULONAP);
+  d.no_invoices = with_date(text_field(flevel, "M9"), run._FORDULONAP);
+  d.with_invoices = with_date(text_field(flevel, "M10"), run._FORDULONAP);
+  d.letter_date = rt::core::date_to_display(run._LEVDAT);
+  d.closing = text_field(flevel, "M11");
+  return d;
 }
 
 void W_FLEVEL(const LetterRun& run) {
@@ -686,28 +666,20 @@ void W_FLEVEL(const LetterRun& run) {
   if (!p) return;
   const bool toner = toner_saving();
   first_page(*p, 15, 20, FLEVELHEADER, {});
-  WorkArea& partner = area("PARTNER");
-  WorkArea& vsz = area("VSZ");
-  WorkArea& flevel = area("FLEVEL");
   const int width = p->ClientWidth();
   bool first = true;
-  for (std::size_t entry = 0; entry < run.CEGEK.size(); ++entry) {
-    const LetterPartner& who = run.CEGEK[entry];
-    if (alltrim(who.mark).empty()) continue;
-    vsz_seek(vsz, who.code);
-    letter_version(flevel, text_field(vsz, "FLEV"));
+  const std::vector<std::string> missing = each_letter(run, [&](int number, const LetterPartner& who, const LetterData& d) {
     // Every letter is a section of its own: its pages count from 1.
     if (!first) p->NewSect();
     first = false;
-    sender_block(*p, partner);
-    addressee_block(*p, vsz);
+    sender_block(*p, d.sender);
+    addressee_block(*p, d.addressee);
     font(*p, 11, kBold);
-    p->TextOut(alltrim(alltrim(text_field(flevel, "M3")) + " " + alltrim(text_field(flevel, "M4"))));
+    p->TextOut(d.title);
     font(*p, 10, kNormal);
-    const int number = static_cast<int>(entry) + 1;
     if (who.currency) {
       p->NewLine();
-      WMEMO(*p, with_date(text_field(flevel, "M5"), run._FORDULONAP), p->LeftMargin, width, 4);
+      WMEMO(*p, d.before_balance, p->LeftMargin, width, 4);
       p->NewLine();
       if (run.CEGEGYENLEGTABLA) {
         const LetterReport balance = run.CEGEGYENLEGTABLA(number);
@@ -722,26 +694,27 @@ void W_FLEVEL(const LetterRun& run) {
       has_invoices = report_has_rows();
     }
     p->NewLine();
-    WMEMO(*p, with_date(text_field(flevel, has_invoices ? "M10" : "M9"), run._FORDULONAP), p->LeftMargin, width, 4);
+    WMEMO(*p, has_invoices ? d.with_invoices : d.no_invoices, p->LeftMargin, width, 4);
     for (int i = 0; i < 3; ++i) p->NewLine();
     // The date at the left, the signature line of 35 mm at the right margin, its caption under it.
     p->NewLine();
     font(*p, 10, kNormal);
-    p->TextOutAt(p->LeftMargin, p->PosY, rt::core::date_to_display(run._LEVDAT), false, false);
+    p->TextOutAt(p->LeftMargin, p->PosY, d.letter_date, false, false);
     const int line_width = p->mm2x(35);
     const int y = p->PosY - p->LineHeight + p->LineHeight / 10;
     p->setpen(0, 1, kBlack);
     p->Line(p->ClientRight() - line_width, y, p->ClientRight(), y);
     p->NewLine();
-    p->ParagraphOut(text_field(flevel, "M11"), p->ClientRight() - line_width, line_width, 6);
+    p->ParagraphOut(d.closing, p->ClientRight() - line_width, line_width, 6);
     p->NewLine();
     if (has_invoices) {
       p->NewPage();
       TABLA(*p, toner);
     }
     if (invoices) framework::LISTATABLAZARAS(invoices->owner, invoices->prefix);
-  }
+  });
   finish(*p);
+  if (!missing.empty()) framework::W_UZENET(missing_partner_message(missing));
 }
 
 }  // namespace reports

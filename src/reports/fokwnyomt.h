@@ -74,7 +74,53 @@ struct LetterRun {
   std::function<LetterReport(int)> CEGSZAMLAI;
 };
 
-//! Prints the balance-confirmation letters of the marked partners, a section each.
+//! The sender's block of a letter: the open company's register row.
+struct LetterSender {
+  std::string name, country, town, street;  //!< town: postcode and town
+  std::string account;                      //!< bank name and the masked account; "" without account
+  std::string tax, contact, phone;          //!< the phone as stored, without any label
+};
+
+//! The addressee's block: the partner's vsz row.
+struct LetterAddressee {
+  std::string name, country, town, street;
+  std::string to;  //!< CIMZETT when set and not the name
+};
+
+//! What one letter says, the same words for the printed letter and the RTF document; each
+//! keeps its own layout (all 852, trimmed).
+struct LetterData {
+  bool partner_found = false;  //!< the partner still stands in vsz
+  LetterSender sender;
+  LetterAddressee addressee;
+  std::string title;            //!< M3 + " " + M4
+  std::string before_balance;   //!< M5 with the balance date
+  std::string no_invoices;      //!< M9 with the balance date
+  std::string with_invoices;    //!< M10 with the balance date
+  std::string letter_date;      //!< as displayed
+  std::string closing;          //!< M11
+};
+
+//! The letter of `who`: stands VSZ on the partner (tag "kod") and FLEVEL on its version (the
+//! row whose KOD equals vsz.FLEV, a blank equalling a blank, else "*"), as the letter's
+//! tables expect, and reads the texts; PARTNER stands on the open company.
+LetterData letter_data(const LetterRun& run, const LetterPartner& who);
+
+//! Calls `write`(entry number from 1, partner, letter data) for each marked partner of `run`
+//! in order, a partner no longer in vsz left out (a letter without an addressee would go
+//! nowhere); answers the codes of those left out.
+std::vector<std::string> each_letter(const LetterRun& run,
+                                     const std::function<void(int, const LetterPartner&, const LetterData&)>& write);
+
+//! The current report has rows besides its rule rows.
+bool report_has_rows();
+
+//! The note after a letter document on the partners that got no letter, being no longer in
+//! vsz: "Nem készült levél, a partner hiányzik a törzsből: " + their codes.
+std::string missing_partner_message(const std::vector<std::string>& codes);
+
+//! Prints the balance-confirmation letters of the marked partners, a section each; a partner
+//! no longer in vsz gets none, and the user is told after the document.
 void W_FLEVEL(const LetterRun& run);
 
 //! Page heading and footing of a list and of the manual (page printer callbacks).

@@ -1,7 +1,6 @@
 // One list's report tables from creation to deletion.
 #include "reports/list_run.h"
 
-#include <functional>
 #include <iterator>
 
 #include "framework/procedfok.h"
@@ -34,20 +33,25 @@ ListRun::~ListRun() { framework::LISTATABLAZARAS(owner_, prefix_); }
 
 void ListRun::show() { TABLANYOMTATAS(code_); }
 
-void ListRun::open() {
+void ListRun::open() { open_report_tables(owner_, prefix_, code_); }
+
+void open_report_tables(std::string_view owner, std::string_view prefix, std::string_view code) {
   const rt::core::fs::Path& folder = framework::data_state().PATH1;
   const std::string_view aliases[] = {"tablafej", "tabfej", "tabla", "cellak"};
   for (std::size_t i = 0; i < std::size(aliases); ++i)
-    framework::DBOPEN(owner_, prefix_ + std::string(services::kReportSuffixes[i]), folder, aliases[i], true);
+    framework::DBOPEN(owner, std::string(prefix) + std::string(services::kReportSuffixes[i]), folder, aliases[i], true);
   rt::dbf::WorkArea& tablafej = *rt::dbf::workspace().find("TABLAFEJ");
-  framework::area_index(tablafej).seek(rt::core::padr(code_, 8), true);
+  framework::area_index(tablafej).seek(rt::core::padr(code, 8), true);
 }
 
 namespace {
 
-//! Sets the cells of the current report's own headings that `wanted` accepts to the caption
-//! `caption` with its text in the list language, or, for caption 0, to the text `text`.
-void set_headings(const std::function<bool(const std::string&)>& wanted, int caption, std::string_view text) {
+// Gives each heading cell of the current report that `wanted` accepts, in the list's copy and
+// under its record lock, the caption `caption` with its text in the list language, or for
+// caption 0 the text `text`; the caption number is cleared then, so that nothing that reads the
+// number (the RTF title) brings the shipped caption back.
+template <typename Wanted>
+void set_headings(Wanted wanted, int caption, std::string_view text) {
   rt::dbf::WorkArea* tabfej = rt::dbf::workspace().find("TABFEJ");
   rt::dbf::WorkArea* tablafej = rt::dbf::workspace().find("TABLAFEJ");
   if (tabfej == nullptr || tablafej == nullptr || tablafej->eof()) return;
@@ -76,11 +80,11 @@ void title_caption(int caption) { set_headings(title_cell, caption, {}); }
 void title_text(std::string_view text) { set_headings(title_cell, 0, text); }
 
 void heading_caption(std::string_view cell, int caption) {
-  set_headings([&](const std::string& c) { return c == cell; }, caption, {});
+  set_headings([&](const std::string& c) { return c == rt::core::alltrim(cell); }, caption, {});
 }
 
 void heading_text(std::string_view cell, std::string_view text) {
-  set_headings([&](const std::string& c) { return c == cell; }, 0, text);
+  set_headings([&](const std::string& c) { return c == rt::core::alltrim(cell); }, 0, text);
 }
 
 }  // namespace reports

@@ -45,10 +45,15 @@ class ListRun {
 void title_caption(int caption);
 //! The same with a text of the list's own (a designed table's name), in place of a caption.
 void title_text(std::string_view text);
-//! Gives the heading cell `cell` ("2B", "2C" ...) of the current report, in the list's own
-//! copy of the headings, the caption `caption`, or the text `text`: for columns that the list
-//! names as it runs (months, quarters).
+//! Gives the heading cell `cell` ("2B", "XX" ...) of the current report, in the list's own
+//! copy of the headings, the caption `caption`, or the text `text` in place of its caption: for
+//! columns that the list names as it runs (months, quarters, a version's own heads); a cell the
+//! report lacks is left out.
 void heading_caption(std::string_view cell, int caption);
 void heading_text(std::string_view cell, std::string_view text);
+
+//! Opens the four report tables of `prefix` exclusive under the engine's aliases for `owner`,
+//! with tablafej on the row of report `code` (rule 2).
+void open_report_tables(std::string_view owner, std::string_view prefix, std::string_view code);
 
 }  // namespace reports

@@ -129,18 +129,21 @@ bool FIELL(std::string_view name) {
   return alltrim(name).find_first_of(".\\/:;,*") == std::string::npos;
 }
 
-bool AFABE(std::string_view code) {
-  if (code.empty() || alltrim(code).empty()) return true;
+std::optional<std::string> afakulcs_hiba(std::string_view code) {
+  if (code.empty() || alltrim(code).empty()) return std::nullopt;
   framework::OwnerScope tables("UJFOKPR.AFABE");
   rt::dbf::WorkArea& kodtabla = tables.open("kodtabla", framework::program_folder() / "etalon");
   framework::area_index(kodtabla).set_order("kod");
   if (!framework::area_index(kodtabla).seek(rt::core::padr("AFAKULCS", 8) + rt::core::upper(code), true))
-    return false;
-  if (kodtabla.get("TOROLT").as_bool()) {
-    framework::W_UZENET("Passzív, törölt ÁFA kulcs, nem adható meg."_852);
-    return false;
-  }
-  return true;
+    return std::string();
+  if (kodtabla.get("TOROLT").as_bool()) return "Passzív, törölt ÁFA kulcs, nem adható meg."_852;
+  return std::nullopt;
+}
+
+bool AFABE(std::string_view code) {
+  const std::optional<std::string> hiba = afakulcs_hiba(code);
+  if (hiba && !hiba->empty()) framework::W_UZENET(*hiba);
+  return !hiba;
 }
 
 bool AFASZAMLA_ELL(std::string_view journal, std::string_view account) {

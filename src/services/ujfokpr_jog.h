@@ -60,6 +60,9 @@ bool ADOIGELL(std::string_view number, std::string_view country);
 bool FIELL(std::string_view name);
 //! True for an empty code or a VAT rate of the shared code table that is not withdrawn.
 bool AFABE(std::string_view code);
+//! AFABE without a screen: none when the rate passes; "" for a code the table lacks; the
+//! message for a withdrawn one.
+std::optional<std::string> afakulcs_hiba(std::string_view code);
 //! False, with a message, for a VAT account (466, 467) in a bank journal.
 bool AFASZAMLA_ELL(std::string_view journal, std::string_view account);
 //! The current `tetel` entry is neither reversed nor correcting (messages with `show`).

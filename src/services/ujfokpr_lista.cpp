@@ -1,5 +1,9 @@
 #include "services/ujfokpr_lista.h"
 
+#include "runtime/core/picture.h"
+#include "runtime/core/value.h"
+#include "services/ujfokpr_nyelv.h"
+
 namespace services {
 namespace {
 
@@ -16,6 +20,11 @@ void clear_list_lines() {
   const int language = s.LNYELV;
   s = ListaState{};
   s.LNYELV = language;
+}
+
+std::string period_caption(std::string_view from, std::string_view to) {
+  auto shown = [](std::string_view d) { return rt::core::transform(rt::core::Value(std::string(d)), "@R 9999.99.99"); };
+  return KIV(54) + ": " + shown(from) + " - " + shown(to);
 }
 
 }  // namespace services

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "runtime/core/current.h"
 
@@ -26,5 +27,9 @@ using ListaStateScope = rt::core::CurrentScope<ListaState, &lista_state_slot>;
 
 //! Empties the seven list lines (rule 1); the language stays.
 void clear_list_lines();
+
+//! The period line of the lists that select by one date: caption 54 + ": " + `from` + " - " +
+//! `to`, both yyyymmdd shown as "@R 9999.99.99" (an HEADER2 or its first part).
+std::string period_caption(std::string_view from, std::string_view to);
 
 }  // namespace services

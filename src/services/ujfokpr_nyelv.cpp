@@ -253,10 +253,10 @@ rt::dbf::WorkArea* open_manual(framework::OwnerScope& owner, std::string_view al
 
 void DSZOV(int n) {
   if (n == 0) return;
-  if (!table_present(etalon_folder(), "demo")) return;
   std::string text;
   bool found = false;
-  {
+  // A missing table is told as a missing row is: the user asked for help and gets a word.
+  if (rt::core::fs::file_exists(etalon_folder() / "demo.dbf")) {
     framework::OwnerScope tables("UJFOKPR.DSZOV");
     rt::dbf::WorkArea& demo = tables.open("demo", etalon_folder(), "DSZOV_DEMO");
     rt::dbf::AreaIndex& index = framework::area_index(demo);

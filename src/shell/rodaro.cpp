@@ -107,7 +107,9 @@ void fix_settings() {
 }
 
 void make_folders() {
-  for (const char* name : {"dodovir.exe", "kordal.exe", "verzio.ini"}) fs::remove_file(PATH0() / name);
+  // The install checker and the installer come with the package only: what a finished or
+  // refused installation left is deleted, found whatever its case.
+  for (const char* name : {"dodovir", "kordal", "verzio.ini"}) fs::remove_file(PATH0() / name);
   std::error_code ignored;
   std::filesystem::current_path(PATH0(), ignored);
   for (const char* name : {"rtf", "TEMP", "nav", "afabev"})

@@ -4,12 +4,16 @@
 
 #include "closing/entry_points.h"
 #include "closing/zaras.h"
+#include "closing/zaras_indulo.h"
 #include "currency/rendbera.h"
+#include "currency/szlaimport.h"
 #include "docout/entry_points.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkartondev.h"
 #include "ledger/fkivonat.h"
 #include "ledger/fkivonatdev.h"
+#include "ledger/kontroll.h"
+#include "ledger/temakigy.h"
 #include "masterdata/entry_points.h"
 #include "posting/entry_points.h"
 #include "reports/entry_points.h"
@@ -42,9 +46,17 @@ inline void install_all_entry_points() {
   SPECFKIV.install(&ledger::SPECFKIV);
   FKARTON_DEV.install(&ledger::FKARTON_DEV);
   FKIV_DEV.install(&ledger::FKIV_DEV);
+  HIVATELL.install(&ledger::HIVATELL);
+  UTKOZTET.install(&ledger::UTKOZTET);
+  TEMAKIGY1.install(&ledger::TEMAKIGY1);
+  TEMAKIGY2.install(&ledger::TEMAKIGY2);
+  TEMAFOK.install(&ledger::TEMAFOK);
   NYITZAR.install(&closing::NYITZAR);
+  INDULOMERLEG.install(&closing::INDULOMERLEG);
   RENDBERAK.install(&currency::RENDBERAK);
   HPJELENTES.install(&reports::HPJELENTES);
+  // The invoice import is called from the journal browse, below the currency subsystem.
+  posting::SZLAIMP.install(&currency::SZLAIMP);
   // The year end calls the backup dialog from below the shell.
   services::MENTVISSZA.install(&MENTVISSZA);
   // The VAT summary stands above the shell's libraries too.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../reports/report_rows.h"
+#include "../reports/report_reading_backend.h"
 #include "reports/foktablakez.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
@@ -402,31 +402,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, F2WindowTest, ::testing::Values("", "20231231"),
 
 // ---- Printing the opening and the closing postings (F10 of the views) ----------------------
 
-//! The report as a list's viewer showed it.
-struct ShownReport {
-  std::vector<std::string> rows;
-  std::string title, header2;
-};
-
-//! Reads the report the first time the program waits with a list's tables open: the viewer's
-//! first wait, before leaving it deletes them. The run owns the backend, the test `shown`.
-class ReportReadingBackend : public shell::testing::WaitRecordingBackend {
- public:
-  explicit ReportReadingBackend(ShownReport& shown) : WaitRecordingBackend({45, 100}), shown_(shown) {}
-  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
-    if (timeout.count() > 0 && !read_ && rt::dbf::workspace().find("TABLA") != nullptr) {
-      read_ = true;
-      shown_.rows = reports::testing::report_rows({.last = 'K', .cell_info = true, .borders = true});
-      shown_.title = rt::core::cp852_to_utf8(reports::TNEV("XX"));
-      shown_.header2 = rt::core::cp852_to_utf8(services::lista_state().HEADER2);
-    }
-    return WaitRecordingBackend::read_event(timeout);
-  }
-
- private:
-  ShownReport& shown_;
-  bool read_ = false;
-};
+using reports::testing::ReportReadingBackend;
+using reports::testing::ShownReport;
 
 class YearPostingsPrintTest : public YearListMenuTest {
  protected:
@@ -451,7 +428,7 @@ class YearPostingsPrintTest : public YearListMenuTest {
   //! Into the year list, `to_view` there, F10 in the view, then out of the viewer, the view and
   //! the program; the report the viewer showed lands in `shown_`.
   void print(const std::vector<int>& to_view) {
-    adopt(new ReportReadingBackend(shown_));
+    adopt(new ReportReadingBackend(shown_, {.last = 'K', .cell_info = true, .borders = true}));
     enter_list();
     keys(to_view);
     keys({K_F10, K_ESC, K_ESC});

@@ -267,6 +267,7 @@ TEST_F(XmlFiles, BadSourcesKeepStatusZeroAndSearchNothing) {
     int error;
     std::string message_part;
     long line = -1;
+    bool dtd = false;  // HasDtd of a document read
   };
   const Case cases[] = {
       {"not well-formed", "<?xml version=\"1.0\"?>\n<a>\n<b></a>", 4, "mismatch", 3},
@@ -276,7 +277,10 @@ TEST_F(XmlFiles, BadSourcesKeepStatusZeroAndSearchNothing) {
                                  "\">]><r>&x;</r>",
        4, "external entity"},
       {"an external DTD is not fetched", "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"http://192.0.2.1/r.dtd\"><r/>",
-       0, ""},
+       0, "", -1, true},
+      {"an internal DOCTYPE is read and told", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>", 0, "", -1,
+       true},
+      {"a document without DOCTYPE", "<?xml version=\"1.0\"?><r/>", 0, ""},
       {"an entity bomb", bomb, 4, "entity"},
       {"a tree deeper than the reader's limit", "<?xml version=\"1.0\"?>" + deep, 4, "depth"},
   };
@@ -290,6 +294,7 @@ TEST_F(XmlFiles, BadSourcesKeepStatusZeroAndSearchNothing) {
     }
     if (c.error == 0) {
       EXPECT_EQ(doc.nStatus(), 1);
+      EXPECT_EQ(doc.HasDtd(), c.dtd);
       continue;
     }
     EXPECT_EQ(doc.nStatus(), 0);

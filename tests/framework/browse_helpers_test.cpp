@@ -29,7 +29,7 @@ using rt::core::Value;
 using rt::widgets::Browse;
 using testing::UiTest;
 
-Attr colour(std::string_view c) { return *parse_colour_pair(c); }
+using testing::colour;
 
 // ---- Array skipper -----------------------------------------------------------------------------
 

@@ -20,7 +20,7 @@ using namespace rt::core::literals;
 using testing::DataTest;
 namespace stdfs = std::filesystem;
 
-rt::dbf::Workspace& ws() { return rt::dbf::workspace(); }
+using rt::dbf::workspace;
 
 class KvTablesTest : public DataTest {
  protected:
@@ -65,19 +65,19 @@ TEST_F(KvTablesTest, CompanySettingsFindTheUpperCaseRowByALowerCaseKey) {
   EXPECT_EQ(CEGINFOKEZEL("ELOTAG_VEVO"), "VEV");
   EXPECT_EQ(rows(company() / "ceginfo.dbf"), 2u);
   EXPECT_TRUE(data().DBFEK.empty());
-  EXPECT_EQ(ws().find("CEGINFO"), nullptr);
+  EXPECT_EQ(workspace().find("CEGINFO"), nullptr);
 }
 
 TEST_F(KvTablesTest, ATableOpenForAnotherOwnerKeepsItsStateAndTheSelectionStays) {
   make_table(dir(), "masik", {"KOD:C:5"}, {});
   DBOPEN("hivo", "ceginfo", company());
   area_index("CEGINFO").set_order(0u);
-  ws().find("CEGINFO")->go_to(1);
+  workspace().find("CEGINFO")->go_to(1);
   DBOPEN("hivo", "masik");
   CEGINFOKEZEL("szla_path", "X");
-  EXPECT_EQ(ws().current()->alias(), "MASIK");
+  EXPECT_EQ(workspace().current()->alias(), "MASIK");
   EXPECT_EQ(area_index("CEGINFO").order_number(), 0u);
-  EXPECT_EQ(ws().find("CEGINFO")->recno(), 1u);
+  EXPECT_EQ(workspace().find("CEGINFO")->recno(), 1u);
   EXPECT_EQ(data().DBFEK.size(), 2u);
 }
 

@@ -24,7 +24,7 @@ using namespace rt::core::literals;
 using namespace rt::term;
 using rt::core::utf8_to_cp852;
 
-Attr colour(std::string_view c) { return *parse_colour_pair(c); }
+using testing::colour;
 
 //! The headless backend with looks in its script: a look runs when the
 //! program reads the script up to it, so it sees the screen as the steps

@@ -19,7 +19,7 @@ using namespace rt::core::literals;
 using namespace rt::term;
 using testing::UiTest;
 
-Attr colour(std::string_view c) { return *parse_colour_pair(c); }
+using testing::colour;
 
 MenuRow row(const char* utf8, const char* key, const char* code, const MenuTable* submenu = nullptr) {
   return {.text = rt::core::utf8_to_cp852(utf8), .key = key, .code = code, .submenu = submenu};

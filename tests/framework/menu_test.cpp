@@ -20,7 +20,7 @@ using namespace rt::term;
 using rt::widgets::Browse;
 using testing::UiTest;
 
-Attr colour(std::string_view c) { return *parse_colour_pair(c); }
+using testing::colour;
 
 MenuItem item(std::string text, MenuKey key, int level = 0, bool active = true) {
   return MenuItem{std::move(text), key, active, false, level};
@@ -506,7 +506,7 @@ TEST_F(MenuTest, BrowseLoopMovesForWhatTheScreenIgnoresAndActsOnWhatItReports) {
 
 // ---- Pick list ---------------------------------------------------------------------------------
 
-std::vector<std::string> numbered(int n) {
+std::vector<std::string> pick_rows(int n) {
   std::vector<std::string> rows;
   for (int i = 1; i <= n; ++i) rows.push_back("tétel "_852 + std::to_string(i));
   return rows;
@@ -514,14 +514,14 @@ std::vector<std::string> numbered(int n) {
 
 TEST_F(MenuTest, PickListReturnsTheChosenIndexOrZero) {
   backend().keys({K_DOWN, K_DOWN, K_ENTER});
-  EXPECT_EQ(TBRTOMB(numbered(5)), 3);
+  EXPECT_EQ(TBRTOMB(pick_rows(5)), 3);
   backend().keys({K_DOWN, K_ESC});
-  EXPECT_EQ(TBRTOMB(numbered(5)), 0);
-  EXPECT_EQ(TBRTOMB(numbered(1)), 1);  // answered without waiting
+  EXPECT_EQ(TBRTOMB(pick_rows(5)), 0);
+  EXPECT_EQ(TBRTOMB(pick_rows(1)), 1);  // answered without waiting
   PickSpec shown;
   shown.show_single = true;
   backend().keys({K_ENTER});
-  EXPECT_EQ(TBRTOMB(numbered(1), {}, shown), 1);
+  EXPECT_EQ(TBRTOMB(pick_rows(1), {}, shown), 1);
   EXPECT_EQ(backend().remaining(), 0u);
 }
 
@@ -535,7 +535,7 @@ TEST_F(MenuTest, PickListGeometryAndMouse) {
   backend().mouse(K_LBUTTONUP, 22, 40);  // a click on the selected row chooses it
   PickSpec geometry;
   geometry.title = "Valassz";
-  EXPECT_EQ(TBRTOMB(numbered(5), {}, geometry), 3);
+  EXPECT_EQ(TBRTOMB(pick_rows(5), {}, geometry), 3);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(rt::core::utf8_to_cp852(seen[18]).substr(27, 1), "\xC9");
   EXPECT_NE(seen[18].find("[Valassz]"), std::string::npos);
@@ -552,7 +552,7 @@ TEST_F(MenuTest, PickListWithItsOwnBarAtTheBottom) {
   backend().keys({K_F2, K_ESC});
   PickSpec geometry;
   geometry.place = "lent";
-  EXPECT_EQ(TBRTOMB(numbered(4), Menu{item("[Új(F2)]"_852, K_F2, -1)}, geometry), 0);
+  EXPECT_EQ(TBRTOMB(pick_rows(4), Menu{item("[Új(F2)]"_852, K_F2, -1)}, geometry), 0);
   ASSERT_FALSE(seen.empty());
   // 4 rows at the bottom: top 43 - 4 - 3 = 36, height 7 (rows 36..44); the
   // Esc item joins the first item's row -1.
@@ -566,7 +566,7 @@ TEST_F(MenuTest, LongPickListOpensAtRowTenAndScrolls) {
   backend().keys({K_END});
   snapshot_then([&] { seen = shot(); });
   backend().keys({K_ENTER});
-  EXPECT_EQ(TBRTOMB(numbered(40)), 40);
+  EXPECT_EQ(TBRTOMB(pick_rows(40)), 40);
   ASSERT_FALSE(seen.empty());
   EXPECT_NE(seen[10].find("╔"), std::string::npos);
   EXPECT_NE(seen[44].find("╚"), std::string::npos);  // height 33: rows 10..44

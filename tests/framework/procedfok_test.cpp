@@ -31,8 +31,8 @@ using rt::dbf::WorkArea;
 using testing::DataTest;
 namespace stdfs = std::filesystem;
 
-rt::dbf::Workspace& ws() { return rt::dbf::workspace(); }
-WorkArea& area_of(const char* alias) { return *ws().find(alias); }
+using rt::dbf::workspace;
+WorkArea& area_of(const char* alias) { return *workspace().find(alias); }
 Value num(double v, int dec = 0) { return Value::number(v, dec); }
 
 class ProcedfokTest : public DataTest {
@@ -56,11 +56,11 @@ TEST_F(ProcedfokTest, AFirstOpenIsANewRowAndItsCloseClosesTheArea) {
   EXPECT_EQ(row.previous_folder, dir());
   EXPECT_EQ(row.previous_order, 1u);   // the first tag is active after opening
   EXPECT_EQ(row.previous_recno, 2u);   // A1 comes first in KOD order
-  EXPECT_EQ(ws().current()->alias(), "PARTNER");
+  EXPECT_EQ(workspace().current()->alias(), "PARTNER");
 
   DBCLOSE("MOD.FN");
   EXPECT_TRUE(data().DBFEK.empty());
-  EXPECT_EQ(ws().find("PARTNER"), nullptr);
+  EXPECT_EQ(workspace().find("PARTNER"), nullptr);
 }
 
 // Order, filter, relation and record of the first owner, as the second owner finds them.
@@ -107,9 +107,9 @@ TEST_F(ProcedfokTest, ASecondOwnerSelectsAndItsCloseBringsBackTheFirstOwnersStat
   EXPECT_EQ(row.previous_recno, 1u);
 
   change_state();
-  ws().select("TETEL");
+  workspace().select("TETEL");
   DBCLOSE("second");
-  EXPECT_EQ(ws().current()->alias(), "TETEL");  // the selection on entry stays
+  EXPECT_EQ(workspace().current()->alias(), "TETEL");  // the selection on entry stays
   ASSERT_EQ(data().DBFEK.size(), 2u);
   expect_first_state();
 }
@@ -119,11 +119,11 @@ TEST_F(ProcedfokTest, WhenTheFirstOwnerClosesTheSecondOwnersRowGoesWithTheArea) 
   DBOPEN("second", "partner");
   DBTAROL("second", "partner");
   DBCLOSE("first");
-  EXPECT_EQ(ws().find("PARTNER"), nullptr);
+  EXPECT_EQ(workspace().find("PARTNER"), nullptr);
   EXPECT_TRUE(data().DBFEK.empty());
   EXPECT_TRUE(data().DBFPARAM.empty());
   DBCLOSE("second");  // nothing left to undo
-  EXPECT_EQ(ws().find("PARTNER"), nullptr);
+  EXPECT_EQ(workspace().find("PARTNER"), nullptr);
 }
 
 struct ReopenCase {
@@ -169,20 +169,20 @@ TEST_F(ProcedfokTest, AnOwnerScopeUndoesItsOpensWhenAnExceptionPasses) {
   DBOPEN("first", "tetel");
   DBOPEN("first", "partner");
   set_first_state();
-  ws().select("TETEL");
+  workspace().select("TETEL");
   try {
     OwnerScope tables("szlaker.szlakeret");
     WorkArea& partner = tables.open("partner");
-    EXPECT_EQ(&partner, ws().current());
+    EXPECT_EQ(&partner, workspace().current());
     change_state();
     EXPECT_EQ(tables.open("naplo").alias(), "NAPLO");
     EXPECT_EQ(data().DBFEK.size(), 4u);
     throw std::runtime_error("the work failed");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_EQ(ws().find("NAPLO"), nullptr);
+  EXPECT_EQ(workspace().find("NAPLO"), nullptr);
   ASSERT_EQ(data().DBFEK.size(), 2u);
-  EXPECT_EQ(ws().current()->alias(), "TETEL");
+  EXPECT_EQ(workspace().current()->alias(), "TETEL");
   expect_first_state();
 
   // The same on a normal exit; an owner with nothing open leaves everything alone.
@@ -191,20 +191,20 @@ TEST_F(ProcedfokTest, AnOwnerScopeUndoesItsOpensWhenAnExceptionPasses) {
     tables.open("naplo");
     OwnerScope idle("senki");
   }
-  EXPECT_EQ(ws().find("NAPLO"), nullptr);
+  EXPECT_EQ(workspace().find("NAPLO"), nullptr);
   EXPECT_EQ(data().DBFEK.size(), 2u);
-  EXPECT_EQ(ws().current()->alias(), "TETEL");
+  EXPECT_EQ(workspace().current()->alias(), "TETEL");
 }
 
 TEST_F(ProcedfokTest, ClosingForAnOwnerWithoutRowsChangesNothing) {
   DBOPEN("first", "partner");
   DBOPEN("first", "tetel");
-  ws().select("PARTNER");
+  workspace().select("PARTNER");
   area_of("PARTNER").go_to(3);
   DBCLOSE("nobody");
   DBCLOSE("first", "nincs");
   EXPECT_EQ(data().DBFEK.size(), 2u);
-  EXPECT_EQ(ws().current()->alias(), "PARTNER");
+  EXPECT_EQ(workspace().current()->alias(), "PARTNER");
   EXPECT_EQ(area_of("PARTNER").recno(), 3u);
 }
 
@@ -228,10 +228,10 @@ TEST_F(ProcedfokTest, SavedStatesComeBackAndAWrongAliasIsTold) {
   DBTAROL("o", "nincs");  // not open: nothing saved
   ASSERT_EQ(data().DBFPARAM.size(), 1u);
   change_state();
-  ws().select("TETEL");
+  workspace().select("TETEL");
   DBVISSZA("o");
   EXPECT_TRUE(data().DBFPARAM.empty());
-  EXPECT_EQ(ws().current()->alias(), "PARTNER");
+  EXPECT_EQ(workspace().current()->alias(), "PARTNER");
   expect_first_state();
 
   backend().keys({13});
@@ -384,7 +384,7 @@ TEST_F(ProcedfokTest, RecTorlBlanksTheAliasRecordAndKeepsTheSelection) {
   DBOPEN("o", "tetel");
   area_of("PARTNER").go_to(2);
   RECTORL("partner");
-  EXPECT_EQ(ws().current()->alias(), "TETEL");
+  EXPECT_EQ(workspace().current()->alias(), "TETEL");
   WorkArea& p = area_of("PARTNER");
   p.go_to(2);
   EXPECT_TRUE(p.deleted());
@@ -418,9 +418,9 @@ TEST_P(CopyTest, RekordMasolCopiesSameNameAndTypeLeavingOutTheExceptNames) {
   make_table(dir(), "cel", {"MEGJ:C:4", "OSSZEG:C:10", "NEV:C:10", "KOD:C:5"}, {{"m", "o", "n", "k"}});
   DBOPEN("o", "forras");
   DBOPEN("o", "cel");
-  ws().select("FORRAS");
+  workspace().select("FORRAS");
   REKORDMASOL("forras", "cel", c.except);
-  EXPECT_EQ(ws().current()->alias(), "FORRAS");
+  EXPECT_EQ(workspace().current()->alias(), "FORRAS");
   WorkArea& to = area_of("CEL");
   EXPECT_EQ(rt::core::rtrim(to.get("KOD").as_text()), c.kod);
   EXPECT_EQ(rt::core::rtrim(to.get("NEV").as_text()), c.nev);
@@ -532,7 +532,7 @@ TEST_F(ProcedfokTest, WorkTablesAreDeletedWhenClosed) {
   DBCLOSE();
   EXPECT_FALSE(stdfs::exists(dir() / "MN000002.dbf"));
   EXPECT_TRUE(stdfs::exists(dir() / "partner.dbf"));
-  EXPECT_EQ(ws().highest(), 0);
+  EXPECT_EQ(workspace().highest(), 0);
   EXPECT_TRUE(data().DBFEK.empty());
 }
 
@@ -544,7 +544,7 @@ TEST_F(ProcedfokTest, ListaTablaZarasClosesAndDeletesTheFourReportTables) {
     DBOPEN("lista", std::string("LI000001") + suffixes[i], {}, aliases[i]);
   }
   LISTATABLAZARAS("lista", "LI000001");
-  EXPECT_EQ(ws().highest(), 0);
+  EXPECT_EQ(workspace().highest(), 0);
   EXPECT_TRUE(data().DBFEK.empty());
   for (const char* s : suffixes) {
     EXPECT_FALSE(stdfs::exists(dir() / (std::string("LI000001") + s + ".dbf"))) << s;

@@ -11,11 +11,15 @@
 
 #include "framework/window.h"
 #include "runtime/core/codepage.h"
+#include "runtime/term/colour.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 
 namespace framework::testing {
+
+//! A colour pair the tests name as the colour settings write it ("W+/B").
+inline rt::term::Attr colour(std::string_view c) { return *rt::term::parse_colour_pair(c); }
 
 class UiTest : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 // as CSV, and the books as a journal the general plain-text accounting tools read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -246,8 +247,10 @@ TEST_F(PosttoolLedgerTest, ReportRefusesAnswersTheDialogueWouldNotGive) {
       {"fkiv --to 20250331", "report needs --from yyyymmdd"},
       {"fkiv --from 20250101 --to 20250230", "report needs --to yyyymmdd"},
       {"fkiv --from 20250301 --to 20250101", "--to is before --from"},
-      {"journal --from 20250101 --to 20250331",
-       "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hpjel or szlalist"},
+      {"journal --from 20250101 --to 20250331", "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell"},
+      {"journal --from 20250101 --to 20250331", "temafok, hpjel or szlalist"},
+      {"tematet --from 20250101 --to 20250331", "the project lists need --tema CODE[,CODE...]"},
+      {"temafok --tema T001 --from 20250101 --to 20250331 --basis 3", "--basis takes a whole number from 1 to 2"},
       {"hpjel --from 20250101 --to 20250331", "hpjel needs --accounts CODE,..."},
       {"szlalist --partner P1 --side X", "--side is B, E or O"},
       {"szlalist --min 10 --max 5", "--max is below --min"},
@@ -263,6 +266,98 @@ TEST_F(PosttoolLedgerTest, ReportRefusesAnswersTheDialogueWouldNotGive) {
     EXPECT_EQ(r.code, 2) << c.args;
     EXPECT_NE(errors().find(c.message), std::string::npos) << c.args << ": " << errors();
   }
+}
+
+// Project shares through add, written and refused as the line editor's cost objects are: a
+// refused share leaves neither the entry nor a share behind.
+TEST_F(PosttoolLedgerTest, AddWritesProjectSharesWithTheCostObjectRefusals) {
+  struct Case {
+    std::string what, args;
+    int code;
+    std::string message;
+  };
+  const std::string entry = "--journal V00 --kelte 20250110 ";
+  const std::vector<Case> cases = {
+      {"two shares of a debit line, one of a credit line",
+       entry + "--t 5211=100 --k 911=100 --tema 5211/T/T001=60 --tema 5211/t/Y=40 --tema 911/K/t001=100", 0, ""},
+      {"not a cost account", entry + "--t 384=10 --k 911=10 --tema 384/T/T001=10", 1,
+       "Témaszámot csak 5,8,9-es számlaosztályhoz lehet hozzárendelni."},
+      {"above the line", entry + "--t 5211=10 --k 911=10 --tema 5211/T/T001=6 --tema 5211/T/Y=4.01", 1,
+       "A témaszám(ok)hoz rendelt összérték nagyobb mint a számlára könyvelt érték."},
+      {"one project twice", entry + "--t 5211=10 --k 911=10 --tema 5211/T/T001=5 --tema 5211/T/t001=5", 1,
+       "A témaszámot már felvették a számlaszámhoz, nem került rögzítésre."},
+      {"no such project", entry + "--t 5211=10 --k 911=10 --tema 5211/T/NINCS=5", 1, "no project NINCS"},
+      {"no such side", entry + "--t 5211=10 --k 911=10 --tema 5211/X/T001=5", 2,
+       "a project share is ACC/T|K/PROJECT=AMOUNT"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = posttool("add " + co() + " " + c.args);
+    EXPECT_EQ(r.code, c.code) << c.what << ": " << errors();
+    if (!c.message.empty()) {
+      EXPECT_NE(errors().find(c.message), std::string::npos) << c.what << ": " << errors();
+    }
+  }
+  std::vector<std::string> shares;
+  for (const auto& t : rows("tema"))
+    shares.push_back(t.at("TAZON") + " " + t.at("SZAMLA") + " " + t.at("T_K") + " " + t.at("TEMASZAM") + " " +
+                     t.at("ERTEK"));
+  std::sort(shares.begin(), shares.end());
+  EXPECT_EQ(shares, (std::vector<std::string>{"000001 5211 T T001 60.00", "000001 5211 T Y 40.00",
+                                              "000001 911 K T001 100.00"}));
+  std::vector<std::string> ids;
+  for (const auto& e : rows("tetel")) ids.push_back(e.at("TAZON"));
+  EXPECT_EQ(ids, std::vector<std::string>{"000001"});
+}
+
+// The check lists and the project lists through the tool: their rows as CSV; a refusal and
+// the note on subdivided accounts on standard error.
+TEST_F(PosttoolLedgerTest, ReportRunsTheCheckListsAndTheProjectLists) {
+  entry("000001", "S00", {{"KELTE", "20250305"}, {"KONYVELES", "20250305"}, {"HIVSZAM", "SZ1"}, {"KOD", "ADOS"}});
+  line("tart", "000001", "5211", 100);
+  line("kov", "000001", "454", 100);
+  entry("000002", "B00", {{"KELTE", "20250310"}, {"KONYVELES", "20250310"}, {"HIVSZAM", "NINCS"}, {"KOD", "ADOS"}});
+  line("tart", "000002", "454", 100);
+  line("kov", "000002", "384", 100);
+  add("tema", {{{"TAZON", "000001"}, {"SZAMLA", "5211"}, {"T_K", "T"}, {"TEMASZAM", "T001"}, {"ERTEK", "100"}}});
+  struct Case {
+    std::string args;
+    std::vector<std::vector<std::string>> rows;  //!< types, then the cells A to H of each row
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"hivell --from 20250301 --to 20250331",
+       {{"CCCCCCC", "NINCS", "000002", "B00", "<-->", "", "", "Nincs párja a vevő/szállító naplóban/nyító analitikában",
+         ""}},
+       ""},
+      {"utkoztet --from 20250301 --to 20250331", {{"CC", "ADOS", "454", "", "", "", "", "", ""}}, ""},
+      {"temakiv --tema t001 --accounts 5211,311 --from 20250301 --to 20250331",
+       {{"CCCNNNZZ", "5211", "Szállítás belföld", "T", "0", "100", "0", "100", "0"}}, ""},
+      {"temafok --tema T001 --accounts 521 --from 20250301 --to 20250331 --basis 2",
+       {{"CCCCCCCC", "T001", "Raktárépítés", "", "", "", "", "", ""},
+        {"CCCNNNZZ", "521", "Szállítási költség", "T", "0", "100", "0", "100", "0"},
+        {"CCCZNNNN", "", "Összesen:", "", "0", "0", "0", "0", "0"}},
+       "Az összesen sorok nem tartalmazzák az alábontott (számlaosztály) számlák adatait!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = posttool("report " + co() + " " + c.args);
+    ASSERT_EQ(r.code, 0) << errors();
+    const std::vector<std::string> lines = text_lines(r.out);
+    ASSERT_EQ(lines.size(), 3 + c.rows.size()) << r.out;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      const std::vector<std::string> f = csv_fields(lines[3 + i]);
+      ASSERT_GE(f.size(), 12u) << lines[3 + i];
+      std::vector<std::string> got = {f[1]};
+      got.insert(got.end(), f.begin() + 4, f.begin() + 12);
+      EXPECT_EQ(got, c.rows[i]);
+    }
+    EXPECT_EQ(errors().find(c.error) != std::string::npos, true) << errors();
+  }
+  clear("vsz");
+  const ToolRun refused = posttool("report " + co() + " utkoztet --from 20250301 --to 20250331");
+  EXPECT_EQ(refused.code, 0);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(errors().find("Nincs kialakítva vevő/szállító törzsadatállomány."), std::string::npos) << errors();
 }
 
 TEST_F(PosttoolLedgerTest, ExportWritesEveryEntryAsATransactionTheGeneralToolsBalanceAlike) {

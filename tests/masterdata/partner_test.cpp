@@ -20,28 +20,8 @@ using namespace rt::term;
 using shell::testing::ShellTest;
 namespace fsys = std::filesystem;
 
-struct Row {
-  std::string kod, nev, fokonyv, irsz = "1011", adoig = "12345678-1-42";
-};
-
-//! Appends register rows to partner.dbf of the folder (its index is rebuilt on open).
-void add_companies(const fsys::path& folder, const std::vector<Row>& rows) {
-  auto& ws = rt::dbf::workspace();
-  const int previous = ws.current_number();
-  ws.select(0);
-  rt::dbf::WorkArea& area =
-      ws.open(folder / "partner.dbf", "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-  for (const Row& r : rows) {
-    area.append_blank();
-    for (auto [name, value] : {std::pair{"KOD", r.kod}, {"NEV", r.nev}, {"FOKONYV", r.fokonyv}, {"IRSZ", r.irsz},
-                               {"ADOIG", r.adoig}, {"FORDNAP", std::string("1231")}, {"PFORG", std::string("N")}})
-      area.put(name, rt::core::Value(rt::core::utf8_to_cp852(value)));
-    area.unlock();
-  }
-  ws.close(ws.current_number());
-  ws.select(previous);
-  fsys::remove(folder / "partner.cdx");
-}
+using shell::testing::add_companies;
+using CompanyRow = shell::testing::RegisterRow;
 
 //! Each row of a table as {field: trimmed value}, for the named fields.
 std::vector<std::map<std::string, std::string>> rows_of(const fsys::path& file, const std::vector<std::string>& fields) {

@@ -462,6 +462,31 @@ TEST_F(NaploTest, RightZeroBrowsesButRefusesAndTheAllJournalsViewSendsInsBack) {
   EXPECT_TRUE(wait_showing("Napló választás", *wait_showing(refusal, before)));
 }
 
+TEST_F(NaploTest, AltIOpensTheImportOnlyInASalesJournalAndOnlyWithTheRightToPost) {
+  int opened = 0;
+  SZLAIMP.install([&] { ++opened; });
+  const std::string refusal = "Az adott naplóra nincs könyvelési jogosultsága.";
+  struct Case {
+    std::string journal;
+    char right;
+    int opened;   // calls of the import
+    bool refused;
+  };
+  for (const Case& c : std::vector<Case>{{"E00", '1', 1, false}, {"E00", '2', 0, true}, {"S00", '1', 0, false}}) {
+    opened = 0;
+    rights(std::string(30, c.right));
+    choose(c.journal);
+    keys({keys::K_ALT_I});
+    if (c.refused) keys({keys::K_ENTER});
+    keys({keys::K_ESC, keys::K_ESC});
+    const std::size_t before = waits().size();
+    KONYVELES();
+    EXPECT_EQ(opened, c.opened) << c.journal << " " << c.right;
+    EXPECT_EQ(wait_showing(refusal, before).has_value(), c.refused) << c.journal << " " << c.right;
+  }
+  SZLAIMP.uninstall();
+}
+
 // ---- The reversal -----------------------------------------------------------------------------------
 
 TEST_F(NaploTest, F3ReversesOnceWithSidesSwappedAndASecondF3IsRefused) {

@@ -29,11 +29,7 @@ using rt::core::Value;
 using testing::Heading;
 using testing::Layout;
 
-// Every type letter once, as the engine tests write them.
-const Layout kAllTypes{.tipus = "SCEKANMZDR",
-                       .hossz = "010010040005013008008008008006",
-                       .tizedes = "0000002200",
-                       .meret = "010010012006013012012012010007"};
+using testing::kAllTypes;
 namespace keys = rt::term;
 
 //! A headless screen that keeps what was shown each time the program waited for input.

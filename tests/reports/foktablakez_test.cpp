@@ -31,12 +31,7 @@ TEST_F(EngineTest, ARuleRowNeedsARowBeforeItAndTakesANumber) {
   EXPECT_EQ(area("TABLA").get("SORREND").as_number(), 3);
 }
 
-// Every type letter once: A text right, B text left, C memo, D code, E tax number, F amount,
-// G amount left out of equalisation, H amount blank at 0, I date, J year and month.
-const Layout kAllTypes{.tipus = "SCEKANMZDR",
-                       .hossz = "010010040005013008008008008006",
-                       .tizedes = "0000002200",
-                       .meret = "010010012006013012012012010007"};
+using testing::kAllTypes;
 
 std::string row_id(long n) { return rt::core::padl(std::to_string(n), 10, '0'); }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -18,6 +20,7 @@
 #include "framework/inifile.h"
 #include "framework/kvtables.h"
 #include "report_fixture.h"
+#include "reports/fokrtf.h"
 #include "reports/foktablakez.h"
 #include "runtime/core/date.h"
 #include "runtime/os/folders.h"
@@ -551,6 +554,12 @@ class LetterTest : public ListPrintTest {
                {{text("V1"), text("Vevő Egy Bt."), text(""), text(""), text("6720"), text("Szeged"), text("Tisza 2."), text("")},
                 {text("V2"), text("Vevő Kettő Zrt."), text("Pénzügy"), text(""), text("4025"), text("Debrecen"), text("Piac 3."), text("")},
                 {text("V3"), text("Vevő Három Kft."), text(""), text(""), text("9021"), text("Győr"), text("Duna 4."), text("1")}});
+    {
+      // The letters find the partner on its tag, as the company's vsz has it.
+      rt::dbf::WorkArea& vsz = framework::NET_USE(dir() / "vsz", true, "LETTERTEST_VSZ");
+      framework::area_index(vsz).index().create_tag("kod", "upper(kod)");
+      framework::close_area(vsz.number());
+    }
     const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
     for (const char* f : {"flevel.dbf", "flevel.fpt"}) fs::copy_file(etalon / f, dir() / f);
     {
@@ -639,6 +648,102 @@ TEST_F(LetterTest, EachMarkedPartnerGetsASectionWithItsOwnText) {
   EXPECT_NE(pages[4].find("Saját levél"), std::string::npos);
   EXPECT_TRUE(std::regex_search(pages[4], std::regex("Saját\\s+szöveg:\\s+nincs\\s+nyitott\\s+számla\\s+2026\\.12\\.31\\.")));
   EXPECT_EQ(text.find("Vevő Kilenc"), std::string::npos);
+}
+
+// A blank FLEV finds a version of blank code before the shipped one; a partner deleted since
+// the collection gets no letter, and the user is told.
+TEST_F(LetterTest, ABlankVersionIsFoundAndAMissingPartnerGetsNoLetter) {
+  {
+    rt::dbf::WorkArea& flevel = area("FLEVEL");
+    flevel.append_blank();
+    flevel.put("KOD", text(" "));
+    flevel.put("M3", text("Üres"));
+    flevel.put("M4", text("kódú"));
+    flevel.put("M9", text("Üres kódú szöveg."));
+    flevel.unlock();
+  }
+  LetterRun run;
+  run.CEGEK = {{text("V1").as_text(), std::nullopt, 0, 0, "X"}, {text("V8").as_text(), std::nullopt, 0, 0, "X"},
+               {text("v3").as_text(), std::nullopt, 0, 0, "X"}};
+  run._FORDULONAP = rt::core::date_from_ymd(2026, 12, 31);
+  run._LEVDAT = rt::core::date_from_ymd(2027, 1, 10);
+  const LetterData blank = letter_data(run, run.CEGEK[0]);
+  EXPECT_TRUE(blank.partner_found);
+  EXPECT_EQ(rt::core::cp852_to_utf8(blank.title), "Üres kódú");
+  EXPECT_EQ(rt::core::cp852_to_utf8(blank.addressee.town), "6720 Szeged");
+  EXPECT_FALSE(letter_data(run, run.CEGEK[1]).partner_found);
+  // A lower-case code finds its partner; its own version.
+  EXPECT_EQ(rt::core::cp852_to_utf8(letter_data(run, run.CEGEK[2]).title), "Saját levél");
+  feed({keys::K_ENTER, keys::K_ENTER, keys::K_ENTER});
+  W_FLEVEL(run);
+  EXPECT_TRUE(backend().ever_showed("Nem készült levél, a partner hiányzik a törzsből: V8"));
+  const std::vector<std::string> files = vorn_test::files_in(out());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string pdf = vorn_test::run_output("pdftotext -layout '" + (out() / files[0]).string() + "' -");
+  EXPECT_NE(pdf.find("Üres kódú szöveg."), std::string::npos) << pdf;
+  EXPECT_NE(pdf.find("Saját levél"), std::string::npos);
+}
+
+// The letters as an RTF document: a section per letter, the pages counted anew from the second,
+// every datum escaped, the closing's lines kept apart, the invoice table after an empty
+// paragraph and a page break, and no letter for a partner no longer in vsz.
+TEST_F(LetterTest, TheRtfLettersWriteTheLetterDataEscaped) {
+  const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+  fs::create_directories(dir() / "etalon");
+  for (const char* ext : {".dbf", ".fpt", ".cdx"})
+    if (fs::exists(etalon / (std::string("rtf_form") + ext)))
+      fs::copy_file(etalon / (std::string("rtf_form") + ext), dir() / "etalon" / (std::string("rtf_form") + ext),
+                    fs::copy_options::overwrite_existing);
+  for (const char* alias : {"VSZ", "FLEVEL"}) {
+    rt::dbf::WorkArea& a = area(alias);
+    a.go_top();
+    ASSERT_TRUE(a.lock_record());
+    if (std::string(alias) == "VSZ")
+      a.put("NEV", text("Vevő {Egy} \\ Bt."));
+    else
+      a.put("M11", text("cégszerű\r\naláírás"));
+    a.unlock();
+  }
+  LetterRun run;
+  run.CEGEK = {{text("V1").as_text(), "HUF", 3000, 1000, "X"},
+               {text("V8").as_text(), "HUF", 0, 0, "X"},  // deleted since the collection
+               {text("V3").as_text(), std::nullopt, 0, 0, "X"}};
+  run._FORDULONAP = rt::core::date_from_ymd(2026, 12, 31);
+  run._LEVDAT = rt::core::date_from_ymd(2027, 1, 10);
+  run.CEGEGYENLEGTABLA = [&](int entry) { return report(entry, 1); };
+  run.CEGSZAMLAI = [&](int entry) { return report(entry, entry == 3 ? 0 : 2); };
+  const fs::path target = dir() / "levelek.rtf";
+  const RtfOutcome outcome = write_rtf_document(kLetterDocument, target, &run);
+  ASSERT_TRUE(outcome.ok()) << outcome.reason;
+  EXPECT_EQ(outcome.missing_partners, std::vector<std::string>{"V8"});
+  std::ifstream in(target, std::ios::binary);
+  const std::string rtf((std::istreambuf_iterator<char>(in)), {});
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = rtf.find(what); at != std::string::npos; at = rtf.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\\sect\r\n"), 2u);
+  EXPECT_EQ(count("\\sectd\\pgnrestart"), 1u);
+  // The name: its braces and backslash escaped, its letters as 1250 bytes.
+  EXPECT_NE(rtf.find("\\b Vev\\'f5 \\{Egy\\} \\\\ Bt.\\par"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\sb240\\b Foly\\'f3sz\\'e1mla egyeztet\\'e9s\\par"), std::string::npos);
+  EXPECT_NE(rtf.find("c\\'e9gszer\\'fb\\line al\\'e1\\'edr\\'e1s"), std::string::npos);
+  EXPECT_NE(rtf.find("Saj\\'e1t sz\\'f6veg: nincs nyitott sz\\'e1mla 2026.12.31."), std::string::npos);
+  // The first letter's invoice table: after the signature row an empty paragraph, then the break.
+  EXPECT_EQ(count("\\page"), 1u);
+  EXPECT_NE(rtf.find("\\pard\\plain\\fs10\\par\r\n\\pard \\fs10\\ql\\page\\par"), std::string::npos);
+  // Groups balance: every unescaped brace counted.
+  int depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+      continue;
+    }
+    depth += rtf[i] == '{' ? 1 : rtf[i] == '}' ? -1 : 0;
+    ASSERT_GE(depth, 0) << i;
+  }
+  EXPECT_EQ(depth, 0);
 }
 
 //! Where a word stands on the first page of a PDF: its top in points; -1 when it is not there.

@@ -34,6 +34,13 @@ struct Layout {
   int megyseg = 0;
 };
 
+// Every type letter once: A text right, B text left, C memo, D code, E tax number, F amount,
+// G amount left out of equalisation, H amount blank at 0, I date, J year and month.
+inline const Layout kAllTypes{.tipus = "SCEKANMZDR",
+                              .hossz = "010010040005013008008008008006",
+                              .tizedes = "0000002200",
+                              .meret = "010010012006013012012012010007"};
+
 //! One heading cell: FEJCELLA, MEZOKOD, NEV (UTF-8).
 struct Heading {
   std::string cell;

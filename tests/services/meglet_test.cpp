@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using rt::core::Value;
 
-Value text(const std::string& utf8) { return Value(rt::core::utf8_to_cp852(utf8)); }
+Value cp852_text(const std::string& utf8) { return Value(rt::core::utf8_to_cp852(utf8)); }
 Value num(double n) { return Value::number(n); }
 
 //! Tables of the etalon folder that every company shares and none holds a copy of.
@@ -104,7 +104,7 @@ class MegletTest : public framework::testing::DataTest {
     std::vector<Value> row;
     for (const auto& setup : fields) {
       const char type = setup[setup.find(':') + 1];
-      row.push_back(type == 'N' ? num(0) : type == 'L' ? Value(false) : text(""));
+      row.push_back(type == 'N' ? num(0) : type == 'L' ? Value(false) : cp852_text(""));
     }
     return row;
   }
@@ -201,34 +201,34 @@ TEST_F(MegletTest, CompanyFromTheTemplatesPassesUntouched) {
 }
 
 TEST_F(MegletTest, OldLayoutsAreRebuiltKeepingEveryRecord) {
-  old_table("razon", {"TAZON:C:5:0", "SORSZAM:N:1:0", "BEVALLAS:C:1:0"}, {{text("42"), num(1), text("1")}});
+  old_table("razon", {"TAZON:C:5:0", "SORSZAM:N:1:0", "BEVALLAS:C:1:0"}, {{cp852_text("42"), num(1), cp852_text("1")}});
   old_table("vsz", {"KOD:C:6:0", "NEV:C:60:0", "IRSZ:C:8:0", "ADOIG:C:20:0"},
-            {{text("ab12"), text("Vevő Kft."), text("1111"), text("12345678211")},
-             {text("cd34"), text("Külföldi GmbH"), text("D-80331"), text("")}});
+            {{cp852_text("ab12"), cp852_text("Vevő Kft."), cp852_text("1111"), cp852_text("12345678211")},
+             {cp852_text("cd34"), cp852_text("Külföldi GmbH"), cp852_text("D-80331"), cp852_text("")}});
   old_table("tart", {"TAZON:C:5:0", "SZAMLA:C:6:0", "ERTEK:N:15:2"},
-            {{text("7"), text("381"), num(1500)}, {text("12345"), text("4661"), num(-20)}});
+            {{cp852_text("7"), cp852_text("381"), num(1500)}, {cp852_text("12345"), cp852_text("4661"), num(-20)}});
   old_table("szamla", {"KOD:C:6:0", "NEV:C:50:0", "TIPUS:C:1:0", "DNEM:C:3:0", "EREDETI:C:3:0"},
-            {{text("381"), text("Pénztár"), text("P"), text(""), text("")},
-             {text("384"), text("Bank"), text("B"), text(""), text("")},
-             {text("3841"), text("Bank alszámla"), text("B"), text(""), text("")},
-             {text("3842"), text("Devizabank"), text("B"), text("EUR"), text("")},
-             {text("59"), text("Átvezetés"), text(""), text(""), text("")}});
+            {{cp852_text("381"), cp852_text("Pénztár"), cp852_text("P"), cp852_text(""), cp852_text("")},
+             {cp852_text("384"), cp852_text("Bank"), cp852_text("B"), cp852_text(""), cp852_text("")},
+             {cp852_text("3841"), cp852_text("Bank alszámla"), cp852_text("B"), cp852_text(""), cp852_text("")},
+             {cp852_text("3842"), cp852_text("Devizabank"), cp852_text("B"), cp852_text("EUR"), cp852_text("")},
+             {cp852_text("59"), cp852_text("Átvezetés"), cp852_text(""), cp852_text(""), cp852_text("")}});
   old_table("afaan", template_without("afaan", {"PF_TAZON", "PF_NETTO", "PF_AFA"}),
-            {{text("202301"), text("000001"), text(""), num(100)}});
-  old_table("k_szla", {"BIZSZAM:C:20:0", "KELTE:C:8:0"}, {{text("SZ-1"), text("20230101")}});
-  old_table("v_szlafej", template_without("v_szlafej", {"CS_ADOIG"}), {{text("000001"), text("20230105")}});
-  old_table("evek", {"EV:C:4:0", "NYITAS:C:8:0", "ZARAS:C:8:0"}, {{text("2023"), text("20230101"), text("")}});
+            {{cp852_text("202301"), cp852_text("000001"), cp852_text(""), num(100)}});
+  old_table("k_szla", {"BIZSZAM:C:20:0", "KELTE:C:8:0"}, {{cp852_text("SZ-1"), cp852_text("20230101")}});
+  old_table("v_szlafej", template_without("v_szlafej", {"CS_ADOIG"}), {{cp852_text("000001"), cp852_text("20230105")}});
+  old_table("evek", {"EV:C:4:0", "NYITAS:C:8:0", "ZARAS:C:8:0"}, {{cp852_text("2023"), cp852_text("20230101"), cp852_text("")}});
   old_table("biztip", {"KOD:C:1:0", "NEV:C:25:0", "ELOJEL:C:1:0"},
-            {{text(" "), text("Régi normál"), text("+")}, {text("Q"), text("Saját típus"), text("+")}});
+            {{cp852_text(" "), cp852_text("Régi normál"), cp852_text("+")}, {cp852_text("Q"), cp852_text("Saját típus"), cp852_text("+")}});
   old_table("afazar", {"SORREND:N:5:0", "AFAHONAP:C:6:0", "JOGCIM:N:1:0"},
-            {{num(1), text("202301"), num(7)}, {num(2), text("202302"), num(5)}, {num(3), text("202303"), num(8)},
-             {num(4), text("202304"), num(4)}});
-  old_table("temaszam", {"KOD:C:6:0", "NEV:C:25:0"}, {{text("T1"), text("Téma")}, {text(""), text("üres")}});
-  old_table("tabltet", {"KOD:C:2:0", "SORSZ:N:3:0", "NEV:C:50:0"}, {{text("01"), num(12), text("Sor")}});
+            {{num(1), cp852_text("202301"), num(7)}, {num(2), cp852_text("202302"), num(5)}, {num(3), cp852_text("202303"), num(8)},
+             {num(4), cp852_text("202304"), num(4)}});
+  old_table("temaszam", {"KOD:C:6:0", "NEV:C:25:0"}, {{cp852_text("T1"), cp852_text("Téma")}, {cp852_text(""), cp852_text("üres")}});
+  old_table("tabltet", {"KOD:C:2:0", "SORSZ:N:3:0", "NEV:C:50:0"}, {{cp852_text("01"), num(12), cp852_text("Sor")}});
   old_table("tetel", template_without("tetel", {"PFORG", "T_AFAKULCS"}),
-            {{text("000001"), text("V01"), text(""), num(1), text("20230101")}});
-  old_table("anal_tet", template_without("anal_tet", {"T_AFAKULCS"}), {{text("000001"), text("001"), text("BB")}});
-  old_table("fmkod", {"KOD:C:1:0", "IMPKOD:C:30:0"}, {{text("A"), text("ÁTUT")}, {text("C"), text("CSEKK")}});
+            {{cp852_text("000001"), cp852_text("V01"), cp852_text(""), num(1), cp852_text("20230101")}});
+  old_table("anal_tet", template_without("anal_tet", {"T_AFAKULCS"}), {{cp852_text("000001"), cp852_text("001"), cp852_text("BB")}});
+  old_table("fmkod", {"KOD:C:1:0", "IMPKOD:C:30:0"}, {{cp852_text("A"), cp852_text("ÁTUT")}, {cp852_text("C"), cp852_text("CSEKK")}});
 
   meglet();
   for (const char* t : {"razon", "vsz", "tart", "szamla", "afaan", "k_szla", "v_szlafej", "evek", "biztip", "afazar",
@@ -277,10 +277,10 @@ TEST_F(MegletTest, SettingsAndTablesOfOlderVersionsMoveToTheirNewPlaces) {
   make_table(company_, "temp", {"X:C:1:0"}, {});
   make_table(company_, "kodtfej", {"KOD:C:3:0"}, {});
   make_table(company_, "gazdv01", {"KOD:C:3:0", "NEV:C:50:0", "AFAMOD:C:2:0"},
-             {{text("01"), text("Vásárlás"), text("BK")}, {text("02"), text("Eladás"), text("EE")}});
+             {{cp852_text("01"), cp852_text("Vásárlás"), cp852_text("BK")}, {cp852_text("02"), cp852_text("Eladás"), cp852_text("EE")}});
   make_table(company_, "fizmod", {"KOD:C:1:0", "NEV:C:30:0"},
-             {{text("A"), text("Átutalás")}, {text("K"), text("Készpénz")}, {text("C"), text("Csekk")}});
-  make_table(dir(), "rparam", {"NYELV1:C:10:0", "NYELV2:C:10:0"}, {{text("angol"), text("német")}});
+             {{cp852_text("A"), cp852_text("Átutalás")}, {cp852_text("K"), cp852_text("Készpénz")}, {cp852_text("C"), cp852_text("Csekk")}});
+  make_table(dir(), "rparam", {"NYELV1:C:10:0", "NYELV2:C:10:0"}, {{cp852_text("angol"), cp852_text("német")}});
   std::ofstream(company_ / "cegparam.ini", std::ios::binary)
       << "szla_path=/szamlak\r\nelotag_vevo=V-\r\n[egyeb]\r\nelotag_vegyes=VE\r\nmas=1\r\n";
   std::ofstream(dir() / "etalon" / "cegparam.ini") << "";
@@ -306,9 +306,9 @@ TEST_F(MegletTest, OldVatReturnBecomesOneRowPerLine) {
   old_table("afabev",
             {"AFAHONAP:C:6:0", "AFAMOD:C:2:0", "AFAKULCS:C:2:0", "NETTO:N:12:0", "AFA:N:12:0", "NETTOO:N:12:0",
              "AFAO:N:12:0", "NETTOAP:N:12:0", "AFAAP:N:12:0", "NETTOM:N:12:0"},
-            {{text("202301"), text("BB"), text("27"), num(1000), num(270), num(0), num(0), num(500), num(135), num(9)},
-             {text("202301"), text("BK"), text("27"), num(200), num(54), num(0), num(0), num(0), num(0), num(0)},
-             {text("202302"), text("EE"), text("27"), num(100), num(27), num(10), num(3), num(0), num(0), num(0)}});
+            {{cp852_text("202301"), cp852_text("BB"), cp852_text("27"), num(1000), num(270), num(0), num(0), num(500), num(135), num(9)},
+             {cp852_text("202301"), cp852_text("BK"), cp852_text("27"), num(200), num(54), num(0), num(0), num(0), num(0), num(0)},
+             {cp852_text("202302"), cp852_text("EE"), cp852_text("27"), num(100), num(27), num(10), num(3), num(0), num(0), num(0)}});
   meglet();
   EXPECT_EQ(company_layout("afabev"), template_layout("afabev"));
   EXPECT_EQ(rows("afabev", {"AFAHONAP", "AFASOR", "AFAKULCS", "ONREV", "NETTO", "AFA"}),
@@ -324,10 +324,10 @@ TEST_F(MegletTest, OpeningAnalyticsOfTheOldTableAreSplitIntoHeadersAndLines) {
   make_table(company_, "anal",
              {"HIVSZAM:C:30:0", "KOD:C:10:0", "AFAMOD:C:2:0", "AFAKULCS:C:2:0", "BRUTTO:N:15:2", "DBRUTTO:N:15:2",
               "DNEM:C:3:0"},
-             {{text("sz-1"), text("vevo"), text("EE"), text("27"), num(1270), num(0), text("")},
-              {text("sz-2"), text("szall"), text("BK"), text("27"), num(-127), num(-254), text("EUR")},
-              {text("sz-3"), text("szall"), text("BB"), text("0"), num(-100), num(0), text("")},
-              {text(""), text("x"), text("EE"), text("27"), num(5), num(0), text("")}});
+             {{cp852_text("sz-1"), cp852_text("vevo"), cp852_text("EE"), cp852_text("27"), num(1270), num(0), cp852_text("")},
+              {cp852_text("sz-2"), cp852_text("szall"), cp852_text("BK"), cp852_text("27"), num(-127), num(-254), cp852_text("EUR")},
+              {cp852_text("sz-3"), cp852_text("szall"), cp852_text("BB"), cp852_text("0"), num(-100), num(0), cp852_text("")},
+              {cp852_text(""), cp852_text("x"), cp852_text("EE"), cp852_text("27"), num(5), num(0), cp852_text("")}});
   meglet();
   EXPECT_FALSE(company_has("anal.dbf"));
   EXPECT_EQ(rows("anal_fej", {"NY_FEJAZON", "HIVSZAM", "KOD", "DNEM", "V_SZ", "PFORG"}),
@@ -344,24 +344,24 @@ TEST_F(MegletTest, OpeningAnalyticsOfTheOldTableAreSplitIntoHeadersAndLines) {
 
 TEST_F(MegletTest, LineEOfRateAmIsSplitAtTheEndOfSeptember2017) {
   old_table("afabev", template_layout("afabev"),
-            {{text("201709"), text("E"), text("AM"), text(""), num(1), num(1)},
-             {text("201710"), text("E"), text("AM"), text(""), num(2), num(2)},
-             {text("20173N"), text("E"), text("AM"), text(""), num(3), num(3)},
-             {text("20174n"), text("E"), text("AM"), text(""), num(4), num(4)},
-             {text("2017E"), text("E"), text("AM"), text(""), num(5), num(5)},
-             {text("201710"), text("E"), text("27"), text(""), num(6), num(6)}});
+            {{cp852_text("201709"), cp852_text("E"), cp852_text("AM"), cp852_text(""), num(1), num(1)},
+             {cp852_text("201710"), cp852_text("E"), cp852_text("AM"), cp852_text(""), num(2), num(2)},
+             {cp852_text("20173N"), cp852_text("E"), cp852_text("AM"), cp852_text(""), num(3), num(3)},
+             {cp852_text("20174n"), cp852_text("E"), cp852_text("AM"), cp852_text(""), num(4), num(4)},
+             {cp852_text("2017E"), cp852_text("E"), cp852_text("AM"), cp852_text(""), num(5), num(5)},
+             {cp852_text("201710"), cp852_text("E"), cp852_text("27"), cp852_text(""), num(6), num(6)}});
   const auto fields = template_layout("tetel");
   std::vector<std::vector<Value>> entries;
   for (const auto& [id, date, rate] : std::vector<std::tuple<std::string, std::string, std::string>>{
            {"000001", "20170930", "AM"}, {"000002", "20171001", "AM"}, {"000003", "20171001", "27"}}) {
     std::vector<Value> row = blank_row(fields);
-    row[0] = text(id);
-    row[6] = text(date);
-    row[15] = text("EB");
-    row[16] = text(rate);
-    row[18] = text("E");
-    row[19] = text("B");
-    row[20] = text("E");
+    row[0] = cp852_text(id);
+    row[6] = cp852_text(date);
+    row[15] = cp852_text("EB");
+    row[16] = cp852_text(rate);
+    row[18] = cp852_text("E");
+    row[19] = cp852_text("B");
+    row[20] = cp852_text("E");
     entries.push_back(row);
   }
   ASSERT_EQ(fields[6].substr(0, 8), "TELJDAT:");
@@ -472,8 +472,8 @@ TEST_F(MegletTest, OwnVatCategoriesWithoutReturnRowsAreRefusedAndNothingChanges)
 TEST_F(MegletTest, OwnVatCategoryIsAssignedToTheOneMarkedReturnRow) {
   python(kOwnCategory);
   auto row = [](const char* line, const char* number, const char* name, const char* kind, const char* rate) {
-    return AfaSor{text(line).as_text(), text(number).as_text(), text(name).as_text(), text(kind).as_text(), " ", "",
-                  text(rate).as_text(), ""};
+    return AfaSor{cp852_text(line).as_text(), cp852_text(number).as_text(), cp852_text(name).as_text(), cp852_text(kind).as_text(), " ", "",
+                  cp852_text(rate).as_text(), ""};
   };
   std::vector<AfaSor> list = {row("F1", "01", "Fejléc sor", "F", ""), row("B27", "02", "Beszerzés 27%", "K", "27"),
                              row("B5", "03", "Beszerzés 5%", "K", "5")};
@@ -510,7 +510,7 @@ TEST_F(MegletTest, ReindexRequestIsCarriedOutOnceAndConsumed) {
 
 TEST_F(MegletTest, DamagedTableStopsTheRunBeforeAnythingIsWritten) {
   // An old layout that would be rebuilt, and a table whose header is garbage.
-  old_table("evek", {"EV:C:4:0", "NYITAS:C:8:0", "ZARAS:C:8:0"}, {{text("2023"), text("20230101"), text("")}});
+  old_table("evek", {"EV:C:4:0", "NYITAS:C:8:0", "ZARAS:C:8:0"}, {{cp852_text("2023"), cp852_text("20230101"), cp852_text("")}});
   std::ofstream(company_ / "naplo.dbf", std::ios::binary | std::ios::trunc) << std::string(40, '\x7f');
   const auto before = snapshot();
   try {
@@ -573,7 +573,7 @@ TEST_F(MegletTest, ADamagedIndexIsRebuiltBeforeAnythingIsWrittenOrStopsTheRun) {
 }
 
 TEST_F(MegletTest, ATableAnotherWorkstationHoldsIsWaitedFor) {
-  old_table("evek", {"EV:C:4:0", "NYITAS:C:8:0", "ZARAS:C:8:0"}, {{text("2023"), text("20230101"), text("")}});
+  old_table("evek", {"EV:C:4:0", "NYITAS:C:8:0", "ZARAS:C:8:0"}, {{cp852_text("2023"), cp852_text("20230101"), cp852_text("")}});
   // The other workstation lets go only once the check shows that it waits for the table.
   const pid_t other = other_workstation(
       [&](const framework::testing::OtherWorkstation& peer) {
@@ -599,9 +599,9 @@ TEST_F(MegletTest, RebuildKilledAtAnyStageIsFinishedOrUndoneByTheNextRun) {
     std::vector<std::vector<Value>> entries;
     for (int i = 1; i <= 3; ++i) {
       std::vector<Value> row = blank_row(template_without("tetel", {"PFORG", "T_AFAKULCS"}));
-      row[0] = text(rt::core::strzero(i, 6));
-      row[2] = text("S");
-      row.back() = text("jegyzet " + std::to_string(i));
+      row[0] = cp852_text(rt::core::strzero(i, 6));
+      row[2] = cp852_text("S");
+      row.back() = cp852_text("jegyzet " + std::to_string(i));
       entries.push_back(row);
     }
     old_table("tetel", template_without("tetel", {"PFORG", "T_AFAKULCS"}), entries);

@@ -17,7 +17,7 @@ namespace {
 
 using rt::core::Value;
 
-Value text(const std::string& s) { return Value(s); }
+Value jog_text(const std::string& s) { return Value(s); }
 
 class ChecksTest : public framework::testing::DataTest {
  protected:
@@ -52,9 +52,9 @@ TEST_F(ChecksTest, RightsReadTheDigitsOfTheStringInForce) {
 }
 
 TEST_F(ChecksTest, QueryModeReplacesTheRightsAndGivesBackTheLogin) {
-  make_table(dir(), "partner", {"KOD:C:8:0"}, {{text("ARCH01")}});
+  make_table(dir(), "partner", {"KOD:C:8:0"}, {{jog_text("ARCH01")}});
   make_table(dir(), "dolgozo", {"KOD:C:2:0", "NEV:C:25:0", "PASSW:C:10:0", "JOGOK:C:30:0"},
-             {{text("AB"), text("Anna"), text(""), text("0110")}, {text("CD"), text("Cili"), text(""), text("1")}},
+             {{jog_text("AB"), jog_text("Anna"), jog_text(""), jog_text("0110")}, {jog_text("CD"), jog_text("Cili"), jog_text(""), jog_text("1")}},
              {{"dolg1", "kod"}});
   framework::DBOPEN("TEST", "partner", dir());
   struct Case {
@@ -130,10 +130,10 @@ TEST_F(ChecksTest, FileNamesVatAccountsAndVatRates) {
 
   std::filesystem::create_directories(dir() / "etalon");
   make_table(dir() / "etalon", "kodtabla", {"TABLA:C:8:0", "OA:C:10:0", "TOROLT:L:1:0"},
-             {{text("AFAKULCS"), text("27"), Value(false)},
-              {text("AFAKULCS"), text("AM"), Value(false)},
-              {text("AFAKULCS"), text("25"), Value(true)},
-              {text("EB"), text("HU"), Value(false)}},
+             {{jog_text("AFAKULCS"), jog_text("27"), Value(false)},
+              {jog_text("AFAKULCS"), jog_text("AM"), Value(false)},
+              {jog_text("AFAKULCS"), jog_text("25"), Value(true)},
+              {jog_text("EB"), jog_text("HU"), Value(false)}},
              {{"kod", "upper(tabla) + upper(oa)"}});
   EXPECT_TRUE(AFABE(""));
   EXPECT_TRUE(AFABE("27"));
@@ -148,7 +148,7 @@ TEST_F(ChecksTest, FileNamesVatAccountsAndVatRates) {
 
 TEST_F(ChecksTest, SubdividedAccounts) {
   make_table(dir(), "szamla", {"KOD:C:10:0"},
-             {{text("381")}, {text("3811")}, {text("3812")}, {text("382")}, {text("46")}, {text("9")}},
+             {{jog_text("381")}, {jog_text("3811")}, {jog_text("3812")}, {jog_text("382")}, {jog_text("46")}, {jog_text("9")}},
              {{"sz1", "kod"}});
   const std::vector<std::pair<std::string, bool>> cases = {
       {"381", true},  {"3811", false}, {"382", false}, {"38", false},  // "38" is no account
@@ -164,12 +164,12 @@ TEST_F(ChecksTest, SubdividedAccounts) {
 
 TEST_F(ChecksTest, StoredEntriesReversedCorrectingOrInAVatReturn) {
   make_table(dir(), "tetel", {"TAZON:C:6:0", "STORNO:C:6:0", "ST_TT:C:6:0"},
-             {{text("000001"), text(""), text("")},
-              {text("000002"), text("000009"), text("")},
-              {text("000003"), text(""), text("000008")},
-              {text("000004"), text(""), text("")}});
+             {{jog_text("000001"), jog_text(""), jog_text("")},
+              {jog_text("000002"), jog_text("000009"), jog_text("")},
+              {jog_text("000003"), jog_text(""), jog_text("000008")},
+              {jog_text("000004"), jog_text(""), jog_text("")}});
   make_table(dir(), "afaan", {"TAZON:C:6:0", "PF_TAZON:C:6:0"},
-             {{text("000001"), text("")}, {text("000777"), text("000004")}},
+             {{jog_text("000001"), jog_text("")}, {jog_text("000777"), jog_text("000004")}},
              {{"tazon", "tazon"}, {"pf_tazon", "pf_tazon"}});
   framework::DBOPEN("TEST", "tetel", dir());
   rt::dbf::WorkArea& tetel = framework::current_area();

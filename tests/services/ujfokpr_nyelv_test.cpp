@@ -329,11 +329,12 @@ TEST_F(LanguageTest, AHelpTextShowsInTheMemoWindowAndAMissingOneSaysSo) {
   DSZOV(0);
   EXPECT_FALSE(shows("Nem tartozik"));
 
-  // A program folder without the table: the user is told which file lacks.
+  // A program folder without the table answers as a missing row does, never without a word.
   fs::remove(dir() / "etalon" / "demo.dbf");
-  keys({rt::term::K_ENTER});
+  rt::term::screen().clear();
   DSZOV(1);
-  EXPECT_TRUE(backend().ever_showed("demo.dbf"));
+  EXPECT_EQ(at(0, 0, 24), "Nem tartozik hozzá help.");
+  EXPECT_EQ(backend().remaining(), 0u);
 }
 
 TEST_F(LanguageTest, AChapterIsSoughtWholeAndShownAtItsRows) {

@@ -15,8 +15,8 @@ namespace {
 
 using namespace rt::term;
 
-const Attr kCurrent = *parse_colour_pair("W/R");
-const Attr kOther = *parse_colour_pair("N/W");
+using testing::kCurrent;
+using testing::kOther;
 
 // Screen places: the main box's rows from row 10, column 11; its right edge on column 45,
 // so a sub-menu's rows stand from column 50, from two rows below the parent row.

@@ -14,29 +14,6 @@ namespace {
 
 using namespace rt::term;
 
-struct Company {
-  std::string kod, nev, fokonyv;
-};
-
-//! Appends register rows to partner.dbf of the folder (its index is rebuilt on open).
-void add_companies(const std::filesystem::path& folder, const std::vector<Company>& rows) {
-  auto& ws = rt::dbf::workspace();
-  const int previous = ws.current_number();
-  ws.select(0);
-  rt::dbf::WorkArea& area =
-      ws.open(folder / "partner.dbf", "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-  for (const Company& c : rows) {
-    area.append_blank();
-    area.put("KOD", rt::core::Value(c.kod));
-    area.put("NEV", rt::core::Value(rt::core::utf8_to_cp852(c.nev)));
-    area.put("FOKONYV", rt::core::Value(c.fokonyv));
-    area.unlock();
-  }
-  ws.close(ws.current_number());
-  ws.select(previous);
-  std::filesystem::remove(folder / "partner.cdx");
-}
-
 //! What the company menu found when the choice handed over.
 struct Arrival {
   std::string kod;

@@ -15,8 +15,8 @@ namespace {
 
 using namespace rt::term;
 
-const Attr kCurrent = *parse_colour_pair("W/R");
-const Attr kOther = *parse_colour_pair("N/W");
+using testing::kCurrent;
+using testing::kOther;
 
 //! Records which later-subsystem entry each menu row reached, for one test.
 class MenuTest : public ShellTest {

@@ -25,15 +25,17 @@ namespace {
 using namespace rt::term;
 
 TEST_F(ShellTest, StartUpPreparesTheFolderAndLeavingNeedsYes) {
-  write("dodovir.exe", "x");
-  write("kordal.exe", "x");
+  write("dodovir", "x");
+  write("KORDAL", "x");
   write("verzio.ini", "[global]\r\nverzio=2024-1.0\r\n");
+  write("dodovir.exe", "x");  // another platform's name is no leftover of this one
   keys({K_ESC});
   type("N");
   leave();
   EXPECT_EQ(run(), 0);
 
-  for (const char* gone : {"dodovir.exe", "kordal.exe", "verzio.ini"}) EXPECT_FALSE(exists(gone)) << gone;
+  for (const char* gone : {"dodovir", "KORDAL", "verzio.ini"}) EXPECT_FALSE(exists(gone)) << gone;
+  EXPECT_TRUE(exists("dodovir.exe"));
   for (const char* folder : {"rtf", "TEMP", "nav", "afabev"})
     EXPECT_TRUE(std::filesystem::is_directory(dir() / folder)) << folder;
 
@@ -220,26 +222,8 @@ TEST_F(ShellTest, OlderRegisterGetsTheNewFields) {
   EXPECT_TRUE(exists("tmp.dbf")) << "the structure table stays";
 }
 
-//! Appends register rows {KOD, FOKONYV} to partner.dbf of the folder.
-void add_companies(const std::filesystem::path& folder, const std::vector<std::pair<std::string, std::string>>& rows) {
-  auto& ws = rt::dbf::workspace();
-  const int previous = ws.current_number();
-  ws.select(0);
-  rt::dbf::WorkArea& area = ws.open(folder / "partner.dbf", "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
-  for (const auto& [kod, fokonyv] : rows) {
-    area.append_blank();
-    area.put("KOD", rt::core::Value(kod));
-    area.put("NEV", rt::core::Value(kod + " Kft."));
-    area.put("FOKONYV", rt::core::Value(fokonyv));
-    area.unlock();
-  }
-  ws.close(ws.current_number());
-  ws.select(previous);
-  std::filesystem::remove(folder / "partner.cdx");
-}
-
 TEST_F(ShellTest, ReindexRequestGoesToLedgerCompaniesWithFolders) {
-  add_companies(dir(), {{"ELSO", "20240101"}, {"MASIK", ""}, {"HARMADIK", "20240101"}});
+  add_companies(dir(), {{"ELSO", "ELSO Kft.", "20240101"}, {"MASIK", "MASIK Kft.", ""}, {"HARMADIK", "HARMADIK Kft.", "20240101"}});
   std::filesystem::create_directory(dir() / "ELSO");
   std::filesystem::create_directory(dir() / "MASIK");
   write("indexel", "");
@@ -265,7 +249,7 @@ TEST_F(ShellTest, AMissingConsoleTableIsNoError) {
 }
 
 TEST_F(ShellTest, CompanyLockTellsWhenAnotherWorkstationHoldsTheCompany) {
-  add_companies(dir(), {{"ELSO", "20240101"}});
+  add_companies(dir(), {{"ELSO", "ELSO Kft.", "20240101"}});
   std::vector<bool> busy;
   CEGEK.install([&] {
     busy.push_back(LEFOGLAL());
@@ -420,13 +404,13 @@ TEST_F(ShellTest, AMissingOrEmptyKeyRefusesToStartAndChangesNothing) {
       write("rodaro.key", "\n");
     else
       std::filesystem::remove(dir() / "rodaro.key");
-    write("dodovir.exe", "x");
+    write("dodovir", "x");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run(), 1) << empty;
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("Hiányos telepítés"), std::string::npos) << said;
     EXPECT_NE(said.find((dir() / "rodaro.key").string()), std::string::npos) << said;
-    EXPECT_TRUE(exists("dodovir.exe")) << "nothing was changed";
+    EXPECT_TRUE(exists("dodovir")) << "nothing was changed";
     for (const char* folder : {"rtf", "TEMP", "nav", "afabev"}) EXPECT_FALSE(exists(folder)) << folder;
     EXPECT_FALSE(exists("hiba.log"));
     EXPECT_EQ(wait_count(), 0u);

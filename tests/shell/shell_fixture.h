@@ -23,10 +23,12 @@
 #include <vector>
 
 #include "../framework/data_fixture.h"
+#include "../support/program_run.h"
 #include "framework/errorsys.h"
 #include "framework/inifile.h"
 #include "runtime/core/codepage.h"
 #include "runtime/dbf/workarea.h"
+#include "runtime/term/colour.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
@@ -311,104 +313,37 @@ class ShellTest : public ::testing::Test {
   std::vector<std::string> unread_;  // the unread steps of each run that left some
 };
 
-//! The output of a shell command (its standard output), and whether it succeeded.
-inline bool shell_output(const std::string& command, std::string* out = nullptr) {
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return false;
-  std::string text;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  const int status = ::pclose(p);
-  if (out != nullptr) *out = std::move(text);
-  return status == 0;
-}
-
-inline std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-//! The real program started in a folder, in a terminal of its own: a detached tmux session of
-//! the given size. Every wait polls what the terminal shows, or the end of the program, until
-//! it matches or a time limit passes; nothing waits a fixed time. Standard error goes to a file
-//! of its own, and the exit code is kept when the program ends.
-class ProgramRun {
- public:
-  static bool available() { return shell_output("command -v tmux >/dev/null 2>&1"); }
-
-  //! `env` is put in front of the program (such as "TERM=dumb").
-  ProgramRun(const std::filesystem::path& folder, const std::filesystem::path& program, int rows = 45,
-             int cols = 100, const std::string& env = {}) {
-    static int counter = 0;
-    files_ = std::filesystem::temp_directory_path() /
-             ("vorn-run-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(files_);
-    // The shell ignores the hang-up of a closed terminal so that it can still write the code.
-    const std::string inner = "trap '' HUP; cd " + quoted(folder.string()) + " && env " + env + " " +
-                              quoted(program.string()) + " 2>" + quoted((files_ / "stderr").string()) +
-                              "; echo $? >" + quoted((files_ / "code.tmp").string()) + " && mv " +
-                              quoted((files_ / "code.tmp").string()) + " " + quoted((files_ / "code").string());
-    started_ = shell_output(tmux() + " -f /dev/null new-session -d -s run -x " + std::to_string(cols) + " -y " +
-                            std::to_string(rows) + " " + quoted(inner) + " 2>&1");
-  }
-  ~ProgramRun() {
-    shell_output(tmux() + " kill-server >/dev/null 2>&1");
-    std::filesystem::remove_all(files_);
-  }
-  ProgramRun(const ProgramRun&) = delete;
-  ProgramRun& operator=(const ProgramRun&) = delete;
-
-  bool started() const { return started_; }
-
-  //! What the terminal shows now (UTF-8 rows).
-  std::string screen() const {
-    std::string out;
-    shell_output(tmux() + " capture-pane -p -t run 2>/dev/null", &out);
-    return out;
-  }
-  //! Waits until the terminal shows `utf8`; false when it did not within the limit.
-  bool wait_for(const std::string& utf8, std::chrono::seconds limit = std::chrono::seconds(20)) const {
-    return poll(limit, [&] { return screen().find(utf8) != std::string::npos; });
-  }
-  //! Keys by tmux's names ("Escape", "Enter"); text typed as it is.
-  void key(const std::string& name) const { shell_output(tmux() + " send-keys -t run " + name); }
-  void type(const std::string& text) const { shell_output(tmux() + " send-keys -t run -l " + quoted(text)); }
-  //! Closes the terminal under the program, as closing its window does.
-  void close_terminal() const { shell_output(tmux() + " kill-session -t run >/dev/null 2>&1"); }
-
-  //! The exit code once the program has ended; nullopt when it did not end within the limit.
-  std::optional<int> exit_code(std::chrono::seconds limit = std::chrono::seconds(20)) const {
-    if (!poll(limit, [&] { return std::filesystem::exists(files_ / "code"); })) return std::nullopt;
-    std::ifstream in(files_ / "code");
-    int code = -1;
-    in >> code;
-    return code;
-  }
-  //! What the program wrote on standard error (read once it has ended).
-  std::string error_output() const {
-    std::ifstream in(files_ / "stderr", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  //! Polls `done` every few milliseconds until it holds or `limit` passes.
-  template <class Done>
-  static bool poll(std::chrono::seconds limit, Done done) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
- private:
-  // The server's socket lies in the run's own folder, so nothing of the run is left behind.
-  std::string tmux() const { return "LC_ALL=C.UTF-8 tmux -u -S " + quoted((files_ / "tmux").string()); }
-
-  std::filesystem::path files_;
-  bool started_ = false;
+//! A row of the company register as the tests write it: a complete row, as the register's
+//! own checks want it (postcode, tax number, fiscal year end, posting kind).
+struct RegisterRow {
+  std::string kod, nev, fokonyv, irsz = "1011", adoig = "12345678-1-42";
 };
+
+//! Appends register rows to partner.dbf of the folder (its index is rebuilt on open).
+inline void add_companies(const std::filesystem::path& folder, const std::vector<RegisterRow>& rows) {
+  auto& ws = rt::dbf::workspace();
+  const int previous = ws.current_number();
+  ws.select(0);
+  rt::dbf::WorkArea& area =
+      ws.open(folder / "partner.dbf", "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+  for (const RegisterRow& r : rows) {
+    area.append_blank();
+    for (auto [name, value] : {std::pair{"KOD", r.kod}, {"NEV", r.nev}, {"FOKONYV", r.fokonyv}, {"IRSZ", r.irsz},
+                               {"ADOIG", r.adoig}, {"FORDNAP", std::string("1231")}, {"PFORG", std::string("N")}})
+      area.put(name, rt::core::Value(rt::core::utf8_to_cp852(value)));
+    area.unlock();
+  }
+  ws.close(ws.current_number());
+  ws.select(previous);
+  std::filesystem::remove(folder / "partner.cdx");
+}
+
+// The menus' colours: the row under the bar and the others.
+inline const rt::term::Attr kCurrent = *rt::term::parse_colour_pair("W/R");
+inline const rt::term::Attr kOther = *rt::term::parse_colour_pair("N/W");
+
+using support::ProgramRun;
+using support::quoted;
+using support::shell_output;
 
 }  // namespace shell::testing

@@ -18,7 +18,6 @@ namespace {
 //! Entry points whose owner has not landed yet, with the owner. A subsystem that lands
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
-    {"RTFNYOMT", "RTF list output"},
     // What the company menu reaches.
     {"FOK_NAPLO", "journal and filter queries"},
     {"SZUROLIST", "journal and filter queries"},
@@ -27,8 +26,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"TABLATERV", "table design and printing"},
     {"HIDOL", "overdue receivables and debts"},
     {"EGYENLEGKOZLO", "balance confirmation letter"},
-    {"HIVATELL", "reference and partner checks"},
-    {"UTKOZTET", "reference and partner checks"},
     {"DUPLATETEL", "posting checks"},
     {"SZLA_NELK", "posting checks"},
     {"NAVLISTA", "tax authority ledger export"},
@@ -36,10 +33,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"ARFKULONBOZET", "exchange differences"},
     {"DEVNY", "currency opening stock"},
     {"DEVLISTA", "currency opening stock"},
-    {"TEMAKIGY1", "project number lists"},
-    {"TEMAKIGY2", "project number lists"},
-    {"TEMAFOK", "project number lists"},
-    {"INDULOMERLEG", "opening balance sheet"},
 };
 
 bool waits_for_its_subsystem(const framework::EntryPointBase& e) { return kNotYetBuilt.contains(e.name()); }

@@ -1,6 +1,10 @@
 // posttool: the options every command family reads (command.h).
 #include "command.h"
 
+#include <iostream>
+
+#include "runtime/core/codepage.h"
+
 namespace posttool {
 
 Options parse(const std::vector<std::string>& args, std::size_t from) {
@@ -12,9 +16,19 @@ Options parse(const std::vector<std::string>& args, std::size_t from) {
     const std::string value = args[++i];
     if (name == "t") o.debit.push_back(value);
     else if (name == "k") o.credit.push_back(value);
-    else o.single[name] = value;
+    if (name == "tema") o.tema.push_back(value);
+    if (name != "t" && name != "k") o.single[name] = value;
   }
   return o;
+}
+
+void to_stderr(const std::string& message) {
+  std::string text = rt::core::cp852_to_utf8(message);
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  for (char& c : text)
+    if (c == ';') c = '\n';
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  std::cerr << text << '\n';
 }
 
 }  // namespace posttool

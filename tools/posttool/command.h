@@ -25,6 +25,7 @@ struct Refused : std::runtime_error {
 struct Options {
   std::map<std::string, std::string> single;
   std::vector<std::string> debit, credit;
+  std::vector<std::string> tema;  //!< every --tema in order (the last also in `single`)
 
   //! The value of option `name`, `fallback` when it was not given.
   std::string get(const std::string& name, const std::string& fallback = {}) const {
@@ -35,6 +36,9 @@ struct Options {
 
 //! The options of `args` from position `from` on (rule 2).
 Options parse(const std::vector<std::string>& args, std::size_t from);
+
+//! A message of the program (852) in UTF-8 on standard error, ";" and CR LF as line breaks.
+void to_stderr(const std::string& message);
 
 //! Runs `body` on one headless workstation on company folder `folder`: every note the program
 //! shows goes to standard error and is acknowledged, as a user reading it.

@@ -37,8 +37,8 @@ namespace posttool {
 namespace {
 
 const char* const kGenUsage =
-    "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n"
-    "  posttool gen CO --lines N [--accounts A] [--seed S]\n";
+    "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--partners P] [--seed S]\n"
+    "  posttool gen CO --lines N [--accounts A] [--partners P] [--seed S]\n";
 
 using namespace rt::core::literals;
 using rt::core::alltrim;
@@ -65,6 +65,7 @@ struct Settings {
   long total_lines = -1;  //!< --lines: this many lines in entries of 2 to 5, over two business years
   int lines = 4;
   int accounts = 0;
+  long partners = 0;  //!< --partners: vsz grown to this many partners
   std::uint64_t seed = 1;
 };
 
@@ -91,6 +92,7 @@ Settings parse_settings(const std::vector<std::string>& args) {
     else if (name == "lines") s.total_lines = whole_number(name, value, 2, 3'000'000);
     else if (name == "lines-per-entry") s.lines = static_cast<int>(whole_number(name, value, 2, 40));
     else if (name == "accounts") s.accounts = static_cast<int>(whole_number(name, value, 0, 100'000));
+    else if (name == "partners") s.partners = whole_number(name, value, 0, 99'999);
     else if (name == "seed") s.seed = static_cast<std::uint64_t>(whole_number(name, value, 0, 2'000'000'000));
     else throw UsageError("gen takes no --" + name);
   }
@@ -324,7 +326,7 @@ void read_years(WorkArea& evek, bool two_years, Company& c) {
 }
 
 void read_company(rt::dbf::Workspace& ws, const fs::path& dir, WorkArea& razon, WorkArea& tetel, WorkArea* evek,
-                  Company& c) {
+                  WorkArea* vsz_written, Company& c) {
   const auto open_read = [&](const char* table) -> WorkArea& {
     return ws.open(dir / (std::string(table) + ".dbf"), std::string("GEN_") + table, {rt::dbf::OpenMode::shared, true},
                    rt::dbf::IndexOptions{false});
@@ -335,7 +337,7 @@ void read_company(rt::dbf::Workspace& ws, const fs::path& dir, WorkArea& razon, 
     if (!naplo.deleted() && !kod.empty()) c.journals[kod[0]].push_back(kod);
   }
   if (c.journals.empty()) throw Refused("the company has no journal");
-  WorkArea& vsz = open_read("vsz");
+  WorkArea& vsz = vsz_written != nullptr ? *vsz_written : open_read("vsz");
   for (vsz.go_top(); !vsz.eof(); vsz.skip())
     if (!vsz.deleted() && !text(vsz, "KOD").empty()) c.partners.push_back(text(vsz, "KOD"));
   WorkArea& devtabla = open_read("devtabla");
@@ -634,6 +636,7 @@ Result generate(const Settings& s) {
   const bool by_lines = s.total_lines >= 0;
   std::vector<const char*> written = {"razon", "tetel", "tart", "kov", "szamla"};
   if (by_lines) written.push_back("evek");
+  if (s.partners > 0) written.push_back("vsz");
   const std::vector<int> plan = by_lines ? line_plan(s.total_lines, s.seed) : std::vector<int>();
   const long entries = by_lines ? static_cast<long>(plan.size()) : s.entries;
   Result r;
@@ -645,7 +648,8 @@ Result generate(const Settings& s) {
       w[table] = &ws.open(dir / (std::string(table) + ".dbf"), std::string("GEN_") + table,
                           {rt::dbf::OpenMode::exclusive, false}, rt::dbf::IndexOptions{false});
     Company company;
-    read_company(ws, dir, *w["razon"], *w["tetel"], by_lines ? w["evek"] : nullptr, company);
+    read_company(ws, dir, *w["razon"], *w["tetel"], by_lines ? w["evek"] : nullptr,
+                 s.partners > 0 ? w["vsz"] : nullptr, company);
     if (company.next_id + entries - 1 > 999'999)
       throw Refused("the id counter has no room for " + std::to_string(entries) + " more entries");
     Chart chart;
@@ -657,10 +661,21 @@ Result generate(const Settings& s) {
     // so even the sum of every debit line keeps within the 12 integer digits of ERTEK.
     const Cents ceiling = by_lines ? std::max<Cents>(100'000, 70'000'000'000'000 / std::max(1L, entries))
                                    : std::numeric_limits<Cents>::max();
-    Maker maker(company, roles, s.lines, s.seed, ceiling);
-
     for (const char* table : written)
       if (shell::index_definition(table)) drop_index(dir, table);
+
+    // Rule 5: the partners added, the invoices then spread over all of them.
+    if (s.partners > static_cast<long>(company.partners.size())) {
+      const std::set<std::string> taken(company.partners.begin(), company.partners.end());
+      Appender vsz(*w["vsz"], {"KOD", "NEV", "ORSZAGKOD"});
+      for (long n = 1; static_cast<long>(company.partners.size()) < s.partners; ++n) {
+        const std::string kod = "G" + rt::core::padl(std::to_string(n), 5, '0');
+        if (taken.count(kod) != 0) continue;
+        vsz.append({Value(kod), Value("Generált partner "_852 + kod), Value(std::string("HU"))});
+        company.partners.push_back(kod);
+      }
+    }
+    Maker maker(company, roles, s.lines, s.seed, ceiling);
 
     Appender tetel(*w["tetel"], {"TAZON", "NAPLO", "KONYVTIPUS", "KELTE", "KONYVELES", "TELJDAT", "AFADAT", "FIZHAT",
                                  "FIZMOD", "SZOVEG", "BIZSZAM", "HIVSZAM", "KOD", "DNEM", "AFAMOD", "AFAKULCS",

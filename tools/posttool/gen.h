@@ -2,8 +2,8 @@
 // entries, fast enough for a company of 100,000 entries in seconds, for soak runs and
 // benchmarks that need books of a real size.
 //
-//   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
-//   posttool gen CO --lines N [--accounts A] [--seed S]
+//   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--partners P] [--seed S]
+//   posttool gen CO --lines N [--accounts A] [--partners P] [--seed S]
 //
 //   Rule 1: the tables are written in bulk: every table written is opened exclusively first,
 //           so a company in use by anyone is refused before anything changes; records are
@@ -17,6 +17,9 @@
 //           years: the one last opened and the one before it, both open (a year missing from
 //           `evek` is opened, a closed one refuses the run). Its amounts are bounded so that
 //           every sum of its lines stays within the 12 integer digits of ERTEK.
+//   Rule 5: --partners P adds partners "G00001", "G00002", ... to `vsz` until it holds P (a
+//           code already there is skipped); the entries' partners are then drawn from all of
+//           them, so the invoices spread over every partner.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -17,6 +18,9 @@
 #include "ledger/fkartondev.h"
 #include "ledger/fkivonat.h"
 #include "ledger/fkivonatdev.h"
+#include "ledger/kontroll.h"
+#include "ledger/temakigy.h"
+#include "reports/fokrtf.h"
 #include "reports/foktablakez.h"
 #include "reports/hpjel.h"
 #include "reports/list_run.h"
@@ -29,6 +33,8 @@
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
 #include "runtime/term/headless.h"
+#include "ledger/ekozlo.h"
+#include "reports/fokwnyomt.h"
 #include "services/ujfokpr_jog.h"
 #include "services/ujfokpr_lista.h"
 #include "station.h"
@@ -93,17 +99,24 @@ std::string date_option(const Options& o, const std::string& name) {
   return d;
 }
 
+//! The codes of a comma-separated option, upper-cased 852, in the order given.
+std::vector<std::string> codes_of(const std::string& given) {
+  std::vector<std::string> codes;
+  for (std::size_t at = 0; at <= given.size();) {
+    const std::size_t comma = std::min(given.find(',', at), given.size());
+    const std::string code = rt::core::upper(rt::core::utf8_to_cp852(given.substr(at, comma - at)));
+    if (!code.empty()) codes.push_back(code);
+    at = comma + 1;
+  }
+  return codes;
+}
+
 //! The accounts of --accounts (rule 2), as 852 codes in code order.
 std::vector<std::string> accounts_of(const Options& o, bool subdivided_too) {
   const std::string given = o.get("accounts", "all");
   std::vector<std::string> codes;
   if (given != "all") {
-    for (std::size_t at = 0; at <= given.size();) {
-      const std::size_t comma = std::min(given.find(',', at), given.size());
-      const std::string code = rt::core::upper(rt::core::utf8_to_cp852(given.substr(at, comma - at)));
-      if (!code.empty()) codes.push_back(code);
-      at = comma + 1;
-    }
+    codes = codes_of(given);
     std::sort(codes.begin(), codes.end());
     return codes;
   }
@@ -158,7 +171,7 @@ double amount_option(const Options& o, const std::string& name) {
   return v;
 }
 
-//! The quick search's values as its form hands them over (rule 5).
+//! The quick search's values as its form hands them over (rule 8).
 services::SzlaKeresFeltetel search_of(const Options& o) {
   services::SzlaKeresFeltetel f;
   if (!o.get("from").empty() || !o.get("to").empty()) {
@@ -179,11 +192,33 @@ services::SzlaKeresFeltetel search_of(const Options& o) {
 }
 
 //! Runs the list's middle stage into the open report tables; the memo of entries without a
-//! performance date comes back.
+//! performance date comes back, or with `refusal` a message that ends the list (rule 5).
 struct List {
   std::string report_id;
   std::function<std::string()> rows;
+  bool refusal = false;
 };
+
+//! The answers of the check lists: the period alone.
+ledger::CheckAnswers check_of(const Options& o) {
+  const ledger::Period p = period_of(o);
+  return {p.from, p.to};
+}
+
+//! The answers of the project-number lists (rule 6).
+ledger::TemaAnswers tema_of(const Options& o) {
+  ledger::TemaAnswers a;
+  for (const std::string& code : codes_of(o.get("tema")))
+    if (!alltrim(code).empty()) a.projects.push_back(alltrim(code));
+  if (a.projects.empty()) throw UsageError("the project lists need --tema CODE[,CODE...]");
+  a.from = date_option(o, "from");
+  a.to = date_option(o, "to");
+  if (a.to < a.from) throw UsageError("--to is before --from");
+  a.document_basis = whole(o, "basis", 1, 1, 2) == 1;
+  for (const std::string& code : accounts_of(o, false))
+    if (code[0] == '5' || code[0] == '8' || code[0] == '9') a.accounts.push_back(code);
+  return a;
+}
 
 List list_of(const std::string& name, const Options& o) {
   if (name == "fkarton") {
@@ -234,15 +269,27 @@ List list_of(const std::string& name, const Options& o) {
                                     reports::szlalist_rows(f, posting::KERES_SOROK(f));
                                     return std::string();
                                   }};
-  throw UsageError("report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hpjel or szlalist");
+  if (name == "hivell") return {"HIVELL", [a = check_of(o)] { return ledger::hivell_rows(a); }, true};
+  if (name == "utkoztet") return {"UTKOZTET", [a = check_of(o)] { return ledger::utkoztet_rows(a); }, true};
+  if (name == "tematet") return {"TEMATET", [a = tema_of(o)] { return ledger::tematet_rows(a), std::string(); }};
+  if (name == "temakiv") return {"TEMAKIV", [a = tema_of(o)] { return ledger::temakiv_rows(a, false), std::string(); }};
+  if (name == "temaresult") {
+    ledger::TemaAnswers a = tema_of(o);
+    a.accounts = ledger::result_classes();
+    return {"TEMAKIV", [a] { return ledger::temakiv_rows(a, true), std::string(); }};
+  }
+  if (name == "temafok")
+    return {"TEMAKIV", [a = tema_of(o)] {
+              return ledger::temafok_rows(a) ? ledger::temafok_subdivided_note() : std::string();
+            }};
+  throw UsageError(
+      "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult, "
+      "temafok, hpjel or szlalist");
 }
 
 //! The open report tables as CSV on standard output (rule 1).
-void print_tables() {
-  const services::ListaState& lines = services::lista_state();
-  for (const auto& [name, text] : {std::pair{"HEADER2", &lines.HEADER2}, std::pair{"HEADER3", &lines.HEADER3},
-                                   std::pair{"LISTAVEGE", &lines.LISTAVEGE}})
-    std::cout << name << ',' << csv(*text) << '\n';
+//! The rows of the open report tables, one CSV line each (rule 1).
+void print_rows() {
   WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
   framework::KeepSelection keep;
   rt::dbf::workspace().select(tabla.number());
@@ -256,10 +303,55 @@ void print_tables() {
   }
 }
 
+void print_tables() {
+  const services::ListaState& lines = services::lista_state();
+  for (const auto& [name, text] : {std::pair{"HEADER2", &lines.HEADER2}, std::pair{"HEADER3", &lines.HEADER3},
+                                   std::pair{"LISTAVEGE", &lines.LISTAVEGE}})
+    std::cout << name << ',' << csv(*text) << '\n';
+  print_rows();
+}
+
 }  // namespace
 
-int report(const std::vector<std::string>& args) {
-  if (args.size() < 2) throw UsageError("report CO LIST ...");
+namespace {
+
+//! Takes the flag `name` (an option without a value) out of `args`; whether it was there.
+bool take_flag(std::vector<std::string>& args, const std::string& name) {
+  const auto it = std::find(args.begin(), args.end(), name);
+  if (it == args.end()) return false;
+  args.erase(it);
+  return true;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+//! The open report (or the manual) as an RTF document through F2's writer; 1 with the reason
+//! when it cannot be written.
+int write_document(std::string_view code, const std::string& file) {
+  const reports::RtfOutcome outcome = reports::write_rtf_document(code, file);
+  if (outcome.ok()) return 0;
+  std::cerr << "cannot write " << file;
+  if (!outcome.reason.empty()) std::cerr << ": " << rt::core::cp852_to_utf8(outcome.reason);
+  std::cerr << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int manual(const std::vector<std::string>& args) {
+  if (args.empty()) throw UsageError("manual CO --rtf FILE");
+  HeadlessStation station = station_on(args[0]);
+  const std::string file = parse(args, 1).get("rtf");
+  if (file.empty()) throw UsageError("manual CO --rtf FILE");
+  return write_document(reports::kManualDocument, file);
+}
+
+int report(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool times = take_flag(args, "--times");
+  if (args.size() < 2) throw UsageError("report CO LIST [answers] [--rtf FILE [--times]]");
   HeadlessStation station = station_on(args[0]);
   const Options o = parse(args, 2);
   const int language = whole(o, "lang", 0, 0, 2);
@@ -267,10 +359,139 @@ int report(const std::vector<std::string>& args) {
   services::clear_list_lines();
   services::lista_state().LNYELV = language;
   reports::ListRun run(rt::core::upper(args[1]), list.report_id, reports::ListRun::Begin::kTablesOnly);
+  const auto filling = std::chrono::steady_clock::now();
   const std::string memo = list.rows();
-  if (!memo.empty()) std::cerr << "entries without performance date: " << rt::core::cp852_to_utf8(memo) << '\n';
-  print_tables();
-  return 0;
+  const double filled = seconds_since(filling);
+  if (list.refusal) {
+    if (!memo.empty()) {
+      std::cerr << rt::core::cp852_to_utf8(memo) << '\n';
+      return 0;
+    }
+  } else if (list.report_id == "TEMAKIV") {
+    if (!memo.empty()) std::cerr << rt::core::cp852_to_utf8(memo) << '\n';
+  } else if (!memo.empty()) {
+    std::cerr << "entries without performance date: " << rt::core::cp852_to_utf8(memo) << '\n';
+  }
+  const std::string rtf = o.get("rtf");
+  if (rtf.empty()) {
+    print_tables();
+    return 0;
+  }
+  const auto writing = std::chrono::steady_clock::now();
+  const int status = write_document(list.report_id, rtf);
+  if (times) std::cout << "fill " << filled << " s\nwrite " << seconds_since(writing) << " s\n";
+  return status;
+}
+
+// ---- letters ----------------------------------------------------------------------------------
+
+namespace {
+
+rt::core::DayNumber day_option(const Options& o, const std::string& name, rt::core::DayNumber fallback) {
+  const std::string v = o.get(name);
+  if (v.empty()) return fallback;
+  const rt::core::DayNumber day = rt::core::stod(v);
+  if (v.size() != 8 || day == 0) throw UsageError("--" + name + " is yyyymmdd");
+  return day;
+}
+
+//! The codes of `--partners`: every partner of vsz for "all".
+std::vector<std::string> partner_codes(const std::string& given) {
+  std::vector<std::string> codes;
+  if (given.empty() || given == "all") {
+    framework::OwnerScope tables("POSTTOOL.LETTERS");
+    WorkArea& vsz = tables.open("vsz", framework::data_state().PATH1, "PT_VSZ");
+    for (vsz.go_top(); !vsz.eof(); vsz.skip())
+      if (!vsz.deleted()) codes.push_back(field(vsz, "KOD"));
+    return codes;
+  }
+  std::string code;
+  for (const char c : given + ",") {
+    if (c != ',') {
+      code += c;
+      continue;
+    }
+    if (!code.empty()) codes.push_back(rt::core::utf8_to_cp852(code));
+    code.clear();
+  }
+  return codes;
+}
+
+ledger::LetterFilter filter_of(const std::string& name) {
+  if (name == "rendezetlen") return ledger::LetterFilter::rendezetlen;
+  if (name == "rendezett") return ledger::LetterFilter::rendezett;
+  if (name == "osszes") return ledger::LetterFilter::osszes;
+  throw UsageError("--filter is rendezetlen, rendezett or osszes");
+}
+
+}  // namespace
+
+int letters(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool times = take_flag(args, "--times");
+  const char* usage =
+      "letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|rendezett|osszes "
+      "--threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE] [--times]";
+  if (args.empty()) throw UsageError(usage);
+  HeadlessStation station = station_on(args[0]);
+  const Options o = parse(args, 1);
+  ledger::LetterAnswers answers;
+  answers.fordulonap = day_option(o, "date", 0);
+  if (answers.fordulonap == 0) throw UsageError(usage);
+  answers.partners = partner_codes(o.get("partners"));
+  answers.threshold = whole(o, "threshold", 1, 0, 99999);
+  answers.settled = yes(o, "settled", false) ? "I" : "N";
+  answers.levdat = day_option(o, "letter-date", rt::core::today());
+
+  const auto collecting = std::chrono::steady_clock::now();
+  ledger::LetterCollection collection;
+  const std::string message = ledger::FLEV_KIGYUJT(collection, answers);
+  if (!message.empty()) {
+    std::cerr << rt::core::cp852_to_utf8(message) << '\n';
+    return 1;
+  }
+  if (!o.get("filter").empty()) ledger::CEGSZURES_ALKALMAZ(collection, filter_of(o.get("filter")), answers.threshold);
+  const double collected = seconds_since(collecting);
+
+  for (const reports::LetterPartner& p : collection.CEGEK)
+    std::cout << "CEGEK," << csv(p.code) << ',' << csv(p.currency.value_or("")) << ','
+              << (p.currency ? number_text(p.invoiced) + ',' + number_text(p.settled) : std::string(",")) << ','
+              << csv(p.mark) << '\n';
+  for (const reports::LetterPartner& p : collection.CEGEK)
+    for (const ledger::LetterInvoice& r : collection.invoices(p.code))
+      std::cout << "SZLA," << csv(r.cegkod) << ',' << csv(r.hivszam) << ',' << csv(r.jel) << ','
+                << number_text(r.ertek1) << ',' << number_text(r.ertek2) << ',' << csv(r.dnem) << ',' << csv(r.jel1)
+                << '\n';
+
+  const ledger::LetterTables tables;
+  const reports::LetterRun run = ledger::letter_run(collection, answers);
+  const std::string rtf = o.get("rtf");
+  if (rtf.empty()) {
+    const std::vector<std::string> missing =
+        reports::each_letter(run, [&](int number, const reports::LetterPartner& who, const reports::LetterData&) {
+          if (who.currency) {
+            const reports::LetterReport balance = run.CEGEGYENLEGTABLA(number);
+            std::cout << "FLEVELEG," << csv(who.code) << '\n';
+            print_rows();
+            framework::LISTATABLAZARAS(balance.owner, balance.prefix);
+          }
+          const reports::LetterReport invoices = run.CEGSZAMLAI(number);
+          std::cout << "FLEVELSZ," << csv(who.code) << '\n';
+          print_rows();
+          framework::LISTATABLAZARAS(invoices.owner, invoices.prefix);
+        });
+    for (const std::string& code : missing) std::cerr << "no letter, partner missing: " << csv(code) << '\n';
+    return 0;
+  }
+  const auto writing = std::chrono::steady_clock::now();
+  const reports::RtfOutcome outcome = reports::write_rtf_document(reports::kLetterDocument, rtf, &run);
+  if (times) std::cout << "collect " << collected << " s\nwrite " << seconds_since(writing) << " s\n";
+  for (const std::string& code : outcome.missing_partners) std::cerr << "no letter, partner missing: " << csv(code) << '\n';
+  if (outcome.ok()) return 0;
+  std::cerr << "cannot write " << rtf;
+  if (!outcome.reason.empty()) std::cerr << ": " << rt::core::cp852_to_utf8(outcome.reason);
+  std::cerr << '\n';
+  return 1;
 }
 
 // ---- export -----------------------------------------------------------------------------------
@@ -302,14 +523,42 @@ std::string plain(const std::string& cp852) {
   return s;
 }
 
+//! A tag value as the journal format reads it: a comma would end it.
+std::string tag_value(const std::string& cp852) {
+  std::string v = plain(cp852);
+  for (char& c : v)
+    if (c == ',') c = ' ';
+  return rt::core::alltrim(v);
+}
+
+//! The entry's tags (rule 5): the partner, the reference and the journal kind, each when set.
+std::string entry_tags(WorkArea& tetel) {
+  std::string out;
+  const std::string naplo = rt::core::upper(field(tetel, "NAPLO"));
+  const std::pair<const char*, std::string> values[] = {
+      {"partner", tag_value(rt::core::upper(tetel.get("KOD").as_text()))},
+      {"ref", tag_value(tetel.get("HIVSZAM").as_text())},
+      {"kind", naplo.empty() ? std::string() : naplo.substr(0, 1)}};
+  for (const auto& [name, value] : values) {
+    if (value.empty()) continue;
+    out += out.empty() ? "  ; " : ", ";
+    out += std::string(name) + ":" + value;
+  }
+  return out;
+}
+
 }  // namespace
 
-int export_journal(const std::vector<std::string>& args) {
+int export_journal(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool tags = take_flag(args, "--tags");
   if (args.empty()) throw UsageError("export CO --journal-file FILE");
   HeadlessStation station = station_on(args[0]);
   const Options o = parse(args, 1);
   const std::string file = o.get("journal-file");
   if (file.empty()) throw UsageError("export needs --journal-file FILE");
+  const std::string date_field = o.get("date", "konyveles");
+  if (date_field != "konyveles" && date_field != "kelte") throw UsageError("--date is konyveles or kelte");
 
   std::map<std::string, std::vector<Posting>> lines;  // by entry id
   for (const auto& [table, sign] : {std::pair{"tart", 1.0}, std::pair{"kov", -1.0}})
@@ -318,13 +567,13 @@ int export_journal(const std::vector<std::string>& args) {
       if (!id.empty()) lines[id].push_back({plain(a.get("SZAMLA").as_text()), sign * a.get("ERTEK").as_number()});
     });
   struct Header {
-    std::string date, text, type;
+    std::string date, text, type, tags;
   };
   std::map<std::string, Header> entries;
   long undated = 0;
   scan("tetel", [&](WorkArea& a) {
     const std::string id = field(a, "TAZON");
-    const std::string date = field(a, "KONYVELES");
+    const std::string date = field(a, date_field == "kelte" ? "KELTE" : "KONYVELES");
     if (id.empty()) return;
     if (date.size() != 8) {
       ++undated;
@@ -332,7 +581,7 @@ int export_journal(const std::vector<std::string>& args) {
     }
     const std::string type = field(a, "KONYVTIPUS");
     entries[id] = {date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2), plain(a.get("SZOVEG").as_text()),
-                   type.empty() ? "S" : type};
+                   type.empty() ? "S" : type, tags ? entry_tags(a) : std::string()};
   });
 
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -341,7 +590,8 @@ int export_journal(const std::vector<std::string>& args) {
   for (const auto& [id, header] : entries) {
     // The entry type is the transaction's code, so that the ledger tools can select the
     // opening ("N") and closing ("Z") postings; the id leads the description.
-    out << header.date << " (" << header.type << ") " << id << (header.text.empty() ? "" : " ") << header.text << '\n';
+    out << header.date << " (" << header.type << ") " << id << (header.text.empty() ? "" : " ") << header.text
+        << header.tags << '\n';
     const auto it = lines.find(id);
     if (it != lines.end()) {
       double sum = 0;

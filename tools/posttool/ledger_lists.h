@@ -8,7 +8,10 @@
 //   posttool report CO hpjel --accounts CODE,... --from yyyymmdd --to yyyymmdd [--lang 0|1|2]
 //   posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]
 //                   [--side B|E|O] [--lang 0|1|2]
-//   posttool export CO --journal-file FILE
+//   posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd
+//   posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd
+//                   --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]
+//   posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]
 //
 //   Rule 1: report runs the list's middle stage on its answers as the dialogue would hand them
 //           over, prints the report tables as CSV and deletes them: first the lines HEADER2,
@@ -27,7 +30,17 @@
 //           accounts' true balances.
 //   Rule 4: lines whose entry header is missing are left out of the export, as the lists
 //           leave them out; standard error counts them.
-//   Rule 5: szlalist takes the invoice quick search's values as its form hands them over: a
+//   Rule 5: a check list that its refusal ends (no customer or supplier account, no partner)
+//           prints the message on standard error and no rows, and exits 0.
+//   Rule 6: the project lists take the project of --tema (temafok every one given, in that
+//           order), --basis 1 the document date or 2 the posting date, and of --accounts the
+//           codes of classes 5, 8 and 9 ("all": every such leaf); temaresult always lists the
+//           classes 5, 8 and 9. temafok's note on subdivided accounts goes to standard error.
+//   Rule 7: "--date kelte" dates each transaction by its document date in place of its posting
+//           date; "--tags" adds the tags "partner:" (upper case), "ref:" and "kind:" (the
+//           journal kind), each when set, so the tools can pivot on them. Without them the
+//           file is as before.
+//   Rule 8: szlalist takes the invoice quick search's values as its form hands them over: a
 //           range missing one end takes the other; no date, partner or value is refused.
 #pragma once
 
@@ -36,8 +49,21 @@
 
 namespace posttool {
 
-//! `posttool report` (rule 1); throws UsageError or Refused as main.cpp expects.
+//! `posttool report` (rule 1); throws UsageError or Refused as main.cpp expects. With
+//! `--rtf FILE` the filled tables go into the RTF document F2 writes, without the name window;
+//! exit 1 with the reason when it cannot be written; `--times` prints fill and write apart.
 int report(const std::vector<std::string>& args);
+
+//! `posttool manual CO --rtf FILE`: the program folder's manual as the RTF document.
+int manual(const std::vector<std::string>& args);
+
+//! `posttool letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|
+//! rendezett|osszes --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE]
+//! [--times]`: the balance letters' collection and filter without a screen; prints every CEGEK
+//! entry and `szla` row, then for each marked partner its balance and invoice tables in
+//! report's CSV form; with --rtf the letters' document. The collection's message goes to
+//! standard error with exit 1.
+int letters(const std::vector<std::string>& args);
 
 //! `posttool export` (rules 3 and 4).
 int export_journal(const std::vector<std::string>& args);

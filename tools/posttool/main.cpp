@@ -17,7 +17,9 @@
 //   posttool settle CO ID --naplo JOURNAL --szamla CASH --bev INCOME --raf EXPENSE
 //   posttool account CO NUMBER NAME         (crash_scenarios.h)
 //   posttool voucher CO --journal P00 --desk 01 --side K|B --number N
-//   posttool report CO LIST [answers]       (ledger_lists.h)
+//   posttool report CO LIST [answers] [--rtf FILE [--times]]  (ledger_lists.h)
+//   posttool manual CO --rtf FILE           (ledger_lists.h)
+//   posttool letters CO --date yyyymmdd ... (ledger_lists.h)
 //   posttool export CO --journal-file FILE  (ledger_lists.h)
 //   posttool vat CO collect|drop [...]      (vat.h)
 //   posttool year CO YEAR lock D|unlock|delete-opening|leave  (yearend_list.h)
@@ -26,6 +28,12 @@
 //   posttool open CO YEAR --date D [--journal J]  (yearend_open.h)
 //   posttool archive CO YEAR --without-backup (yearend_archive.h)
 //   posttool check CO [--version] [--times] (check.h)
+//   posttool invoices FILE --count N [...]  (szlaimport.h)
+//   posttool import CO FILE --journal J [...] (szlaimport.h)
+//   posttool start CO YEAR
+//   posttool opening CO add --kelte D [--konyveles --szoveg --bizszam --journal J] --t ... --k ...
+//   posttool opening CO lines ID --t ... --k ... | delete ID | list
+//   posttool nyitoanal CO add E|S ... | line ID ... | change ID ... | delete ID [LINE]
 //
 //   Rule 1: CO is the company folder; its parent is the program folder. Missing indexes are
 //           built on open from the catalogue, as the program does.
@@ -40,6 +48,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <cmath>
 #include <optional>
 #include <exception>
@@ -52,6 +62,9 @@
 #include <vector>
 
 #include "check.h"
+#include "closing/zaras_indulo.h"
+#include "closing/zaras_nyitoanal.h"
+#include "closing/zaras_zar.h"
 #include "command.h"
 #include "backup.h"
 #include "gen.h"
@@ -81,6 +94,7 @@
 #include "services/ujfokpr_jog.h"
 #include "shell/index.h"
 #include "soak.h"
+#include "szlaimport.h"
 #include "station.h"
 #include "yearend_archive.h"
 #include "yearend_close.h"
@@ -177,15 +191,7 @@ std::vector<posting::KontirSor> kontir_of(const Options& o) {
   return k;
 }
 
-//! A message of the posting code in UTF-8 on standard error, ";" and CR LF as line breaks.
-void to_stderr(const std::string& message) {
-  std::string text = to_utf8(message);
-  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
-  for (char& c : text)
-    if (c == ';') c = '\n';
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  std::cerr << text << '\n';
-}
+using posttool::to_stderr;
 
 //! The screen underneath the run: whenever the posting code waits for the user (a note it
 //! shows), the text that came up since the last wait goes to standard error in UTF-8 and the
@@ -297,6 +303,9 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
+  // The year an opening or closing entry is listed for is worked out before the first write,
+  // so a company whose balance day cannot be read stops with nothing written.
+  const std::string ev = konyvtipus == "S" ? std::string() : services::UZLETIEV(f.konyveles);
   if (!posting::FEJTAROL(f, k, to_stderr)) return std::nullopt;
   const std::string id = f.tazon;
 
@@ -318,14 +327,7 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
     // Every opening and closing entry is listed for the business year of its posting date, as
     // the year's opening and closing list theirs.
     WorkArea& ev_azon = tables.open("ev_azon");
-    rt::dbf::workspace().select(ev_azon.number());
-    framework::ADD_REC();
-    framework::REC_LOCK();
-    ev_azon.put("EV", Value(services::UZLETIEV(f.konyveles)));
-    ev_azon.put("JEL", Value::number(konyvtipus == "N" ? 1 : 2));
-    ev_azon.put("TAZON", Value(id));
-    ev_azon.commit();
-    ev_azon.unlock();
+    closing::append_whole(ev_azon, {{"EV", Value(ev)}, {"JEL", Value::number(konyvtipus == "N" ? 1 : 2)}, {"TAZON", Value(id)}});
   }
   // The entry's own rates: booking ("1") and central bank ("2"), dated by performance or document date.
   WorkArea& arfolyam = tables.open("arfolyam");
@@ -398,6 +400,52 @@ void name_from_template(const Template& t, const std::string& id) {
   tetel.unlock();
 }
 
+//! The project shares of one line: --tema ACC/T|K/PROJECT=AMOUNT, grouped by account and side.
+struct LineShares {
+  std::string account;  //!< 852, trimmed
+  char side = 'T';
+  std::vector<posting::TemaResz> shares;
+};
+std::vector<LineShares> shares_of(const Options& o) {
+  std::vector<LineShares> out;
+  for (const std::string& text : o.tema) {
+    const auto first = text.find('/'), second = text.find('/', first == std::string::npos ? 0 : first + 1);
+    const auto eq = text.find('=', second == std::string::npos ? 0 : second + 1);
+    if (first == std::string::npos || second != first + 2 || eq == std::string::npos || first == 0 || eq == second + 1)
+      throw UsageError("a project share is ACC/T|K/PROJECT=AMOUNT: " + text);
+    const char side = static_cast<char>(std::toupper(static_cast<unsigned char>(text[first + 1])));
+    if (side != 'T' && side != 'K') throw UsageError("a project share is ACC/T|K/PROJECT=AMOUNT: " + text);
+    const std::string account = alltrim(to852(text.substr(0, first)));
+    const posting::TemaResz share{rt::core::upper(to852(text.substr(second + 1, eq - second - 1))),
+                                  amount_of(text.substr(eq + 1), text)};
+    auto at = std::find_if(out.begin(), out.end(),
+                           [&](const LineShares& l) { return l.account == account && l.side == side; });
+    if (at == out.end()) at = out.insert(out.end(), LineShares{account, side, {}});
+    at->shares.push_back(share);
+  }
+  return out;
+}
+
+//! The refusal of the cost-object window for `shares` against the entry's lines, or of a
+//! project the company lacks; none when every share may be written.
+std::optional<std::string> shares_refused(const std::vector<LineShares>& shares,
+                                          const std::vector<posting::KontirSor>& kontir) {
+  framework::OwnerScope tables("POSTTOOL.TEMA");
+  WorkArea& temaszam = tables.open("temaszam", {}, "PT_TEMASZAM");
+  framework::area_index(temaszam).set_order("kod");
+  for (const LineShares& l : shares) {
+    double line_ft = 0;
+    for (const posting::KontirSor& r : kontir) {
+      if (alltrim(l.side == 'T' ? r.tart_szamla : r.kov_szamla) == l.account) line_ft += l.side == 'T' ? r.tart_ft : r.kov_ft;
+    }
+    if (const std::optional<std::string> hiba = posting::TEMA_HIBA(l.account, line_ft, l.shares)) return to_utf8(*hiba);
+    for (const posting::TemaResz& r : l.shares)
+      if (!framework::area_index(temaszam).seek(rt::core::padr(alltrim(r.temaszam), 10), true) || temaszam.eof())
+        return "no project " + to_utf8(alltrim(r.temaszam));
+  }
+  return std::nullopt;
+}
+
 //! The lines of the entry in hand: the template's, then those given; the main amount split
 //! when asked; the entry check of `kind`; the writer. A refusal deletes a new entry again
 //! (`fresh`), whose id stays used, and ends with exit 1.
@@ -424,9 +472,13 @@ void post(const Options& o, posting::PostingState& state, int kind, const std::o
     if (!posting::FOOSSZEG(posting::KontirHely{}, "HUF", amount, false, to_stderr)) refuse("the main amount was not split");
   }
   if (const std::optional<std::string> hiba = posting::KONTIR_HIBA(state.KONTIR)) refuse(to_utf8(*hiba));
+  const std::vector<LineShares> shares = shares_of(o);
+  if (const std::optional<std::string> hiba = shares_refused(shares, state.KONTIR)) refuse(*hiba);
   const std::string result = posting::KILEPELL(kind, tool_felulet());
   if (result != "ok") refuse("the entry check ended with " + result);
   if (!posting::KONTIRFELIR()) throw Refused("the entry was deleted meanwhile");
+  for (const LineShares& l : shares)
+    if (!posting::TEMA_FELIR(id, l.account, l.side, l.shares)) throw Refused("the entry was deleted meanwhile");
 }
 
 //! Lines given only by value: unequal sides are refused before a new entry takes its id.
@@ -448,6 +500,7 @@ int add(const std::vector<std::string>& args) {
   Company company(args[0]);
   const Options o = parse(args, 1);
   precheck(o);
+  shares_of(o);  // a malformed share is refused before the header takes an id
   const auto journal = o.single.find("journal");
   const std::optional<Template> t =
       template_of(o, to852(rt::core::upper(journal == o.single.end() ? std::string() : journal->second)));
@@ -653,27 +706,232 @@ int voucher(const std::vector<std::string>& args) {
   return 0;
 }
 
+// ---- The first opening balance -------------------------------------------------------------------
+
+//! start CO YEAR: the start year made, or changed while no ordinary posting exists; the year and
+//! its first day printed.
+int start(const std::vector<std::string>& args) {
+  if (args.size() != 2) throw UsageError("start CO YEAR");
+  Company company(args[0]);
+  closing::mend_start_year();
+  const closing::StartYear found = closing::start_year();
+  if (!found.refusal.empty()) throw Refused(to_utf8(found.refusal));
+  if (!closing::start_year_valid(args[1])) throw Refused("Hibás év: " + args[1]);
+  const int year = std::atoi(args[1].c_str());
+  std::string ev = found.ev;
+  if (ev.empty()) {
+    ev = closing::make_start_year(year);
+  } else if (ev != args[1]) {
+    if (const std::string refusal = closing::change_start_year_refusal(year); !refusal.empty()) throw Refused(to_utf8(refusal));
+    closing::change_start_year(year);
+    ev = args[1];
+  }
+  std::cout << ev << ' ' << closing::ELSO_NAP(std::atoi(ev.c_str())) << '\n';
+  return 0;
+}
+
+//! The start year an opening posting belongs to; refused when there is none.
+std::string opening_year() {
+  const closing::StartYear found = closing::start_year();
+  if (!found.refusal.empty()) throw Refused(to_utf8(found.refusal));
+  if (found.ev.empty()) throw Refused("the company has no start year (posttool start)");
+  return found.ev;
+}
+
+//! The exit check of opening lines, refused with its texts on standard error.
+void check_opening(const std::vector<posting::KontirSor>& lines, const std::function<void()>& on_refusal) {
+  const closing::LinesVerdict v = closing::check_opening_lines(lines);
+  if (v.kind == closing::LinesVerdict::Kind::ok) return;
+  on_refusal();
+  if (v.kind == closing::LinesVerdict::Kind::empty) throw Refused("the posting has no lines");
+  to_stderr(v.text);
+  throw Refused("the lines were refused");
+}
+
+//! opening CO add|lines|delete|list: the list of opening postings without its screen.
+int opening(const std::vector<std::string>& args) {
+  if (args.size() < 2) throw UsageError("opening CO add|lines|delete|list ...");
+  Company company(args[0]);
+  const std::string& what = args[1];
+  const std::string ev = opening_year();
+  closing::OpeningVisit visit;
+  if (what == "list") {
+    if (args.size() != 2) throw UsageError("opening CO list");
+    std::cout << "Azon.,Kelte,Könyvelés,Esemény,Bizonylat szám\n";
+    for (const closing::OpeningRow& r : closing::opening_postings(ev))
+      std::cout << r.tazon << ',' << r.kelte << ',' << r.konyveles << ',' << posttool::csv(rt::core::left(r.szoveg, 20)) << ','
+                << posttool::csv(r.bizszam) << '\n';
+    return 0;
+  }
+  if (what == "delete") {
+    if (args.size() != 3) throw UsageError("opening CO delete ID");
+    if (!closing::delete_opening_posting(rt::core::padr(args[2], 6))) throw Refused("no opening posting " + args[2]);
+    visit.made(rt::core::padr(args[2], 6), "");
+    visit.deleted(rt::core::padr(args[2], 6));
+    closing::leave_opening_list(ev, visit);
+    return 0;
+  }
+  if (what == "lines") {
+    if (args.size() < 3) throw UsageError("opening CO lines ID --t ... --k ...");
+    const std::string id = rt::core::padr(args[2], 6);
+    const std::vector<closing::OpeningRow> rows = closing::opening_postings(ev);
+    if (!std::any_of(rows.begin(), rows.end(), [&](const closing::OpeningRow& r) { return r.tazon == id; }))
+      throw Refused("no opening posting " + args[2]);
+    const std::vector<posting::KontirSor> lines = kontir_of(parse(args, 3));
+    closing::mark_opening_accounts(true);
+    check_opening(lines, [&] { closing::leave_opening_list(ev, visit); });
+    if (!closing::store_opening_lines(id, lines)) throw Refused(to_utf8(std::string(posting::kTorolveMeanwhile)));
+    closing::leave_opening_list(ev, visit);
+    return 0;
+  }
+  if (what != "add") throw UsageError("opening CO add|lines|delete|list ...");
+  const Options o = parse(args, 2);
+  closing::OpeningHeader h{o.get("kelte"), o.get("konyveles", o.get("kelte")), to852(o.get("szoveg")), to852(o.get("bizszam"))};
+  const closing::Verdict verdict = closing::check_opening_header(h, ev);
+  for (const std::string& w : verdict.warnings) to_stderr(w);
+  if (!verdict.ok()) {
+    for (const std::string& r : verdict.refusals) to_stderr(r);
+    throw Refused("the header was refused");
+  }
+  std::string naplo = to852(rt::core::upper(o.get("journal")));
+  if (naplo.empty()) naplo = closing::single_general_journal().value_or("");
+  if (naplo.empty()) throw Refused("Nem választott Vegyes naplót!");
+  const std::vector<posting::KontirSor> lines = kontir_of(o);
+  closing::mark_opening_accounts(true);
+  const std::string id = closing::new_opening_posting(naplo, ev, h);
+  visit.made(id, h.kelte);
+  check_opening(lines, [&] {
+    closing::delete_opening_posting(id);
+    visit.deleted(id);
+    closing::leave_opening_list(ev, visit);
+    std::cerr << "posttool: opening posting " << id << " deleted again\n";
+  });
+  if (!closing::store_opening_lines(id, lines)) throw Refused(to_utf8(std::string(posting::kTorolveMeanwhile)));
+  closing::leave_opening_list(ev, visit);
+  std::cout << id << '\n';
+  return 0;
+}
+
+// ---- The opening analytics -------------------------------------------------------------------------
+
+//! Warnings on standard error; refusals too, then the command is refused.
+void tell(const closing::Verdict& v, const std::string& what) {
+  for (const std::string& w : v.warnings) to_stderr(w);
+  if (v.ok()) return;
+  for (const std::string& r : v.refusals) to_stderr(r);
+  throw Refused(what + " was refused");
+}
+
+double number_of(const Options& o, const std::string& name, double fallback) {
+  const std::string v = o.get(name);
+  return v.empty() ? fallback : amount_of(v, "--" + name + " " + v);
+}
+
+//! The invoice options over `inv` (a change keeps what is not given).
+void invoice_options(const Options& o, closing::OpeningInvoice& inv) {
+  const auto set = [&o](const std::string& name, std::string& field, bool upper = false) {
+    if (!o.single.contains(name)) return;
+    field = to852(o.get(name));
+    if (upper) field = rt::core::upper(field);
+  };
+  set("kelte", inv.kelte);
+  set("konyveles", inv.konyveles);
+  set("teljdat", inv.teljdat);
+  set("fizhat", inv.fizhat);
+  set("fizmod", inv.fizmod, true);
+  set("szoveg", inv.szoveg);
+  set("bizszam", inv.bizszam);
+  set("hivszam", inv.hivszam, true);
+  set("partner", inv.kod, true);
+  set("szamla", inv.szamla, true);
+  set("dnem", inv.dnem, true);
+  set("pforg", inv.pforg, true);
+  inv.arf = number_of(o, "arf", inv.arf);
+  inv.kiegy = number_of(o, "kiegy", inv.kiegy);
+  inv.dkiegy = number_of(o, "dkiegy", inv.dkiegy);
+  inv.arfkulonb = number_of(o, "arfkulonb", inv.arfkulonb);
+  inv.pf_afa = number_of(o, "pfafa", inv.pf_afa);
+}
+
+//! nyitoanal CO add|line|change|delete: the opening invoices and their lines without a screen.
+int nyitoanal(const std::vector<std::string>& args) {
+  if (args.size() < 3) throw UsageError("nyitoanal CO add|line|change|delete ...");
+  Company company(args[0]);
+  const std::string& what = args[1];
+  const auto invoice = [](const std::string& id) {
+    std::optional<closing::OpeningInvoice> inv = closing::opening_invoice(rt::core::padr(id, 6));
+    if (!inv) throw Refused("no opening invoice " + id);
+    return *inv;
+  };
+  const auto refused_if = [](const std::string& refusal) {
+    if (refusal.empty()) return;
+    to_stderr(refusal);
+    throw Refused("refused");
+  };
+  if (what == "add" || what == "change") {
+    closing::OpeningInvoice inv;
+    if (what == "add") inv.v_sz = rt::core::upper(args[2]);
+    else inv = invoice(args[2]);
+    invoice_options(parse(args, 3), inv);
+    tell(closing::check_opening_invoice(inv), "the invoice");
+    refused_if(closing::save_opening_invoice(inv));
+    if (what == "add") std::cout << inv.ny_fejazon << '\n';
+    return 0;
+  }
+  if (what == "line") {
+    const closing::OpeningInvoice inv = invoice(args[2]);
+    const Options o = parse(args, 3);
+    closing::OpeningInvoiceLine line;
+    line.afamod = rt::core::upper(o.get("afamod"));
+    line.afakulcs = rt::core::upper(o.get("afakulcs", line.afakulcs));
+    line.t_afakulcs = rt::core::upper(o.get("tafakulcs"));
+    for (std::string rows = o.get("afasor"); !rows.empty();) {
+      const std::size_t comma = rows.find(',');
+      line.afasor.push_back(rt::core::padr(rows.substr(0, comma), 4));
+      rows = comma == std::string::npos ? "" : rows.substr(comma + 1);
+    }
+    line.netto = number_of(o, "netto", 0);
+    line.afa = number_of(o, "afa", 0);
+    line.dnetto = number_of(o, "dnetto", 0);
+    line.dafa = number_of(o, "dafa", 0);
+    tell(closing::check_opening_line(inv, line), "the line");
+    refused_if(closing::save_opening_line(inv.ny_fejazon, line));
+    std::cout << line.ny_tetazon << '\n';
+    return 0;
+  }
+  if (what == "delete") {
+    if (args.size() > 4) throw UsageError("nyitoanal CO delete ID [LINE]");
+    if (args.size() == 4) refused_if(closing::delete_opening_line(rt::core::padr(args[2], 6), args[3]));
+    else refused_if(closing::delete_opening_invoice(rt::core::padr(args[2], 6)));
+    return 0;
+  }
+  throw UsageError("nyitoanal CO add|line|change|delete ...");
+}
+
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&);
 };
 const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove}, {"show", show}, {"verify", verify},
                             {"reverse", reverse}, {"move", move}, {"gen", posttool::gen},
-                            {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report},
+                            {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report}, {"manual", posttool::manual},
+                            {"letters", posttool::letters},
                             {"export", posttool::export_journal}, {"vat", posttool::vat_command},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
                             {"close", posttool::close_year}, {"open", posttool::open_year},
                             {"archive", posttool::archive_year}, {"check", posttool::check_command},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
-                            {"account", account}, {"voucher", voucher}};
+                            {"account", account}, {"invoices", posttool::invoices_command},
+                            {"import", posttool::import_command}, {"start", start}, {"opening", opening},
+                            {"nyitoanal", nyitoanal}, {"voucher", voucher}};
 
 int usage() {
   std::cerr << "usage:\n"
                "  posttool add CO --journal V00 --kelte yyyymmdd [--konyveles --teljdat --afadat --fizhat --fizmod\n"
                "           --szoveg --bizszam --hivszam --partner --afamod --afakulcs --tafakulcs --afasor R1,R2,R3\n"
                "           --pforg --biztip --dnem --rate --mnbrate --konyvtipus N|Z] [--template CODE] [--main AMOUNT]\n"
-               "           --t ACC=HUF[/CUR] ... --k ACC=HUF[/CUR] ...\n"
-               "  posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ...\n"
+               "           --t ACC=HUF[/CUR] ... --k ACC=HUF[/CUR] ... [--tema ACC/T|K/PROJECT=AMOUNT ...]\n"
+               "  posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ... [--tema ACC/T|K/PROJECT=AMOUNT ...]\n"
                "  posttool delete CO ID\n"
                "  posttool show CO ID\n"
                "  posttool reverse CO ID --kelte yyyymmdd --konyveles yyyymmdd [--teljdat --afadat --bizszam --hivszam]\n"
@@ -688,11 +946,17 @@ int usage() {
                "  posttool report CO fkarton|dfkarton|fkiv|specfkiv|fkivdev --from yyyymmdd --to yyyymmdd\n"
                "           [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|bizkelte|konyveles]\n"
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
-               "           [--dnem CUR] [--lang 0|1|2]\n"
+               "           [--dnem CUR] [--lang 0|1|2] [--rtf FILE [--times]]\n"
+               "  posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd\n"
+               "  posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd\n"
+               "           --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]\n"
+               "  posttool manual CO --rtf FILE\n"
+               "  posttool letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|rendezett|osszes\n"
+               "                   --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE] [--times]\n"
                "  posttool report CO hpjel --accounts CODE,... --from yyyymmdd --to yyyymmdd [--lang 0|1|2]\n"
                "  posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]\n"
                "           [--side B|E|O] [--lang 0|1|2]\n"
-               "  posttool export CO --journal-file FILE\n"
+               "  posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]\n"
                "  posttool vat CO collect [--today yyyymmdd] [--first yyyymm] [--last yyyymm] [--start I|N]\n"
                "  posttool vat CO drop\n"
                "  posttool year CO YEAR lock yyyymmdd|unlock|delete-opening|leave\n"
@@ -701,14 +965,29 @@ int usage() {
                "  posttool close CO YEAR --kelte yyyymmdd [--method 1|2|3|4] [--target COST=ACC ...] [--journal J]\n"
                "           [--lock yyyymmdd]\n"
                "  posttool open CO YEAR --date yyyymmdd [--journal J]\n"
+               "  posttool start CO YEAR\n"
+               "  posttool opening CO add --kelte yyyymmdd [--konyveles --szoveg --bizszam --journal J] --t ACC=HUF ... --k ...\n"
+               "  posttool opening CO lines ID --t ACC=HUF ... --k ...\n"
+               "  posttool opening CO delete ID\n"
+               "  posttool opening CO list\n"
+               "  posttool nyitoanal CO add E|S --kelte D --hivszam R --partner P --szamla A [--konyveles --teljdat --fizhat\n"
+               "           --fizmod --szoveg --bizszam --pforg --dnem --arf --kiegy --dkiegy --arfkulonb --pfafa]\n"
+               "  posttool nyitoanal CO line ID --afamod C --afakulcs K [--tafakulcs K --afasor R1,R2,R3] --netto X --afa X\n"
+               "           [--dnetto X --dafa X]\n"
+               "  posttool nyitoanal CO change ID [...] | delete ID [LINE]\n"
                "  posttool archive CO YEAR --without-backup\n"
                "  posttool backup CO [--drive X] [--archive YEAR]\n"
                "  posttool restore CO ZIP [--as CODE NAME | --query] [--times]\n"
+               "  posttool invoices FILE --count N [--seed S] [--items MIN-MAX] [--buyers B] [--currency-share P]\n"
+               "           [--credit-share P]\n"
+               "  posttool import CO FILE --journal J [--date yyyymmdd] [--list] [--only POS,...] [--kkod CODE]\n"
+               "           [--afamod CAT] [--rate R] [--mnbrate R] [--fizmod C]\n"
                "\n"
                "  A line is ACC=HUF[/CUR], or ACC%PERCENT for its share of the main amount (--main). --template\n"
                "  copies a posting template's lines first. add and lines run the entry check: its messages,\n"
                "  errors and warnings go to standard error; an error or a stop exits 1 and writes no lines (a\n"
-               "  new entry is deleted again); after warnings the entry is saved.\n";
+               "  new entry is deleted again); after warnings the entry is saved. --tema shares a line of\n"
+               "  classes 5, 8, 9 among projects as the line editor's cost objects do, with their refusals.\n";
   return 2;
 }
 

@@ -14,8 +14,13 @@
 //           the entries whose deletion takes the base with them.
 //   Rule 5: the tables are opened read-only: a writable open mends what it meets (an append
 //           cut short, a dead appender's record), and the check must show what was left.
+//   Rule 7: an entry carrying an import id that no `v_szlafej` row holds is an invoice import
+//           cut short (or the deletion of an imported entry cut short): "import cut short".
 //   Rule 6: the marker of a subdivision still standing is a finding (services/alabontas.h):
 //           its account's lines may lie on both accounts until the database check finishes it.
+//   Rule 7: the opening invoices keep their own rules (closing/zaras_nyitoanal.h): one
+//           reference each, a kind, no currency amounts in forints, PF_AFA only under cash
+//           accounting; every line belongs to a live invoice.
 #include "verify.h"
 
 #include <map>
@@ -83,6 +88,8 @@ void year_end_findings(const Entries& entries, std::vector<std::string>& finding
     const std::string id = field(a, "TAZON");
     listed.insert(id);
     if (!entries.count(id)) findings.push_back("year-end row naming no entry," + csv(id) + "," + field(a, "EV"));
+    if (!years.contains(field(a, "EV")))
+      findings.push_back("year-end row of a year without business year," + csv(id) + "," + field(a, "EV"));
     if (field(a, "EV") == last && static_cast<int>(a.get("JEL").as_number()) == 2) closing_of_last.insert(id);
   });
   if (!years.empty()) {
@@ -104,6 +111,34 @@ void year_end_findings(const Entries& entries, std::vector<std::string>& finding
   });
 }
 
+//! Rule 7. An opening invoice has its own reference and a kind; its lines belong to a live
+//! invoice; a forint invoice holds no currency amounts, and only cash accounting accounts VAT
+//! on payments.
+void opening_analytics_findings(std::vector<std::string>& findings) {
+  std::map<std::string, int> references;
+  std::set<std::string> invoices;
+  scan("anal_fej", [&](WorkArea& a) {
+    const std::string id = field(a, "NY_FEJAZON");
+    invoices.insert(id);
+    const std::string reference = rt::core::upper(field(a, "HIVSZAM"));
+    const std::string kind = field(a, "V_SZ");
+    if (reference.empty() || (kind != "E" && kind != "S"))
+      findings.push_back("opening invoice without reference or kind," + csv(id));
+    if (!reference.empty() && ++references[reference] == 2) findings.push_back("opening reference twice," + csv(reference));
+    const std::string dnem = field(a, "DNEM");
+    if ((dnem.empty() || dnem == "HUF") &&
+        (round2(a.get("ARF").as_number()) != 0 || round2(a.get("DKIEGY").as_number()) != 0 ||
+         round2(a.get("ARFKULONB").as_number()) != 0))
+      findings.push_back("forint opening invoice with currency amounts," + csv(id));
+    if (round2(a.get("PF_AFA").as_number()) != 0 && field(a, "PFORG") != "I")
+      findings.push_back("cash-accounting VAT without cash accounting," + csv(id));
+  });
+  scan("anal_tet", [&](WorkArea& a) {
+    const std::string id = field(a, "NY_FEJAZON");
+    if (!invoices.contains(id)) findings.push_back("opening line without invoice," + csv(id) + "," + csv(a.get("NY_TETAZON").as_text()));
+  });
+}
+
 }  // namespace
 
 std::string csv(const std::string& cp852) {
@@ -122,8 +157,10 @@ std::vector<std::string> verify_findings() {
   std::vector<std::string> findings;
   std::map<std::string, Entry> entries;
   std::set<std::string> bases_leant_on;  // upper-cased references
+  std::map<std::string, std::string> imported;  // id -> its import id (rule 7)
   scan("tetel", [&](WorkArea& a) {
     const std::string id = field(a, "TAZON");
+    if (!id.empty() && !field(a, "SZAZON").empty()) imported[id] = field(a, "SZAZON");
     if (id.empty() || field(a, "KONYVELES").empty())
       findings.push_back("header without posting date," + csv(id) + "," + std::to_string(a.recno()));
     if (id.empty()) return;
@@ -207,7 +244,13 @@ std::vector<std::string> verify_findings() {
     if (!ref.empty() && !bases_leant_on.count(rt::core::upper(ref)))
       findings.push_back("advance base without its entry," + csv(ref));
   });
+  // Rule 7.
+  std::set<std::string> invoices;
+  scan("v_szlafej", [&](WorkArea& a) { invoices.insert(field(a, "SZAZON")); });
+  for (const auto& [id, szazon] : imported)
+    if (!invoices.count(szazon)) findings.push_back("import cut short," + csv(id) + "," + csv(szazon));
   year_end_findings(entries, findings);
+  opening_analytics_findings(findings);
   // Rule 6.
   if (const auto cut = services::pending_subdivision())
     findings.push_back("subdivision cut short," + csv(cut->parent) + "," + csv(cut->child));

@@ -6,10 +6,12 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -208,6 +210,76 @@ bool write_file(const Path& p, std::string_view content) {
   if (!out) return false;
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   return static_cast<bool>(out);
+}
+
+
+// ---- ReplacingFile ------------------------------------------------------------------------------
+
+namespace {
+
+// What errno says, as the user reads it after the file's name.
+std::string reason_of(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const Path& target) : target_(resolve(std::filesystem::absolute(target))) {
+  const Path folder = target_.parent_path();
+  const std::string hidden = "." + target_.filename().string() + ".";
+  // Rule 3: what a killed writer of this name left goes now.
+  for (const DirEntry& e : list(folder, hidden + "*"))
+    if (!e.is_dir && e.name.size() > hidden.size()) ::unlink((folder / e.name).c_str());
+  fd_ = create_unique(folder / hidden, 0666, temp_);
+  if (fd_ < 0) {
+    error_ = reason_of(errno);
+    temp_.clear();
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void ReplacingFile::write(std::string_view bytes) {
+  if (!ok()) return;
+  buffer_.append(bytes);
+  if (buffer_.size() >= (1u << 16)) flush();
+}
+
+void ReplacingFile::fail(std::string reason) {
+  if (ok()) error_ = reason.empty() ? reason_of(EIO) : std::move(reason);
+}
+
+bool ReplacingFile::flush() {
+  std::size_t done = 0;
+  while (ok() && done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = reason_of(n < 0 ? errno : ENOSPC);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+  return ok();
+}
+
+bool ReplacingFile::commit() {
+  if (committed_ || fd_ < 0) return committed_;
+  flush();
+  if (ok() && ::fsync(fd_) != 0) error_ = reason_of(errno);
+  const int closed = ::close(fd_);
+  if (ok() && closed != 0) error_ = reason_of(errno);
+  fd_ = -1;
+  if (ok() && ::rename(temp_.c_str(), target_.c_str()) != 0) error_ = reason_of(errno);
+  if (!ok()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  committed_ = true;
+  return true;
 }
 
 }  // namespace rt::core::fs

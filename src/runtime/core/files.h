@@ -60,4 +60,45 @@ std::vector<DirEntry> list(const Path& dir, std::string_view pattern = "*");
 std::optional<std::string> read_file(const Path& p);
 bool write_file(const Path& p, std::string_view content);
 
+//! A whole file written beside its target and put in its place only when it is complete.
+//!
+//!   Rule 1: the bytes go to a hidden temporary file in the target's folder (a "." and the
+//!           target's name, then a unique tail), made by exclusive create with the rights of an
+//!           ordinary new file, so the rename at the end cannot cross file systems.
+//!   Rule 2: commit() renames it onto the target only after every write, the fsync and the
+//!           close succeeded; until then an older file of the name stays as it was.
+//!   Rule 3: a file that is not committed, or whose commit failed, is removed; so is any
+//!           temporary of the same target that a killed writer left, when the next one opens.
+//!   Rule 4: the first failure is kept (error()) and every later write is skipped.
+class ReplacingFile {
+ public:
+  //! Opens the temporary file for `target`; ok() tells whether that succeeded.
+  explicit ReplacingFile(const Path& target);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  //! Why the file could not be made or written; empty while all went well.
+  const std::string& error() const { return error_; }
+  //! The open descriptor of the temporary file (for writers that take one), -1 after a failure.
+  int fd() const { return fd_; }
+  //! Appends bytes (buffered).
+  void write(std::string_view bytes);
+  //! Records a failure of a writer that wrote through fd() itself; the file will not replace.
+  void fail(std::string reason);
+  //! Rule 2: true when the target now holds what was written.
+  bool commit();
+
+ private:
+  bool flush();
+
+  Path target_;
+  std::string temp_;
+  int fd_ = -1;
+  std::string buffer_;
+  std::string error_;
+  bool committed_ = false;
+};
+
 }  // namespace rt::core::fs

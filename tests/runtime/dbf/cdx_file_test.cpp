@@ -462,6 +462,11 @@ TEST_F(CdxTest, DamagedFilesGiveAClearErrorNeverACrashOrHang) {
       {"directory root into the header", [&] { patch(path_, cdx::kHdrRoot, u32le(512)); }},
       {"directory root off a page boundary", [&] { patch(path_, cdx::kHdrRoot, u32le(1024 + 7)); }},
       {"free list outside the file", [&] { patch(path_, cdx::kHdrFree, u32le(size * 4)); }},
+      {"free list's second link outside the file", [&] {
+         // A free page added at the end, linking on far past it.
+         rt::core::fs::write_file(path_, good + u32le(size * 4) + std::string(512 - 4, '\0'));
+         patch(path_, cdx::kHdrFree, u32le(size));
+       }},
       {"root points at a leaf in the middle", [&] { patch(path_, tag, u32le(second_leaf)); }},
       {"child pointer outside the file", [&] {
          std::string be(4, '\0');

@@ -32,11 +32,7 @@ std::filesystem::path numbered(const TempDir& dir, int n, std::vector<int> delet
   return path;
 }
 
-std::vector<std::uint32_t> forward(WorkArea& a) {
-  std::vector<std::uint32_t> seen;
-  for (a.go_top(); !a.eof(); a.skip()) seen.push_back(a.recno());
-  return seen;
-}
+using testing::forward;
 
 std::vector<std::uint32_t> backward(WorkArea& a) {
   std::vector<std::uint32_t> seen;

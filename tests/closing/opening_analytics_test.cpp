@@ -1,0 +1,191 @@
+// The opening customer and supplier invoices through posttool on the posting test company: the
+// invoice's checks and saving rules, one reference per invoice across both kinds and the
+// posted entries, the currency and cash-accounting amounts, the lines' ids and categories, and
+// the deletions a VAT return forbids.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "year_end_fixture.h"
+
+namespace closing {
+namespace {
+
+using OpeningAnalyticsRow = std::map<std::string, std::string>;
+
+class OpeningAnalyticsTest : public closing::testing::YearEndTestOf<posting::testing::PosttoolTest> {
+ protected:
+  OpeningAnalyticsTest() {
+    // The VAT rates are a shared code table of the program folder.
+    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    for (const char* ext : {".dbf", ".fpt", ".cdx"})
+      if (std::filesystem::exists(etalon / (std::string("kodtabla") + ext)))
+        std::filesystem::copy_file(etalon / (std::string("kodtabla") + ext), program_ / "etalon" / (std::string("kodtabla") + ext));
+    clear("anal_fej");
+    clear("anal_tet");
+  }
+  posting::testing::ToolRun tool(const std::string& args) { return posttool("nyitoanal " + co() + " " + args); }
+  //! A new invoice of `kind` with reference `ref` and the further options; its id ("" when refused).
+  std::string invoice(const std::string& kind, const std::string& ref, const std::string& more = "") {
+    const std::string account = kind == "E" ? "311" : "454";
+    const posting::testing::ToolRun r =
+        tool("add " + kind + " --kelte 20241215 --hivszam " + ref + " --partner ADOS --szamla " + account + " " + more);
+    return r.code == 0 ? r.out.substr(0, r.out.find('\n')) : "";
+  }
+  OpeningAnalyticsRow header(const std::string& id) {
+    for (const auto& r : rows("anal_fej"))
+      if (r.at("NY_FEJAZON") == id) return r;
+    return {};
+  }
+  std::vector<std::string> line_ids(const std::string& id) {
+    std::vector<std::string> out;
+    for (const auto& r : rows("anal_tet"))
+      if (r.at("NY_FEJAZON") == id) out.push_back(r.at("NY_TETAZON"));
+    return out;
+  }
+  bool said(const std::string& utf8) { return errors().find(utf8) != std::string::npos; }
+};
+
+TEST_F(OpeningAnalyticsTest, ANewInvoiceTakesItsDefaultsAndItsReferenceInCapitals) {
+  const std::string id = invoice("E", "abc", "--kiegy 27000");
+  ASSERT_FALSE(id.empty()) << errors();
+  const OpeningAnalyticsRow h = header(id);
+  EXPECT_EQ(h.at("V_SZ"), "E");
+  EXPECT_EQ(h.at("HIVSZAM"), "ABC");
+  EXPECT_EQ(h.at("KONYVELES"), "20241215");
+  EXPECT_EQ(h.at("TELJDAT"), "20241215") << "an empty performance date takes the document date";
+  EXPECT_EQ(h.at("DNEM"), "HUF");
+  EXPECT_EQ(h.at("FIZMOD"), "A");
+  EXPECT_EQ(h.at("KOD"), "ADOS");
+  EXPECT_EQ(std::stod(h.at("KIEGY")), 27000);
+  // A supplier account on a customer invoice is only warned.
+  const std::string other = invoice("E", "abd", "--szamla 454");
+  EXPECT_FALSE(other.empty());
+  EXPECT_TRUE(said("Nem vevő típus számlát választott (vagy nincs beállítva a számlakeretben).")) << errors();
+}
+
+TEST_F(OpeningAnalyticsTest, OneReferenceOneInvoiceAcrossKindsAndPostedEntries) {
+  const std::string id = invoice("E", "ABC");
+  ASSERT_FALSE(id.empty()) << errors();
+  entry("000050", "E00", {{"HIVSZAM", "POSTED"}, {"KONYVTIPUS", "S"}});
+  entry("000051", "B00", {{"HIVSZAM", "PAID"}, {"KONYVTIPUS", "S"}});
+  struct Case {
+    std::string kind, ref, message;
+  };
+  const std::vector<Case> refused = {
+      {"S", "abc", "Létező hivatkozás, nem adható."},
+      {"E", "ABC", "Létező hivatkozás, nem adható."},
+      {"E", "posted", "Azonos hivatkozás több helyen."},
+      {"E", "", "Kötelező kitölteni."},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(invoice(c.kind, c.ref.empty() ? "''" : c.ref), "") << c.ref;
+    EXPECT_TRUE(said(c.message)) << c.ref << ": " << errors();
+  }
+  EXPECT_EQ(rows("anal_fej").size(), 1u);
+  EXPECT_FALSE(invoice("S", "paid").empty()) << "a reference only a bank entry carries is free";
+  // Its own reference on a change, also when a posted entry carries it meanwhile.
+  entry("000052", "E00", {{"HIVSZAM", "ABC"}, {"KONYVTIPUS", "S"}});
+  EXPECT_EQ(tool("change " + id + " --hivszam abc --szoveg Másik").code, 0) << errors();
+  EXPECT_EQ(tool("change " + id + " --hivszam posted").code, 1);
+  EXPECT_EQ(header(id).at("HIVSZAM"), "ABC");
+}
+
+TEST_F(OpeningAnalyticsTest, CurrencyAndCashAccountingAmounts) {
+  EXPECT_EQ(invoice("E", "EUR0", "--dnem EUR --arf 0"), "");
+  EXPECT_TRUE(said("Devizás számlánál az árfolyam nem lehet 0.")) << errors();
+  const std::string eur = invoice("E", "EUR1", "--dnem EUR --arf 400 --kiegy 4000 --dkiegy 10 --arfkulonb 5");
+  ASSERT_FALSE(eur.empty()) << errors();
+  ASSERT_EQ(tool("line " + eur + " --afamod EB --afakulcs 27 --netto 40000 --afa 10800 --dnetto 100 --dafa 27").code, 0)
+      << errors();
+  EXPECT_EQ(std::stod(rows("anal_tet").front().at("DAFA")), 27);
+  // Changed to forints: the header's currency amounts and every line's go.
+  ASSERT_EQ(tool("change " + eur + " --dnem HUF").code, 0) << errors();
+  const OpeningAnalyticsRow h = header(eur);
+  for (const char* f : {"ARF", "DKIEGY", "ARFKULONB"}) EXPECT_EQ(std::stod(h.at(f)), 0) << f;
+  EXPECT_EQ(std::stod(rows("anal_tet").front().at("DNETTO")), 0);
+  EXPECT_EQ(std::stod(rows("anal_tet").front().at("DAFA")), 0);
+
+  struct Case {
+    std::string more;
+    bool ok;
+    double pf_afa;
+  };
+  const std::vector<Case> cases = {
+      {"--pforg I --kiegy 1000 --pfafa 1000", false, 0}, {"--pforg I --kiegy 1000 --pfafa 999", true, 999},
+      {"--pforg I --kiegy 1000 --pfafa -999", true, -999}, {"--pforg N --kiegy 1000 --pfafa 500", true, 0},
+      {"--pforg I --pfafa 500", true, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = invoice("S", "PF" + std::to_string(++n), c.more);
+    EXPECT_EQ(!id.empty(), c.ok) << c.more << ": " << errors();
+    if (!id.empty()) {
+      EXPECT_EQ(std::stod(header(id).at("PF_AFA")), c.pf_afa) << c.more;
+    }
+  }
+}
+
+TEST_F(OpeningAnalyticsTest, LinesTakeTheFirstFreeIdAndTheirCategoryRules) {
+  const std::string id = invoice("S", "SZ1", "--pforg I --kiegy 1000 --pfafa 200");
+  ASSERT_FALSE(id.empty()) << errors();
+  const std::string line = "line " + id + " --afakulcs 27 --netto 1000 --afa 270 ";
+  EXPECT_EQ(tool(line + "--afamod EB").code, 1) << "a sales category on a supplier invoice";
+  EXPECT_EQ(tool(line + "--afamod ''").code, 1);
+  EXPECT_TRUE(said("Kötelező kitölteni."));
+  EXPECT_EQ(tool(line + "--afamod BB --tafakulcs 27").out, "001\n") << errors();
+  EXPECT_EQ(tool(line + "--afamod BB").out, "002\n");
+  EXPECT_EQ(rows("anal_tet").front().at("T_AFAKULCS"), "") << "the technical rate only for BF and BK";
+  ASSERT_EQ(tool("delete " + id + " 001").code, 0) << errors();
+  EXPECT_EQ(tool(line + "--afamod BB").out, "001\n");
+  EXPECT_EQ(line_ids(id), (std::vector<std::string>{"002", "001"}));
+  // A reverse-charge line ends the invoice's cash accounting.
+  EXPECT_EQ(tool(line + "--afamod BK --afakulcs 0 --tafakulcs 27").code, 0) << errors();
+  EXPECT_TRUE(said("Az áfa kategória miatt a számla nem lehet pénzforgalmi szemléletű."));
+  EXPECT_EQ(header(id).at("PFORG"), "N");
+  EXPECT_EQ(std::stod(header(id).at("PF_AFA")), 0);
+  EXPECT_EQ(rows("anal_tet").back().at("T_AFAKULCS"), "27");
+}
+
+TEST_F(OpeningAnalyticsTest, AnInvoiceGoesWithItsLinesUnlessAVatReturnNamesIt) {
+  const std::string kept = invoice("E", "K1");
+  const std::string gone = invoice("E", "G1");
+  for (const std::string& id : {kept, gone})
+    ASSERT_EQ(tool("line " + id + " --afamod EB --afakulcs 27 --netto 100 --afa 27").code, 0) << errors();
+  add("afaan", {{{"NY_FEJAZON", kept}, {"NY_TETAZON", "001"}}});
+  EXPECT_EQ(tool("delete " + kept + " 001").code, 1);
+  EXPECT_EQ(tool("delete " + kept).code, 1);
+  EXPECT_TRUE(said("Nem törölhető, áfa nyilvántartásban szerepel."));
+  ASSERT_EQ(tool("delete " + gone).code, 0) << errors();
+  EXPECT_EQ(rows("anal_fej").size(), 1u);
+  EXPECT_EQ(line_ids(gone), std::vector<std::string>{});
+  EXPECT_EQ(line_ids(kept), std::vector<std::string>{"001"});
+}
+
+TEST_F(OpeningAnalyticsTest, VerifyFindsWhatTheRulesForbidAndNothingInWhatTheyWrite) {
+  const std::string eur = invoice("E", "V1", "--dnem EUR --arf 400 --dkiegy 5");
+  const std::string huf = invoice("S", "V2", "--pforg I --kiegy 100 --pfafa 20");
+  for (const std::string& id : {eur, huf})
+    ASSERT_EQ(tool("line " + id + " --afamod " + (id == eur ? "EB" : "BB") + " --afakulcs 27 --netto 100 --afa 27").code, 0)
+        << errors();
+  const posting::testing::ToolRun clean = posttool("verify " + co());
+  EXPECT_EQ(clean.code, 0) << clean.out;
+  EXPECT_EQ(clean.out.find("opening"), std::string::npos) << clean.out;
+
+  add("anal_fej", {{{"NY_FEJAZON", "000901"}, {"V_SZ", "E"}, {"HIVSZAM", "V1"}, {"DNEM", "HUF"}, {"ARF", "3"}},
+                   {{"NY_FEJAZON", "000902"}, {"V_SZ", ""}, {"HIVSZAM", "V9"}, {"PF_AFA", "5"}, {"PFORG", "N"}}});
+  add("anal_tet", {{{"NY_FEJAZON", "000999"}, {"NY_TETAZON", "001"}}});
+  add("ev_azon", {{{"EV", "2019"}, {"JEL", "1"}, {"TAZON", "000001"}}});
+  const std::string out = posttool("verify " + co()).out;
+  for (const std::string finding :
+       {"opening reference twice,V1", "forint opening invoice with currency amounts,000901",
+        "opening invoice without reference or kind,000902", "cash-accounting VAT without cash accounting,000902",
+        "opening line without invoice,000999,001", "year-end row of a year without business year,000001,2019"})
+    EXPECT_NE(out.find(finding), std::string::npos) << finding << "\n" << out;
+}
+
+}  // namespace
+}  // namespace closing

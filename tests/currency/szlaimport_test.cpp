@@ -1,0 +1,330 @@
+// The invoice import's review values and write on the posting test company: groups and lines
+// by template, sign and currency, partners, posting dates, marks and the stops of F10.
+#include "currency/szlaimport.h"
+
+#include <gtest/gtest.h>
+
+#include "../posting/posting_company.h"
+#include "szlaimport_fixture.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/literal.h"
+#include "framework/helpers.h"
+#include "runtime/term/headless.h"
+#include "runtime/term/keys.h"
+
+namespace currency {
+namespace {
+
+using posting::testing::Line;
+using currency::testing::szlaimport_sablonok;
+using rt::core::literals::operator""_852;
+
+class SzlaimportTest : public posting::testing::PostingCompanyTest {
+ protected:
+  SzlaimportTest() {
+    program_folder_and_company_record();
+    szlaimport_sablonok([this](const std::string& table, const std::vector<posting::testing::Row>& rows) { add(table, rows); });
+  }
+
+  static ImportTetel item(double net, const std::string& rate, double vat) {
+    ImportTetel t;
+    t.nev = "Tétel"_852;
+    t.netto = net, t.afa = vat, t.brutto = net + vat, t.kulcs = rate;
+    t.elojel = net < 0 ? '-' : ' ';
+    return t;
+  }
+  static ImportSzamla invoice(const std::string& number, std::vector<ImportTetel> items, const std::string& dnem = "HUF") {
+    ImportSzamla s;
+    s.bizszam = number, s.kelte = "20250110", s.teljdat = "20250110", s.fizhat = "20250120";
+    s.fizmod = "Átutalás"_852, s.dnem = dnem, s.vevonev = "Adószámos Kft."_852, s.adoig = "12345676-2-41";
+    s.tetelek = std::move(items);
+    return s;
+  }
+  //! The review as a user who accepts every default, with code `kkod` on every row, and the write.
+  Lekonyveles post(const ImportSzamla& s, const std::string& kkod = "001", double arf = -1) {
+    const ImportBeallitas b = beallitas("E00");
+    Attekintes a = ATTEKINT(s, b);
+    a.jel = KONYVELT(s);
+    VSZ_AZONOSITAS(a);
+    for (TetelSor& r : a.sorok) r.kkod = kkod;
+    if (arf >= 0) a.arf = arf;
+    return LEKONYVEL(a, b);
+  }
+  std::string field(const std::string& table, const std::string& id, const std::string& name) {
+    for (const auto& r : rows(table))
+      if (r.at(table == "v_szlafej" || table == "v_szlatet" ? "SZAZON" : "TAZON") == id) return r.at(name);
+    return "<none>";
+  }
+};
+
+TEST_F(SzlaimportTest, TheJournalsImportTemplateGivesTheDefaults) {
+  const ImportBeallitas b = beallitas("E00");
+  EXPECT_EQ(b.kkod, "001");
+  EXPECT_EQ(b.afamod, "EB");
+  EXPECT_FALSE(b.mnb);
+  EXPECT_EQ(beallitas("S00").kkod, "") << "a journal without an import template has blanks";
+}
+
+TEST_F(SzlaimportTest, GroupsAndLinesFollowTemplateSignAndCurrency) {
+  struct Case {
+    std::string what;
+    ImportSzamla s;
+    std::string kkod;
+    double arf;
+    std::vector<std::vector<Line>> tart, kov;  // per entry
+    std::vector<std::string> biztip;
+  };
+  const std::vector<Case> cases = {
+      {"27 % and 5 % under one code: two entries", invoice("F-1", {item(1000, "0.27", 270), item(100, "5", 5)}), "001", -1,
+       {{{"311", 1270}}, {{"311", 105}}}, {{{"911", 1000}, {"467", 270}}, {{"911", 100}, {"467", 5}}}, {"", ""}},
+      {"one group takes the sum row", invoice("F-2", {item(500, "27", 135), item(500, "27", 135)}), "001", -1,
+       {{{"311", 1270}}}, {{{"911", 1000}, {"467", 270}}}, {""}},
+      {"a credit note: positive amounts, sides swapped", invoice("F-3", {item(-1000, "27", -270)}), "001", -1,
+       {{{"911", 1000}, {"467", 270}}}, {{{"311", 1270}}}, {"-"}},
+      {"one split each side: both the gross", invoice("F-4", {item(1000, "27", 270)}), "003", -1, {{{"311", 1270}}},
+       {{{"911", 1270}}}, {""}},
+      {"three splits without VAT line balance, a further split 0", invoice("F-5", {item(1000, "27", 270)}), "002", -1,
+       {{{"311", 1270}}}, {{{"911", 1270}, {"912", 0}}}, {""}},
+      {"EUR 100 at 390 posts 39,000 forints", invoice("F-6", {item(100, "0", 0)}, "EUR"), "003", 390,
+       {{{"311", 39000, 100}}}, {{{"911", 39000, 100}}}, {""}},
+      {"EUR: VAT and gross to whole forints, the net between", invoice("F-7", {item(100, "27", 27)}, "EUR"), "001", 390.5,
+       {{{"311", 49594, 127}}}, {{{"911", 39050, 100}, {"467", 10544, 27}}}, {""}},
+      {"items without code: an entry without lines each", invoice("F-8", {item(10, "27", 2.7), item(20, "27", 5.4)}), "", -1,
+       {{}, {}}, {{}, {}}, {"", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Lekonyveles l = post(c.s, c.kkod, c.arf);
+    ASSERT_EQ(l.uzenet, "") << rt::core::cp852_to_utf8(l.uzenet);
+    ASSERT_EQ(l.tetelek.size(), c.tart.size());
+    for (std::size_t i = 0; i < l.tetelek.size(); ++i) {
+      const std::string id = l.tetelek[i].tazon;
+      EXPECT_EQ(lines("tart", id), c.tart[i]);
+      EXPECT_EQ(lines("kov", id), c.kov[i]);
+      EXPECT_EQ(field("tetel", id, "BIZTIP"), c.biztip[i]);
+      EXPECT_EQ(field("tetel", id, "SZAZON"), l.szazon);
+      EXPECT_EQ(field("tetel", id, "BIZSZAM"), c.s.bizszam);
+      EXPECT_EQ(field("tetel", id, "KOD"), "ADOS");
+      EXPECT_EQ(l.tetelek[i].jel, "?");
+    }
+    EXPECT_EQ(field("v_szlafej", l.szazon, "BIZSZAM"), c.s.bizszam);
+    EXPECT_EQ(count("v_szlatet", "SZAZON", l.szazon), static_cast<int>(c.s.tetelek.size()));
+  }
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+}
+
+TEST_F(SzlaimportTest, TheTextRateRowsAndCostObjectRowsOfAnEntry) {
+  ImportSzamla s = invoice("EUR-1", {item(100, "27", 27)}, "EUR");
+  s.eredeti = "EUR-0";
+  // The booking rate of the daily list valid at the performance date.
+  EXPECT_DOUBLE_EQ(ATTEKINT(s, beallitas("E00")).arf, 410.25);
+  const Lekonyveles l = post(s, "001", 390);
+  ASSERT_EQ(l.tetelek.size(), 1u);
+  const std::string id = l.tetelek[0].tazon;
+  EXPECT_EQ(rt::core::cp852_to_utf8(field("tetel", id, "SZOVEG")), "Tétel") << "a lone item's name";
+  EXPECT_EQ(field("tetel", id, "HIVSZAM"), "EUR-1");
+  EXPECT_EQ(field("tetel", id, "AFAKULCS"), "27");
+  EXPECT_EQ(field("tetel", id, "AFAMOD"), "EB");
+  EXPECT_EQ(field("tetel", id, "FIZMOD"), "A");
+  EXPECT_EQ(rt::core::cp852_to_utf8(field("tetel", id, "NOTESZ")),
+            "Import számla állományban eredeti számlára hivatkozás: EUR-0");
+  int rates = 0;
+  for (const auto& r : rows("arfolyam"))
+    if (r.at("TAZON") == id) {
+      ++rates;
+      EXPECT_EQ(r.at("FORMA"), "1");
+      EXPECT_EQ(r.at("DATUM"), "20250110");
+      EXPECT_EQ(std::stod(r.at("ARF")), 390);
+    }
+  EXPECT_EQ(rates, 1) << "no central-bank rate row while the company keeps none";
+  std::vector<std::string> tema;
+  for (const auto& r : rows("tema"))
+    if (r.at("TAZON") == id) tema.push_back(r.at("TEMASZAM") + " " + r.at("SZAMLA") + " " + r.at("T_K") + " " + r.at("ERTEK"));
+  EXPECT_EQ(tema, std::vector<std::string>{"Y 911 K 39000.00"});
+  EXPECT_DOUBLE_EQ(l.tetelek[0].osszeg_ft, 49530);
+  EXPECT_DOUBLE_EQ(l.tetelek[0].osszeg_dev, 127);
+}
+
+TEST_F(SzlaimportTest, WithTheCentralBankRateRecordedTheLinesCarryItEvened) {
+  parameter("ARFALKALM", "I");
+  const Lekonyveles l = post(invoice("MNB-1", {item(100, "27", 27)}, "EUR"), "001", 390);
+  ASSERT_EQ(l.uzenet, "");
+  const std::string id = l.tetelek[0].tazon;
+  double t = 0, k = 0;
+  for (const auto& r : rows("tart"))
+    if (r.at("TAZON") == id) t += std::stod(r.at("MNB_FT"));
+  for (const auto& r : rows("kov"))
+    if (r.at("TAZON") == id) k += std::stod(r.at("MNB_FT"));
+  EXPECT_NEAR(t, 127 * 411, 0.001) << "the recorded central-bank rate of the performance date";
+  EXPECT_NEAR(t, k, 0.001);
+}
+
+TEST_F(SzlaimportTest, PartnersAreFoundByNumberOrExactNameElseMadeNew) {
+  add("vsz", {{{"KOD", "HOSSZU"}, {"NEV", "Delta Kft. és társa"}, {"ORSZAGKOD", "HU"}},
+              {{"KOD", "BETA"}, {"NEV", "Beta Kft."}, {"ORSZAGKOD", "HU"}, {"IRSZ", "1111"}},
+              {{"KOD", "CSOP"}, {"NEV", "Csoport Zrt."}, {"CS_ADOIG", "17781234-5-44"}, {"ORSZAGKOD", "HU"}},
+              {{"KOD", "ALFABETAKF"}, {"NEV", "Más"}}});
+  struct Case {
+    std::string what, nev, adoig, csop, kod;
+    bool nezni;
+  };
+  const std::vector<Case> cases = {
+      {"the 8 digits of a Hungarian number", "Bárki", "12345676-2-42", "", "ADOS", true},
+      {"a foreign number whole, not found", "Ausland", "ATU12345678", "", "AUSLAND", true},
+      {"a group id", "Csoport", "", "17781234-5-44", "CSOP", false},
+      {"an exact name", "beta kft.", "", "", "BETA", false},
+      {"never a longer name", "Delta Kft.", "", "", "DELTAKFT", true},
+      {"a new buyer", "Alfa Béta Kft.", "", "", "ALFABETA01", true},
+      {"found again by its name, still without country", "Alfa Béta Kft.", "", "", "ALFABETA01", true},
+      {"no name", "", "", "", "VEVO", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Attekintes a;
+    a.vevonev = rt::core::utf8_to_cp852(c.nev), a.adoig = c.adoig, a.cs_adoig = c.csop;
+    VSZ_AZONOSITAS(a);
+    EXPECT_EQ(a.kod, c.kod);
+    EXPECT_EQ(a.partner_nezni, c.nezni);
+  }
+  // An empty invoice value never blanks a stored one; the number found by its digits is taken.
+  for (const auto& r : rows("vsz")) {
+    if (r.at("KOD") == "BETA") {
+      EXPECT_EQ(r.at("IRSZ"), "1111");
+    }
+    if (r.at("KOD") == "ADOS") {
+      EXPECT_EQ(r.at("ADOIG"), "12345676-2-42");
+    }
+  }
+  // Past "99": the first 7 characters and three digits.
+  for (int n = 1; n <= 99; ++n)
+    add("vsz", {{{"KOD", "GAMMAGAM" + std::string(n < 10 ? "0" : "") + std::to_string(n)}, {"NEV", "x"}}});
+  add("vsz", {{{"KOD", "GAMMAGAMMA"}, {"NEV", "x"}}});
+  Attekintes a;
+  a.vevonev = "Gamma Gamma";
+  VSZ_AZONOSITAS(a);
+  EXPECT_EQ(a.kod, "GAMMAGA100");
+}
+
+TEST_F(SzlaimportTest, ThePostingDateIsTheDefaultOnlyWhereTheHeaderFormWouldKeepIt) {
+  struct Case {
+    std::string alap, kelte, expected;
+  };
+  const std::vector<Case> cases = {{"", "20250110", "20250110"},
+                                   {"20250120", "20250110", "20250110"},
+                                   {"20250105", "20250110", "20250110"},
+                                   {"20250110", "20250110", "20250110"},
+                                   {"20241231", "20250110", "20241231"}};
+  for (const Case& c : cases) EXPECT_EQ(konyvelesi_datum(c.alap, c.kelte), c.expected) << c.alap;
+  // The balance day of the company decides.
+  rt::dbf::WorkArea* partner = rt::dbf::workspace().find("partner");
+  ASSERT_NE(partner, nullptr);
+  partner->lock_record();
+  partner->put("FORDNAP", rt::core::Value(std::string("0630")));
+  partner->unlock();
+  EXPECT_EQ(konyvelesi_datum("20241231", "20250110"), "20250110");
+}
+
+TEST_F(SzlaimportTest, MarksFollowWhatTheBooksHold) {
+  const ImportSzamla s = invoice("M-1", {item(1000, "27", 270)});
+  EXPECT_EQ(KONYVELT(s), " ");
+  const Lekonyveles first = post(s);
+  ASSERT_EQ(first.uzenet, "");
+  EXPECT_EQ(KONYVELT(s), "*");
+  EXPECT_EQ(konyvelt_tetelek(s, "*"), std::vector<std::string>{first.tetelek[0].tazon});
+  // Posted again only when the review was opened on the mark: another workstation's import is refused.
+  ImportSzamla stale = s;
+  stale.jel = " ";
+  const ImportBeallitas b = beallitas("E00");
+  Attekintes a = ATTEKINT(stale, b);
+  a.kod = "ADOS";
+  const auto before = posting::testing::file_bytes(dir());
+  const Lekonyveles refused = LEKONYVEL(a, b);
+  EXPECT_EQ(rt::core::cp852_to_utf8(refused.uzenet), "A számla már le van könyvelve (tétel: " + first.tetelek[0].tazon + ").");
+  EXPECT_EQ(posting::testing::file_bytes(dir()), before);
+  const Lekonyveles again = post(s);
+  ASSERT_EQ(again.uzenet, "");
+  EXPECT_EQ(count("v_szlafej", "BIZSZAM", "M-1"), 2);
+
+  // An import cut after its first entry: entries without the invoice's row.
+  entry("000900", "E00", {{"BIZSZAM", "M-2"}, {"KELTE", "20250110"}, {"SZAZON", "000900"}});
+  const ImportSzamla cut = invoice("M-2", {item(1000, "27", 270)});
+  EXPECT_EQ(KONYVELT(cut), "!");
+  EXPECT_EQ(konyvelt_tetelek(cut, "!"), std::vector<std::string>{"000900"});
+}
+
+TEST_F(SzlaimportTest, EveryStopOfF10LeavesTheTablesAsTheyWere) {
+  struct Case {
+    std::string what;
+    std::function<void(Attekintes&)> change;
+    std::string kkod, message;
+  };
+  const std::vector<Case> cases = {
+      {"no issue date", [](Attekintes& a) { a.kelte.clear(); }, "001", "A bizonylat fej adatai hiányosak."},
+      {"no invoice number", [](Attekintes& a) { a.bizszam.clear(); }, "001", "A bizonylat fej adatai hiányosak."},
+      {"a currency not of three letters", [](Attekintes& a) { a.dnem = "EURO"; }, "001",
+       "Érvénytelen devizanem a számlában: EURO"},
+      {"no rate", [](Attekintes& a) { a.dnem = "EUR", a.arf = 0; }, "001", "Hiányzó árfolyam."},
+      {"no payment method", [](Attekintes& a) { a.fizmod = "?"; }, "001", "Hiányzó fizetési mód."},
+      {"no item", [](Attekintes& a) { a.sorok.clear(); }, "001", "A számlának nincs tételsora, nem könyvelhető."},
+      {"a subdivided account", [](Attekintes&) {}, "004",
+       "A(z) 004 kontirkód 3 főkönyvi számlája nem könyvelhető.;A számla nem került lekönyvelésre."},
+      {"an amount too wide", [](Attekintes& a) { a.sorok[0].brutto = a.osszesen.brutto = 1e15; }, "001",
+       "A számla összege nem fér el a könyvelési mezőkben: 1000000000000000.00"},
+  };
+  const ImportBeallitas b = beallitas("E00");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Attekintes a = ATTEKINT(invoice("S-1", {item(1000, "27", 270)}), b);
+    a.kod = "ADOS";
+    for (TetelSor& r : a.sorok) r.kkod = c.kkod;
+    c.change(a);
+    const auto before = posting::testing::file_bytes(dir());
+    const Lekonyveles l = LEKONYVEL(a, b);
+    EXPECT_EQ(rt::core::cp852_to_utf8(l.uzenet), c.message);
+    EXPECT_EQ(posting::testing::file_bytes(dir()), before);
+  }
+}
+
+}  // namespace
+}  // namespace currency
+
+namespace currency {
+namespace {
+
+using rt::term::K_ENTER;
+using rt::term::K_ESC;
+using rt::term::K_F10;
+
+TEST_F(SzlaimportTest, TheSampleIsImportedByKeysFromTheImportMenu) {
+  const std::string sample = std::string(VORN_SOURCE_DIR) + "/tests/currency/data/szamla_import_minta.xml";
+  framework::GETOPENFILENAME.install([&](const framework::OpenFileRequest&) -> std::optional<std::string> { return sample; });
+  konyveles().naplo = "E00";
+  konyveles().jog = '1';
+  backend().keys({K_ENTER,  // "Könyvelésre file-t választ"
+                  K_ENTER,  // the note of the missing schema
+                  'I',      // "Indítja a feldolgozást?"
+                  K_ENTER,  // the default posting date: empty
+                  K_ENTER,  // the first invoice
+                  K_F10});  // posted: the review of its entries waits for the user, where the script ends
+  // The entries stand written before their review opens (the invoice's lock is let go by then).
+  EXPECT_THROW(SZLAIMP(), rt::term::ScriptExhausted);
+  EXPECT_TRUE(backend().ever_showed("? 000001 2025.01.10 2025.01.10 Belföldi értékesítés MINTA-2025-001"));
+  EXPECT_TRUE(backend().ever_showed("? 000002 2025.01.10 2025.01.10 Belföldi értékesítés MINTA-2025-001"));
+  framework::GETOPENFILENAME.uninstall();
+  EXPECT_TRUE(backend().ever_showed("Hiányzó xml validálási séma (xsd file), az xml file ellenőrzése elmarad."));
+  EXPECT_TRUE(backend().ever_showed("Cég neve                   :Őrség Űrtechnika Kft."));
+  EXPECT_TRUE(backend().ever_showed("MINTA-2025-004                 2025.02.20 Tűzoltó Őrs Közhasznú Nonprofit Kft módosító"));
+  EXPECT_TRUE(backend().ever_showed("Számla végösszesen:         12,000.00        14,800.00              2,800.00"));
+  ASSERT_EQ(count("v_szlafej", "BIZSZAM", "MINTA-2025-001"), 1);
+  const auto tetelek = rows("tetel");
+  std::vector<std::string> ids;
+  for (const auto& r : tetelek)
+    if (r.at("BIZSZAM") == "MINTA-2025-001") ids.push_back(r.at("TAZON") + " " + r.at("AFAKULCS") + " " + r.at("KOD"));
+  EXPECT_EQ(ids, (std::vector<std::string>{"000001 27 ADOS", "000002 05 ADOS"}));
+  EXPECT_EQ(lines("tart", "000001"), (std::vector<Line>{{"311", 12700}}));
+  EXPECT_EQ(lines("kov", "000002"), (std::vector<Line>{{"911", 2000}, {"467", 100}}));
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace currency
