@@ -170,12 +170,6 @@ bool ask_yes_no(std::string_view question, int row, std::string_view shown, int 
   return yes;
 }
 
-void create_chooser_table(framework::OwnerScope& tables) {
-  const std::string name = framework::UNIQUE("MN", ".DBF");
-  framework::FILE_LETRE({"JEL", "KOD1", "NEV1", "ERTEK", "ERTEK1", "ERTEK2", "ERTEK3", "NEV"}, name);
-  tables.open(name, framework::data_state().PATH1, "SZAMLAK", true, false);
-}
-
 std::string account_name(rt::dbf::WorkArea& szamla, std::string_view code) {
   if (!framework::area_index(szamla).seek(rt::core::padr(rt::core::alltrim(code), 10), true) || szamla.eof())
     return {};

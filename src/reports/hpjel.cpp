@@ -141,9 +141,7 @@ void HPJELENTES() {
     // The chooser's marks live in a work table of the dialogue's own, gone on
     // every way out.
     framework::OwnerScope work("HPJELENTES.SZAMLAK");
-    const std::string name = framework::UNIQUE("MN", ".DBF");
-    framework::FILE_LETRE({"kod1", "nev1", "nev"}, name);
-    work.open(name, framework::data_state().PATH1, "SZAMLAK", true, false);
+    services::create_chooser_table(work);
     auto& s = rt::term::screen();
     s.say(3, 2, "Jelölje ki az egy listába kerülő pénztár számlákat."_852);
     s.say(4, 2, "Időszak :"_852);

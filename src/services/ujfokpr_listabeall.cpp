@@ -457,6 +457,12 @@ std::string ERTEK_STRING(const Value& value, std::string_view separator, bool de
   return text;
 }
 
+void create_chooser_table(framework::OwnerScope& tables) {
+  const std::string name = framework::UNIQUE("MN", ".DBF");
+  framework::FILE_LETRE({"JEL", "KOD1", "NEV1", "ERTEK", "ERTEK1", "ERTEK2", "ERTEK3", "NEV"}, name);
+  tables.open(name, framework::data_state().PATH1, "SZAMLAK", true, false);
+}
+
 std::vector<std::string> chosen_accounts() {
   std::vector<std::string> codes;
   rt::dbf::WorkArea* szamlak = rt::dbf::workspace().find("SZAMLAK");
