@@ -1,0 +1,45 @@
+// The values of a designed table's rows: item rows carry what their accounts or the user gave,
+// sum rows add and subtract other rows, heading rows carry nothing.
+//
+//   Rule 1: sum rows are worked out in the order of their dependencies, each once, at any
+//           depth: a sum of sums has its terms' values before its own, whatever the row
+//           numbers and however long the chain.
+//   Rule 2: a loop of sums (a sum that leads back to itself through its terms) has no value;
+//           the table is not worked out and the loop's row numbers are answered, in the order
+//           the terms lead through them, so that the message can name them.
+//   Rule 3: a term naming a row the table lacks, a heading row or row 0 (the number that
+//           marks an account term) adds nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace reports {
+
+//! One term of a sum row (`tabltet1` with `SOR` not 0).
+struct TablaTag {
+  int sor = 0;       //!< the row added or subtracted
+  int muvelet = 1;   //!< 1 add, 2 subtract
+};
+
+//! One row of a designed table with its values, one per column (one, twelve months, ...).
+struct TablaSor {
+  int sorsz = 0;                  //!< `SORSZ`
+  int jellemzo = 1;               //!< 1 item row, 2 sum row, any other value a heading row
+  std::vector<TablaTag> tagok;    //!< a sum row's terms
+  std::vector<double> ertek;      //!< item rows: given; sum rows: worked out (rule 1)
+};
+
+//! Works out the sum rows of `rows` (rule 1). Answers the loop's row numbers (rule 2), and
+//! then leaves the values of the sum rows as they were; std::nullopt when every sum resolved.
+std::optional<std::vector<int>> osszegsorok(std::vector<TablaSor>& rows);
+
+//! Whether marking row `jelolt` in the sum row `osszeg` would make a loop: `jelolt` is the
+//! sum row itself or leads back to it through the terms of `rows`.
+bool korbe_vezet(const std::vector<TablaSor>& rows, int osszeg, int jelolt);
+
+//! "A táblázat összegsorai körbe hivatkoznak: " + the loop's numbers, separated by ", ".
+std::string korbe_uzenet(const std::vector<int>& loop);
+
+}  // namespace reports
