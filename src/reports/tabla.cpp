@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 
 namespace reports {
@@ -127,6 +128,39 @@ bool korbe_vezet(const std::vector<TablaSor>& rows, int osszeg, int jelolt) {
     for (const TablaTag& t : it->second->tagok) todo.push_back(t.sor);
   }
   return false;
+}
+
+double tag_ertek(int ertek, std::string_view szamla, double tartozik, double kovetel) {
+  const std::string_view kod = szamla.substr(std::min(szamla.find_first_not_of(' '), szamla.size()));
+  if (kod.empty()) return 0;
+  switch (ertek) {
+    case 1: return tartozik;
+    case 2: return kovetel;
+    case 3: return kod[0] == '4' || kod[0] == '9' ? kovetel - tartozik : tartozik - kovetel;
+    case 4: return tartozik - kovetel;
+    case 5: return kovetel - tartozik;
+    default: return 0;
+  }
+}
+
+std::string SHBLOCK(int what, int value) {
+  switch (what) {
+    case 1:
+      if (value == 1) return "tételsor "_852;
+      if (value == 2) return "összegsor"_852;
+      if (value == 3) return "fejsor   ";
+      return std::string(9, ' ');
+    case 2: {
+      static const char* const kinds[] = {"", "T forgalom", "K forgalom", "Egyenleg(normál)", "Egyenleg(T - K)",
+                                          "Egyenleg(K - T)"};
+      return value >= 0 && value <= 5 ? rt::core::utf8_to_cp852(kinds[value]) : std::string();
+    }
+    case 3:
+      if (value == 1) return "összeadás"_852;
+      if (value == 2) return "kivonás  "_852;
+      return std::string(10, ' ');
+    default: return {};
+  }
 }
 
 std::string korbe_uzenet(const std::vector<int>& loop) {

@@ -9,10 +9,15 @@
 //           the terms lead through them, so that the message can name them.
 //   Rule 3: a term naming a row the table lacks, a heading row or row 0 (the number that
 //           marks an account term) adds nothing.
+//   Rule 4: an account term's value comes from the debit (D) and credit (C) turnover of the
+//           accounts it takes: kind 1 D, 2 C, 3 C - D for codes beginning "4" or "9" and
+//           D - C for the others (by the term's first character), 4 D - C, 5 C - D, any other
+//           kind nothing. A term with an empty account counts nothing.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace reports {
@@ -38,6 +43,15 @@ std::optional<std::vector<int>> osszegsorok(std::vector<TablaSor>& rows);
 //! Whether marking row `jelolt` in the sum row `osszeg` would make a loop: `jelolt` is the
 //! sum row itself or leads back to it through the terms of `rows`.
 bool korbe_vezet(const std::vector<TablaSor>& rows, int osszeg, int jelolt);
+
+//! The value of an account term of kind `ertek` over account (prefix) `szamla` whose lines
+//! add up to `tartozik` debit and `kovetel` credit (rule 4).
+double tag_ertek(int ertek, std::string_view szamla, double tartozik, double kovetel);
+
+//! The display text of a row kind (`what` 1: "tételsor ", "összegsor", "fejsor   ", else nine
+//! blanks), a value kind (2: "", "T forgalom" ... "Egyenleg(K - T)", else "") or an operation
+//! (3: "összeadás", "kivonás  ", else ten blanks), blanks kept; code page 852.
+std::string SHBLOCK(int what, int value);
 
 //! "A táblázat összegsorai körbe hivatkoznak: " + the loop's numbers, separated by ", ".
 std::string korbe_uzenet(const std::vector<int>& loop);

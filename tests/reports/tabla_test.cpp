@@ -88,5 +88,30 @@ TEST(TablaSumTest, MarkingARowThatLeadsBackToTheSumIsALoop) {
   for (const Case& c : cases) EXPECT_EQ(korbe_vezet(rows, c.sum, c.marked), c.loop) << c.sum << " <- " << c.marked;
 }
 
+TEST(TablaSumTest, AccountTermsTakeTheirValueKind) {
+  struct Case {
+    int ertek;
+    const char* szamla;
+    double want;  // of debit 100 and credit 30
+  };
+  const Case cases[] = {{1, "38", 100},  {2, "38", 30},  {3, "38", 70},    {3, "4", -70}, {3, "91", -70},
+                        {3, " 4", -70},  {4, "4", 70},   {5, "38", -70},   {0, "38", 0},  {7, "38", 0},
+                        {1, "", 0},      {3, "  ", 0}};
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(tag_ertek(c.ertek, c.szamla, 100, 30), c.want) << c.ertek << " " << c.szamla;
+}
+
+TEST(TablaSumTest, KindTextsKeepTheirBlanks) {
+  struct Case {
+    int what, value;
+    const char* want;
+  };
+  const Case cases[] = {{1, 1, "tételsor "}, {1, 2, "összegsor"}, {1, 3, "fejsor   "},  {1, 0, "         "},
+                        {1, 9, "         "}, {2, 0, ""},          {2, 3, "Egyenleg(normál)"}, {2, 5, "Egyenleg(K - T)"},
+                        {2, 6, ""},          {3, 1, "összeadás"}, {3, 2, "kivonás  "},  {3, 0, "          "}};
+  for (const Case& c : cases)
+    EXPECT_EQ(rt::core::cp852_to_utf8(SHBLOCK(c.what, c.value)), c.want) << c.what << "/" << c.value;
+}
+
 }  // namespace
 }  // namespace reports
