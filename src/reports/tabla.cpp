@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <map>
 
+#include "framework/procedfok.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
+#include "runtime/core/strfn.h"
+#include "runtime/dbf/index_area.h"
+#include "runtime/dbf/workarea.h"
 
 namespace reports {
 
@@ -141,6 +145,41 @@ double tag_ertek(int ertek, std::string_view szamla, double tartozik, double kov
     case 5: return kovetel - tartozik;
     default: return 0;
   }
+}
+
+std::vector<double> tag_forgalom(const TablaIdoszak& p, std::string_view szamla, int ertek) {
+  const std::size_t columns = p.honapok > 1 ? static_cast<std::size_t>(p.honapok) : 1;
+  std::vector<double> tartozik(columns, 0.0), kovetel(columns, 0.0), out(columns, 0.0);
+  const std::string prefix = rt::core::upper(rt::core::alltrim(szamla));
+  if (prefix.empty()) return out;  // rule 4
+  framework::OwnerScope tables("TABLA.FORGALOM");
+  const auto& company = framework::data_state().PATH1;
+  rt::dbf::WorkArea& tetel = tables.open("tetel", company, "TBF_TETEL");
+  framework::area_index(tetel).set_order("tazon");
+  const int first_month = std::stoi(p.tol.substr(0, 4)) * 12 + std::stoi(p.tol.substr(4, 2)) - 1;
+  for (const int side : {1, 2}) {
+    if ((side == 1 && ertek == 2) || (side == 2 && ertek == 1)) continue;
+    rt::dbf::WorkArea& lines = tables.open(side == 1 ? "tart" : "kov", company, side == 1 ? "TBF_TART" : "TBF_KOV");
+    rt::dbf::AreaIndex& index = framework::area_index(lines);
+    index.set_order("szamla");
+    index.seek(prefix, false, true);
+    std::vector<double>& sums = side == 1 ? tartozik : kovetel;
+    for (; !lines.eof() && index.current_key().compare(0, prefix.size(), prefix) == 0; lines.skip()) {
+      if (!framework::area_index(tetel).seek(lines.get("TAZON").as_text(), true)) continue;
+      if (!p.zaro && rt::core::upper(rt::core::alltrim(tetel.get("KONYVTIPUS").as_text())) == "Z") continue;
+      const std::string date = rt::core::alltrim(tetel.get(p.kelte ? "KELTE" : "KONYVELES").as_text());
+      if (date.size() != 8 || date < p.tol || date > p.ig) continue;
+      std::size_t column = 0;
+      if (columns > 1) {
+        const int month = std::stoi(date.substr(0, 4)) * 12 + std::stoi(date.substr(4, 2)) - 1 - first_month;
+        if (month < 0 || month >= static_cast<int>(columns)) continue;
+        column = static_cast<std::size_t>(month);
+      }
+      sums[column] += lines.get("ERTEK").as_number();
+    }
+  }
+  for (std::size_t c = 0; c < columns; ++c) out[c] = tag_ertek(ertek, prefix, tartozik[c], kovetel[c]);
+  return out;
 }
 
 std::string SHBLOCK(int what, int value) {

@@ -13,6 +13,12 @@
 //           accounts it takes: kind 1 D, 2 C, 3 C - D for codes beginning "4" or "9" and
 //           D - C for the others (by the term's first character), 4 D - C, 5 C - D, any other
 //           kind nothing. A term with an empty account counts nothing.
+//   Rule 5: a term's turnover takes the lines whose account begins with it (a code gone from
+//           the chart still counts its lines) of the entries whose basis date (posting date,
+//           or document date) lies in the period, the dates compared as eight-digit text;
+//           closing entries ("Z") only when asked. Debit is left out for kind 2, credit for
+//           kind 1. By months a line goes to the column of its basis date's month, counted
+//           from the period's first month.
 #pragma once
 
 #include <optional>
@@ -43,6 +49,18 @@ std::optional<std::vector<int>> osszegsorok(std::vector<TablaSor>& rows);
 //! Whether marking row `jelolt` in the sum row `osszeg` would make a loop: `jelolt` is the
 //! sum row itself or leads back to it through the terms of `rows`.
 bool korbe_vezet(const std::vector<TablaSor>& rows, int osszeg, int jelolt);
+
+//! The period a designed table is worked out for.
+struct TablaIdoszak {
+  std::string tol, ig;     //!< yyyymmdd
+  bool kelte = false;      //!< the document date is the basis, else the posting date
+  bool zaro = false;       //!< closing entries count
+  int honapok = 1;         //!< columns: 1 the whole period, 12 its months
+};
+
+//! The value of account term {`szamla`, `ertek`} per column of `p` (rules 4 and 5), read from
+//! the company's `tetel`, `tart` and `kov` opened in the function's own name.
+std::vector<double> tag_forgalom(const TablaIdoszak& p, std::string_view szamla, int ertek);
 
 //! The value of an account term of kind `ertek` over account (prefix) `szamla` whose lines
 //! add up to `tartozik` debit and `kovetel` credit (rule 4).
