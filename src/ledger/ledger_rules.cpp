@@ -170,27 +170,10 @@ bool ask_yes_no(std::string_view question, int row, std::string_view shown, int 
   return yes;
 }
 
-void create_chooser_table(framework::OwnerScope& tables) {
-  const std::string name = framework::UNIQUE("MN", ".DBF");
-  framework::FILE_LETRE({"JEL", "KOD1", "NEV1", "ERTEK", "ERTEK1", "ERTEK2", "ERTEK3", "NEV"}, name);
-  tables.open(name, framework::data_state().PATH1, "SZAMLAK", true, false);
-}
-
 std::string account_name(rt::dbf::WorkArea& szamla, std::string_view code) {
   if (!framework::area_index(szamla).seek(rt::core::padr(rt::core::alltrim(code), 10), true) || szamla.eof())
     return {};
   return services::SZLANEV();
-}
-
-std::vector<std::string> chosen_accounts() {
-  std::vector<std::string> codes;
-  rt::dbf::WorkArea* szamlak = rt::dbf::workspace().find("SZAMLAK");
-  if (szamlak == nullptr) return codes;
-  const auto at = szamlak->recno();
-  for (szamlak->go_top(); !szamlak->eof(); szamlak->skip())
-    if (!szamlak->deleted()) codes.push_back(rt::core::alltrim(szamlak->get("KOD1").as_text()));
-  szamlak->go_to(at);
-  return codes;
 }
 
 }  // namespace ledger

@@ -27,9 +27,8 @@
 #include <string_view>
 #include <vector>
 
-namespace framework {
-class OwnerScope;
-}
+#include "services/ujfokpr_listabeall.h"
+
 namespace rt::dbf {
 class WorkArea;
 }
@@ -141,16 +140,12 @@ std::string ask_card_order(int listmez, bool per_journal);
 //! "igen" or "nem" at `answer_column`.
 bool ask_yes_no(std::string_view question, int row, std::string_view shown, int answer_column);
 
-//! The work table `szamlak` the account chooser writes to (services::SZAMLAKIVALASZT), open
-//! under that alias in `tables` and deleted with it.
-void create_chooser_table(framework::OwnerScope& tables);
 
 //! The name of account `code` (trimmed) in the list language, "" when the chart has no such
 //! code; `szamla` is the open chart under its own alias, on tag "sz1".
 std::string account_name(rt::dbf::WorkArea& szamla, std::string_view code);
 
-//! The codes of the open `szamlak` work table in its current order (KOD1 trimmed), as the
-//! chooser left them: the dialogue hands them to the middle stage.
-std::vector<std::string> chosen_accounts();
+using services::chosen_accounts;
+using services::create_chooser_table;
 
 }  // namespace ledger

@@ -27,6 +27,7 @@
 #include "runtime/term/colour.h"
 #include "runtime/term/terminal.h"
 #include "runtime/widgets/browse.h"
+#include "posting/pbiz_adat.h"
 #include "posting/szamlainfo.h"
 #include "services/ujfokpr_arf.h"
 #include "services/ujfokpr_megnez.h"
@@ -133,8 +134,11 @@ void tell_line_observer(const std::string& id, char side, const std::string& acc
   if (line_observer()) line_observer()(id, side, account, ft, dev);
 }
 
+bool marked_account(std::string_view account) { return account.find('*') != std::string_view::npos; }
+
 bool account_in_chart(WorkArea& szamla, std::string_view account, double amount) {
-  if (alltrim(account).empty() || amount == 0) return true;
+  // A marked code stands in no turnover: the line editor asks for the real account (rule 5).
+  if (alltrim(account).empty() || amount == 0 || marked_account(account)) return true;
   return framework::area_index(szamla).seek(padr(account, 10), true);
 }
 
@@ -195,7 +199,7 @@ std::optional<std::string> KONTIR_HIBA(const std::vector<KontirSor>& kontir) {
 }
 
 void add_turnover(WorkArea& szamla, std::string_view account, std::string_view field, double amount) {
-  if (alltrim(account).empty() || amount == 0) return;
+  if (alltrim(account).empty() || amount == 0 || marked_account(account)) return;
   const std::string key = padr(account, 10);
   for (;;) {
     if (!framework::area_index(szamla).seek(key, true)) no_account(account, field, amount);
@@ -625,35 +629,10 @@ bool kapcsolt_sor(std::string_view table, const std::string& id, const std::vect
 namespace {
 
 //! Step 2 of the deletion: the voucher of the petty-cash data that was posted as this entry
-//! loses its link. The folder's tables are plain dBase files, opened without index files.
+//! loses its link, so that it can be posted again.
 void unlink_voucher(const std::string& id) {
   const std::string folder = konyveles_state().hazipenztar;
-  if (folder.empty()) return;
-  const rt::core::fs::Path dir(folder);
-  if (!rt::core::fs::file_exists(dir / "HP_FEJ.DBF") || !rt::core::fs::file_exists(dir / "PENZTAR.DBF")) return;
-  framework::KeepSelection keep;
-  std::vector<std::string> desks;
-  {
-    WorkArea& penztar = framework::NET_USE(dir / "PENZTAR.DBF", false, "KF_PENZTAR");
-    for (penztar.go_top(); !penztar.eof(); penztar.skip()) desks.push_back(alltrim(text(penztar, "KOD")));
-    framework::close_area(penztar.number());
-  }
-  for (const std::string& desk : desks) {
-    const rt::core::fs::Path file = dir / ("HPFEJ" + desk + ".DBF");
-    if (!rt::core::fs::file_exists(file)) continue;
-    WorkArea& vouchers = framework::NET_USE(file, false, "KF_HPFEJ");
-    bool found = false;
-    for (vouchers.go_top(); !vouchers.eof(); vouchers.skip()) {
-      if (text(vouchers, "TAZON") != id) continue;
-      framework::REC_LOCK();
-      if (text(vouchers, "TAZON") == id) vouchers.put("TAZON", Value(std::string()));
-      vouchers.unlock();
-      found = true;
-      break;
-    }
-    framework::close_area(vouchers.number());
-    if (found) return;
-  }
+  if (!folder.empty() && hp_hasznalhato(folder)) hp_kapcsolat_torol(folder, id);
 }
 
 //! Another entry than `id` carries `value` under the tag `tag` (`key` sought exactly) and

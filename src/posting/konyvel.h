@@ -35,8 +35,8 @@ using services::PostingStateScope;
 //! One forint cash desk of the petty-cash data, as the cash-voucher mode lists it.
 struct PenztarSor {
   std::string kod;    //!< desk code (`KOD` of `penztar`)
-  double nyito = 0;   //!< kept 0 here; the voucher posting fills its own figures
-  double zaro = 0;    //!< kept 0 here
+  double nyito = 0;   //!< the last payment voucher number used; 0 while none, kept while posting runs
+  double zaro = 0;    //!< the last receipt voucher number used; likewise
   std::string nev;    //!< desk name (`NEV` of `penztar`)
 };
 
@@ -86,8 +86,9 @@ struct KonyvelesState {
   bool fifo = false;           //!< the chart has a bank or cash account valued by FIFO (`ERTMOD` 1)
 
   // ---- Petty cash --------------------------------------------------------------------------
-  std::string hazipenztar;     //!< petty-cash folder; "" when there is none or it does not count
+  std::string hazipenztar;     //!< petty-cash folder (pbiz_adat.h); "" when there is none or it does not count
   std::vector<PenztarSor> penztarak;  //!< its forint cash desks
+  std::string penztar_oldal = "K";    //!< the voucher side last chosen: "K" payment, "B" receipt
 
   // ---- Proposals of the reference check and the invoice import -------------------------------
   double nyitott_ft = 0;       //!< open-amount proposal in forints
@@ -147,7 +148,9 @@ using KonyvelesStateScope = rt::core::CurrentScope<KonyvelesState, &konyveles_st
 //   Rule 5: T_FT of an account is the sum of ERTEK of its `tart` lines, K_FT of its `kov`
 //           lines; each change is read and written inside one lock of the `szamla` record. A
 //           line whose account has no row is refused with a run-time error, by KONTIRFELIR
-//           before its first write; no turnover is ever left out without a word. A writer
+//           before its first write; no turnover is ever left out without a word, except for a
+//           code holding "*": a proposed line (a cash voucher's) that the user has still to
+//           name an account for, which the line editor's check refuses to leave standing. A writer
 //           that makes a new entry asks KONTIR_HIBA before its header, so a refused line
 //           leaves no header without lines and the user is told why.
 //   Rule 6: a record found before its lock and not covered by the entry lock held (an account,
@@ -267,16 +270,18 @@ bool still_keyed(rt::dbf::WorkArea& area, const std::string& key);
 //! else on its first debit line (both areas on order tazon). False when that side has no line.
 bool even_central_bank(const std::string& id, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov, double debit_mnb,
                        double credit_mnb);
+//! The code holds "*": a proposal that changes no turnover (rule 5).
+bool marked_account(std::string_view account);
 //! Adds `amount` to the turnover `field` ("T_FT" or "K_FT") of `account` in `szamla` (order
 //! sz1), read and written inside one lock of its record (rule 5) and checked as put_number
-//! does. A blank account or a zero amount changes nothing; an account missing from the chart is
+//! does. A blank or marked account or a zero amount changes nothing; an account missing from the chart is
 //! a run-time error, never a turnover silently left out.
 void add_turnover(rt::dbf::WorkArea& szamla, std::string_view account, std::string_view field, double amount);
 //! The same error as add_turnover's, before anything is written: `account` of a line of
 //! `amount` on side `field` has no row in `szamla` (order sz1).
 void require_account(rt::dbf::WorkArea& szamla, std::string_view account, std::string_view field, double amount);
 //! require_account's test, answered instead of raised: a line of `amount` on `account` finds
-//! its row in `szamla` (order sz1); a blank account or a zero amount needs none.
+//! its row in `szamla` (order sz1); a blank or marked account or a zero amount needs none.
 bool account_in_chart(rt::dbf::WorkArea& szamla, std::string_view account, double amount);
 //! The lines of a new entry checked as KONTIRFELIR checks them (rules 4 and 5), for a writer
 //! that makes the entry's header first: it asks before the header, so a line that cannot be

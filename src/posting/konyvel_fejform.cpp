@@ -22,8 +22,10 @@
 #include "masterdata/dnemek.h"
 #include "masterdata/fizmod.h"
 #include "masterdata/vsz.h"
+#include "posting/konyvel_ablak.h"
 #include "posting/konyvel_fej.h"
 #include "posting/konyvel_hiv.h"
+#include "posting/szlakereso.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/literal.h"
@@ -68,20 +70,6 @@ framework::Menu fej_sav(bool elozo_fg, bool lista) {
   // With F2's item the labels outgrow one row: they go on two, each whole.
   framework::fill_bar_rows(bar);
   return bar;
-}
-
-//! Runs a master-data field check on the value being edited; a code the check's picker chose
-//! replaces the typed one on the form.
-template <class Check>
-bool torzs_kod(rt::widgets::Get& g, Check check) {
-  std::string kod = g.buffer_value().as_text();
-  const bool jo = check(kod);
-  if (kod != g.buffer_value().as_text()) {
-    g.var_put(Value(kod));
-    g.update_buffer();
-    g.display(rt::term::screen());
-  }
-  return jo;
 }
 
 //! The reference of `hivszam` in entries of kind `fajta`: its currency, "" when none.
@@ -314,8 +302,8 @@ bool FEJRESZROGZ(int mode, bool elozo_fg) {
     rt::term::input().set_key(keys::K_F2, [&k, elozo_fg](const rt::term::KeyCall&) {
       if (elozo_fg) FEJ_ATVETEL(k);
     });
-    // The invoice quick search is not part of the program yet: its item shows, its key rests.
-    rt::term::input().set_key(keys::K_ALT_X, [](const rt::term::KeyCall&) {});
+    // The quick search runs inside the read and gives the form back as it found it.
+    rt::term::input().set_key(keys::K_ALT_X, [](const rt::term::KeyCall&) { SZLA_KERES(); });
     framework::NYUGTAZ_READ(form.gets(), &bar, mentve);
 
     f.konyveles = datum_szoveg(konyveles);

@@ -29,6 +29,7 @@
 #include "framework/window.h"
 #include "masterdata/vsz.h"
 #include "posting/konyvel.h"
+#include "posting/konyvel_ablak.h"
 #include "posting/konyvel_fej.h"
 #include "posting/szamlainfo.h"
 #include "runtime/core/codepage.h"
@@ -154,20 +155,6 @@ void draw_panel(const SzlaAdatok& d) {
 
 // ---- Browses ------------------------------------------------------------------------------
 
-//! One column of a reference browse: its heading, width and the text of the row in hand.
-struct Column {
-  std::string heading;
-  int width = 0;
-  std::function<std::string()> text;
-};
-
-void add_columns(rt::widgets::Browse& b, const std::vector<Column>& columns) {
-  for (const Column& c : columns)
-    b.add_column({.heading = c.heading,
-                  .value = [text = c.text, w = c.width] { return Value(padr(text(), w)); },
-                  .width = c.width});
-}
-
 //! A picker over a table (rule 2): the browse fills the window but for its search row; Enter
 //! answers the reference of the row in hand, Esc nothing, typed keys search the active order.
 //! `own_key` sees every other key first and may answer and close itself.
@@ -214,43 +201,6 @@ std::optional<std::string> run_table_picker(TablePicker& p) {
          return framework::key_search_key(browse, area, search, key);
        }});
   return answer;
-}
-
-//! A list over rows of texts in a window: the browse fills the window inside its frame.
-struct ArrayList {
-  framework::WindowSpec window;
-  std::size_t rows = 0;
-  std::vector<Column> columns;  //!< their `text` reads the row `current` points at
-  std::size_t* current = nullptr;
-  framework::Menu bar;
-  std::string colour_spec;
-  int frozen = 0;
-  std::function<KeyOutcome(int key)> own_key;
-};
-
-void run_array_list(ArrayList& l) {
-  framework::ScopedWindow window(l.window);
-  rt::widgets::Browse browse(1, 1, l.window.height, l.window.width - 2);
-  browse.cargo = framework::BrowseCargo::for_array(static_cast<long long>(l.rows));
-  framework::attach_array(browse);
-  browse.set_heading_separator("\xC4");
-  browse.set_column_separator("\xB3");
-  if (!l.colour_spec.empty()) browse.set_colour_spec(l.colour_spec);
-  std::vector<Column> columns = l.columns;
-  for (Column& c : columns)
-    c.text = [&browse, &l, text = c.text] {
-      *l.current = static_cast<std::size_t>(framework::browse_cargo(browse)->position - 1);
-      return text();
-    };
-  add_columns(browse, columns);
-  if (l.frozen > 0) browse.set_frozen(l.frozen);
-  framework::MENUSOR(l.bar, "defaultszurke", false, false);
-  framework::run_browse({.browse = &browse, .bar = &l.bar, .on_key = [&](const MenuKey& got) {
-                           if (!got.is_code() && !got.is_letter()) return KeyOutcome::handled;
-                           *l.current = static_cast<std::size_t>(framework::browse_cargo(browse)->position - 1);
-                           if (l.own_key) return l.own_key(got.code());
-                           return got.code() == keys::K_ESC ? KeyOutcome::close : KeyOutcome::ignored;
-                         }});
 }
 
 framework::MenuItem esc_item(std::string text = "[Kilépés(Esc)]"_852) {

@@ -24,6 +24,7 @@
 #include "posting/konyvel_fej.h"
 #include "posting/konyvel_hiv.h"
 #include "posting/konyvel_kp.h"
+#include "posting/szlakereso.h"
 #include "runtime/core/error.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
@@ -686,7 +687,11 @@ class Szerkeszto {
       case keys::K_ALT_I: afa_info(); break;
       case keys::K_F9: egyenleg(); break;
       case keys::K_F11: megjegyzes(); break;
-      default: break;  // Alt-X: the invoice quick search is not part of the program yet
+      case keys::K_ALT_X:
+        SZLA_KERES();
+        rajzol();
+        break;
+      default: break;
     }
     return std::nullopt;
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "framework/browse_helpers.h"
@@ -23,6 +24,9 @@
 #include "masterdata/vsz.h"
 #include "posting/konyvel_kontir.h"
 #include "posting/konyvel_kp.h"
+#include "posting/pbiz.h"
+#include "posting/pbiz_adat.h"
+#include "posting/szlakereso.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/files.h"
@@ -139,21 +143,16 @@ void naplo_allapot(KonyvelesState& k) {
   if (!razon.eof()) {
     const std::string ajanlas = alltrim(text(razon, "AJANLAS"));
     k.ajanlas = ajanlas.empty() ? "1" : ajanlas;
-    // The petty-cash program keeps its folders under Windows names: the company code goes over in 1250.
-    const std::string folder = alltrim(text(razon, "REND_DRV")) + ":/" + alltrim(text(razon, "REND_DIR")) + "/" +
-                               rt::core::cp852_to_1250(alltrim(text(razon, "CEG_KOD")));
     k.hazipenztar.clear();
     k.penztarak.clear();
-    const rt::core::fs::Path dir(folder);
-    if (folder.size() > 3 && rt::core::fs::file_exists(dir / "PENZTAR.DBF") &&
-        rt::core::fs::file_exists(dir / "HP_FEJ.DBF")) {
-      k.hazipenztar = folder;
-      framework::KeepSelection keep;
-      WorkArea& penztar = framework::NET_USE(dir / "PENZTAR.DBF", false, "KN_PENZTAR");
-      for (penztar.go_top(); !penztar.eof(); penztar.skip())
-        if (!penztar.deleted() && upper_trim(text(penztar, "DNEM")) == "HUF")
-          k.penztarak.push_back({text(penztar, "KOD"), 0, 0, text(penztar, "NEV")});
-      framework::close_area(penztar.number());
+    const std::filesystem::path folder =
+        hp_mappa(text(razon, "REND_DRV"), text(razon, "REND_DIR"), text(razon, "CEG_KOD"));
+    if (hp_hasznalhato(folder)) {
+      // A desk table the other program left unreadable makes the folder count as none.
+      if (std::optional<std::vector<PenztarSor>> desks = hp_penztarak(folder)) {
+        k.hazipenztar = folder.string();
+        k.penztarak = std::move(*desks);
+      }
     }
   }
   k.elotag_vevo = alltrim(framework::CEGINFOKEZEL("elotag_vevo"));
@@ -1004,6 +1003,13 @@ class JournalBrowse {
     bool bottom = false;
     for (;;) {
       const int kind = kind_of(naplo_) == 'P' && k_.penztarbiz ? 4 : 1;
+      // A cash voucher is written first; the line editor then goes on with it as the entry in
+      // hand, which the voucher posting left the browse's table standing on.
+      std::optional<EntryInHand> in_hand;
+      if (kind == 4) {
+        if (!PSORSZAM(k_.hazipenztar, k_.penztarak, naplo_, k_.penztar_oldal)) break;
+        in_hand.emplace(k_.uj_tazon);
+      }
       services::FEJRESZ(naplo_);
       const std::string result = KONTIROZ(kind);
       if (result == "ok") {
@@ -1018,6 +1024,17 @@ class JournalBrowse {
     draw();
     if (bottom) return to_bottom();
     return back(from);
+  }
+
+  //! Alt-P: the cash-voucher mode on or off, in a cash journal with a petty-cash folder.
+  KeyOutcome cash_voucher_mode() {
+    if (kind_of(naplo_) != 'P' || k_.hazipenztar.empty()) return KeyOutcome::handled;
+    if (!k_.penztarbiz && k_.penztarak.empty()) {
+      framework::W_UZENET("Nincs Ft pénztár nyitva;a funció nem hívható."_852);
+      return KeyOutcome::handled;
+    }
+    k_.penztarbiz = !k_.penztarbiz;
+    return KeyOutcome::handled;
   }
 
   KeyOutcome open_entry() {
@@ -1113,9 +1130,10 @@ class JournalBrowse {
         draw();
         return KeyOutcome::redraw;
       case keys::K_ALT_I: return import_invoices();
-      // The quick search and the cash vouchers come with their own modules.
       case keys::K_ALT_X:
-      case keys::K_ALT_P: return KeyOutcome::handled;
+        SZLA_KERES();
+        return KeyOutcome::redraw;
+      case keys::K_ALT_P: return cash_voucher_mode();
       case keys::K_TAB:
       case keys::K_LEFT:
       case keys::K_RIGHT: return next_order();

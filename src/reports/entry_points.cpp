@@ -9,6 +9,7 @@
 #include "reports/fokrtf.h"
 #include "reports/foktablakez_nezo.h"
 #include "reports/fokwnyomt.h"
+#include "reports/szlalist.h"
 #include "reports/torzsnyomt.h"
 #include "services/ujfokpr_nyelv.h"
 
@@ -18,6 +19,7 @@ void install_entry_points() {
   services::MEGTEKINTO.install(MEGTEKINTO);
   services::WFKONYV.install(WFKONYV);
   services::RTFNYOMT.install([](std::string code) { RTFNYOMT(std::move(code)); });
+  services::KINYOMT.install(KINYOMT);
   masterdata::SZLAKERNYOMT.install(SZLAKERNYOMT);
   masterdata::GLIST.install(GLIST);
   masterdata::VSZNYOMT.install(VSZNYOMT);

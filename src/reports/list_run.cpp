@@ -47,50 +47,47 @@ void open_report_tables(std::string_view owner, std::string_view prefix, std::st
 
 namespace {
 
-// Each heading cell of the current report that `wanted` accepts, in the list's copy, under
-// its record lock.
-template <typename Wanted, typename Write>
-void each_heading(Wanted wanted, Write write) {
+// Gives each heading cell of the current report that `wanted` accepts, in the list's copy and
+// under its record lock, the caption `caption` with its text in the list language, or for
+// caption 0 the text `text`; the caption number is cleared then, so that nothing that reads the
+// number (the RTF title) brings the shipped caption back.
+template <typename Wanted>
+void set_headings(Wanted wanted, int caption, std::string_view text) {
   rt::dbf::WorkArea* tabfej = rt::dbf::workspace().find("TABFEJ");
   rt::dbf::WorkArea* tablafej = rt::dbf::workspace().find("TABLAFEJ");
   if (tabfej == nullptr || tablafej == nullptr || tablafej->eof()) return;
   const std::string code = tablafej->get("TABLA").as_text();
   const auto at = tabfej->recno();
   for (tabfej->go_top(); !tabfej->eof(); tabfej->skip()) {
-    if (tabfej->get("TABLA").as_text() != code || !wanted(tabfej->get("FEJCELLA").as_text())) continue;
+    if (tabfej->get("TABLA").as_text() != code || !wanted(rt::core::alltrim(tabfej->get("FEJCELLA").as_text())))
+      continue;
     framework::KeepSelection keep;
     rt::dbf::workspace().select(tabfej->number());
     framework::REC_LOCK();
-    write(*tabfej);
+    tabfej->put("MEZOKOD", rt::core::Value::number(caption, 0));
+    // The copy was made with the caption's text in the list language; it goes along.
+    tabfej->put("NEV", rt::core::Value(caption != 0 ? services::KIV(caption) : std::string(text)));
     tabfej->unlock();
   }
   tabfej->go_to(at);
 }
 
-// A caption into a heading cell: its number, and its text in the list language, with which the
-// copy was made.
-void put_caption(rt::dbf::WorkArea& tabfej, int caption) {
-  tabfej.put("MEZOKOD", rt::core::Value::number(caption, 0));
-  tabfej.put("NEV", rt::core::Value(services::KIV(caption)));
-}
+bool title_cell(const std::string& cell) { return cell == "XX" || cell == "NY"; }
 
 }  // namespace
 
-void title_caption(int caption) {
-  each_heading([](const std::string& cell) { return cell == "XX" || cell == "NY"; },
-               [&](rt::dbf::WorkArea& tabfej) { put_caption(tabfej, caption); });
-}
+void title_caption(int caption) { set_headings(title_cell, caption, {}); }
+
+void title_text(std::string_view text) { set_headings(title_cell, 0, text); }
 
 void heading_caption(std::string_view cell, int caption) {
-  const std::string wanted = rt::core::padr(rt::core::upper(rt::core::alltrim(cell)), 2);
-  each_heading([&](const std::string& c) { return c == wanted; },
-               [&](rt::dbf::WorkArea& tabfej) { put_caption(tabfej, caption); });
+  const std::string wanted = rt::core::upper(rt::core::alltrim(cell));
+  set_headings([&](const std::string& c) { return c == wanted; }, caption, {});
 }
 
 void heading_text(std::string_view cell, std::string_view text) {
-  const std::string wanted = rt::core::padr(cell, 2);
-  each_heading([&](const std::string& c) { return c == wanted; },
-               [&](rt::dbf::WorkArea& tabfej) { tabfej.put("NEV", rt::core::Value(text)); });
+  const std::string wanted = rt::core::upper(rt::core::alltrim(cell));
+  set_headings([&](const std::string& c) { return c == wanted; }, 0, text);
 }
 
 }  // namespace reports

@@ -43,12 +43,13 @@ class ListRun {
 //! Gives the list's title rows ("XX", "NY") of the current report, in the list's own copy of
 //! the headings, the caption `caption`: for lists whose title depends on what they list.
 void title_caption(int caption);
-//! Gives one heading cell of the current report ("2B", "1C"), in the list's own copy of the
-//! headings, the caption `caption`: for a column heading that depends on what is listed.
+//! The same with a text of the list's own (a designed table's name), in place of a caption.
+void title_text(std::string_view text);
+//! Gives the heading cell `cell` ("2B", "XX" ...) of the current report, in the list's own
+//! copy of the headings, the caption `caption`, or the text `text` in place of its caption: for
+//! columns that the list names as it runs (months, quarters, a version's own heads); a cell the
+//! report lacks is left out.
 void heading_caption(std::string_view cell, int caption);
-
-//! Gives heading cell `cell` ("2B", "XX", ...) of the current report, in the list's own copy of
-//! the headings, the text `text` in place of its caption; a cell the report lacks is left out.
 void heading_text(std::string_view cell, std::string_view text);
 
 //! Opens the four report tables of `prefix` exclusive under the engine's aliases for `owner`,

@@ -457,4 +457,21 @@ std::string ERTEK_STRING(const Value& value, std::string_view separator, bool de
   return text;
 }
 
+void create_chooser_table(framework::OwnerScope& tables) {
+  const std::string name = framework::UNIQUE("MN", ".DBF");
+  framework::FILE_LETRE({"JEL", "KOD1", "NEV1", "ERTEK", "ERTEK1", "ERTEK2", "ERTEK3", "NEV"}, name);
+  tables.open(name, framework::data_state().PATH1, "SZAMLAK", true, false);
+}
+
+std::vector<std::string> chosen_accounts() {
+  std::vector<std::string> codes;
+  rt::dbf::WorkArea* szamlak = rt::dbf::workspace().find("SZAMLAK");
+  if (szamlak == nullptr) return codes;
+  const auto at = szamlak->recno();
+  for (szamlak->go_top(); !szamlak->eof(); szamlak->skip())
+    if (!szamlak->deleted()) codes.push_back(rt::core::alltrim(szamlak->get("KOD1").as_text()));
+  szamlak->go_to(at);
+  return codes;
+}
+
 }  // namespace services

@@ -17,9 +17,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/core/files.h"
 #include "runtime/core/value.h"
+
+namespace framework {
+class OwnerScope;
+}
 
 namespace services {
 
@@ -54,6 +59,14 @@ struct SzamlaValasztas {
 //! Mode 1 chooses one account; any other mode marks accounts and writes them on F10 (rule 3).
 //! With `leaves_only` subdivided accounts cannot be marked.
 SzamlaValasztas SZAMLAKIVALASZT(int filter, int mode, bool leaves_only = false);
+
+//! The work table `szamlak` the account chooser writes to (SZAMLAKIVALASZT), open under that
+//! alias in `tables` and deleted with it.
+void create_chooser_table(framework::OwnerScope& tables);
+
+//! The codes of the open `szamlak` work table in its current order (KOD1 trimmed), as the
+//! chooser left them: the dialogue hands them to the middle stage.
+std::vector<std::string> chosen_accounts();
 
 // ---- Small helpers of the lists ------------------------------------------------------------
 

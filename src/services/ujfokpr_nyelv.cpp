@@ -29,6 +29,7 @@ namespace services {
 framework::EntryPoint<int(const ViewerCall&)> MEGTEKINTO("MEGTEKINTO");
 framework::EntryPoint<void(std::string)> WFKONYV("WFKONYV");
 framework::EntryPoint<void(std::string)> RTFNYOMT("RTFNYOMT");
+framework::EntryPoint<void(const SzlaKeresFeltetel&, const std::vector<SzlaKeresSor>&)> KINYOMT("KINYOMT");
 
 namespace {
 

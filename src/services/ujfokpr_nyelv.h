@@ -65,6 +65,36 @@ extern framework::EntryPoint<void(std::string document)> WFKONYV;
 //! Writes the RTF document of a report code, "flevel" or "felhasznaloi_kezikonyv".
 extern framework::EntryPoint<void(std::string code)> RTFNYOMT;
 
+//! What the invoice quick search looks for. Dates "yyyymmdd", "" for no range; values in
+//! forints, both 0 for no range.
+struct SzlaKeresFeltetel {
+  std::string tol;            //!< document date from
+  std::string ig;             //!< document date to
+  std::string partner;        //!< partner code, "" for every partner
+  double ertek_tol = 0;       //!< forint gross from
+  double ertek_ig = 0;        //!< forint gross to
+  std::string oldal = "B";    //!< "B" purchases, "E" sales, "O" both (code table "EB")
+};
+
+//! One invoice the quick search found: the gross and the settled amount of one reference (or
+//! of one entry without a reference).
+struct SzlaKeresSor {
+  std::string kod;       //!< partner code
+  std::string hivszam;   //!< reference; "" for an entry without one
+  std::string kelte;     //!< document date, "yyyymmdd"
+  std::string bizszam;   //!< document number
+  std::string naplo;     //!< journal code; "" for an invoice of the opening analytics
+  std::string dnem;      //!< currency
+  double brutto = 0;     //!< gross, forints
+  double dbrutto = 0;    //!< gross, currency
+  double kiegy = 0;      //!< settled, forints
+  double dkiegy = 0;     //!< settled, currency
+};
+
+//! Prints the quick search's result through the report tables (the list output lies above
+//! posting, which calls it).
+extern framework::EntryPoint<void(const SzlaKeresFeltetel& feltetel, const std::vector<SzlaKeresSor>& sorok)> KINYOMT;
+
 // ---- Captions and names in the list language ----------------------------------------------
 
 //! Width of a caption: the stored text untouched.

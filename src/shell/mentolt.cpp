@@ -19,7 +19,6 @@
 #include "shell/mentolt.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -53,6 +52,7 @@
 #include "runtime/dbf/kill_switch.h"
 #include "runtime/dbf/locks.h"
 #include "runtime/dbf/workarea.h"
+#include "runtime/os/folders.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "services/ujfokpr_fajl.h"
@@ -294,19 +294,7 @@ void remove_leftovers(const fs::Path& folder) {
 
 }  // namespace
 
-// ---- Drives and names ---------------------------------------------------------------------------
-
-std::filesystem::path drive_root(char letter) {
-  // Tests and trial installations point every drive at one folder of their own.
-  if (const char* root = std::getenv("VORN_DRIVE_ROOT"); root != nullptr && *root != '\0') return root;
-  const std::filesystem::path mounted =
-      std::filesystem::path("/mnt") / std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
-  std::error_code ec;
-  if (std::isalpha(static_cast<unsigned char>(letter)) && std::filesystem::is_directory(mounted, ec)) return mounted;
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
-  return "/";
-}
+// ---- Names ---------------------------------------------------------------------------------------
 
 std::string MENTNEV(std::string_view prefix, std::string_view company_code, std::string_view tail,
                     const std::filesystem::path& folder) {
@@ -329,7 +317,7 @@ bool ZIP_KEZELES(MentState& state) {
 bool zip_backup(MentState& state) {
   framework::TraceFrame frame("ZIP_KEZELES");
   const bool archive = state.operation == "archiv";
-  const fs::Path folder = drive_root(state.drive) / state.folder;
+  const fs::Path folder = rt::os::drive_root(state.drive) / state.folder;
   before("make " + folder.string());
   if (!fs::make_dir(folder)) {
     framework::W_UZENET("A "_852 + shown(folder) + " könyvtár nem hozható létre."_852);
@@ -431,7 +419,7 @@ bool MENTVISSZA(std::string mode, bool before_archive, std::string archive_suffi
       framework::INFOKEZEL("mentes", std::string(1, state.drive));
       framework::SZIN(1);
       s.say(35, 3, "Mentés helye - A meghajtó betűjele:"_852);
-      s.say(36, 3, "               Mappa              : "_852 + shown(drive_root(state.drive) / state.folder));
+      s.say(36, 3, "               Mappa              : "_852 + shown(rt::os::drive_root(state.drive) / state.folder));
       framework::SZIN(4);
       s.say(35, 39, std::string(1, state.drive));
       framework::SZIN(1);

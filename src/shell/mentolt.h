@@ -32,10 +32,6 @@ struct MentState {
 //! The dialog "Adatállomány mentés, visszatöltés"; true when the chosen operation succeeded.
 bool MENTVISSZA(std::string mode, bool before_archive = false, std::string archive_suffix = {});
 
-//! On this platform a drive is a folder: "/mnt/" + the lower-case letter when that folder
-//! exists (where Windows drives are mounted), else the user's home folder.
-std::filesystem::path drive_root(char letter);
-
 //! The archive's name without ".zip": `prefix` ("FOKMENT" or "FOKARCH") + "_" + the upper-cased
 //! trimmed company code + "_" + `tail` (today or the year), made file-safe; "(1)", "(2)" ... when
 //! that name + ".zip" exists in `folder`.

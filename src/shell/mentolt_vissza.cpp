@@ -35,7 +35,9 @@
 #include "runtime/dbf/failure.h"
 #include "runtime/dbf/kill_switch.h"
 #include "runtime/dbf/locks.h"
+#include "runtime/dbf/transfer.h"
 #include "runtime/dbf/workarea.h"
+#include "runtime/os/folders.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "services/meglet.h"
@@ -166,32 +168,6 @@ bool write_entry(zip_t* archive, zip_uint64_t index, int folder_fd, const std::s
   return ok;
 }
 
-//! Opens a staged table alone, without its index, reads every record (deleted ones too) and
-//! every field of it, memos included; the engine throws on what it cannot read. Its layout.
-rt::dbf::Structure read_through(const fs::path& file) {
-  auto& ws = rt::dbf::workspace();
-  const int previous = ws.current_number();
-  ws.select(0);
-  rt::dbf::WorkArea& area = ws.open(file, "VTOLTCHECK", rt::dbf::OpenOptions{rt::dbf::OpenMode::exclusive, true},
-                                    rt::dbf::IndexOptions{false, false});
-  const int number = ws.current_number();
-  struct Close {
-    rt::dbf::Workspace& ws;
-    int number, previous;
-    ~Close() {
-      ws.close(number);
-      ws.select(previous);
-    }
-  } close{ws, number, previous};
-  const std::size_t fields = area.structure().size();
-  const std::uint32_t count = area.table().record_count();
-  for (std::uint32_t recno = 1; recno <= count; ++recno) {
-    area.go_to(recno);
-    for (std::size_t i = 0; i < fields; ++i) (void)area.get(area.structure().field(i).name);
-  }
-  return area.structure();
-}
-
 //! Why a staged table does not have the layout its tags ask of it (rule 2), "" when it has:
 //! each field the tags read must be there with its template's type, unless the company check
 //! brings a table of an older layout that lacks it up to the template.
@@ -224,7 +200,9 @@ restore::Staged check_tables(const fs::path& staging, const std::vector<std::str
     if (n.size() < 5 || !n.ends_with(".dbf")) continue;
     const bool own = n.substr(0, n.size() - 4) == kFokpp;
     try {
-      layouts.emplace(n.substr(0, n.size() - 4), read_through(staging / name));
+      layouts.emplace(n.substr(0, n.size() - 4),
+                      rt::dbf::read_through(staging / name, "VTOLTCHECK",
+                                            rt::dbf::OpenOptions{rt::dbf::OpenMode::exclusive, true}));
       if (own) {
         const restore::BackedUp b = restore::backed_up(staging);
         if (b.code.empty()) {
@@ -852,7 +830,7 @@ bool zip_restore(MentState& state) {
   framework::TraceFrame frame("ZIP_KEZELES");
   const bool query = state.operation == "lekerd";
   const std::string prefix = query ? "FOKARCH" : "FOKMENT";
-  const fs::path backups = drive_root(state.drive) / state.folder;
+  const fs::path backups = rt::os::drive_root(state.drive) / state.folder;
   std::vector<std::string> names;
   for (const rt::core::fs::DirEntry& e : rt::core::fs::list(backups, prefix + "*.zip"))
     if (!e.is_dir) names.push_back(e.name);

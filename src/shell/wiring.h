@@ -21,6 +21,7 @@
 #include "masterdata/entry_points.h"
 #include "posting/entry_points.h"
 #include "reports/entry_points.h"
+#include "reports/hpjel.h"
 #include "shell/entry_points.h"
 #include "shell/menu.h"
 #include "shell/mentolt.h"
@@ -59,6 +60,7 @@ inline void install_all_entry_points() {
   NYITZAR.install(&closing::NYITZAR);
   INDULOMERLEG.install(&closing::INDULOMERLEG);
   RENDBERAK.install(&currency::RENDBERAK);
+  HPJELENTES.install(&reports::HPJELENTES);
   // The invoice import is called from the journal browse, below the currency subsystem.
   posting::SZLAIMP.install(&currency::SZLAIMP);
   // The check lists and the export of the tax authority, and the invoice book, likewise.

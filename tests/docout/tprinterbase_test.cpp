@@ -11,6 +11,7 @@
 #include <map>
 
 #include "../framework/ui_fixture.h"
+#include "pdf_printer_fixture.h"
 #include "../runtime/print/cups_fixture.h"
 #include "../runtime/print/print_tools.h"
 #include "docout/tprinter.h"
@@ -78,26 +79,8 @@ TEST(TRectTest, MoveAlignAndEdges) {
 }
 
 // A page printer on the PDF printer writing into a folder of the test, recording its device.
-class PagePrinterTest : public framework::testing::UiTest {
+class PagePrinterTest : public testing::PdfPrinterTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vorn-page-XXXXXX";
-    root_ = ::mkdtemp(tmpl);
-    SETPDFPATH(Value(rt::core::utf8_to_cp852(root_.string())));
-  }
-  void TearDown() override {
-    SETPDFPATH(Value(false));
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-    UiTest::TearDown();
-  }
-
-  std::unique_ptr<TPrinterBase> printer(const std::string& doc, bool landscape = false) {
-    auto p = TPrinterBase::New(std::string("PDF"), doc, 1, landscape);
-    EXPECT_TRUE(p);
-    if (p) p->hPrinterDc->record(true);
-    return p;
-  }
 
   std::vector<Op> ops(TPrinterBase& p, const std::string& what) const {
     std::vector<Op> out;
@@ -132,8 +115,6 @@ class PagePrinterTest : public framework::testing::UiTest {
       if (l.find(utf8) != std::string::npos) return true;
     return false;
   }
-
-  fs::path root_;
 };
 
 // The rows of a grid's source: a vector walked by the grid's own callbacks.

@@ -95,6 +95,123 @@ TEST_F(PosttoolLedgerTest, ReportPrintsTheListLinesAndRowsAndDeletesItsTables) {
   EXPECT_EQ(after, before);
 }
 
+// The periodic cash report through the tool, over one small set of cash entries: which lines
+// make the opening, which are items, in what order, and the summary rows.
+TEST_F(PosttoolLedgerTest, ReportRunsTheCashReport) {
+  add("vsz", {{{"KOD", "P1"}, {"NEV", "Pénztáros Bt."}}});
+  const auto cash = [&](const std::string& id, posting::testing::Row header, const char* side, const char* account,
+                        double amount) {
+    if (!header.count("KONYVELES") && header.count("KELTE")) header["KONYVELES"] = header["KELTE"];
+    entry(id, header.count("NAPLO") ? header["NAPLO"] : "P00", header);
+    line(side, id, account, amount);
+  };
+  // Openings of the first business year (2023) count, of a later one never; closings never.
+  cash("000001", {{"NAPLO", "V00"}, {"KONYVTIPUS", "N"}, {"KELTE", "20230601"}}, "tart", "381", 1000);
+  cash("000002", {{"NAPLO", "V00"}, {"KONYVTIPUS", "N"}, {"KELTE", "20240101"}}, "tart", "381", 500);
+  cash("000003", {{"NAPLO", "V00"}, {"KONYVTIPUS", "Z"}, {"KELTE", "20231231"}}, "kov", "381", 1000);
+  cash("000004", {{"KELTE", "20250105"}, {"BIZSZAM", "BE-1"}, {"KOD", "P1"}}, "tart", "381", 300);
+  cash("000005", {{"KELTE", "20250105"}, {"BIZSZAM", "KI-1"}}, "kov", "3811", 200);
+  cash("000006", {{"KELTE", "20241231"}, {"BIZSZAM", "BE-0"}}, "tart", "381", 50);
+  // An empty document date counts by the posting date.
+  cash("000007", {{"KELTE", ""}, {"KONYVELES", "20250110"}, {"BIZSZAM", "BE-2"}}, "tart", "381", 20);
+  cash("000008", {{"KELTE", "20250201"}, {"BIZSZAM", "BE-3"}}, "tart", "381", 40);
+  add("kov", {{{"TAZON", "000099"}, {"SZAMLA", "381"}, {"ERTEK", "7"}}});  // a line without its entry
+  struct Case {
+    std::string what, args, header2;
+    std::vector<std::vector<std::string>> rows;  // CELLAINFO and A to E
+  };
+  const std::vector<Case> cases = {
+      {"381 and 3811 marked: the 3811 payment once; a receipt below nothing leaves the difference in D",
+       "--accounts 381,3811 --from 20250101 --to 20250131",
+       "Időszak: 2025.01.01 - 2025.01.31 (Bizonylat kelte)",
+       {{"55555", "", "20250101", "Nyitó:", "1050", "0"},
+        {"", "BE-1", "20250105", "Pénztáros Bt.", "300", "0"},
+        {"", "KI-1", "20250105", "", "0", "200"},
+        {"", "BE-2", "20250110", "", "20", "0"},
+        {"55555", "", "", "Összesen:", "320", "200"},
+        {"55555", "", "", "Különbözet:", "120", "0"},
+        {"55555", "", "", "Záró egyenleg:", "1170", "0"}}},
+      {"payments above receipts: the difference in E",
+       "--accounts 3811 --from 20250101 --to 20250131",
+       "Időszak: 2025.01.01 - 2025.01.31 (Bizonylat kelte)",
+       {{"55555", "", "20250101", "Nyitó:", "0", "0"},
+        {"", "KI-1", "20250105", "", "0", "200"},
+        {"55555", "", "", "Összesen:", "0", "200"},
+        {"55555", "", "", "Különbözet:", "0", "200"},
+        {"55555", "", "", "Záró egyenleg:", "-200", "0"}}},
+      {"a period without items: the opening, zero totals and the closing",
+       "--accounts 381 --from 20250301 --to 20250331",
+       "Időszak: 2025.03.01 - 2025.03.31 (Bizonylat kelte)",
+       {{"55555", "", "20250301", "Nyitó:", "1210", "0"},
+        {"55555", "", "", "Összesen:", "0", "0"},
+        {"55555", "", "", "Különbözet:", "0", "0"},
+        {"55555", "", "", "Záró egyenleg:", "1210", "0"}}},
+      {"the first year's opening counts in the opening also inside the period",
+       "--accounts 381 --from 20230101 --to 20231231",
+       "Időszak: 2023.01.01 - 2023.12.31 (Bizonylat kelte)",
+       {{"55555", "", "20230101", "Nyitó:", "1000", "0"},
+        {"55555", "", "", "Összesen:", "0", "0"},
+        {"55555", "", "", "Különbözet:", "0", "0"},
+        {"55555", "", "", "Záró egyenleg:", "1000", "0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun r = posttool("report " + co() + " hpjel " + c.args);
+    ASSERT_EQ(r.code, 0) << errors();
+    const std::vector<std::string> lines = text_lines(r.out);
+    ASSERT_EQ(lines.size(), 3 + c.rows.size()) << r.out;
+    EXPECT_EQ(csv_fields(lines[0]), (std::vector<std::string>{"HEADER2", c.header2}));
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      const std::vector<std::string> f = csv_fields(lines[3 + i]);
+      ASSERT_EQ(f.size(), 19u) << lines[3 + i];
+      EXPECT_EQ(std::vector<std::string>(f.begin() + 3, f.begin() + 9), c.rows[i]) << lines[3 + i];
+    }
+  }
+}
+
+// The invoice quick search's printout through the tool: the list lines name the ranges, a row per
+// invoice with its cells A to J; a search without values is refused.
+TEST_F(PosttoolLedgerTest, ReportRunsTheInvoiceQuickSearchsPrintout) {
+  add("vsz", {{{"KOD", "SZALL1"}, {"NEV", "Első Szállító Kft."}}});
+  entry("000001", "S00", {{"KELTE", "20250110"}, {"HIVSZAM", "SZ-1"}, {"BIZSZAM", "B-1"}, {"KOD", "SZALL1"}});
+  line("tart", "000001", "511", 12700);
+  line("kov", "000001", "454", 12700);
+  entry("000002", "B00", {{"KELTE", "20250120"}, {"HIVSZAM", "SZ-1"}});
+  line("tart", "000002", "454", 5000);
+  line("kov", "000002", "384", 5000);
+  struct Case {
+    std::string args;
+    int code;
+    std::string header2, header3;
+    std::vector<std::string> cells;  // A to J of the rows
+  };
+  const std::vector<std::string> row = {"SZALL1", "SZ-1", "B-1", "20250110", "S00", "HUF", "12700", "0", "5000", "0"};
+  for (const Case& c : std::vector<Case>{
+           {"--from 20250101 --to 20250131", 0, "Számla kelte: 2025.01.01 - 2025.01.31", "", row},
+           {"--partner szall1 --min 12700", 0, "Számla érték:12,700 - 12,700", "", row},
+           {"--from 20250101 --to 20250131 --max 100", 0, "Számla kelte: 2025.01.01 - 2025.01.31",
+            "Számla érték:100 - 100", {}},
+           {"--side E --partner SZALL1", 0, "", "", {}},
+           {"--side B", 1, "", "", {}},
+       }) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = posttool("report " + co() + " szlalist " + c.args);
+    ASSERT_EQ(r.code, c.code) << errors();
+    if (c.code != 0) {
+      EXPECT_NE(errors().find("Nem határozott meg kereső paramétert."), std::string::npos) << errors();
+      continue;
+    }
+    const std::vector<std::string> lines = text_lines(r.out);
+    ASSERT_EQ(lines.size(), c.cells.empty() ? 3u : 4u) << r.out;
+    EXPECT_EQ(csv_fields(lines[0]), (std::vector<std::string>{"HEADER2", c.header2}));
+    EXPECT_EQ(csv_fields(lines[1]), (std::vector<std::string>{"HEADER3", c.header3}));
+    if (c.cells.empty()) continue;
+    const std::vector<std::string> f = csv_fields(lines[3]);
+    ASSERT_EQ(f.size(), 19u) << lines[3];
+    EXPECT_EQ(std::vector<std::string>(f.begin() + 4, f.begin() + 14), c.cells);
+  }
+}
+
 // The currency lists through the tool: only the chosen currency's amounts, with their cents; an
 // entry in forints on the same account is left out.
 TEST_F(PosttoolLedgerTest, ReportRunsTheCurrencyListsOnTheChosenCurrencysAmounts) {
@@ -131,8 +248,13 @@ TEST_F(PosttoolLedgerTest, ReportRefusesAnswersTheDialogueWouldNotGive) {
       {"fkiv --from 20250101 --to 20250230", "report needs --to yyyymmdd"},
       {"fkiv --from 20250301 --to 20250101", "--to is before --from"},
       {"journal --from 20250101 --to 20250331", "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell"},
+      {"journal --from 20250101 --to 20250331", "temafok, hpjel or szlalist"},
       {"tematet --from 20250101 --to 20250331", "the project lists need --tema CODE[,CODE...]"},
       {"temafok --tema T001 --from 20250101 --to 20250331 --basis 3", "--basis takes a whole number from 1 to 2"},
+      {"hpjel --from 20250101 --to 20250331", "hpjel needs --accounts CODE,..."},
+      {"szlalist --partner P1 --side X", "--side is B, E or O"},
+      {"szlalist --min 10 --max 5", "--max is below --min"},
+      {"szlalist --from 20250101", "report needs --to yyyymmdd"},
       {"dfkarton --from 20250101 --to 20250331 --dnem huf", "the currency lists need --dnem, not HUF"},
       {"fkiv --from 20250101 --to 20250331 --opening X", "--opening is I or N"},
       {"specfkiv --from 20250101 --to 20250331 --depth 10", "--depth takes a whole number from 0 to 9"},

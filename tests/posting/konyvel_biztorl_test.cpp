@@ -203,6 +203,9 @@ TEST_F(BiztorlTest, CashEntryUnlinksItsVoucherInThePettyCashFolder) {
   make_table(folder, "HPFEJ02", {"SORSZAM:C:6:0", "TAZON:C:6:0"},
              {{rt::core::Value(std::string("1")), rt::core::Value(std::string("000140"))},
               {rt::core::Value(std::string("2")), rt::core::Value(std::string("000141"))}});
+  // The first desk's table was cut short by the other program: passed over, left as it is.
+  std::filesystem::resize_file(folder / "HPFEJ01.dbf", std::filesystem::file_size(folder / "HPFEJ01.dbf") - 3);
+  const std::uintmax_t cut_size = std::filesystem::file_size(folder / "HPFEJ01.dbf");
   konyveles().hazipenztar = folder.string();
   entry("000140", "P00");
   line("tart", "000140", "381", 100);
@@ -215,6 +218,9 @@ TEST_F(BiztorlTest, CashEntryUnlinksItsVoucherInThePettyCashFolder) {
   vouchers.skip();
   EXPECT_EQ(vouchers.get("TAZON").as_text(), "000141");
   framework::close_area(vouchers.number());
+  EXPECT_EQ(std::filesystem::file_size(folder / "HPFEJ01.dbf"), cut_size);
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    EXPECT_NE(rt::core::lower(e.path().extension().string()), ".cdx") << "no index file made there: " << e.path();
 }
 
 }  // namespace

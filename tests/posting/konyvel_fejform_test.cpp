@@ -207,6 +207,20 @@ TEST_F(HeaderFormTest, ARefusedStoreShowsTheFormAgainWithTheValuesTyped) {
   EXPECT_EQ(stored({"KELTE", "KONYVELES"}), (Row{{"KELTE", "20250110"}, {"KONYVELES", "20250112"}}));
 }
 
+TEST_F(HeaderFormTest, AltXRunsTheQuickSearchAndGivesBackTheFieldWithWhatWasTyped) {
+  backend().type("20250110");
+  backend().keys({K_ENTER, K_ENTER});
+  backend().type("Félig");
+  backend().keys({K_ALT_X, K_ESC});  // the search form, left at once
+  backend().type("kész");
+  backend().keys({K_F10});
+  state_ = journal("B00");
+  KonyvelesStateScope scope(state_);
+  ASSERT_TRUE(FEJRESZROGZ(1, false));
+  EXPECT_TRUE(backend().ever_showed("Számla gyorskereső"));
+  EXPECT_EQ(stored({"KELTE", "SZOVEG"}), (Row{{"KELTE", "20250110"}, {"SZOVEG", "Féligkész"}}));
+}
+
 TEST_F(HeaderFormTest, F2TakesThePreviousDocumentsValueAndConfirmsTheField) {
   ElozoBizonylat e;
   e._KELTEA = "20250103";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "framework/inifile.h"
 #include "posting/konyvel_naplo.h"
 #include "posting_company.h"
+#include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/keys.h"
@@ -202,31 +204,51 @@ TEST_F(NaploTest, TheModuleStateComesFromTheCompany) {
   EXPECT_FALSE(k.fifo);
 }
 
-TEST_F(NaploTest, ThePettyCashFolderCountsWithBothTablesAndListsItsForintDesks) {
-  // The folder is drive + ":/" + folder + "/" + company code; here the drive is a folder of the
-  // current one.
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir());
-  const std::filesystem::path folder = dir() / "D:" / "penz" / "CEG1";
+//! Cuts `bytes` off the end of a table, as a copy interrupted by the other program would.
+void naplo_cut_table(const std::filesystem::path& file, std::uintmax_t bytes) {
+  std::filesystem::resize_file(file, std::filesystem::file_size(file) - bytes);
+}
+
+TEST_F(NaploTest, ThePettyCashFolderHangsUnderTheDriveAndListsItsForintDesks) {
+  // The drive is a folder; the folder text is the other program's, with Windows separators.
+  const std::filesystem::path drives = dir() / "drives";
+  ::setenv("VORN_DRIVE_ROOT", drives.c_str(), 1);
+  const std::filesystem::path folder = drives / "penz" / "kassza" / rt::core::cp852_to_1250("CÉG1"_852);
   std::filesystem::create_directories(folder);
   make_table(folder, "PENZTAR", {"KOD:C:2:0", "NEV:C:20:0", "DNEM:C:3:0"},
              {{rt::core::Value(std::string("01")), rt::core::Value(std::string("Központi")), rt::core::Value(std::string("HUF"))},
               {rt::core::Value(std::string("02")), rt::core::Value(std::string("Euró")), rt::core::Value(std::string("EUR"))},
-              {rt::core::Value(std::string("03")), rt::core::Value(std::string("Bolt")), rt::core::Value(std::string("huf"))}});
+              {rt::core::Value(std::string("03")), rt::core::Value(std::string("Bolt")), rt::core::Value(std::string("huf"))},
+              {rt::core::Value(std::string("..")), rt::core::Value(std::string("Kilóg")), rt::core::Value(std::string("HUF"))},
+              {rt::core::Value(std::string("")), rt::core::Value(std::string("Üres")), rt::core::Value(std::string("HUF"))}});
   parameter("REND_DRV", "D");
-  parameter("REND_DIR", " penz ");
-  parameter("CEG_KOD", "CEG1");
+  parameter("REND_DIR", " \\penz\\kassza ");
+  parameter("CEG_KOD", "CÉG1"_852);
   KonyvelesState k;
   naplo_allapot(k);
   EXPECT_EQ(k.hazipenztar, "") << "HP_FEJ.DBF is missing";
 
   make_table(folder, "HP_FEJ", {"TAZON:C:6:0"}, {});
   naplo_allapot(k);
-  EXPECT_EQ(k.hazipenztar, "D:/penz/CEG1");
+  EXPECT_EQ(k.hazipenztar, folder.string());
   std::vector<std::string> desks;
   for (const PenztarSor& p : k.penztarak) desks.push_back(rt::core::alltrim(p.kod) + " " + rt::core::alltrim(p.nev));
-  EXPECT_EQ(desks, (std::vector<std::string>{"01 Központi", "03 Bolt"}));
-  std::filesystem::current_path(previous);
+  EXPECT_EQ(desks, (std::vector<std::string>{"01 Központi", "03 Bolt"})) << "no desk whose code names no file";
+  EXPECT_FALSE(std::filesystem::exists(folder / "PENZTAR.cdx")) << "no index file in the other program's folder";
+
+  // The desk table cut short: the folder counts as none, and the program goes on.
+  naplo_cut_table(folder / "PENZTAR.dbf", 10);
+  naplo_allapot(k);
+  EXPECT_EQ(k.hazipenztar, "");
+  EXPECT_TRUE(k.penztarak.empty());
+
+  // A desk table without its currency field reads as none as well.
+  std::filesystem::remove(folder / "PENZTAR.dbf");
+  make_table(folder, "PENZTAR", {"KOD:C:2:0", "NEV:C:20:0"},
+             {{rt::core::Value(std::string("01")), rt::core::Value(std::string("Központi"))}});
+  naplo_allapot(k);
+  EXPECT_EQ(k.hazipenztar, "");
+  ::unsetenv("VORN_DRIVE_ROOT");
 }
 
 TEST_F(NaploTest, RightsFollowTheJournalKind) {
@@ -390,6 +412,23 @@ TEST_F(NaploTest, TabGoesThroughTheFiveOrdersKeepingTheJournal) {
     EXPECT_EQ((std::vector<std::string>{at(first + n, 4, 2, 6), at(first + n, 5, 2, 6), at(first + n, 6, 2, 6)}),
               orders[n])
         << "order " << n;
+}
+
+TEST_F(NaploTest, AltXRunsTheQuickSearchAndTheBrowseStaysOnItsEntry) {
+  posted("000001", "S00", "511", "454", 700, {{"HIVSZAM", "SZ-7"}, {"BIZSZAM", "B-7"}, {"AFAMOD", "AM"}});
+  posted("000002", "S00", "511", "454", 900, {{"HIVSZAM", "SZ-9"}, {"BIZSZAM", "B-9"}, {"AFAMOD", "AM"}});
+  choose("S00");
+  keys({keys::K_ALT_X, keys::K_ENTER, keys::K_ENTER, keys::K_ENTER});  // no dates, no partner
+  type("900");
+  keys({keys::K_ENTER, keys::K_PGDN, keys::K_ESC});  // 900 to 900; the result window closed
+  keys({keys::K_ESC, keys::K_ESC});
+  KONYVELES();
+  const std::optional<std::size_t> result = wait_showing("Számla gyorskereső eredménye");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(wait_showing("SZ-9", *result).has_value());
+  const std::optional<std::size_t> back = wait_showing("Napló: ", *result + 1);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(at(*back, 4, 2, 6), "000001") << "the browse keeps its order and record";
 }
 
 TEST_F(NaploTest, RightZeroBrowsesButRefusesAndTheAllJournalsViewSendsInsBack) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../services/company_tables.h"
+#include "invoice_fixture.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
 
@@ -15,41 +15,9 @@ namespace posting::testing {
 namespace {
 
 using services::testing::Row;
-
-//! One line: account, forint value, and optionally currency and central-bank values.
-struct Line {
-  std::string account;
-  double ft;
-  double cur = 0, mnb = 0;
-};
-
-struct Entry {
-  std::string id, journal, reference;
-  std::vector<Line> debit, credit;
-  Row header = {};  // further header fields
-};
-
-class InvoiceInfoTest : public services::testing::CompanyTablesTest {
- protected:
-  InvoiceInfoTest() {
-    for (const char* t : {"tetel", "tart", "kov", "anal_fej", "anal_tet", "szamla"}) table(t);
-    table("biztip", true);  // the shipped document types: "-", "X" and "Y" carry the sign "-"
-  }
-  void post(const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-      Row header = e.header;
-      header["TAZON"] = e.id;
-      header["NAPLO"] = e.journal;
-      header["HIVSZAM"] = e.reference;
-      if (!header.count("BIZSZAM")) header["BIZSZAM"] = "B-" + e.id;
-      add("tetel", {header});
-      for (const auto& [side, lines] : {std::pair{"tart", &e.debit}, std::pair{"kov", &e.credit}})
-        for (const Line& l : *lines)
-          add(side, {{{"TAZON", e.id}, {"SZAMLA", l.account}, {"ERTEK", std::to_string(l.ft)},
-                      {"DERTEK", std::to_string(l.cur)}, {"MNB_FT", std::to_string(l.mnb)}}});
-    }
-  }
-};
+using Line = InvoiceLine;
+using Entry = InvoiceEntry;
+using InvoiceInfoTest = InvoiceCompanyTest;
 
 //! The amounts of an object as one comparable text.
 std::string amounts(const szamlainfo& s) {

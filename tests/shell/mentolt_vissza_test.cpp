@@ -17,6 +17,7 @@
 #include "docout/tzip.h"
 #include "runtime/core/date.h"
 #include "runtime/core/strfn.h"
+#include "runtime/os/folders.h"
 #include "shell/mentolt.h"
 #include "shell_fixture.h"
 #include "../support/kill_sweep.h"
@@ -783,7 +784,7 @@ class ZipRestoreTest : public RestoreScreenTest {
   }
   ~ZipRestoreTest() override { ::setenv("HOME", old_home_.c_str(), 1); }
 
-  fs::path backups() const { return drive_root('C') / "konyvel_mentes"; }
+  fs::path backups() const { return rt::os::drive_root('C') / "konyvel_mentes"; }
 
   void on_menu_zip(const std::string& operation) {
     CEGMENU.install([this, operation] {

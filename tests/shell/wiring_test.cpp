@@ -25,7 +25,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"TABLANY", "table design and printing"},
     {"TABLATERV", "table design and printing"},
     {"HIDOL", "overdue receivables and debts"},
-    {"HPJELENTES", "periodic cash report"},
     {"ARFKULONBOZET", "exchange differences"},
     {"DEVNY", "currency opening stock"},
     {"DEVLISTA", "currency opening stock"},

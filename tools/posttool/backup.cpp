@@ -1,7 +1,7 @@
 // posttool: the backup zip step without the dialog (backup.h).
 //
 //   Rule 1: the drive is the one given, else the one stored under "mentes" of info, else "C";
-//           its root is the shell's drive_root, which VORN_DRIVE_ROOT points elsewhere.
+//           its root is rt::os::drive_root, which VORN_DRIVE_ROOT points elsewhere.
 //   Rule 2: the step's notes go to standard error; a failed backup exits 1 and leaves no
 //           archive under a final name.
 #include "backup.h"

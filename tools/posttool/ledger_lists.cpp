@@ -2,6 +2,7 @@
 #include "ledger_lists.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -23,7 +24,10 @@
 #include "ledger/temakigy.h"
 #include "reports/fokrtf.h"
 #include "reports/foktablakez.h"
+#include "reports/hpjel.h"
 #include "reports/list_run.h"
+#include "reports/szlalist.h"
+#include "posting/szlakereso.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/numfmt.h"
@@ -168,6 +172,36 @@ std::string currency_of(const Options& o) {
   return rt::core::utf8_to_cp852(dnem);
 }
 
+//! An amount option in forints, 0 when not given.
+double amount_option(const Options& o, const std::string& name) {
+  const std::string text = o.get(name);
+  if (text.empty()) return 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || v < 0) throw UsageError("--" + name + " is an amount of forints");
+  return v;
+}
+
+//! The quick search's values as its form hands them over (rule 8).
+services::SzlaKeresFeltetel search_of(const Options& o) {
+  services::SzlaKeresFeltetel f;
+  if (!o.get("from").empty() || !o.get("to").empty()) {
+    f.tol = date_option(o, "from");
+    f.ig = date_option(o, "to");
+    if (f.ig < f.tol) throw UsageError("--to is before --from");
+  }
+  f.partner = rt::core::upper(rt::core::utf8_to_cp852(o.get("partner")));
+  f.ertek_tol = amount_option(o, "min");
+  f.ertek_ig = amount_option(o, "max");
+  if (f.ertek_tol == 0) f.ertek_tol = f.ertek_ig;
+  if (f.ertek_ig == 0) f.ertek_ig = f.ertek_tol;
+  if (f.ertek_ig < f.ertek_tol) throw UsageError("--max is below --min");
+  f.oldal = o.get("side", "B");
+  if (f.oldal != "B" && f.oldal != "E" && f.oldal != "O") throw UsageError("--side is B, E or O");
+  if (f.tol.empty() && f.partner.empty() && f.ertek_tol == 0) throw Refused("Nem határozott meg kereső paramétert.");
+  return f;
+}
+
 //! Runs the list's middle stage into the open report tables; the memo of entries without a
 //! performance date comes back, or with `refusal` a message that ends the list (rule 5).
 struct List {
@@ -235,6 +269,18 @@ List list_of(const std::string& name, const Options& o) {
     a.turnover_only = yes(o, "turnover", false);
     return {ledger::fkiv_report_id(a.opening), [a] { return ledger::fkivdev_rows(a), std::string(); }};
   }
+  if (name == "hpjel") {
+    if (o.get("accounts").empty() || o.get("accounts") == "all") throw UsageError("hpjel needs --accounts CODE,...");
+    reports::HpjelAnswers a;
+    a.accounts = accounts_of(o, true);
+    const ledger::Period p = period_of(o);
+    a.from = p.from, a.to = p.to;
+    return {reports::kHpjel, [a] { return reports::hpjel_rows(a), std::string(); }};
+  }
+  if (name == "szlalist") return {reports::kSzlalist, [f = search_of(o)] {
+                                    reports::szlalist_rows(f, posting::KERES_SOROK(f));
+                                    return std::string();
+                                  }};
   if (name == "hivell") return {"HIVELL", [a = check_of(o)] { return ledger::hivell_rows(a); }, true};
   if (name == "utkoztet") return {"UTKOZTET", [a = check_of(o)] { return ledger::utkoztet_rows(a); }, true};
   if (name == "tematet") return {"TEMATET", [a = tema_of(o)] { return ledger::tematet_rows(a), std::string(); }};
@@ -269,7 +315,7 @@ List list_of(const std::string& name, const Options& o) {
   }
   throw UsageError(
       "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult, "
-      "temafok, dupla, szlanelk or szlakony");
+      "temafok, dupla, szlanelk, szlakony, hpjel or szlalist");
 }
 
 //! The open report tables as CSV on standard output (rule 1).

@@ -5,6 +5,9 @@
 //                   [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|
 //                   bizkelte|konyveles] [--pagebreak I|N] [--opening I|N] [--turnover I|N]
 //                   [--closing I|N] [--depth 0-9] [--dnem CUR] [--lang 0|1|2]
+//   posttool report CO hpjel --accounts CODE,... --from yyyymmdd --to yyyymmdd [--lang 0|1|2]
+//   posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]
+//                   [--side B|E|O] [--lang 0|1|2]
 //   posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd
 //   posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd
 //                   --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]
@@ -43,6 +46,8 @@
 //           rows, and exits 0. --kind chooses the customer or outgoing side (out, V) or the
 //           supplier or incoming side (in, S); the period of "dupla" and "szlanelk" is by
 //           document date, that of "szlakony" by issue date.
+//   Rule 9: szlalist takes the invoice quick search's values as its form hands them over: a
+//           range missing one end takes the other; no date, partner or value is refused.
 #pragma once
 
 #include <string>

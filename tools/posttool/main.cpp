@@ -16,6 +16,7 @@
 //   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]
 //   posttool settle CO ID --naplo JOURNAL --szamla CASH --bev INCOME --raf EXPENSE
 //   posttool account CO NUMBER NAME         (crash_scenarios.h)
+//   posttool voucher CO --journal P00 --desk 01 --side K|B --number N
 //   posttool report CO LIST [answers] [--rtf FILE [--times]]  (ledger_lists.h)
 //   posttool manual CO --rtf FILE           (ledger_lists.h)
 //   posttool letters CO --date yyyymmdd ... (ledger_lists.h)
@@ -80,6 +81,8 @@
 #include "posting/konyvel_fej.h"
 #include "posting/konyvel_muv.h"
 #include "posting/konyvel_naplo.h"
+#include "posting/pbiz.h"
+#include "posting/pbiz_adat.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
 #include "runtime/core/literal.h"
@@ -662,6 +665,49 @@ int account(const std::vector<std::string>& args) {
   return posttool::add_account(to852(args[1]), to852(args[2])) ? 0 : 1;
 }
 
+// ---- voucher ------------------------------------------------------------------------------------
+
+//! A cash voucher of the petty-cash data posted as the journal browse's Ins posts it, without
+//! its screens: the choice's checks, then the voucher posting's lines as it proposes them.
+int voucher(const std::vector<std::string>& args) {
+  if (args.empty()) throw UsageError("voucher CO --journal P00 --desk 01 --side K|B --number N");
+  const Options o = parse(args, 1);
+  const std::string naplo = to852(rt::core::upper(o.get("journal")));
+  const std::string desk = to852(o.get("desk"));
+  const std::string side = rt::core::upper(o.get("side"));
+  const std::string number = o.get("number");
+  if (naplo.empty() || naplo[0] != 'P') throw UsageError("voucher needs --journal of a cash journal");
+  if (side != "K" && side != "B") throw UsageError("--side is K or B");
+  if (number.empty() || number.size() > 7 || number.find_first_not_of("0123456789") != std::string::npos)
+    throw UsageError("--number is up to 7 digits");
+  Company company(args[0]);
+  ServiceLogin login;
+  posting::KonyvelesState& k = company.konyveles();
+  posting::naplo_allapot(k);
+  k.naplo = naplo;
+  if (k.hazipenztar.empty()) throw Refused("the company has no petty-cash folder");
+  const auto it = std::find_if(k.penztarak.begin(), k.penztarak.end(),
+                               [&](const posting::PenztarSor& p) { return alltrim(p.kod) == alltrim(desk); });
+  if (it == k.penztarak.end()) throw Refused("no forint cash desk " + o.get("desk"));
+  posting::HpBizonylat b;
+  switch (posting::hp_bizonylat(k.hazipenztar, desk, side[0], std::stol(number), b)) {
+    case posting::HpKeres::hianyos: to_stderr("Hiányos adatbázis a HP rendszerben."_852); return 1;
+    case posting::HpKeres::nincs: to_stderr("Nincs ilyen sorszámú pénztárbizonylat."_852); return 1;
+    case posting::HpKeres::megvan: break;
+  }
+  if (b.sorok.empty()) {
+    to_stderr("Nem rögzítettek adatot a pénztárbizonylatra."_852);
+    return 1;
+  }
+  framework::DBOPEN("POSTTOOL", "tetel");
+  std::vector<std::string> warnings;
+  const std::optional<std::string> id = posting::pbiz_felir(k.hazipenztar, b, naplo, warnings, to_stderr);
+  if (!id) return 1;
+  for (const std::string& w : warnings) to_stderr(w);
+  std::cout << *id << '\n';
+  return 0;
+}
+
 // ---- The first opening balance -------------------------------------------------------------------
 
 //! start CO YEAR: the start year made, or changed while no ordinary posting exists; the year and
@@ -879,7 +925,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
                             {"account", account}, {"invoices", posttool::invoices_command},
                             {"import", posttool::import_command}, {"start", start}, {"opening", opening},
-                            {"nyitoanal", nyitoanal}, {"spoiled", posttool::spoiled_command}};
+                            {"nyitoanal", nyitoanal}, {"spoiled", posttool::spoiled_command}, {"voucher", voucher}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -898,6 +944,7 @@ int usage() {
                "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]\n"
                "  posttool settle CO ID --naplo P00 --szamla 381 --bev 969 --raf 869\n"
                "  posttool account CO NUMBER NAME\n"
+               "  posttool voucher CO --journal P00 --desk 01 --side K|B --number N\n"
                "  posttool report CO fkarton|dfkarton|fkiv|specfkiv|fkivdev --from yyyymmdd --to yyyymmdd\n"
                "           [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|bizkelte|konyveles]\n"
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
@@ -909,6 +956,9 @@ int usage() {
                "  posttool letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|rendezett|osszes\n"
                "                   --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE] [--times]\n"
                "  posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S]\n"
+               "  posttool report CO hpjel --accounts CODE,... --from yyyymmdd --to yyyymmdd [--lang 0|1|2]\n"
+               "  posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]\n"
+               "           [--side B|E|O] [--lang 0|1|2]\n"
                "  posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]\n"
                "  posttool spoiled CO add|change NUMBER|delete NUMBER [--bizszam --kelte --teljdat --partner --hivszam\n"
                "           --today yyyymmdd]\n"

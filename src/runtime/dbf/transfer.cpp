@@ -83,4 +83,28 @@ std::uint32_t append_from(WorkArea& target, Table& source) {
   return appended;
 }
 
+Structure read_through(const std::filesystem::path& file, std::string_view alias, const OpenOptions& options,
+                       const std::function<void(WorkArea&)>& visit) {
+  Workspace& ws = workspace();
+  const int previous = ws.current_number();
+  ws.select(0);
+  WorkArea& area = ws.open(file, alias, options, IndexOptions{false, false});
+  struct Close {
+    Workspace& ws;
+    int number, previous;
+    ~Close() {
+      ws.close(number);
+      ws.select(previous);
+    }
+  } close{ws, ws.current_number(), previous};
+  const std::size_t fields = area.structure().size();
+  const std::uint32_t count = area.table().record_count();
+  for (std::uint32_t recno = 1; recno <= count; ++recno) {
+    area.go_to(recno);
+    for (std::size_t i = 0; i < fields; ++i) (void)area.get(area.structure().field(i).name);
+    if (visit) visit(area);
+  }
+  return area.structure();
+}
+
 }  // namespace rt::dbf

@@ -1,8 +1,11 @@
 // Moving structure and records between tables: copy a structure, the structure table
-// (one row per field) and back, and appending the records of another table by field name and type.
+// (one row per field) and back, appending the records of another table by field name and type,
+// and reading a table through that another program or an archive left.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "runtime/dbf/structure.h"
 
@@ -10,6 +13,7 @@ namespace rt::dbf {
 
 class Table;
 class WorkArea;
+struct OpenOptions;
 
 //! Creates an empty table at `target` with the structure of `source`.
 void copy_structure(const Table& source, const std::filesystem::path& target);
@@ -25,5 +29,12 @@ Structure read_structure_table(const std::filesystem::path& source);
 //! memo text copied); the other fields stay blank. Each record is appended whole, in one write,
 //! and unlocked as the program does. Returns the count of records appended.
 std::uint32_t append_from(WorkArea& target, Table& source);
+
+//! Opens `file` alone under `alias` with `options`, without any index file, reads every record
+//! (deleted ones too) and every field of it, memos included, and hands each record to `visit`
+//! standing on it; closes it and selects the area that was current on every way out. The
+//! engine throws on what it cannot read, so a table read through to its end is whole. Its layout.
+Structure read_through(const std::filesystem::path& file, std::string_view alias, const OpenOptions& options,
+                       const std::function<void(WorkArea&)>& visit = {});
 
 }  // namespace rt::dbf

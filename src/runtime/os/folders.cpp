@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <system_error>
 
@@ -22,6 +23,17 @@ std::filesystem::path documents_folder() {
   const std::filesystem::path home = home_folder();
   if (std::filesystem::is_directory(home / "Documents", ec)) return home / "Documents";
   return home;
+}
+
+std::filesystem::path drive_root(char letter) {
+  if (const char* root = std::getenv("VORN_DRIVE_ROOT"); root != nullptr && *root != '\0') return root;
+  const unsigned char u = static_cast<unsigned char>(letter);
+  std::error_code ec;
+  if (std::isalpha(u)) {
+    const std::filesystem::path mounted = std::filesystem::path("/mnt") / std::string(1, static_cast<char>(std::tolower(u)));
+    if (std::filesystem::is_directory(mounted, ec)) return mounted;
+  }
+  return home_folder();
 }
 
 std::filesystem::path exe_file() {
