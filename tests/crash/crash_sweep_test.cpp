@@ -442,9 +442,59 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
         if (fs::exists(shipped / (table + ext))) fs::copy_file(shipped / (table + ext), program_ / "etalon" / (table + ext));
     std::ofstream(dir().parent_path() / (dir().filename().string() + "-read.py")) << crash_testing::kDbfreadPrint;
   }
-  ~CrashSweep() override { fs::remove(reader()); }
+  ~CrashSweep() override {
+    fs::remove(reader());
+    fs::remove_all(dbfread_batch());
+  }
 
   fs::path reader() const { return dir().parent_path() / (dir().filename().string() + "-read.py"); }
+
+  //! Where the runs leave what dbfread must read as the program read it, for one python run at
+  //! the end of the sweep (compare_dbfread): python's start and import cost more than the rest
+  //! of a kill point's checks together, and it would start once or twice at every kill.
+  fs::path dbfread_batch() const { return dir().parent_path() / (dir().filename().string() + "-dbfread"); }
+
+  //! Leaves the tables of `co` as they are now, beside the program's print of them (`after`),
+  //! under `name` for the python run.
+  void for_dbfread(const fs::path& co, const Company& after, const std::string& name) const {
+    const fs::path to = dbfread_batch() / name;
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const fs::directory_entry& e : fs::directory_iterator(co))
+      if (e.is_regular_file() && rt::core::upper(e.path().extension().string()) != ".CDX")
+        fs::copy_file(e.path(), to / e.path().filename());
+    std::ofstream(to.string() + ".txt", std::ios::binary) << print(after);
+  }
+
+  //! The one python run over everything the runs left (for_dbfread): each folder must read as
+  //! the program read it, and a difference fails naming the kill point.
+  void compare_dbfread(const Scenario& s) const {
+    std::vector<fs::path> folders;
+    if (fs::exists(dbfread_batch()))
+      for (const fs::directory_entry& e : fs::directory_iterator(dbfread_batch()))
+        if (e.is_directory()) folders.push_back(e.path());
+    std::sort(folders.begin(), folders.end());
+    std::vector<std::string> argv = {"/usr/bin/python3", reader().string(), "--each"};
+    for (const fs::path& f : folders) argv.push_back(f.string());
+    const Process python = run(argv, 0, dbfread_batch());
+    ASSERT_EQ(python.code, 0) << s.name << ": dbfread: " << python.err;
+    std::map<std::string, std::string> read;  // folder -> its lines
+    std::string* current = nullptr;
+    for (const std::string& line : split_lines(python.out)) {
+      if (line.starts_with("== ")) current = &read[line.substr(3)];
+      else if (current != nullptr) *current += line + "\n";
+    }
+    for (const fs::path& f : folders) {
+      const std::string name = f.filename().string();
+      const bool after_check = name.ends_with("-check");
+      const std::string where = s.name + " killed before write " + name.substr(0, name.find('-')) +
+                                (after_check ? ": after the database check" : "");
+      if (!read.count(f.string())) ADD_FAILURE() << where << ": dbfread did not read the folder";
+      else if (const std::string d = first_difference(read.at(f.string()), slurp(f.string() + ".txt")); !d.empty())
+        ADD_FAILURE() << where << ": dbfread reads otherwise than the program, " << d;
+    }
+    fs::remove_all(dbfread_batch());
+  }
 
   std::vector<std::string> command(const Scenario& s, const fs::path& co) const {
     std::vector<std::string> argv = {tool("posttool")};
@@ -455,7 +505,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
   //! Everything that must hold after a kill, as the problems found (none: all holds), which the
   //! sweep raises naming the write. The kinds of finding that verify made are added to `seen`.
   std::vector<std::string> check_after_kill(const Scenario& s, const fs::path& program, const Company& before,
-                                            std::set<std::string>& seen) const {
+                                            std::set<std::string>& seen, const std::string& batch_name) const {
     std::vector<std::string> problems;
     const auto problem = [&](const std::string& what) { problems.push_back(what); };
     const fs::path co = program / "co";
@@ -474,10 +524,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     for (const std::string& name : tables_of(co))
       if (const std::string torn = torn_records(co / (name + ".dbf"), false); !torn.empty())
         problem(name + " after the program's open: " + torn);
-    const Process python = run({"/usr/bin/python3", reader().string(), co.string()}, 0, program);
-    if (python.code != 0) problem("dbfread: " + python.err);
-    else if (const std::string d = first_difference(python.out, print(after)); !d.empty())
-      problem("dbfread reads otherwise than the program, " + d);
+    for_dbfread(co, after, batch_name);
     // Every index equals a rebuild.
     std::vector<std::string> check = {tool("dbftool"), "check"};
     for (const std::string& name : tables_of(co))
@@ -554,7 +601,8 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
   //! The database check on a copy of crashed program folder `crashed` (in `work`), as the
   //! problems found: the check must end normally, and afterwards every finding of verify must be
   //! one the check listed for the user, at the same entry; the readers and the indexes agree.
-  std::vector<std::string> check_repairs(const fs::path& crashed, const fs::path& work) const {
+  std::vector<std::string> check_repairs(const fs::path& crashed, const fs::path& work,
+                                         const std::string& batch_name) const {
     std::vector<std::string> problems;
     const auto problem = [&](const std::string& what) { problems.push_back("after the database check: " + what); };
     fs::remove_all(work);
@@ -594,10 +642,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     } catch (const std::exception& e) {
       return problem(std::string("a table does not open: ") + rt::core::cp852_to_utf8(e.what())), problems;
     }
-    const Process python = run({"/usr/bin/python3", reader().string(), co.string()}, 0, work);
-    if (python.code != 0) problem("dbfread: " + python.err);
-    else if (const std::string d = first_difference(python.out, print(after)); !d.empty())
-      problem("dbfread reads otherwise than the program, " + d);
+    for_dbfread(co, after, batch_name + "-check");
     std::vector<std::string> indexes = {tool("dbftool"), "check"};
     for (const std::string& name : tables_of(co))
       if (fs::exists(co / (name + ".cdx"))) indexes.push_back((co / (name + ".dbf")).string());
@@ -627,12 +672,12 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     // The folder as the crash left it, before anything opened it again.
     fs::copy(work, kept / std::to_string(n), fs::copy_options::recursive);
     std::set<std::string> seen;
-    for (const std::string& p : check_after_kill(s, work, before, seen)) ADD_FAILURE() << where << ": " << p;
+    for (const std::string& p : check_after_kill(s, work, before, seen, std::to_string(n))) ADD_FAILURE() << where << ": " << p;
     fs::remove_all(work);
     // The database check rebuilds every index twice, so on the kills that left nothing to find
     // it runs on a sample only; every kill that left a finding is checked.
     if (!seen.empty() || n % 4 == 1)
-      for (const std::string& p : check_repairs(kept / std::to_string(n), kill.folder() / "check"))
+      for (const std::string& p : check_repairs(kept / std::to_string(n), kill.folder() / "check", std::to_string(n)))
         ADD_FAILURE() << where << ": " << p;
     for (const std::string& kind : seen) kill.report("seen: " + kind);
   }
@@ -647,9 +692,11 @@ TEST_P(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
   fs::remove_all(kept);
   fs::create_directories(kept);
   const fs::path scratch = dir().parent_path() / (dir().filename().string() + "-sweep");
+  fs::remove_all(dbfread_batch());
   const SweepResult sweep =
       sweep_kill_points(scratch, 2000, [&](KillRun& kill) { sweep_one(s, before, kept, kill); });
   ASSERT_GT(sweep.writes(), 0) << s.name << " never completed, or completed without a write";
+  compare_dbfread(s);
   std::map<std::string, int> seen;  // kind of finding -> runs that left it
   for (const auto& [n, point] : sweep.points)
     for (const std::string& line : point.lines)
