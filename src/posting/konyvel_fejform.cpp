@@ -70,20 +70,6 @@ framework::Menu fej_sav(bool elozo_fg, bool lista) {
   return bar;
 }
 
-//! Runs a master-data field check on the value being edited; a code the check's picker chose
-//! replaces the typed one on the form.
-template <class Check>
-bool torzs_kod(rt::widgets::Get& g, Check check) {
-  std::string kod = g.buffer_value().as_text();
-  const bool jo = check(kod);
-  if (kod != g.buffer_value().as_text()) {
-    g.var_put(Value(kod));
-    g.update_buffer();
-    g.display(rt::term::screen());
-  }
-  return jo;
-}
-
 //! The reference of `hivszam` in entries of kind `fajta`: its currency, "" when none.
 std::string hivszam_dnem(rt::dbf::WorkArea& area, std::string_view kulcs) {
   rt::dbf::AreaIndex& index = framework::area_index(area);
@@ -419,6 +405,17 @@ bool AFASOR_HOZZARENDEL(std::string_view afamod, std::array<std::string, 3>& sor
     s.say(sor0 + static_cast<int>(i), oszlop, padr(szoveg, szeles));
   }
   return false;
+}
+
+bool torzs_kod(rt::widgets::Get& g, const std::function<bool(std::string&)>& check) {
+  std::string kod = g.buffer_value().as_text();
+  const bool jo = check(kod);
+  if (kod != g.buffer_value().as_text()) {
+    g.var_put(Value(kod));
+    g.update_buffer();
+    g.display(rt::term::screen());
+  }
+  return jo;
 }
 
 }  // namespace posting
