@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "closing/zaras_nyitoanal.h"
 #include "command.h"
 #include "framework/procedfok.h"
 #include "ledger/fkarton.h"
@@ -236,9 +237,17 @@ List list_of(const std::string& name, const Options& o) {
     return {"TEMAKIV", [a = tema_of(o)] {
               return ledger::temafok_rows(a) ? ledger::temafok_subdivided_note() : std::string();
             }};
+  if (name == "nyitoan") {
+    const std::string kind = rt::core::upper(o.get("kind"));
+    if (kind != "E" && kind != "S") throw UsageError("nyitoan needs --kind E|S");
+    return {"NYITOAN", [kind] {
+              closing::opening_analytics_rows(kind);
+              return std::string();
+            }};
+  }
   throw UsageError(
-      "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult or "
-      "temafok");
+      "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult, "
+      "temafok or nyitoan");
 }
 
 //! The open report tables as CSV on standard output (rule 1).
