@@ -527,9 +527,8 @@ void NY_ANAL(std::string_view kind) {
   // Under the alias the opening-analytics information reads its current row by (rule 3).
   WorkArea& anal_fej = tables.open("anal_fej", company(), "ANAL_FEJ");
   masterdata::draw_rule(21);
+  //! The invoice under the cursor, read again; none when there is none or it is gone.
   const auto current = [&anal_fej, v_sz] {
-    OpeningInvoice inv;
-    inv.v_sz = v_sz;
     if (anal_fej.eof() || anal_fej.deleted() || text(anal_fej, "V_SZ") != v_sz) return std::optional<OpeningInvoice>();
     return opening_invoice(text(anal_fej, "NY_FEJAZON"));
   };

@@ -4,6 +4,8 @@
 // forints, and what a viewing right leaves, each checked in the tables after.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -139,6 +141,21 @@ TEST_F(OpeningAnalyticsScreenTest, ANewCustomerInvoiceWithItsFirstLineFromTheYea
   EXPECT_EQ(lines.front().at("NETTO"), "100000.00");
   EXPECT_EQ(lines.front().at("AFA"), "27000.00");
   EXPECT_TRUE(ever_showed("127,000.00 HUF")) << "the panel's gross";
+
+  // An independent reader (python3-dbfread) reads the same rows.
+  const std::string script = (dir() / "read_opening.py").string();
+  std::ofstream(script) << "import dbfread, sys\n"
+                           "for r in dbfread.DBF(sys.argv[1] + '/anal_fej.dbf', encoding='cp852'):\n"
+                           "    print(r['V_SZ'], r['HIVSZAM'].strip(), r['KELTE'], r['KOD'].strip(), r['SZAMLA'].strip(),"
+                           " r['DNEM'], '%.2f' % r['KIEGY'], repr(r['PFORG'].strip()))\n"
+                           "for r in dbfread.DBF(sys.argv[1] + '/anal_tet.dbf', encoding='cp852'):\n"
+                           "    print(r['NY_TETAZON'], r['AFAMOD'], r['AFAKULCS'], '%.2f' % r['NETTO'], '%.0f' % r['AFA'])\n";
+  FILE* pipe = ::popen(("/usr/bin/python3 " + script + " " + (dir() / "NYA").string() + " 2>&1").c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  EXPECT_EQ(::pclose(pipe), 0) << out;
+  EXPECT_EQ(out, "E ABC 20241215 ADOS 311 HUF 27000.00 ''\n001 EB 27 100000.00 27000\n");
 }
 
 // F10 prints the kind's invoices: fourteen label rows for a currency invoice, the first framed
@@ -195,6 +212,66 @@ TEST_F(OpeningAnalyticsScreenTest, DelRefusedForADeclaredInvoiceAndAChangeToFori
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines.front().at("DNETTO"), "0.00");
   EXPECT_EQ(lines.front().at("DAFA"), "0.00");
+}
+
+// A reverse-charge line on a cash-accounting invoice: the message, the invoice off cash
+// accounting with its VAT 0, the technical rate kept; then Del with "I" deletes the first line.
+TEST_F(OpeningAnalyticsScreenTest, AReverseChargeLineEndsCashAccountingAndDelDeletesALine) {
+  add_company_rows("NYA", "anal_fej",
+                   {{{"NY_FEJAZON", "000002"}, {"V_SZ", "S"}, {"BIZSZAM", "B-8"}, {"HIVSZAM", "PF1"}, {"KOD", "HITEL"},
+                     {"SZAMLA", "454"}, {"KELTE", "20241210"}, {"KONYVELES", "20241210"}, {"TELJDAT", "20241210"},
+                     {"FIZMOD", "A"}, {"DNEM", "HUF"}, {"KIEGY", "1000"}, {"PFORG", "I"}, {"PF_AFA", "200"}}});
+  add_company_rows("NYA", "anal_tet", {{{"NY_FEJAZON", "000002"}, {"NY_TETAZON", "001"}, {"AFAMOD", "BB"},
+                                        {"AFAKULCS", "27"}, {"NETTO", "1000"}, {"AFA", "270"}}});
+  enter(true);
+  keys({K_F2, K_INS});
+  type("BF");
+  keys({K_ENTER, K_ENTER});  // the category, the rate proposed
+  type("27");
+  keys({K_ENTER, K_ESC});  // the technical rate, the return rows' picker
+  type("1000");
+  keys({K_ENTER});
+  type("270");
+  keys({K_ENTER});
+  keys({K_ENTER});  // the message
+  keys({K_DEL});
+  type("I");
+  keys({K_ESC});  // the lines
+  leave_analytics();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("Az áfa kategória miatt a számla nem lehet pénzforgalmi szemléletű."));
+  EXPECT_TRUE(ever_showed("Kéri a törlést?"));
+  const auto invoices = live("anal_fej");
+  ASSERT_EQ(invoices.size(), 1u);
+  EXPECT_EQ(invoices.front().at("PFORG"), "N");
+  EXPECT_EQ(invoices.front().at("PF_AFA"), "0.00");
+  const auto lines = live("anal_tet");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines.front().at("NY_TETAZON"), "002");
+  EXPECT_EQ(lines.front().at("AFAMOD"), "BF");
+  EXPECT_EQ(lines.front().at("T_AFAKULCS"), "27");
+  EXPECT_EQ(lines.front().at("AFASOR1"), "FA");
+}
+
+// A reference another invoice has, of the other kind, is refused by the field; Esc leaves the
+// form without a row. Del with "I" deletes the invoice with its lines.
+TEST_F(OpeningAnalyticsScreenTest, ATakenReferenceIsRefusedAndDelDeletesTheInvoiceWithItsLines) {
+  eur_invoice();
+  enter(false);
+  keys({K_INS});
+  type("20241215");
+  keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER});
+  type("euro1");
+  keys({K_ENTER, K_ENTER});  // refused: the message
+  keys({K_ESC});             // the form
+  keys({K_ESC, K_DOWN, K_ENTER});  // the customers' list, then the suppliers'
+  keys({K_DEL});
+  type("I");
+  leave_analytics();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("Létező hivatkozás, nem adható."));
+  EXPECT_TRUE(live("anal_fej").empty());
+  EXPECT_TRUE(live("anal_tet").empty());
 }
 
 class OpeningAnalyticsViewingTest : public OpeningAnalyticsScreenTest {
