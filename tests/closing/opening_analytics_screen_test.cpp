@@ -274,6 +274,30 @@ TEST_F(OpeningAnalyticsScreenTest, ATakenReferenceIsRefusedAndDelDeletesTheInvoi
   EXPECT_TRUE(live("anal_tet").empty());
 }
 
+// A euro invoice without a rate: the form ends, the refusal is shown and the form stays with
+// what was typed; Esc then writes nothing.
+TEST_F(OpeningAnalyticsScreenTest, AEuroInvoiceWithoutARateIsRefusedAndEscWritesNothing) {
+  add_company_rows("NYA", "devtabla", {{{"KOD", "EUR"}, {"NEV", "euró"}, {"EGYSEG", "1"}}});
+  enter(false);
+  keys({K_INS});
+  type("20241215");
+  keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER});  // to the reference
+  type("E1");
+  keys({K_ENTER});
+  type("ADOS");
+  keys({K_ENTER, K_ENTER});
+  type("311");
+  keys({K_ENTER});
+  type("EUR");
+  keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER});  // the rate left 0, the amounts
+  keys({K_ENTER});                                      // the refusal
+  keys({K_ESC});                                        // the form again
+  leave_analytics();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("Devizás számlánál az árfolyam nem lehet 0."));
+  EXPECT_TRUE(live("anal_fej").empty());
+}
+
 class OpeningAnalyticsViewingTest : public OpeningAnalyticsScreenTest {
  protected:
   OpeningAnalyticsViewingTest() : OpeningAnalyticsScreenTest(std::string(11, '1') + "2" + std::string(18, '1')) {}
