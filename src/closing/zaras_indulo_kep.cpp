@@ -10,6 +10,7 @@
 
 #include "closing/zaras_indulo.h"
 #include "closing/zaras_mezo.h"
+#include "closing/zaras_nyitoanal.h"
 #include "framework/browse_helpers.h"
 #include "framework/getsys.h"
 #include "framework/errorsys.h"
@@ -20,6 +21,7 @@
 #include "masterdata/szlaker.h"
 #include "masterdata/torzs.h"
 #include "posting/konyvel.h"
+#include "posting/konyvel_fej.h"
 #include "posting/konyvel_kontir.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
@@ -49,14 +51,12 @@ namespace keys = rt::term;
 
 namespace {
 
-constexpr std::string_view kDatePicture = "@R 9999.99.99";
-constexpr std::string_view kRightMessage = "Hiányzó jogosultság a programrész használatára.";
 constexpr int kLineWidths[] = {10, 17, 5, 10, 17};
 constexpr int kValueCol = 19;
 
 using mezo::company;
+using mezo::date_text;
 using mezo::text;
-std::string date_text(std::string_view yyyymmdd) { return rt::core::transform(Value(std::string(yyyymmdd)), kDatePicture); }
 
 //! What one visit of the list holds.
 struct Visit {
@@ -301,15 +301,15 @@ class Posting {
 
   //! The account field's checks: an active account of the chart, not subdivided.
   static bool account_valid(rt::widgets::Get& g) {
-    std::string code = g.buffer_value().as_text();
-    if (alltrim(code).empty()) return false;
-    if (!masterdata::KODGET_SZAMLA("I", std::nullopt, code, true)) return false;
-    if (code != g.buffer_value().as_text()) {
-      g.var_put(Value(padr(code, 10)));
-      g.update_buffer();
-      g.display(rt::term::screen());
-    }
-    return services::NEMALABONTOTT(alltrim(code));
+    if (alltrim(g.buffer_value().as_text()).empty()) return false;
+    std::string code;
+    const bool found = posting::torzs_kod(g, [&code](std::string& typed) {
+      const bool ok = masterdata::KODGET_SZAMLA("I", std::nullopt, typed, true);
+      typed = padr(typed, 10);
+      code = typed;
+      return ok;
+    });
+    return found && services::NEMALABONTOTT(alltrim(code));
   }
   static bool above_zero(rt::widgets::Get& g) { return g.buffer_value().as_number() > 0; }
 
@@ -468,9 +468,17 @@ void NYKONT(Visit& visit) {
   };
   // The analytics' keys stand on the row above the others: one bottom row holds only four.
   setup.actions.push_back(
-      {.text = "[Vevő - nyitó analitika(F2)]"_852, .key = keys::K_F2, .level = -1, .right = 12, .level_one = true});
+      {.text = "[Vevő - nyitó analitika(F2)]"_852, .key = keys::K_F2, .level = -1, .right = 12, .level_one = true,
+       .run = [](masterdata::MasterScreen& m) {
+         NY_ANAL("E");
+         return m.refresh();
+       }});
   setup.actions.push_back(
-      {.text = "[Szállító - nyitó analitika(F4)]"_852, .key = keys::K_F4, .level = -1, .right = 12, .level_one = true});
+      {.text = "[Szállító - nyitó analitika(F4)]"_852, .key = keys::K_F4, .level = -1, .right = 12, .level_one = true,
+       .run = [](masterdata::MasterScreen& m) {
+         NY_ANAL("S");
+         return m.refresh();
+       }});
   setup.actions.push_back({.text = "[Új tétel(Ins)]"_852, .key = keys::K_INS, .right = 12, .level_one = true,
                            .run = [&](masterdata::MasterScreen& m) {
                              Posting p(visit, "");
@@ -520,7 +528,7 @@ void INDULOMERLEG() {
   s.say(1, 2, "Ebben a menüpontban csak a rendszert indító nyitó mérleg vehető fel."_852);
   if (found.ev.empty()) {
     if (!visit.level_one) {
-      framework::W_UZENET(rt::core::utf8_to_cp852(kRightMessage));
+      mezo::tell_missing_right();
       return;
     }
     const std::optional<int> year = ask_year(std::to_string(rt::core::year_of(rt::core::today())));

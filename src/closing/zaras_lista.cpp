@@ -6,6 +6,8 @@
 //   Rule 2: the list reads "evek" through its own work area; every change goes through the
 //           functions of zaras_lista.h, which open their own, and the list is recounted after.
 #include "closing/zaras_lista.h"
+#include "closing/zaras_mezo.h"
+#include "closing/zaras_nyitoanal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -403,14 +405,7 @@ void KINYOMT(const std::vector<std::string>& ids, std::string_view mode, std::st
 
 namespace {
 
-constexpr std::string_view kRightMessage = "Hiányzó jogosultság a programrész használatára.";
-
-//! Right 12 at level 1, as the year list's F2, F5 and F6 need it.
-bool year_end_right() {
-  if (services::JOGKI(12) == 1) return true;
-  framework::W_UZENET(rt::core::utf8_to_cp852(kRightMessage));
-  return false;
-}
+using mezo::year_end_right;
 
 //! The twelve rows of the box, each with the key it stands for (0: a heading or the gap).
 struct BoxRow {
@@ -506,7 +501,10 @@ bool delete_opening_asked(const std::string& year) {
 //! F9: the opening analytics' pick list, offered until Esc.
 void opening_analytics() {
   const std::vector<std::string> rows = {"Vevő nyitó analitika"_852, "Szállító nyitó analitika"_852};
-  while (framework::TBRTOMB(rows, {}, framework::PickSpec{.title = "Kérem válasszon!"_852}) != 0) {
+  for (;;) {
+    const int chosen = framework::TBRTOMB(rows, {}, framework::PickSpec{.title = "Kérem válasszon!"_852});
+    if (chosen == 0) return;
+    NY_ANAL(chosen == 1 ? "E" : "S");
   }
 }
 

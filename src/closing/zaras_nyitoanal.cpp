@@ -79,19 +79,6 @@ std::string posted_reference(std::string_view hivszam) {
   return {};
 }
 
-//! Whether a row of "afaan" names the invoice (and line, when given): scanned, as "afaan" has
-//! no tag on them.
-bool in_vat_return(std::string_view ny_fejazon, std::string_view ny_tetazon = {}) {
-  framework::OwnerScope tables("ZARAS.NYITOANAL_AFAAN");
-  WorkArea& afaan = tables.open("afaan", company(), "ZN_AFAAN");
-  if (afaan.field_pos("NY_FEJAZON") < 0) return false;
-  for (afaan.go_top(); !afaan.eof(); afaan.skip()) {
-    if (afaan.deleted() || text(afaan, "NY_FEJAZON") != alltrim(ny_fejazon)) continue;
-    if (ny_tetazon.empty() || afaan.get("NY_TETAZON").as_text() == ny_tetazon) return true;
-  }
-  return false;
-}
-
 std::vector<std::pair<std::string_view, Value>> fields_of(const OpeningInvoice& inv) {
   return {{"BIZSZAM", Value(inv.bizszam)},
           {"SZOVEG", Value(inv.szoveg)},
@@ -125,6 +112,43 @@ bool find_invoice(WorkArea& anal_fej, std::string_view id) {
 
 }  // namespace
 
+//! Scanned, as "afaan" has no tag on the opening invoice's ids.
+bool in_vat_return(std::string_view ny_fejazon, std::string_view ny_tetazon) {
+  framework::OwnerScope tables("ZARAS.NYITOANAL_AFAAN");
+  WorkArea& afaan = tables.open("afaan", company(), "ZN_AFAAN");
+  if (afaan.field_pos("NY_FEJAZON") < 0) return false;
+  for (afaan.go_top(); !afaan.eof(); afaan.skip()) {
+    if (afaan.deleted() || text(afaan, "NY_FEJAZON") != alltrim(ny_fejazon)) continue;
+    if (ny_tetazon.empty() || afaan.get("NY_TETAZON").as_text() == ny_tetazon) return true;
+  }
+  return false;
+}
+
+std::string HIVE(std::string_view hivszam, std::string_view own) {
+  if (alltrim(hivszam).empty()) return "Kötelező kitölteni."_852;
+  framework::OwnerScope tables("ZARAS.NYITOANAL_HIVE");
+  WorkArea& anal_fej = tables.open("anal_fej", company(), "ZN_ANAL_FEJ");
+  return HIVE(anal_fej, hivszam, own);
+}
+
+Verdict VSZELL(std::string_view v_sz, std::string_view szamla) {
+  Verdict v;
+  framework::OwnerScope tables("ZARAS.VSZELL");
+  WorkArea& chart = tables.open("szamla", company(), "ZN_SZAMLA");
+  framework::area_index(chart).set_order("sz1");
+  const std::string code = alltrim(szamla);
+  if (code.empty() || !framework::area_index(chart).seek(padr(code, 10), true) || text(chart, "TORLES") == "T") {
+    v.refusals.push_back("A(z) "_852 + code + " főkönyvi számla nem létezik vagy nem aktív."_852);
+  } else if (services::ALABONT(code)) {
+    v.refusals.push_back("Alábontott számla nem választható !"_852);
+  } else if (v_sz == "E" && text(chart, "TIPUS") != "V") {
+    v.warnings.push_back("Nem vevő típus számlát választott (vagy nincs beállítva a számlakeretben)."_852);
+  } else if (v_sz == "S" && text(chart, "TIPUS") != "S") {
+    v.warnings.push_back("Nem szállító típus számlát választott (vagy nincs beállítva a számlakeretben)."_852);
+  }
+  return v;
+}
+
 Verdict check_opening_invoice(OpeningInvoice& inv) {
   Verdict v;
   inv.hivszam = upper(alltrim(inv.hivszam));
@@ -139,31 +163,13 @@ Verdict check_opening_invoice(OpeningInvoice& inv) {
   if (!inv.fizhat.empty() && !is_date(inv.fizhat)) v.refusals.push_back("Hibás dátum: "_852 + inv.fizhat);
   if (!inv.fizmod.empty() && !has_code("fmkod", "kod", inv.fizmod))
     v.refusals.push_back("Nem létező fizetési mód: "_852 + inv.fizmod);
-  if (inv.hivszam.empty()) {
-    v.refusals.push_back("Kötelező kitölteni."_852);
-  } else {
-    framework::OwnerScope tables("ZARAS.NYITOANAL_HIVE");
-    WorkArea& anal_fej = tables.open("anal_fej", company(), "ZN_ANAL_FEJ");
-    if (std::string r = HIVE(anal_fej, inv.hivszam, inv.ny_fejazon); !r.empty()) v.refusals.push_back(r);
-  }
+  if (std::string r = HIVE(inv.hivszam, inv.ny_fejazon); !r.empty()) v.refusals.push_back(r);
   if (alltrim(inv.kod).empty() || !has_code("vsz", "kod", inv.kod))
     v.refusals.push_back("Nem létező partner: "_852 + inv.kod);
   if (inv.pforg != "" && inv.pforg != "I" && inv.pforg != "N") v.refusals.push_back("Hibás pénzforgalmi jelölés: "_852 + inv.pforg);
-  {
-    framework::OwnerScope tables("ZARAS.VSZELL");
-    WorkArea& szamla = tables.open("szamla", company(), "ZN_SZAMLA");
-    framework::area_index(szamla).set_order("sz1");
-    const std::string code = alltrim(inv.szamla);
-    if (code.empty() || !framework::area_index(szamla).seek(padr(code, 10), true) || text(szamla, "TORLES") == "T") {
-      v.refusals.push_back("A(z) "_852 + code + " főkönyvi számla nem létezik vagy nem aktív."_852);
-    } else if (services::ALABONT(code)) {
-      v.refusals.push_back("Alábontott számla nem választható !"_852);
-    } else if (inv.v_sz == "E" && text(szamla, "TIPUS") != "V") {
-      v.warnings.push_back("Nem vevő típus számlát választott (vagy nincs beállítva a számlakeretben)."_852);
-    } else if (inv.v_sz == "S" && text(szamla, "TIPUS") != "S") {
-      v.warnings.push_back("Nem szállító típus számlát választott (vagy nincs beállítva a számlakeretben)."_852);
-    }
-  }
+  const Verdict account = VSZELL(inv.v_sz, inv.szamla);
+  v.refusals.insert(v.refusals.end(), account.refusals.begin(), account.refusals.end());
+  v.warnings.insert(v.warnings.end(), account.warnings.begin(), account.warnings.end());
   if (posting::forintos(inv.dnem)) {
     inv.arf = inv.dkiegy = inv.arfkulonb = 0;
   } else {

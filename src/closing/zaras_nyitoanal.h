@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "closing/zaras_indulo.h"
@@ -38,6 +39,17 @@ struct OpeningInvoice {
   std::string pforg;   //!< "I", "N" or ""
   double arf = 0, kiegy = 0, dkiegy = 0, arfkulonb = 0, pf_afa = 0;
 };
+
+//! HIVE: the refusal of reference `hivszam` for invoice `own` ("" a new one): empty, or another
+//! invoice's of either kind; "" when free.
+std::string HIVE(std::string_view hivszam, std::string_view own);
+
+//! Whether a row of "afaan" names the invoice, or its line `ny_tetazon` when given (rule 5).
+bool in_vat_return(std::string_view ny_fejazon, std::string_view ny_tetazon = {});
+
+//! VSZELL: the account of a customer ("E") or supplier ("S") invoice: refused when it is not an
+//! active account or subdivided; warned when its type is not the kind's.
+Verdict VSZELL(std::string_view v_sz, std::string_view szamla);
 
 //! The invoice form's checks and the saving rules applied to `inv` (an empty posting or
 //! performance date takes the document date, an empty currency "HUF", a forint invoice's
@@ -72,5 +84,16 @@ std::string save_opening_line(const std::string& ny_fejazon, OpeningInvoiceLine&
 
 //! Deletes one line (rule 5); the refusal, "" when deleted.
 std::string delete_opening_line(const std::string& ny_fejazon, const std::string& ny_tetazon);
+
+//! NYANAL_NYOMT's middle stage: the invoices of kind `kind` ("E" or "S") in the list's order
+//! into the open report tables of "NYITOAN" (HEADER2 too), without a screen.
+void opening_analytics_rows(std::string_view kind);
+
+// ---- The screens ------------------------------------------------------------------------------
+
+//! The list of one kind's open invoices ("E" customers, "S" suppliers) with their forms.
+void NY_ANAL(std::string_view kind);
+//! The printed list of one kind's open invoices in the list viewer.
+void NYANAL_NYOMT(std::string_view kind);
 
 }  // namespace closing

@@ -23,6 +23,8 @@ using rt::term::K_ESC;
 using rt::term::K_HOME;
 using rt::term::K_INS;
 using rt::term::K_DEL;
+using rt::term::K_F2;
+using rt::term::K_F4;
 using rt::term::K_PGDN;
 using rt::term::K_RIGHT;
 
@@ -195,6 +197,26 @@ TEST_F(FirstOpeningScreenTest, AnEmptyPostingIsDeletedOnLeavingAndDelDeletesASto
   EXPECT_TRUE(lines("tart", "000101").empty());
   EXPECT_TRUE(turnover_mismatches().empty());
   EXPECT_EQ(only("evek").at("NYITAS"), "20250101") << "every posting of the visit is gone";
+}
+
+// F2 and F4 of the list open the customers' and the suppliers' opening invoices; below level 1
+// both keys do nothing.
+TEST_F(FirstOpeningScreenTest, F2AndF4OpenTheOpeningInvoicesOfEachKind) {
+  years({{"2025", "20250101", ""}});
+  keys({K_ENTER, K_F2, K_ESC, K_F4, K_ESC, K_ESC});
+  INDULOMERLEG();
+  EXPECT_TRUE(showed("Nyitó analitika rögzítése - VEVŐ"));
+  EXPECT_TRUE(showed("Nyitó analitika rögzítése - SZÁLLÍTÓ"));
+  EXPECT_TRUE(showed("Vevő számla    :"));
+  EXPECT_TRUE(showed("Szállító számla:"));
+}
+
+TEST_F(FirstOpeningScreenTest, F2AndF4DoNothingBelowLevelOne) {
+  years({{"2025", "20250101", ""}});
+  rights('2');
+  keys({K_F2, K_F4, K_ESC});
+  INDULOMERLEG();
+  EXPECT_FALSE(showed("Nyitó analitika rögzítése"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/codepage.h"
 #include "year_end_fixture.h"
 
 namespace closing {
@@ -21,9 +22,12 @@ class OpeningAnalyticsTest : public closing::testing::YearEndTestOf<posting::tes
   OpeningAnalyticsTest() {
     // The VAT rates are a shared code table of the program folder.
     const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
-    for (const char* ext : {".dbf", ".fpt", ".cdx"})
-      if (std::filesystem::exists(etalon / (std::string("kodtabla") + ext)))
-        std::filesystem::copy_file(etalon / (std::string("kodtabla") + ext), program_ / "etalon" / (std::string("kodtabla") + ext));
+    // So are the list's layout and captions.
+    for (const char* table : {"kodtabla", "tablafej", "tabfej", "tabla", "cellak", "forditas"})
+      for (const char* ext : {".dbf", ".fpt", ".cdx"})
+        if (std::filesystem::exists(etalon / (std::string(table) + ext)))
+          std::filesystem::copy_file(etalon / (std::string(table) + ext), program_ / "etalon" / (std::string(table) + ext),
+                                     std::filesystem::copy_options::overwrite_existing);
     clear("anal_fej");
     clear("anal_tet");
   }
@@ -47,6 +51,16 @@ class OpeningAnalyticsTest : public closing::testing::YearEndTestOf<posting::tes
     return out;
   }
   bool said(const std::string& utf8) { return errors().find(utf8) != std::string::npos; }
+  std::string partner_name(const std::string& kod) {
+    for (const auto& r : rows("vsz"))
+      if (r.at("KOD") == kod) return rt::core::cp852_to_utf8(r.at("NEV"));
+    return {};
+  }
+  std::string account_name(const std::string& kod) {
+    for (const auto& r : rows("szamla"))
+      if (r.at("KOD") == kod) return rt::core::cp852_to_utf8(r.at("NEV"));
+    return {};
+  }
 };
 
 TEST_F(OpeningAnalyticsTest, ANewInvoiceTakesItsDefaultsAndItsReferenceInCapitals) {
@@ -163,6 +177,47 @@ TEST_F(OpeningAnalyticsTest, AnInvoiceGoesWithItsLinesUnlessAVatReturnNamesIt) {
   EXPECT_EQ(rows("anal_fej").size(), 1u);
   EXPECT_EQ(line_ids(gone), std::vector<std::string>{});
   EXPECT_EQ(line_ids(kept), std::vector<std::string>{"001"});
+}
+
+// The printed list's middle stage: the kind's invoices only, a forint invoice in twelve label
+// rows and a currency one in fourteen, a rule between two (the list's first is dropped), the
+// gross from the lines.
+TEST_F(OpeningAnalyticsTest, TheListPrintsEachInvoiceOfTheKindUnderItsLabels) {
+  const std::string huf = invoice("E", "P1", "--kiegy 27000 --bizszam B-1 --fizhat 20250115");
+  const std::string eur = invoice("E", "P2", "--dnem EUR --arf 400 --dkiegy 10 --kiegy 4000 --bizszam B-2");
+  ASSERT_FALSE(invoice("S", "P3").empty()) << errors();
+  ASSERT_EQ(tool("line " + huf + " --afamod EB --afakulcs 27 --netto 100000 --afa 27000").code, 0) << errors();
+  ASSERT_EQ(tool("line " + eur + " --afamod EB --afakulcs 27 --netto 40000 --afa 10800 --dnetto 100 --dafa 27").code, 0)
+      << errors();
+  const posting::testing::ToolRun r = posttool("report " + co() + " nyitoan --kind E");
+  ASSERT_EQ(r.code, 0) << errors();
+  std::vector<std::string> cells;  // columns A and B of each row, "-" for the rule between two
+  std::size_t start = 0;
+  for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string row = r.out.substr(start, end - start);
+    if (row.rfind("HEADER2,", 0) == 0) {
+      EXPECT_EQ(row, "HEADER2,Vevő");
+    }
+    if (row.rfind("HEADER", 0) == 0 || row.rfind("LISTAVEGE", 0) == 0) continue;
+    std::vector<std::string> f(1);
+    bool quoted = false;
+    for (const char ch : row) {
+      if (ch == '"') quoted = !quoted;
+      else if (ch == ',' && !quoted) f.emplace_back();
+      else f.back() += ch;
+    }
+    cells.push_back(f.at(4).empty() && f.at(5).empty() ? "-" : f.at(4) + "|" + f.at(5));
+  }
+  const std::vector<std::string> expected = {
+      "Bizonylatszám:|B-1", "Hivatkozás:|P1", "Bizonylat kelte:|2024.12.15", "Könyvelés:|2024.12.15",
+      "Teljesítés dátuma:|2024.12.15", "Fizetési határidő:|2025.01.15 Fizetési mód: Átutalás", "Pénzforgalmi:|",
+      "Esemény:|", "Partner:|ADOS " + partner_name("ADOS"),
+      "Vevő számla:|311 " + account_name("311"), "Számlaérték:|127,000.00 HUF", "Kiegyenlítés:|27,000.00 HUF",
+      "-", "Bizonylatszám:|B-2", "Hivatkozás:|P2", "Bizonylat kelte:|2024.12.15", "Könyvelés:|2024.12.15",
+      "Teljesítés dátuma:|2024.12.15", "Fizetési határidő:|Fizetési mód: Átutalás", "Pénzforgalmi:|",
+      "Esemény:|", "Partner:|ADOS " + partner_name("ADOS"), "Vevő számla:|311 " + account_name("311"),
+      "Számlaérték:|50,800.00 HUF", "|127.00 EUR (Árfolyam: 400.0000)", "Kiegyenlítés:|4,000.00 HUF", "|10.00 EUR"};
+  EXPECT_EQ(cells, expected) << r.out;
 }
 
 TEST_F(OpeningAnalyticsTest, VerifyFindsWhatTheRulesForbidAndNothingInWhatTheyWrite) {

@@ -209,10 +209,13 @@ TEST_F(YearListMenuTest, F4WithoutAnOpeningDayIsRefused) {
 
 TEST_F(YearListMenuTest, F9OffersTheOpeningAnalyticsUntilEsc) {
   years({{"2024", "20240101", ""}});
-  year_list({K_F9, K_ENTER, K_ESC});
+  // Each row opens its kind's opening invoices; the pick list comes back after them.
+  year_list({K_F9, K_ENTER, K_ESC, K_DOWN, K_ENTER, K_ESC, K_ESC});
   ASSERT_EQ(run(), 0) << read("hiba.log");
   EXPECT_TRUE(ever_showed("Vevő nyitó analitika"));
   EXPECT_TRUE(ever_showed("Szállító nyitó analitika"));
+  EXPECT_TRUE(ever_showed("Nyitó analitika rögzítése - VEVŐ"));
+  EXPECT_TRUE(ever_showed("Nyitó analitika rögzítése - SZÁLLÍTÓ"));
 }
 
 TEST_F(YearListMenuTest, F6LocksAClosingThatThenSurvivesLeaving) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -114,6 +115,50 @@ TEST_F(PosttoolGenTest, MadeBooksContinueTheCompanyAndPassVerifyAndTheIndexCheck
   EXPECT_EQ(posttool("verify " + co()).code, 0);
   EXPECT_EQ(index_failures(), "");
   stand_on("000411");  // the rebuilt index finds the last entry
+}
+
+// Opening invoices beside the entries: customers and suppliers in turn, of each kind one in ten
+// in euro and one in five under cash accounting, two lines each, unique references; verify
+// finds nothing in them, and a second run continues the ids.
+TEST_F(PosttoolGenTest, OpeningInvoicesBesideTheEntriesPassVerify) {
+  ToolRun r = posttool("gen " + co() + " --entries 30 --opening-invoices 40 --seed 4");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_NE(r.out.find(", opening invoices 1-40\n"), std::string::npos) << r.out;
+  r = posttool("verify " + co());
+  EXPECT_EQ(r.code, 0) << r.out;
+  for (const char* table : {"anal_fej", "anal_tet"}) {
+    const std::string command =
+        std::string(VORN_BIN_DIR) + "/dbftool check " + (dir() / (std::string(table) + ".dbf")).string() + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << table;
+  }
+  const auto invoices = rows("anal_fej");
+  ASSERT_EQ(invoices.size(), 40u);
+  std::map<std::string, int> kinds, euro, cash, settled;
+  std::set<std::string> references;
+  for (const auto& h : invoices) {
+    ++kinds[h.at("V_SZ")];
+    if (h.at("DNEM") == "EUR") ++euro[h.at("V_SZ")];
+    if (h.at("PFORG") == "I") ++cash[h.at("V_SZ")];
+    if (std::stod(h.at("KIEGY")) != 0) ++settled[h.at("V_SZ")];
+    references.insert(h.at("HIVSZAM"));
+    EXPECT_LT(h.at("KELTE"), "20250101") << "dated before the span";
+    EXPECT_LT(std::stod(h.at("PF_AFA")), std::max(1.0, std::stod(h.at("KIEGY")))) << h.at("NY_FEJAZON");
+    if (h.at("DNEM") == "EUR") {
+      EXPECT_GT(std::stod(h.at("ARF")), 0) << h.at("NY_FEJAZON");
+    }
+  }
+  EXPECT_EQ(kinds, (std::map<std::string, int>{{"E", 20}, {"S", 20}}));
+  EXPECT_EQ(euro, (std::map<std::string, int>{{"E", 2}, {"S", 2}}));
+  EXPECT_EQ(cash, (std::map<std::string, int>{{"E", 4}, {"S", 4}}));
+  EXPECT_EQ(settled, (std::map<std::string, int>{{"E", 7}, {"S", 7}}));
+  EXPECT_EQ(references.size(), 40u);
+  EXPECT_EQ(rows("anal_tet").size(), 80u);
+  EXPECT_EQ(rows("razon").at(0).at("NY_FEJAZON"), "000040");
+
+  r = posttool("gen " + co() + " --opening-invoices 2 --seed 4");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_NE(r.out.find(", opening invoices 41-42\n"), std::string::npos) << r.out;
+  EXPECT_EQ(posttool("verify " + co()).code, 0);
 }
 
 TEST_F(PosttoolGenTest, TheSameSeedMakesTheSameBooks) {

@@ -18,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/literal.h"
+#include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/workarea.h"
 #include "shell/index.h"
@@ -38,7 +40,8 @@ namespace {
 
 const char* const kGenUsage =
     "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--partners P] [--seed S]\n"
-    "  posttool gen CO --lines N [--accounts A] [--partners P] [--seed S]\n";
+    "  posttool gen CO --lines N [--accounts A] [--partners P] [--seed S]\n"
+    "  posttool gen CO [--entries N | --lines N] --opening-invoices N [...]\n";
 
 using namespace rt::core::literals;
 using rt::core::alltrim;
@@ -66,6 +69,7 @@ struct Settings {
   int lines = 4;
   int accounts = 0;
   long partners = 0;  //!< --partners: vsz grown to this many partners
+  long opening = 0;   //!< --opening-invoices: this many open invoices of the opening analytics
   std::uint64_t seed = 1;
 };
 
@@ -93,9 +97,12 @@ Settings parse_settings(const std::vector<std::string>& args) {
     else if (name == "lines-per-entry") s.lines = static_cast<int>(whole_number(name, value, 2, 40));
     else if (name == "accounts") s.accounts = static_cast<int>(whole_number(name, value, 0, 100'000));
     else if (name == "partners") s.partners = whole_number(name, value, 0, 99'999);
+    else if (name == "opening-invoices") s.opening = whole_number(name, value, 1, 999'999);
     else if (name == "seed") s.seed = static_cast<std::uint64_t>(whole_number(name, value, 0, 2'000'000'000));
     else throw UsageError("gen takes no --" + name);
   }
+  // Opening invoices alone make no entries.
+  if (s.entries < 0 && s.total_lines < 0 && s.opening > 0) s.entries = 0;
   if ((s.entries < 0) == (s.total_lines < 0)) throw UsageError("gen needs --entries N or --lines N");
   if (s.total_lines >= 0 && std::find(args.begin(), args.end(), "--lines-per-entry") != args.end())
     throw UsageError("--lines makes entries of 2 to 5 lines: no --lines-per-entry with it");
@@ -557,6 +564,95 @@ class Maker {
   std::vector<std::pair<std::string, std::string>> sales_, purchases_;  // reference and partner
 };
 
+// ---- Opening invoices -----------------------------------------------------------------------------
+
+//! One open invoice of the opening analytics with its two VAT lines, amounts in fillér.
+struct OpeningInvoice {
+  std::string id, v_sz, kelte, fizhat, hivszam, partner, account, dnem = "HUF", pforg = "N";
+  double arf = 0;
+  Cents kiegy = 0, dkiegy = 0, pf_afa = 0;
+  struct VatLine {
+    std::string afamod, afakulcs, afasor1;
+    Cents netto = 0, afa = 0, dnetto = 0, dafa = 0;
+  };
+  std::vector<VatLine> lines;
+};
+
+//! Makes the opening invoices (rule 6): customers and suppliers in turn; of each kind one in
+//! ten in euro (when the company has a euro rate), one in five under cash accounting, one in
+//! three settled in part; every reference unique among the invoices and the entries.
+class OpeningMaker {
+ public:
+  OpeningMaker(const Company& c, const Roles& roles, std::uint64_t seed, std::set<std::string> taken)
+      : c_(c), roles_(roles), random_(seed ^ 0x6e7969746fULL), taken_(std::move(taken)) {}
+
+  OpeningInvoice make(long index, long id) {
+    OpeningInvoice inv;
+    const bool customer = index % 2 == 0;
+    const long turn = index / 2;
+    inv.id = rt::core::padl(std::to_string(id), 6, '0');
+    inv.v_sz = customer ? "E" : "S";
+    const rt::core::DayNumber day = c_.first_day - static_cast<rt::core::DayNumber>(uniform(1, 90));
+    inv.kelte = rt::core::dtos(day);
+    inv.fizhat = rt::core::dtos(day + 30);
+    inv.hivszam = "NYITO-" + inv.id;
+    for (int n = 1; taken_.count(inv.hivszam) != 0; ++n) inv.hivszam = "NYITO-" + inv.id + "-" + std::to_string(n);
+    taken_.insert(inv.hivszam);
+    if (!c_.partners.empty()) inv.partner = pick(c_.partners);
+    inv.account = pick(customer ? roles_.customers : roles_.suppliers);
+    const bool euro = !c_.booking.by_date.empty() && turn % 10 == 4;
+    if (turn % 5 == 2) inv.pforg = "I";
+    if (euro) {
+      inv.dnem = "EUR";
+      inv.arf = rt::core::round_half_away(c_.booking.on(inv.kelte) / c_.unit, 4);
+    }
+    const std::string category = customer ? "EB" : "BB";
+    Cents gross = 0, dgross = 0, vat = 0;
+    for (const auto& [rate, percent] : {std::pair{"27", 27}, std::pair{"05", 5}}) {
+      OpeningInvoice::VatLine l{category, rate, posting::afasor_alap(category, rate).front()};
+      if (euro) {
+        l.dnetto = amount(20, 20'000);
+        l.dafa = (l.dnetto * percent + 50) / 100;
+        l.netto = std::llround(static_cast<double>(l.dnetto) * inv.arf);
+        l.afa = std::llround(static_cast<double>(l.dafa) * inv.arf / 100.0) * 100;
+      } else {
+        l.netto = amount(1'000, 2'000'000) / 100 * 100;
+        l.afa = (l.netto * percent / 100 + 50) / 100 * 100;
+      }
+      gross += l.netto + l.afa;
+      dgross += l.dnetto + l.dafa;
+      vat += l.afa;
+      inv.lines.push_back(l);
+    }
+    if (turn % 3 == 0) {
+      const long share = uniform(10, 90);
+      if (euro) {
+        inv.dkiegy = dgross * share / 100;
+        inv.kiegy = std::llround(static_cast<double>(inv.dkiegy) * inv.arf / 100.0) * 100;
+      } else {
+        inv.kiegy = gross * share / 100 / 100 * 100;
+      }
+      // The VAT of what was settled: below the settled amount, as the form asks.
+      if (inv.pforg == "I") inv.pf_afa = inv.kiegy * vat / gross / 100 * 100;
+    }
+    return inv;
+  }
+
+ private:
+  long uniform(long low, long high) { return std::uniform_int_distribution<long>(low, high)(random_); }
+  const std::string& pick(const std::vector<std::string>& from) {
+    return from[static_cast<std::size_t>(uniform(0, static_cast<long>(from.size()) - 1))];
+  }
+  Cents amount(double low, double high) {
+    return to_cents(std::exp(std::uniform_real_distribution<double>(std::log(low), std::log(high))(random_)));
+  }
+
+  const Company& c_;
+  const Roles& roles_;
+  std::mt19937_64 random_;
+  std::set<std::string> taken_;  //!< references in use, upper case
+};
+
 // ---- Writing ------------------------------------------------------------------------------------
 
 //! Appends records whole by field name, with the positions looked up once.
@@ -615,7 +711,53 @@ struct Result {
   long first = 0, last = 0;
   long lines = 0;
   int accounts_added = 0;
+  long opening_first = 0, opening_last = 0;
 };
+
+//! The upper-cased references of `area`'s rows, and the highest id of `id_field` there.
+std::set<std::string> references_of(WorkArea& area, std::string_view id_field, long& highest) {
+  std::set<std::string> out;
+  for (area.go_top(); !area.eof(); area.skip()) {
+    if (area.deleted()) continue;
+    out.insert(rt::core::upper(text(area, "HIVSZAM")));
+    highest = std::max(highest, std::atol(text(area, id_field).c_str()));
+  }
+  return out;
+}
+
+//! Appends `count` opening invoices with their lines after every invoice stored (rule 6); the
+//! first and last id given.
+std::pair<long, long> write_opening_invoices(WorkArea& anal_fej, WorkArea& anal_tet, WorkArea& razon, WorkArea& tetel,
+                                             const Company& company, const Roles& roles, long count,
+                                             std::uint64_t seed) {
+  razon.go_top();
+  long highest = std::atol(text(razon, "NY_FEJAZON").c_str());
+  std::set<std::string> taken = references_of(anal_fej, "NY_FEJAZON", highest);
+  long ignored = 0;
+  taken.merge(references_of(tetel, "TAZON", ignored));
+  if (highest + count > 999'999) throw Refused("the opening invoices' id counter has no room for " + std::to_string(count) + " more");
+  OpeningMaker maker(company, roles, seed, std::move(taken));
+  Appender fej(anal_fej, {"NY_FEJAZON", "V_SZ", "BIZSZAM", "SZOVEG", "KELTE", "KONYVELES", "TELJDAT", "FIZHAT", "FIZMOD",
+                          "HIVSZAM", "KOD", "SZAMLA", "DNEM", "ARF", "KIEGY", "DKIEGY", "ARFKULONB", "PFORG", "PF_AFA"});
+  Appender tet(anal_tet, {"NY_FEJAZON", "NY_TETAZON", "AFAMOD", "AFAKULCS", "T_AFAKULCS", "AFASOR1", "AFASOR2", "AFASOR3",
+                          "NETTO", "AFA", "DNETTO", "DAFA"});
+  for (long i = 0; i < count; ++i) {
+    const OpeningInvoice inv = maker.make(i, highest + 1 + i);
+    fej.append({Value(inv.id), Value(inv.v_sz), Value(inv.hivszam), Value(inv.v_sz == "E" ? "Nyitó vevő számla"_852 : "Nyitó szállító számla"_852),
+                Value(inv.kelte), Value(inv.kelte), Value(inv.kelte), Value(inv.fizhat), Value(std::string("A")),
+                Value(inv.hivszam), Value(inv.partner), Value(inv.account), Value(inv.dnem), Value::number(inv.arf, 4),
+                money(inv.kiegy), money(inv.dkiegy), money(0), Value(inv.pforg), Value::number(static_cast<double>(inv.pf_afa) / 100.0, 0)});
+    int n = 0;
+    for (const OpeningInvoice::VatLine& l : inv.lines)
+      tet.append({Value(inv.id), Value(rt::core::padl(std::to_string(++n), 3, '0')), Value(l.afamod), Value(l.afakulcs),
+                  Value(std::string()), Value(l.afasor1), Value(std::string()), Value(std::string()), money(l.netto),
+                  Value::number(static_cast<double>(l.afa) / 100.0, 0), money(l.dnetto), money(l.dafa)});
+  }
+  razon.go_top();
+  razon.put("NY_FEJAZON", Value(rt::core::padl(std::to_string(highest + count), 6, '0')));
+  razon.commit();
+  return {highest + 1, highest + count};
+}
 
 //! The number of lines of each entry of a --lines run: 2 to 5 each, `total` in all; drawn apart
 //! from the entries themselves, so that their count is known before the first is dated.
@@ -637,6 +779,10 @@ Result generate(const Settings& s) {
   std::vector<const char*> written = {"razon", "tetel", "tart", "kov", "szamla"};
   if (by_lines) written.push_back("evek");
   if (s.partners > 0) written.push_back("vsz");
+  if (s.opening > 0) {
+    written.push_back("anal_fej");
+    written.push_back("anal_tet");
+  }
   const std::vector<int> plan = by_lines ? line_plan(s.total_lines, s.seed) : std::vector<int>();
   const long entries = by_lines ? static_cast<long>(plan.size()) : s.entries;
   Result r;
@@ -736,6 +882,9 @@ Result generate(const Settings& s) {
         if (first == rt::core::dtos(company.first_day))
           years.append({Value(first.substr(0, 4)), Value(first), Value(std::string("1"))});
     }
+    if (s.opening > 0)
+      std::tie(r.opening_first, r.opening_last) = write_opening_invoices(
+          *w["anal_fej"], *w["anal_tet"], *w["razon"], *w["tetel"], company, roles, s.opening, s.seed);
     if (entries > 0) {
       WorkArea& razon = *w["razon"];
       razon.go_top();
@@ -760,7 +909,9 @@ int gen(const std::vector<std::string>& args) {
     Surroundings around(s.company);
     const Result r = generate(s);
     std::cout << "entries " << r.first << "-" << r.last << ", lines " << r.lines << ", accounts added "
-              << r.accounts_added << '\n';
+              << r.accounts_added;
+    if (s.opening > 0) std::cout << ", opening invoices " << r.opening_first << "-" << r.opening_last;
+    std::cout << '\n';
     return 0;
   } catch (const UsageError& e) {
     std::cerr << "posttool gen: " << e.what() << "\nusage:\n" << kGenUsage;

@@ -4,6 +4,7 @@
 //
 //   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--partners P] [--seed S]
 //   posttool gen CO --lines N [--accounts A] [--partners P] [--seed S]
+//   posttool gen CO [--entries N | --lines N] --opening-invoices N [...]
 //
 //   Rule 1: the tables are written in bulk: every table written is opened exclusively first,
 //           so a company in use by anyone is refused before anything changes; records are
@@ -20,6 +21,13 @@
 //   Rule 5: --partners P adds partners "G00001", "G00002", ... to `vsz` until it holds P (a
 //           code already there is skipped); the entries' partners are then drawn from all of
 //           them, so the invoices spread over every partner.
+//   Rule 6: --opening-invoices N appends N open invoices to the opening analytics, customers
+//           and suppliers in turn, each with two VAT lines ("EB" or "BB", 27% and 5%), dated in
+//           the 90 days before the span's first day. Of each kind one in ten is in euro (when
+//           the company has a euro rate), one in five under cash accounting, one in three
+//           settled in part (its cash-accounting VAT the settled part's). Every reference
+//           ("NYITO-" and the id) is unique among the invoices and the entries; the invoices'
+//           id counter ends on the last id given. Without --entries or --lines no entry is made.
 #pragma once
 
 #include <string>

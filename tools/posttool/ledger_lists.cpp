@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "closing/zaras_nyitoanal.h"
 #include "command.h"
 #include "currency/duplalek.h"
 #include "currency/szlanelk.h"
@@ -313,9 +314,17 @@ List list_of(const std::string& name, const Options& o) {
     const vat::SzlakonyAnswers a{kind_of(o, 'O', 'I') == 'O', p.from, p.to};
     return {"SZLAKONY", [a] { return vat::szlakony_rows(a, vat::szlakony_lines(a)), std::string(); }};
   }
+  if (name == "nyitoan") {
+    const std::string kind = rt::core::upper(o.get("kind"));
+    if (kind != "E" && kind != "S") throw UsageError("nyitoan needs --kind E|S");
+    return {"NYITOAN", [kind] {
+              closing::opening_analytics_rows(kind);
+              return std::string();
+            }};
+  }
   throw UsageError(
       "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult, "
-      "temafok, dupla, szlanelk, szlakony, hpjel or szlalist");
+      "temafok, dupla, szlanelk, szlakony, hpjel, szlalist or nyitoan");
 }
 
 //! The open report tables as CSV on standard output (rule 1).

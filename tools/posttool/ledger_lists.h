@@ -12,6 +12,7 @@
 //   posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd
 //                   --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]
 //   posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S]
+//   posttool report CO nyitoan --kind E|S
 //   posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]
 //
 //   Rule 1: report runs the list's middle stage on its answers as the dialogue would hand them

@@ -13,6 +13,7 @@
 //   posttool verify CO
 //   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
 //   posttool gen CO --lines N [--accounts A] [--seed S]
+//   posttool gen CO [--entries N | --lines N] --opening-invoices N [...]
 //   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]
 //   posttool settle CO ID --naplo JOURNAL --szamla CASH --bev INCOME --raf EXPENSE
 //   posttool account CO NUMBER NAME         (crash_scenarios.h)
@@ -941,6 +942,7 @@ int usage() {
                "  posttool verify CO\n"
                "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n"
                "  posttool gen CO --lines N [--accounts A] [--seed S]\n"
+               "  posttool gen CO [--entries N | --lines N] --opening-invoices N [...]\n"
                "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]\n"
                "  posttool settle CO ID --naplo P00 --szamla 381 --bev 969 --raf 869\n"
                "  posttool account CO NUMBER NAME\n"
@@ -950,6 +952,7 @@ int usage() {
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
                "           [--dnem CUR] [--lang 0|1|2] [--rtf FILE [--times]]\n"
                "  posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd\n"
+               "  posttool report CO nyitoan --kind E|S\n"
                "  posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd\n"
                "           --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]\n"
                "  posttool manual CO --rtf FILE\n"
