@@ -1,6 +1,7 @@
 // Exchange-rate differences of foreign-currency settlements: the row of one payment.
 #include "currency/arfkulonb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -409,6 +410,65 @@ std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references) {
     changes.push_back({reference, id, before, after});
   }
   return changes;
+}
+
+std::vector<std::string> currency_payments(const std::string& naplo) {
+  framework::OwnerScope tables("ARFKULONB.PAYMENTS");
+  WorkArea& tetel = tables.open("tetel", framework::data_state().PATH1, "ARFK_FIZ");
+  rt::dbf::AreaIndex& index = framework::area_index(tetel);
+  index.clear_filter();
+  index.set_order("ntazon");
+  const std::string key = padr(rt::core::upper(alltrim(naplo)), 3);
+  std::vector<std::string> ids;
+  for (bool on = index.seek(key); on && !tetel.eof() && index.current_key().starts_with(key); tetel.skip()) {
+    if (tetel.deleted() || posting::forintos(tetel.get("DNEM").as_text())) continue;
+    if (trimmed(tetel, "HIVSZAM").empty()) continue;
+    ids.push_back(tetel.get("TAZON").as_text());
+  }
+  return ids;
+}
+
+TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal) {
+  TomegesSor result{.tazon = tazon};
+  const std::optional<ArfkulSor> row = ADATKIGYUJT(tazon, opening_journal);
+  if (!row) return result;
+  result.hivszam = row->hivszam;
+  if (!row->arftazon.empty()) {
+    result.kimenet = TomegesSor::Kimenet::posted;
+    return result;
+  }
+  if (std::optional<std::string> problem = row_problem(*row)) {
+    if (*problem == "Nincs árfolyamkülönbözet."_852) return result;
+    result.kimenet = TomegesSor::Kimenet::failed;
+    result.uzenet = *problem;
+    return result;
+  }
+  if (std::optional<std::string> refusal = store_difference(*row)) {
+    // Linked meanwhile by another workstation: that payment has its difference.
+    const bool linked = *refusal == "Lekönyvelt árfolyam különbözet!"_852;
+    result.kimenet = linked ? TomegesSor::Kimenet::posted : TomegesSor::Kimenet::failed;
+    if (!linked) result.uzenet = *refusal;
+    return result;
+  }
+  result.kimenet = TomegesSor::Kimenet::posted;
+  result.osszeg = row->osszeg;
+  return result;
+}
+
+TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_journal) {
+  framework::TraceFrame frame("ARFKULONB.BULK_RUN");
+  TomegesFutas run;
+  std::vector<std::string> references;
+  for (const std::string& tazon : currency_payments(naplo)) {
+    TomegesSor sor = TOMEGES(tazon, opening_journal);
+    if (sor.kimenet == TomegesSor::Kimenet::failed) ++run.nem_konyvelt;
+    if (sor.kimenet == TomegesSor::Kimenet::posted && sor.osszeg != 0 &&
+        std::find(references.begin(), references.end(), sor.hivszam) == references.end())
+      references.push_back(sor.hivszam);
+    run.sorok.push_back(std::move(sor));
+  }
+  run.kerekitesek = KEREKITES(references);
+  return run;
 }
 
 }  // namespace currency

@@ -96,6 +96,37 @@ struct Kerekites {
 //! comes to 0. The lines go through the line writer; the "Y" share follows its line.
 std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references);
 
+//! What the bulk run did with one payment.
+struct TomegesSor {
+  enum class Kimenet { posted, none, failed };
+  std::string tazon;
+  std::string hivszam;  //!< its reference
+  Kimenet kimenet = Kimenet::none;
+  double osszeg = 0;    //!< the amount posted
+  std::string uzenet;   //!< why it failed (852 text)
+};
+//! The bulk run of a journal: each payment's outcome in id order, the residue run's changes,
+//! and the count of payments not posted.
+struct TomegesFutas {
+  std::vector<TomegesSor> sorok;
+  std::vector<Kerekites> kerekitesek;
+  int nem_konyvelt = 0;
+};
+
+//! The currency payments with a reference of journal `naplo`, in id order; a payment with a
+//! blank currency is a forint payment and none of them.
+std::vector<std::string> currency_payments(const std::string& naplo);
+
+//! One payment of the bulk run (TOMEGES): a row without invoice journal, with different
+//! currencies or a missing rate fails with the panel's reason; a row without a difference
+//! needs nothing; a refused store fails with its message; else the proposal is stored. A
+//! payment linked already, also one linked meanwhile, counts as posted and writes nothing.
+TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal = {});
+
+//! The bulk run over every payment of `naplo` without a screen, then the residue run over the
+//! references that got a difference.
+TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_journal = {});
+
 //! The text of NOTESZ that ties a difference entry to its payment.
 std::string difference_note(const std::string& payment);
 

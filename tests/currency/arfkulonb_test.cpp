@@ -396,5 +396,47 @@ TEST_F(ArfkulonbStoreTest, TheResidueRunBringsASettledInvoiceToZero) {
   EXPECT_TRUE(turnover_mismatches().empty());
 }
 
+TEST_F(ArfkulonbStoreTest, TheBulkRunPostsWhatItCanCountsTheRestAndASecondRunPostsNothing) {
+  invoice("000001", "E00", "E-1", 1000, 390);
+  payment("000101", "E-1", 1000, 385);  // a loss of 5,000
+  invoice("000002", "S00", "S-1", 1000, 390);
+  payment("000102", "S-1", 1000, 385);  // a gain of 5,000
+  invoice("000003", "E00", "E-3", 1000, 390);
+  payment("000103", "E-3", 1000, 390);  // no difference
+  add("anal_fej", {{{"NY_FEJAZON", "000001"}, {"V_SZ", "E"}, {"HIVSZAM", "U-1"}, {"DNEM", "USD"}, {"ARF", "360"}}});
+  payment("000104", "U-1", 100, 385);  // a dollar invoice
+  invoice("000005", "E00", "E-5", 10, 390);
+  payment("000105", "E-5", 10, 385, {{"ARFTAZON", "000201"}});  // linked already
+  entry("000201", "E00", {{"HIVSZAM", "E-5"}, {"BIZTIP", "V"}});
+  line("tart", "000201", "876", 50);
+  line("kov", "000201", "311", 50);
+  payment("000106", "E-1", 0, 385, {{"DNEM", ""}});  // a forint payment: none of the run's
+  entry("000107", "B01", {{"DNEM", "EUR"}});          // no reference: none of the run's
+
+  EXPECT_EQ(currency_payments("B01"), (std::vector<std::string>{"000101", "000102", "000103", "000104", "000105"}));
+  const TomegesFutas run = bulk_run("B01");
+  std::vector<std::string> got;
+  for (const TomegesSor& s : run.sorok)
+    got.push_back(s.tazon + " " +
+                  (s.kimenet == TomegesSor::Kimenet::posted ? "posted " + rt::core::alltrim(rt::core::str(s.osszeg, 15, 2))
+                   : s.kimenet == TomegesSor::Kimenet::none ? std::string("none")
+                                                             : "failed " + rt::core::cp852_to_utf8(s.uzenet)));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "000101 posted 5000.00", "000102 posted 5000.00", "000103 none",
+                     "000104 failed Eltérő devizanemek, számla és kiegyenlítés, nem kérhető könyvelés!",
+                     "000105 posted 0.00"}));
+  EXPECT_EQ(run.nem_konyvelt, 1);
+  EXPECT_TRUE(run.kerekitesek.empty());
+  EXPECT_DOUBLE_EQ(balance("E-1"), 0);
+  EXPECT_DOUBLE_EQ(balance("S-1"), 0);
+  EXPECT_TRUE(turnover_mismatches().empty());
+
+  const auto after = rows("tetel").size();
+  const TomegesFutas second = bulk_run("B01");
+  EXPECT_EQ(rows("tetel").size(), after);
+  EXPECT_EQ(second.nem_konyvelt, 1);
+  for (const TomegesSor& s : second.sorok) EXPECT_EQ(s.osszeg, 0) << s.tazon;
+}
+
 }  // namespace
 }  // namespace currency
