@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "check.h"
+#include "fx.h"
 #include "command.h"
 #include "backup.h"
 #include "gen.h"
@@ -619,7 +620,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"close", posttool::close_year}, {"open", posttool::open_year},
                             {"archive", posttool::archive_year}, {"check", posttool::check_command},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
-                            {"account", account}};
+                            {"account", account}, {"fx", posttool::fx_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -638,6 +639,10 @@ int usage() {
                "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]\n"
                "  posttool settle CO ID --naplo P00 --szamla 381 --bev 969 --raf 869\n"
                "  posttool account CO NUMBER NAME\n"
+               "  posttool fx CO rows --journal J [--view osszes|konyvelt|nemkonyvelt] [--opening-journal J]\n"
+               "  posttool fx CO post PAYMENT [--opening-journal J] [--biztip --kelte --konyveles --szoveg --bizszam\n"
+               "           --debit --credit --amount]\n"
+               "  posttool fx CO bulk --journal J [--opening-journal J]\n"
                "  posttool report CO fkarton|dfkarton|fkiv|specfkiv|fkivdev --from yyyymmdd --to yyyymmdd\n"
                "           [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|bizkelte|konyveles]\n"
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
