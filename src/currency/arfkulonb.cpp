@@ -2,11 +2,15 @@
 #include "currency/arfkulonb.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 #include <vector>
 
 #include "framework/errorsys.h"
+#include "framework/getsys.h"
+#include "framework/procedfok_menu.h"
+#include "framework/window.h"
 #include "framework/procedfok.h"
 #include "masterdata/biztip.h"
 #include "posting/konyvel.h"
@@ -17,6 +21,8 @@
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
 #include "services/ujfokpr_arf.h"
 #include "services/ujfokpr_ev.h"
 #include "services/ujfokpr_jog.h"
@@ -469,6 +475,64 @@ TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_jo
   }
   run.kerekitesek = KEREKITES(references);
   return run;
+}
+
+namespace {
+
+//! The eight codes of the form, in the order of `razon`'s fields below.
+struct Parameterek {
+  std::array<Value, 8> kod;
+};
+//! The fields of the codes: customer gain, its correcting, loss, its correcting; then supplier.
+constexpr std::array<const char*, 8> kParameterMezok = {"VARFNY", "VARFNYJ", "VARFV", "VARFVJ",
+                                                         "SZARFNY", "SZARFNYJ", "SZARFV", "SZARFVJ"};
+
+}  // namespace
+
+bool ARFKUL_PARAMETER() {
+  framework::TraceFrame frame("ARFKUL_PARAMETER");
+  framework::OwnerScope tables("ARFKULONB.PARAMETER");
+  WorkArea& razon = tables.open("razon", framework::data_state().PATH1, "ARFK_RAZON");
+  razon.go_top();
+  Parameterek p;
+  for (std::size_t i = 0; i < kParameterMezok.size(); ++i)
+    p.kod[i] = Value(padr(razon.eof() ? std::string() : trimmed(razon, kParameterMezok[i]), 3));
+  bool stored = false;
+  {
+    framework::ScopedWindow window(framework::WindowSpec{
+        .top = 8, .left = 10, .height = 14, .width = 72, .title = "Árfolyamkülönbözet gazdasági eseményei"_852});
+    auto& s = rt::term::screen();
+    s.say(1, 2, "Minden érintett Vevő/Szállító naplóban azonos gazdasági esemény kód"_852);
+    s.say(2, 2, "alatt kell szerepelnie!"_852);
+    framework::Form form;
+    // Two blocks of two rows: gain and loss, each with the code of a payment of sign "-".
+    const std::array<std::pair<int, const char*>, 2> blocks = {std::pair{4, "Kimenő számla (vevő)    "},
+                                                               std::pair{8, "Bejövő számla (szállító)"}};
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const int top = blocks[b].first;
+      s.say(top, 2, rt::core::utf8_to_cp852(blocks[b].second));
+      s.say(top + 1, 2, "- Árfolyam nyereség    :     Javító biz.:"_852);
+      s.say(top + 2, 2, "- Árfolyam veszteség   :     Javító biz.:"_852);
+      for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+          Value& code = p.kod[b * 4 + static_cast<std::size_t>(row * 2 + column)];
+          form.field(top + 1 + row, column == 0 ? 27 : 44, "", code).picture("@!");
+        }
+    }
+    framework::GENERAL_READ(form.gets());
+    stored = rt::term::input().last_key() != rt::term::K_ESC;
+  }
+  if (!stored) return false;
+  std::vector<std::pair<std::string_view, Value>> values;
+  for (std::size_t i = 0; i < kParameterMezok.size(); ++i)
+    values.emplace_back(kParameterMezok[i], Value(rt::core::upper(alltrim(p.kod[i].as_text()))));
+  rt::dbf::workspace().select(razon.number());
+  if (razon.eof()) framework::ADD_REC();
+  framework::REC_LOCK();
+  for (const auto& [name, value] : values) razon.put(name, value);
+  razon.commit();
+  razon.unlock();
+  return true;
 }
 
 }  // namespace currency

@@ -127,6 +127,11 @@ TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journ
 //! references that got a difference.
 TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_journal = {});
 
+//! The parameter form (F2 of the screen): the eight template codes of the difference entries
+//! in `razon`, three upper-case characters each; unless left with Esc, all eight are stored
+//! under the `razon` record's lock. True when stored.
+bool ARFKUL_PARAMETER();
+
 //! The text of NOTESZ that ties a difference entry to its payment.
 std::string difference_note(const std::string& payment);
 

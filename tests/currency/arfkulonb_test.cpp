@@ -14,6 +14,7 @@
 #include "arfkulonb_fixture.h"
 #include "posting/szamlainfo.h"
 #include "runtime/core/codepage.h"
+#include "runtime/term/keys.h"
 #include "services/ujfokpr_jog.h"
 
 namespace currency {
@@ -22,6 +23,34 @@ namespace {
 using posting::testing::Row;
 
 class ArfkulonbRowTest : public testing::ArfkulonbCompany<posting::testing::PostingCompanyTest> {};
+
+// The form shows the eight codes as stored; typed ones are upper-cased and stored together, and
+// Esc stores nothing.
+TEST_F(ArfkulonbRowTest, TheParameterFormStoresTheEightCodesUnlessLeftWithEsc) {
+  auto stored = [this] {
+    std::vector<std::string> codes;
+    for (const char* f : {"VARFNY", "VARFNYJ", "VARFV", "VARFVJ", "SZARFNY", "SZARFNYJ", "SZARFV", "SZARFVJ"})
+      codes.push_back(rows("razon").front().at(f));
+    return codes;
+  };
+  backend().type("gny");
+  backend().keys({rt::term::K_ENTER, rt::term::K_ENTER, rt::term::K_ENTER});
+  backend().type("vv1");
+  backend().keys({rt::term::K_ENTER, rt::term::K_ENTER, rt::term::K_ENTER, rt::term::K_ENTER, rt::term::K_ENTER});
+  EXPECT_TRUE(ARFKUL_PARAMETER());
+  EXPECT_EQ(stored(), (std::vector<std::string>{"GNY", "ANJ", "AV", "VV1", "SNY", "SNJ", "SV", "SVJ"}));
+  for (const char* text : {"Árfolyamkülönbözet gazdasági eseményei",
+                           "Minden érintett Vevő/Szállító naplóban azonos gazdasági esemény kód",
+                           "alatt kell szerepelnie!", "Kimenő számla (vevő)", "Bejövő számla (szállító)",
+                           "- Árfolyam nyereség    : GNY Javító biz.: ANJ",
+                           "- Árfolyam veszteség   : SV  Javító biz.: SVJ"})
+    EXPECT_TRUE(backend().ever_showed(text)) << text;
+
+  backend().type("xxx");
+  backend().keys({rt::term::K_ENTER, rt::term::K_ESC});
+  EXPECT_FALSE(ARFKUL_PARAMETER());
+  EXPECT_EQ(stored(), (std::vector<std::string>{"GNY", "ANJ", "AV", "VV1", "SNY", "SNJ", "SV", "SVJ"}));
+}
 
 TEST_F(ArfkulonbRowTest, TheProposalFollowsTheInvoicesKindTheDirectionAndThePaymentsSign) {
   invoice("000001", "E00", "E-1", 1000, 390);
