@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../posting/posttool_fixture.h"
 #include "arfkulonb_fixture.h"
@@ -50,6 +51,36 @@ TEST_F(PosttoolFxTest, RowsPostAndBulkPrintWhatTheScreenShowsAndDoes) {
   EXPECT_EQ(bulk.out, "000101 posted 0.00\n000102 none\n000103 failed Nincs kapcsolódó számla.\nnot posted 1\n");
   EXPECT_TRUE(turnover_mismatches().empty());
   EXPECT_EQ(posttool("fx " + co() + " rows").code, 2);
+}
+
+// A payment out of a FIFO account: its batches stored as the batch editor stores them, its rate
+// shown as "fifo", the difference taken from its forints; bad batches or a bad rate kind are
+// refused before anything is written.
+TEST_F(PosttoolFxTest, AddStoresBatchesAndTheRatesKind) {
+  const std::string add = "add " + co() + " --journal B01 --kelte 20250110 --dnem EUR --hivszam S-1 ";
+  const auto before = rows("tetel").size();
+  const auto refused = posttool(add + "--batches 380:600,0:400 --t 454=384000/1000 --k 385=384000/1000");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(posttool(add + "--ratetipus 7 --rate 385 --t 454=10/1 --k 385=10/1").code, 2);
+  EXPECT_EQ(posttool(add + "--batches 380 --t 454=10/1 --k 385=10/1").code, 2);
+  EXPECT_EQ(rows("tetel").size(), before);
+
+  const auto fifo = posttool(add + "--batches 380:600,390:400 --t 454=384000/1000 --k 385=384000/1000");
+  ASSERT_EQ(fifo.code, 0) << errors();
+  const std::string id = fifo.out.substr(0, 6);
+  const auto kind = posttool(add + "--rate 391 --ratetipus 2 --t 454=3910/10 --k 385=3910/10");
+  ASSERT_EQ(kind.code, 0) << errors();
+  std::vector<std::string> stored;
+  for (const auto& r : rows("arfolyam"))
+    if (r.at("TAZON") == id || r.at("TAZON") == kind.out.substr(0, 6))
+      stored.push_back(r.at("FORMA") + r.at("TIPUS") + " " + r.at("DATUM") + " " + r.at("ARF") + " " + r.at("OSSZEG"));
+  EXPECT_EQ(stored, (std::vector<std::string>{"11 20250110 380.0000 600.00", "11 20250110 390.0000 400.00",
+                                              "12 20250110 391.0000 0.00"}));
+  const auto rows_out = posttool("fx " + co() + " rows --journal B01").out;
+  EXPECT_NE(rows_out.find(id + ",S-1,000002,S00,20250105,EUR,390.0000,,454,976,6000.00,20250110,N,20250110,,fifo,"
+                              "390000.00,384000.00,"),
+            std::string::npos)
+      << rows_out;
 }
 
 }  // namespace

@@ -252,6 +252,24 @@ void stand_on(const std::string& id) {
 
 // ---- The header of a new entry ----------------------------------------------------------------
 
+//! The FIFO batches of --batches "RATE:AMOUNT,...": each rate above 0 and amount not 0.
+std::vector<std::pair<double, double>> batches_of(const Options& o) {
+  std::vector<std::pair<double, double>> batches;
+  const std::string text = o.get("batches");
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    const std::size_t colon = item.find(':');
+    if (colon == std::string::npos) throw UsageError("--batches RATE:AMOUNT,...");
+    const rt::core::ParsedNumber rate = rt::core::val(item.substr(0, colon));
+    const rt::core::ParsedNumber amount = rt::core::val(item.substr(colon + 1));
+    if (rate.value <= 0 || amount.value == 0) throw Refused("a batch needs a rate above 0 and an amount: " + item);
+    batches.emplace_back(rate.value, amount.value);
+    at = comma + 1;
+  }
+  return batches;
+}
+
 //! Stores the header of a new entry through the form's own store, with the form's defaults for
 //! what is not given, and returns its id; nullopt when a check refused it (its messages are on
 //! standard error). The store takes the id only after its last check, so a refused header
@@ -335,9 +353,25 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
     framework::REC_LOCK();
     arfolyam.put("TAZON", Value(id));
     arfolyam.put("FORMA", Value(std::string(forma)));
+    if (std::string(forma) == "1") arfolyam.put("TIPUS", Value(get("ratetipus")));
     arfolyam.put("DNEM", Value(to852(rt::core::upper(get("dnem", "HUF")))));
     arfolyam.put("DATUM", Value(get("teljdat", kelte)));
     arfolyam.put("ARF", Value::number(std::stod(rate), 4));
+    arfolyam.commit();
+    arfolyam.unlock();
+  }
+  // FIFO batches as the batch editor stores them: booking rows of kind "1" dated by the document.
+  for (const auto& [rate, amount] : batches_of(o)) {
+    rt::dbf::workspace().select(arfolyam.number());
+    framework::ADD_REC();
+    framework::REC_LOCK();
+    arfolyam.put("TAZON", Value(id));
+    arfolyam.put("FORMA", Value(std::string("1")));
+    arfolyam.put("TIPUS", Value(std::string("1")));
+    arfolyam.put("DNEM", Value(to852(rt::core::upper(get("dnem", "HUF")))));
+    arfolyam.put("DATUM", Value(kelte));
+    arfolyam.put("ARF", Value::number(rate, 4));
+    arfolyam.put("OSSZEG", Value::number(amount, 2));
     arfolyam.commit();
     arfolyam.unlock();
   }
@@ -429,6 +463,10 @@ void post(const Options& o, posting::PostingState& state, int kind, const std::o
 
 //! Lines given only by value: unequal sides are refused before a new entry takes its id.
 void precheck(const Options& o) {
+  // The rate's kind and the batches are checked before anything is written.
+  const std::string tipus = o.get("ratetipus");
+  if (!tipus.empty() && (tipus.size() != 1 || tipus[0] < '0' || tipus[0] > '4')) throw UsageError("--ratetipus 0-4");
+  batches_of(o);
   if (o.single.count("template") || o.single.count("main")) return;
   const auto kontir = kontir_of(o);
   double t = 0, k = 0, td = 0, kd = 0;
@@ -626,7 +664,8 @@ int usage() {
   std::cerr << "usage:\n"
                "  posttool add CO --journal V00 --kelte yyyymmdd [--konyveles --teljdat --afadat --fizhat --fizmod\n"
                "           --szoveg --bizszam --hivszam --partner --afamod --afakulcs --tafakulcs --afasor R1,R2,R3\n"
-               "           --pforg --biztip --dnem --rate --mnbrate --konyvtipus N|Z] [--template CODE] [--main AMOUNT]\n"
+               "           --pforg --biztip --dnem --rate --ratetipus 0-4 --mnbrate --batches RATE:AMOUNT,...\n"
+               "           --konyvtipus N|Z] [--template CODE] [--main AMOUNT]\n"
                "           --t ACC=HUF[/CUR] ... --k ACC=HUF[/CUR] ...\n"
                "  posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ...\n"
                "  posttool delete CO ID\n"
