@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace currency {
@@ -131,6 +132,16 @@ TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_jo
 //! in `razon`, three upper-case characters each; unless left with Esc, all eight are stored
 //! under the `razon` record's lock. True when stored.
 bool ARFKUL_PARAMETER();
+
+//! The screen of the exchange-rate differences: a bank or cash journal chosen, its currency
+//! payments browsed in three views with the current payment's row below, posted one by one
+//! (Enter) or all at once (F6); the residue run over what it posted when it ends.
+void ARFKULONBOZET();
+
+//! The two lines of `row`'s difference: mode "kirak" shows them under the screen's panel;
+//! mode "konyvel" confirms the document type, edits the entry's values and stores them
+//! (store_difference), `row` then holding what was stored. True when stored.
+bool ARFKUL_KONTIR(ArfkulSor& row, std::string_view mode);
 
 //! The text of NOTESZ that ties a difference entry to its payment.
 std::string difference_note(const std::string& payment);

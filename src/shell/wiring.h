@@ -4,6 +4,7 @@
 
 #include "closing/entry_points.h"
 #include "closing/zaras.h"
+#include "currency/arfkulonb.h"
 #include "currency/rendbera.h"
 #include "docout/entry_points.h"
 #include "ledger/fkarton.h"
@@ -43,6 +44,7 @@ inline void install_all_entry_points() {
   FKIV_DEV.install(&ledger::FKIV_DEV);
   NYITZAR.install(&closing::NYITZAR);
   RENDBERAK.install(&currency::RENDBERAK);
+  ARFKULONBOZET.install(&currency::ARFKULONBOZET);
   // The year end calls the backup dialog from below the shell.
   services::MENTVISSZA.install(&MENTVISSZA);
   // The VAT summary stands above the shell's libraries too.
