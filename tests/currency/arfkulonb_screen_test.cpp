@@ -125,5 +125,36 @@ TEST_F(ArfkulonbScreenTest, OneDifferenceIsPostedFromTheCompanyMenu) {
   EXPECT_EQ(lines, (std::vector<std::string>{"tart 876 5000.00", "kov 311 5000.00"}));
 }
 
+// F6 posts the proposal of every payment of the journal; Enter on the payment then says it is
+// posted before the type picker, whose Esc writes nothing more.
+TEST_F(ArfkulonbScreenTest, TheBulkRunPostsAndALinkedPaymentSaysSoOnEnter) {
+  set_parameters();
+  open_company("DEV");
+  type("5");
+  keys({K_ENTER});
+  type("1");
+  keys({K_ENTER});
+  keys({K_ENTER});           // the bank journal
+  keys({rt::term::K_F6});    // the bulk run
+  keys({K_ENTER});           // "Könyvelés befejeződött."
+  keys({K_ENTER});           // on the posted payment
+  keys({K_ENTER});           // "Lekönyvelt árfolyam különbözet!"
+  keys({K_ESC});             // the type picker: nothing stored
+  keys({K_ESC, K_ESC, K_ESC, K_ESC});
+  leave();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("Könyvelés befejeződött."));
+  EXPECT_FALSE(ever_showed("Nem könyvelt tételek száma"));
+  EXPECT_TRUE(ever_showed("Lekönyvelt árfolyam különbözet!"));
+  const auto tetel = live("tetel");
+  ASSERT_EQ(tetel.size(), 3u);
+  EXPECT_EQ(tetel[1].at("ARFTAZON"), "000003");
+  EXPECT_EQ(tetel[2].at("BIZTIP"), "V");
+  int lines = 0;
+  for (const char* table : {"tart", "kov"})
+    for (const auto& r : live(table)) lines += r.at("TAZON") == "000003" && r.at("ERTEK") == "5000.00" ? 1 : 0;
+  EXPECT_EQ(lines, 2);
+}
+
 }  // namespace
 }  // namespace currency
