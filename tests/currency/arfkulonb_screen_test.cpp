@@ -62,6 +62,15 @@ class ArfkulonbScreenTest : public shell::testing::ShellTest {
     razon.unlock();
     ws.close(ws.current_number());
   }
+  //! From the company menu into "1 - Árfolyamkülönbözet könyvelése", at its journal picker.
+  void to_the_screen() {
+    set_parameters();
+    open_company("DEV");
+    type("5");
+    keys({K_ENTER});
+    type("1");
+    keys({K_ENTER});
+  }
   //! Live rows of a company table, field -> UTF-8 text.
   std::vector<std::map<std::string, std::string>> live(const std::string& table) {
     auto& ws = rt::dbf::workspace();
@@ -89,12 +98,7 @@ class ArfkulonbScreenTest : public shell::testing::ShellTest {
 };
 
 TEST_F(ArfkulonbScreenTest, OneDifferenceIsPostedFromTheCompanyMenu) {
-  set_parameters();
-  open_company("DEV");
-  type("5");
-  keys({K_ENTER});
-  type("1");
-  keys({K_ENTER});
+  to_the_screen();
   keys({K_ENTER});  // the bank journal in the picker
   keys({K_ENTER});  // the payment: the type picker on "V"
   keys({K_ENTER});  // the type taken, then the form
@@ -128,12 +132,7 @@ TEST_F(ArfkulonbScreenTest, OneDifferenceIsPostedFromTheCompanyMenu) {
 // F6 posts the proposal of every payment of the journal; Enter on the payment then says it is
 // posted before the type picker, whose Esc writes nothing more.
 TEST_F(ArfkulonbScreenTest, TheBulkRunPostsAndALinkedPaymentSaysSoOnEnter) {
-  set_parameters();
-  open_company("DEV");
-  type("5");
-  keys({K_ENTER});
-  type("1");
-  keys({K_ENTER});
+  to_the_screen();
   keys({K_ENTER});           // the bank journal
   keys({rt::term::K_F6});    // the bulk run
   keys({K_ENTER});           // "Könyvelés befejeződött."
