@@ -5,6 +5,7 @@
 #include "closing/entry_points.h"
 #include "closing/zaras.h"
 #include "closing/zaras_indulo.h"
+#include "currency/arfkulonb.h"
 #include "currency/rendbera.h"
 #include "currency/szlaimport.h"
 #include "docout/entry_points.h"
@@ -55,6 +56,7 @@ inline void install_all_entry_points() {
   RENDBERAK.install(&currency::RENDBERAK);
   // The invoice import is called from the journal browse, below the currency subsystem.
   posting::SZLAIMP.install(&currency::SZLAIMP);
+  ARFKULONBOZET.install(&currency::ARFKULONBOZET);
   // The year end calls the backup dialog from below the shell.
   services::MENTVISSZA.install(&MENTVISSZA);
   // The VAT summary stands above the shell's libraries too.

@@ -31,7 +31,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"SZLA_NELK", "posting checks"},
     {"NAVLISTA", "tax authority ledger export"},
     {"SZAMLAKONYV", "invoice book"},
-    {"ARFKULONBOZET", "exchange differences"},
     {"DEVNY", "currency opening stock"},
     {"DEVLISTA", "currency opening stock"},
 };
