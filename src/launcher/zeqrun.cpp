@@ -33,7 +33,7 @@ std::string hex8(unsigned value) {
 
 std::optional<framework::IniData> settings_of(const std::string& file) { return framework::read_ini(file); }
 
-// ---- Desktop Entry Specification quoting ----
+// ---- Quoting of freedesktop desktop entries ----
 
 bool reserved(char c) {
   static constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
@@ -58,7 +58,7 @@ std::string exec_argument(const std::string& arg) {
   return out;
 }
 
-// A value as the specification's string type.
+// A value as a desktop entry's string type.
 std::string entry_string(const std::string& value) {
   std::string out;
   for (std::size_t i = 0; i < value.size(); ++i) {

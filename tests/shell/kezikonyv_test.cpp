@@ -35,7 +35,9 @@ TEST_F(ManualMenuTest, TheManualOpensFromTheSystemMenuAndItsPreviewShowsTheJusti
   keys({K_ENTER});  // the manual
   keys({K_DOWN});   // the text box follows the row
   keys({K_F10});    // the print form in the preview
-  keys({K_F2});     // no RTF output yet: back to the first row
+  keys({K_F2});     // the RTF document's name...
+  keys({K_ESC});    // ...left, and the print called off: no document
+  type("I");
   keys({K_ESC});    // the preview
   keys({K_ESC});    // the manual
   leave();
