@@ -278,7 +278,7 @@ TEST_F(MegletTest, OldLayoutsAreRebuiltKeepingEveryRecord) {
 TEST_F(MegletTest, OldSignsOfTheBuiltInLossTypesAreTurnedOnce) {
   const std::vector<std::string> fields = {"KOD:C:1:0", "NEV:C:25:0", "ELOJEL:C:1:0", "STORNOKOD:C:1:0", "FIX:L:1:0"};
   auto type = [](const char* code, const char* sign, const char* pair, bool fix) {
-    return std::vector<Value>{text(code), text("T"), text(sign), text(pair), Value(fix)};
+    return std::vector<Value>{cp852_text(code), cp852_text("T"), cp852_text(sign), cp852_text(pair), Value(fix)};
   };
   struct Case {
     std::string what;
