@@ -6,6 +6,9 @@
 #include "closing/zaras.h"
 #include "closing/zaras_indulo.h"
 #include "currency/arfkulonb.h"
+#include "currency/devarf.h"
+#include "currency/devlista.h"
+#include "currency/entry_points.h"
 #include "currency/rendbera.h"
 #include "currency/szlaimport.h"
 #include "docout/entry_points.h"
@@ -39,6 +42,7 @@ inline void install_all_entry_points() {
   reports::install_entry_points();
   vat::install_entry_points();
   closing::install_entry_points();
+  currency::install_entry_points();
   docout::install_entry_points();
   // The ledger lists stand above the shell's libraries, so their menu rows are wired here.
   FOKONYVIKARTON.install(&ledger::FOKONYVIKARTON);
@@ -57,6 +61,8 @@ inline void install_all_entry_points() {
   // The invoice import is called from the journal browse, below the currency subsystem.
   posting::SZLAIMP.install(&currency::SZLAIMP);
   ARFKULONBOZET.install(&currency::ARFKULONBOZET);
+  DEVNY.install(&currency::DEVNY);
+  DEVLISTA.install(&currency::DEVLISTA);
   // The year end calls the backup dialog from below the shell.
   services::MENTVISSZA.install(&MENTVISSZA);
   // The VAT summary stands above the shell's libraries too.

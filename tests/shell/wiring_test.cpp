@@ -31,8 +31,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"SZLA_NELK", "posting checks"},
     {"NAVLISTA", "tax authority ledger export"},
     {"SZAMLAKONYV", "invoice book"},
-    {"DEVNY", "currency opening stock"},
-    {"DEVLISTA", "currency opening stock"},
 };
 
 bool waits_for_its_subsystem(const framework::EntryPointBase& e) { return kNotYetBuilt.contains(e.name()); }
