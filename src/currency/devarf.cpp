@@ -148,6 +148,17 @@ bool devny_delete(std::uint32_t recno, const DevNyito& found) {
   return there;
 }
 
+std::vector<std::uint32_t> devny_rows(std::string_view year, std::string_view account) {
+  std::vector<std::uint32_t> out;
+  framework::OwnerScope tables("DEVARF.DEVNY_SOROK");
+  WorkArea& devnyito = open_company_table(tables, "devnyito", "devny");
+  rt::dbf::AreaIndex& index = framework::area_index(devnyito);
+  const std::string key = alltrim(year) + padr(rt::core::upper(alltrim(account)), kAccountWidth);
+  if (!index.seek(key, true)) return out;
+  for (; !devnyito.eof() && index.current_key() == key; devnyito.skip()) out.push_back(devnyito.recno());
+  return out;
+}
+
 // ---- The screen --------------------------------------------------------------------------------
 
 namespace {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace currency {
 
@@ -52,6 +53,9 @@ bool devny_store(const DevNyito& row, std::optional<std::uint32_t> recno, const 
 
 //! Deletes record `recno` when it still carries the year and account of `found` (rule 3).
 bool devny_delete(std::uint32_t recno, const DevNyito& found);
+
+//! The records of `devnyito` of `year` and `account`, in the screen's order (rule 2).
+std::vector<std::uint32_t> devny_rows(std::string_view year, std::string_view account);
 
 //! The opening balances screen ("5 - Nyitó pénzkészlet és árfolyam rögzítés").
 void DEVNY();

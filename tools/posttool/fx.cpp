@@ -1,12 +1,16 @@
 // posttool: exchange-rate differences of currency payments without a screen (fx.h).
 #include "fx.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
 
 #include "command.h"
 #include "currency/arfkulonb.h"
+#include "currency/devarf.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/numfmt.h"
@@ -125,6 +129,33 @@ int fx_command(const std::vector<std::string>& args) {
     services::LoginStateScope scope(login);
     if (post_command) return post(args[2], o, opening);
     return what == "rows" ? rows(o, opening) : bulk(o, opening);
+  });
+}
+
+int devny_command(const std::vector<std::string>& args) {
+  constexpr const char* kDevnyUsage = "devny CO set|delete --year YYYY --account ACC [--amount X --rate R] [--row N]";
+  if (args.size() < 2 || (args[1] != "set" && args[1] != "delete")) throw UsageError(kDevnyUsage);
+  const Options o = parse(args, 2);
+  const currency::DevNyito row{to852(rt::core::upper(o.get("account"))), o.get("year"),
+                               rt::core::val(o.get("amount", "0")).value, rt::core::val(o.get("rate", "0")).value};
+  if (row.szamla.empty() || row.ev.empty()) throw UsageError(kDevnyUsage);
+  const std::string nth = o.get("row");
+  return on_company(args[0], [&] {
+    std::optional<std::uint32_t> recno;
+    if (!nth.empty()) {
+      const std::vector<std::uint32_t> rows = currency::devny_rows(row.ev, row.szamla);
+      const std::size_t n = static_cast<std::size_t>(std::max(0, std::atoi(nth.c_str())));
+      if (n < 1 || n > rows.size()) throw Refused("no row " + nth + " of that year and account");
+      recno = rows[n - 1];
+    }
+    if (args[1] == "delete") {
+      if (!recno) throw UsageError(kDevnyUsage);
+      if (!currency::devny_delete(*recno, row)) throw Refused("the row is gone");
+      return 0;
+    }
+    std::string message;
+    if (!currency::devny_store(row, recno, row, message)) throw Refused(utf8(message));
+    return 0;
   });
 }
 

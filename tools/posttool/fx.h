@@ -22,6 +22,11 @@
 
 namespace posttool {
 
+//! `posttool devny CO set|delete --year YYYY --account ACC [--amount X --rate R] [--row N]`:
+//! the opening form's store with its account test, without --row a new row, with it the Nth
+//! row of that year and account; a refusal is its message on standard error and exit 1.
+int devny_command(const std::vector<std::string>& args);
+
 //! `posttool fx` (rules 1 to 4).
 int fx_command(const std::vector<std::string>& args);
 

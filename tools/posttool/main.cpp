@@ -916,7 +916,8 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
                             {"account", account}, {"invoices", posttool::invoices_command},
                             {"import", posttool::import_command}, {"start", start}, {"opening", opening},
-                            {"nyitoanal", nyitoanal}, {"fx", posttool::fx_command}};
+                            {"nyitoanal", nyitoanal}, {"fx", posttool::fx_command},
+                            {"devny", posttool::devny_command}};
 
 int usage() {
   std::cerr << "usage:\n"
@@ -945,6 +946,10 @@ int usage() {
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
                "           [--dnem CUR] [--lang 0|1|2] [--rtf FILE [--times]]\n"
                "  posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd\n"
+               "  posttool report CO fifo11|fifo12|fifo2|nyilvarl|atlagarl --year YYYY --dnem CUR [--mode 1-4]\n"
+               "           [--accounts all|CODE,...] [--lang 0|1|2]\n"
+               "  posttool devny CO set --year YYYY --account ACC --amount X --rate R [--row N]\n"
+               "  posttool devny CO delete --year YYYY --account ACC [--row N]\n"
                "  posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd\n"
                "           --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]\n"
                "  posttool manual CO --rtf FILE\n"
