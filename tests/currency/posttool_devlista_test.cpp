@@ -95,6 +95,11 @@ TEST_F(PosttoolDevlistaTest, FifoListsMatchTheTestsOwnLoop) {
       {"20250212", 50, 0, {{400, 50}}},    {"20250302", 200, 390, {}},
       {"20250305", 300, 0, {{390, 300}}}};
   for (const DevlistaToolMove& m : moves) post("385", m);
+  // A correcting document (sign "-") gives back what 10 Feb took at 395: its batches count
+  // negated, and its debit line on the account is no inflow.
+  const auto reversal = posttool("add " + co() + " --journal B01 --kelte 20250310 --dnem EUR --biztip - --batches 395:100 "
+                                 "--t 385=39500/100 --k 454=39500/100");
+  ASSERT_EQ(reversal.code, 0) << errors();
 
   // The test's own rows: inflows merged by date and rate, batches matched in date order.
   struct Own {
@@ -120,6 +125,8 @@ TEST_F(PosttoolDevlistaTest, FifoListsMatchTheTestsOwnLoop) {
       if (amount > 0)
         problems.push_back(m.date + "|" + devlista_tool_plain(amount) + "|" + devlista_tool_plain(rate));
     }
+  for (auto it = own.rbegin(); it != own.rend(); ++it)
+    if (it->rate == 395 && it->date <= "20250310") it->used = std::max(0.0, it->used - 100);
   std::vector<std::string> expected;
   for (const Own& o : own)
     expected.push_back(devlista_tool_plain(o.amount) + "|" + devlista_tool_plain(o.rate) + "|" +
@@ -128,8 +135,11 @@ TEST_F(PosttoolDevlistaTest, FifoListsMatchTheTestsOwnLoop) {
   EXPECT_EQ(cells("fifo11", answers, 'D'), expected);
   std::vector<std::string> fifo12 = cells("fifo12", answers, 'C');
   EXPECT_EQ(fifo12, problems);
-  // FIFO2: the opening, the four inflows and the six batches.
-  EXPECT_EQ(cells("fifo2", answers, 'A').size(), 11u);
+  // FIFO2: the opening, the four inflows and the seven batches, the reversal's negative.
+  const std::vector<std::string> fifo2 = cells("fifo2", answers, 'F');
+  EXPECT_EQ(fifo2.size(), 12u);
+  EXPECT_NE(std::find(fifo2.begin(), fifo2.end(), "20250310||0||-100|395"), fifo2.end())
+      << ::testing::PrintToString(fifo2);
 }
 
 // The average accounts: the test's own running average per unit, a JPY account at 100 units.
