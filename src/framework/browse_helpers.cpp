@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/boxchar.h"
+#include "runtime/core/codepage.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_table.h"
 #include "runtime/dbf/workarea.h"
@@ -177,6 +178,28 @@ std::string SZMEMO(std::string_view memo, std::optional<int> width, bool pad) {
   }
   if (width) line = rt::core::left(line, std::max(*width, 0));
   return pad && width ? rt::core::padr(line, *width) : rt::core::rtrim(line);
+}
+
+void follow_table_position(rt::widgets::Browse& b, rt::dbf::WorkArea& area) {
+  BrowseCargo* cargo = browse_cargo(b);
+  const TablePosition at = table_position(area);
+  cargo->count = at.count;
+  cargo->position = std::max(1LL, std::min(at.position, at.count));
+}
+
+void add_text_column(rt::widgets::Browse& b, std::string_view utf8_heading, int width,
+                     std::function<std::string()> value) {
+  rt::widgets::BrowseColumn c;
+  c.heading = rt::core::utf8_to_cp852(utf8_heading);
+  c.width = width;
+  c.value = [value = std::move(value), width] { return rt::core::Value(rt::core::padr(value(), width)); };
+  b.add_column(std::move(c));
+}
+
+void entry_browse_look(rt::widgets::Browse& b) {
+  b.set_colour_spec("W/B , B/W , W+/N* , GR+/R , W/G  , GR+/G , N/W ");
+  b.set_heading_separator("\xC4");
+  b.set_column_separator(" \xB3 ");
 }
 
 }  // namespace framework

@@ -2,6 +2,7 @@
 // step over tables and arrays, the scroll bar beside the browse and memos shown as one line.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,15 @@ struct TablePosition {
   long long count = 0;
 };
 TablePosition table_position(rt::dbf::WorkArea& area);
+//! The cargo's position and count follow the current record of `area` (position kept within
+//! 1..count), as the scroll bar of a table browse needs after the browse moved by itself.
+void follow_table_position(rt::widgets::Browse& b, rt::dbf::WorkArea& area);
+
+//! A column of text cut or padded to `width`, under a heading given in UTF-8.
+void add_text_column(rt::widgets::Browse& b, std::string_view utf8_heading, int width,
+                     std::function<std::string()> value);
+//! The colours and separators of the browses over entries (the journal browse and those like it).
+void entry_browse_look(rt::widgets::Browse& b);
 
 // ---- The scroll bar ------------------------------------------------------------------------
 

@@ -231,13 +231,18 @@ std::string BIZTIPSTORNO(std::optional<std::string> code) {
   return row ? row->pair : std::string();
 }
 
+std::string sign_in_journal(std::string_view sign, std::string_view type, std::string_view journal) {
+  const std::string s = alltrim(sign).empty() ? std::string("+") : alltrim(sign);
+  const std::string t = type_code(type);
+  // A difference changes the invoice's value: a gain lowers what a supplier is owed, so in a
+  // purchase journal the types count the other way round.
+  if (alltrim(journal).starts_with("S") && (t == "N" || t == "V" || t == "X" || t == "Y")) return s == "-" ? "+" : "-";
+  return s;
+}
+
 std::string BELOJEL(std::string_view type, std::string_view journal) {
   const std::optional<TypeRow> row = find_type(type);
-  std::string sign = row && !row->sign.empty() ? row->sign : "+";
-  const std::string t = type_code(type);
-  if (alltrim(journal).starts_with("S") && (t == "N" || t == "V" || t == "X" || t == "Y"))
-    sign = sign == "-" ? "+" : "-";
-  return sign;
+  return sign_in_journal(row ? row->sign : std::string(), type, journal);
 }
 
 std::string BELOJEL() {

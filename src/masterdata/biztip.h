@@ -36,5 +36,9 @@ std::string BIZTIPSTORNO(std::optional<std::string> code = std::nullopt);
 std::string BELOJEL(std::string_view type, std::string_view journal);
 //! The same for the current `tetel` row.
 std::string BELOJEL();
+//! The sign a type of sign `sign` counts with in journal `journal`: BELOJEL's turn for the
+//! exchange-difference types in purchase journals, for callers that read `biztip` once and
+//! sign many entries.
+std::string sign_in_journal(std::string_view sign, std::string_view type, std::string_view journal);
 
 }  // namespace masterdata

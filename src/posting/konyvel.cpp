@@ -30,6 +30,7 @@
 #include "posting/pbiz_adat.h"
 #include "posting/szamlainfo.h"
 #include "services/ujfokpr_arf.h"
+#include "services/ujfokpr_ev.h"
 #include "services/ujfokpr_megnez.h"
 
 namespace posting {
@@ -246,6 +247,26 @@ void delete_entry_rows(const std::string& id, WorkArea& tetel, WorkArea& tart, W
   remove_lines(kov, szamla, id, "K_FT");
   delete_keyed(tetel, id);
 }
+
+std::string new_entry(WorkArea& tetel, const std::vector<Value>& header, const Mezok& changes,
+                      std::optional<EntryLock>& lock) {
+  const std::string id = services::RAZON_FG("tazon");
+  lock.emplace(tetel, id);
+  rt::dbf::workspace().select(tetel.number());
+  framework::ADD_REC();
+  framework::REC_LOCK();
+  for (int i = 0; i < static_cast<int>(header.size()); ++i) tetel.put(i, header[static_cast<std::size_t>(i)]);
+  tetel.put("TAZON", Value(id));
+  for (const auto& [name, value] : changes) tetel.put(name, value);
+  tetel.commit();
+  tetel.unlock();
+  return id;
+}
+
+KontirCsere::KontirCsere(std::vector<KontirSor> lines) : saved_(std::move(posting_state().KONTIR)) {
+  posting_state().KONTIR = std::move(lines);
+}
+KontirCsere::~KontirCsere() { posting_state().KONTIR = std::move(saved_); }
 
 void delete_keyed(WorkArea& area, const std::string& key) {
   rt::dbf::AreaIndex& index = framework::area_index(area);

@@ -295,6 +295,26 @@ std::optional<std::string> KONTIR_HIBA(const std::vector<KontirSor>& kontir);
 using LineObserver = std::function<void(const std::string& id, char side, const std::string& account, double ft, double dev)>;
 void set_line_observer(LineObserver observer);
 void tell_line_observer(const std::string& id, char side, const std::string& account, double ft, double dev);
+//! Fields a writer sets on a copied header, by name, in order.
+using Mezok = std::vector<std::pair<std::string, rt::core::Value>>;
+//! A new entry: `header` (every field of `tetel`, in order) under a new id from RAZON_FG, with
+//! `changes` after it; its id. The record is written whole, the new entry's lock put in `lock`
+//! before it: the caller holds it until the entry's lines and links are written, since the
+//! header is in the journal at once and a deletion meanwhile would orphan them.
+std::string new_entry(rt::dbf::WorkArea& tetel, const std::vector<rt::core::Value>& header, const Mezok& changes,
+                      std::optional<EntryLock>& lock);
+//! The caller's line array, put back when the scope ends: a follow-up posting's window shows
+//! and writes its own lines through KONTIR while the caller's entry keeps its own.
+class KontirCsere {
+ public:
+  explicit KontirCsere(std::vector<KontirSor> lines);
+  ~KontirCsere();
+  KontirCsere(const KontirCsere&) = delete;
+  KontirCsere& operator=(const KontirCsere&) = delete;
+
+ private:
+  std::vector<KontirSor> saved_;
+};
 //! Deletes every row of `area` whose key in its active order starts with `key`, each under
 //! its own record lock.
 void delete_keyed(rt::dbf::WorkArea& area, const std::string& key);

@@ -326,9 +326,9 @@ void DEVROGZFEJ() {
 
 // ---- FIFO batches ----------------------------------------------------------------------------------
 
-// F2's usage query of the account and currency comes with the currency lists; until then its
-// item shows and the key rests.
-void FIFOROGZITES([[maybe_unused]] std::string_view account, [[maybe_unused]] std::string_view currency) {
+framework::EntryPoint<void(std::string account, std::string currency, std::string year)> FIFOLEK("FIFOLEK");
+
+void FIFOROGZITES(std::string_view account, std::string_view currency) {
   framework::TraceFrame frame("FIFOROGZITES");
   const Bizonylat b = bizonylat();
   struct Tetel {
@@ -400,7 +400,9 @@ void FIFOROGZITES([[maybe_unused]] std::string_view account, [[maybe_unused]] st
       if (!key.is_code()) return framework::KeyOutcome::ignored;
       switch (key.code()) {
         case keys::K_F2:
-          return framework::KeyOutcome::handled;
+          // The stored batches only: those in hand are stored on leaving.
+          FIFOLEK(std::string(account), std::string(currency), services::UZLETIEV(b.kelte));
+          return framework::KeyOutcome::redraw;
         case keys::K_INS:
           if (tetelek.size() != 1 || !tetelek.front().ures()) {
             tetelek.push_back({});

@@ -4,7 +4,10 @@
 // by the batch editor), and the warnings against the daily rate lists.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "framework/entry_points.h"
 
 namespace posting {
 
@@ -24,5 +27,10 @@ bool ARFKONTROLLMNB(double rate);
 //! The FIFO batch editor of the current entry for a bank or cash account and its currency;
 //! replaces the entry's batches on leaving.
 void FIFOROGZITES(std::string_view account, std::string_view currency);
+
+//! F2 of the batch editor: the FIFO usage lists of the account and currency in a business year,
+//! installed by the currency lists above posting. It leaves KONTIR, the entry in hand, every
+//! work area and the selection as it found them.
+extern framework::EntryPoint<void(std::string account, std::string currency, std::string year)> FIFOLEK;
 
 }  // namespace posting

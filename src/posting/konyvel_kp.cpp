@@ -133,8 +133,6 @@ std::optional<std::vector<Value>> read_header(WorkArea& tetel, const std::string
   return header;
 }
 
-using Mezok = std::vector<std::pair<std::string, Value>>;
-
 //! `names` emptied, with the callers' own changes after them.
 Mezok emptied(std::initializer_list<const char*> names, Mezok changes) {
   Mezok all;
@@ -158,25 +156,6 @@ Mezok rounding_header(Mezok changes) {
                  std::move(changes));
 }
 
-//! A new entry: `header` under a new id, with `changes`; its id. The record is written whole,
-//! with the new entry's lock put in `lock` before it.
-std::string new_entry(WorkArea& tetel, const std::vector<Value>& header, const Mezok& changes,
-                      std::optional<EntryLock>& lock) {
-  const std::string id = services::RAZON_FG("tazon");
-  // Held by the caller until the new entry's lines are written: its header is in the journal
-  // at once, and a deletion meanwhile would leave the lines written after it without one.
-  lock.emplace(tetel, id);
-  rt::dbf::workspace().select(tetel.number());
-  framework::ADD_REC();
-  framework::REC_LOCK();
-  for (int i = 0; i < static_cast<int>(header.size()); ++i) tetel.put(i, header[static_cast<std::size_t>(i)]);
-  tetel.put("TAZON", Value(id));
-  for (const auto& [name, value] : changes) tetel.put(name, value);
-  tetel.commit();
-  tetel.unlock();
-  return id;
-}
-
 //! The account of the first stored line of entry `id` in `lines` (order tazon) that passes
 //! `also`; "" when none does.
 template <class Also>
@@ -196,20 +175,6 @@ bool cash_account(const std::string& account) {
   const std::optional<std::string> tipus = szamlaszaminfo{}.szamlaszam(account).tipus;
   return tipus && alltrim(*tipus) == "P";
 }
-
-//! The caller's line array, put back when the scope ends: the settlement window shows its own.
-class KontirCsere {
- public:
-  explicit KontirCsere(std::vector<KontirSor> lines) : saved_(std::move(posting_state().KONTIR)) {
-    posting_state().KONTIR = std::move(lines);
-  }
-  ~KontirCsere() { posting_state().KONTIR = std::move(saved_); }
-  KontirCsere(const KontirCsere&) = delete;
-  KontirCsere& operator=(const KontirCsere&) = delete;
-
- private:
-  std::vector<KontirSor> saved_;
-};
 
 // ---- Account fields --------------------------------------------------------------------------
 

@@ -814,6 +814,21 @@ bool NAPLOMODOSITAS() {
 
 // ---- The journal browse ---------------------------------------------------------------------------
 
+void entry_columns(rt::widgets::Browse& browse, WorkArea& tetel, int number_width) {
+  const auto column = [&browse](const char* heading, int width, std::function<std::string()> value) {
+    framework::add_text_column(browse, heading, width, std::move(value));
+  };
+  column("Azon.", 6, [&tetel] { return text(tetel, "TAZON"); });
+  column("Biz. kelte", 10, [&tetel] { return date_text(text(tetel, "KELTE")); });
+  column("Könyvelés", 10, [&tetel] { return date_text(text(tetel, "KONYVELES")); });
+  column("Esemény", 20, [&tetel] { return rt::core::left(text(tetel, "SZOVEG"), 20); });
+  column("Bizonylat szám", number_width,
+         [&tetel, number_width] { return rt::core::left(text(tetel, "BIZSZAM"), number_width); });
+  column("Hivatkozás", number_width,
+         [&tetel, number_width] { return rt::core::left(text(tetel, "HIVSZAM"), number_width); });
+  framework::entry_browse_look(browse);
+}
+
 namespace {
 
 //! The orders of the browse: the tag of one journal and the tag of the all-journals view, and
@@ -843,7 +858,7 @@ class JournalBrowse {
   void run() {
     set_order(0);
     tetel_.go_top();
-    add_columns();
+    entry_columns(browse_, tetel_, 17);
     browse_.cargo = framework::BrowseCargo::for_table(1, 0);
     framework::attach_table(browse_, tetel_);
     build_bar();
@@ -869,25 +884,6 @@ class JournalBrowse {
   void clear_scope() {
     rt::dbf::AreaIndex& ix = framework::area_index(tetel_);
     if (ix.order()) ix.order()->set_scope(std::nullopt, std::nullopt);
-  }
-
-  void add_columns() {
-    const auto column = [this](const char* heading, int width, std::function<std::string()> value) {
-      rt::widgets::BrowseColumn c;
-      c.heading = rt::core::utf8_to_cp852(heading);
-      c.width = width;
-      c.value = [value = std::move(value), width] { return Value(padr(value(), width)); };
-      browse_.add_column(std::move(c));
-    };
-    column("Azon.", 6, [this] { return text(tetel_, "TAZON"); });
-    column("Biz. kelte", 10, [this] { return date_text(text(tetel_, "KELTE")); });
-    column("Könyvelés", 10, [this] { return date_text(text(tetel_, "KONYVELES")); });
-    column("Esemény", 20, [this] { return rt::core::left(text(tetel_, "SZOVEG"), 20); });
-    column("Bizonylat szám", 17, [this] { return rt::core::left(text(tetel_, "BIZSZAM"), 17); });
-    column("Hivatkozás", 17, [this] { return rt::core::left(text(tetel_, "HIVSZAM"), 17); });
-    browse_.set_colour_spec("W/B , B/W , W+/N* , GR+/R , W/G  , GR+/G , N/W ");
-    browse_.set_heading_separator("\xC4");
-    browse_.set_column_separator(" \xB3 ");
   }
 
   void build_bar() {
@@ -964,12 +960,7 @@ class JournalBrowse {
     return out;
   }
 
-  void recount() {
-    auto* cargo = framework::browse_cargo(browse_);
-    const framework::TablePosition at = framework::table_position(tetel_);
-    cargo->count = at.count;
-    cargo->position = std::max(1LL, std::min(at.position, at.count));
-  }
+  void recount() { framework::follow_table_position(browse_, tetel_); }
   KeyOutcome to_bottom() {
     set_order(rend_);
     browse_.go_bottom();

@@ -32,6 +32,9 @@ class Value;
 namespace rt::widgets {
 class Browse;
 }
+namespace rt::dbf {
+class WorkArea;
+}
 
 namespace posting {
 
@@ -59,6 +62,11 @@ bool ELL21(const rt::core::Value& uj, std::string_view regi);
 //! 5 document number, 6 reference, 7 the row's mark; with `seek` `tetel` (order tazon) is first
 //! positioned on the row's id.
 std::string SHB_TALAL(const std::vector<TalalSor>& list, std::size_t row, int column, bool seek);
+//! The six columns of a browse over entries (the journal browse and those like it) on the
+//! current record of `tetel`: id, the two dates, 20 of the text, `number_width` of the document
+//! number and of the reference; in the colours of such browses.
+void entry_columns(rt::widgets::Browse& browse, rt::dbf::WorkArea& tetel, int number_width);
+
 std::string SHOWBLOCK_TALAL(rt::widgets::Browse& browse, int column, const std::vector<TalalSor>& list, bool seek);
 
 // ---- The module state ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "framework/errorsys.h"
 #include "framework/procedfok.h"
+#include "masterdata/biztip.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
@@ -34,9 +35,10 @@ class Signs {
     for (biztip.go_top(); !biztip.eof(); biztip.skip())
       signs_.emplace(biztip.get("KOD").as_text(), biztip.get("ELOJEL").as_text());
   }
-  bool negative(const std::string& type) const {
+  //! A document of `type` in `journal` counts negative (BELOJEL's rule, `biztip` read once).
+  bool negative(const std::string& type, const std::string& journal) const {
     const auto it = signs_.find(type);
-    return it != signs_.end() && it->second == "-";
+    return masterdata::sign_in_journal(it != signs_.end() ? it->second : std::string(), type, journal) == "-";
   }
 
  private:
@@ -111,7 +113,7 @@ EntryValues collect(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::
       }
     }
   }
-  if (signs.negative(type)) {
+  if (signs.negative(type, tetel.get("NAPLO").as_text())) {
     for (double* x : {&e.netto, &e.afa, &e.dnetto, &e.dafa, &e.arfkulonb, &e.afa_netto, &e.afa_afa}) *x = -*x;
   }
   return e;

@@ -1107,6 +1107,26 @@ Step rebuild_when_width(std::string table, std::string field, std::uint32_t widt
           [table, fix](Run& run) { rebuild(run.f, {.table = table, .fix = fix}); }, true};
 }
 
+//! The built-in loss types "V" and "Y" of older releases counted "+" and "-": a loss then
+//! raised a customer invoice's value. They turn only while both rows still hold those signs
+//! and their pair, so a company's own choice stays and the pair keeps opposite signs.
+void turn_old_loss_signs(Run& run) {
+  const auto old_row = [](WorkArea& t, const char* code, const char* sign, const char* pair) {
+    return text_of(t, "KOD") == code && text_of(t, "ELOJEL") == sign && text_of(t, "STORNOKOD") == pair &&
+           t.get("FIX").as_bool();
+  };
+  const auto is_old = [&](WorkArea& t) { return old_row(t, "V", "+", "Y") || old_row(t, "Y", "-", "V"); };
+  if (!run.f.has("biztip") || run.f.lacks("biztip", "FIX")) return;
+  int old_rows = 0;
+  {
+    Open t(run.f.dbf("biztip"), false, false);
+    each_record(*t, [&] { old_rows += is_old(*t) ? 1 : 0; });
+  }
+  if (old_rows != 2) return;
+  update_rows(run.f, "biztip", is_old,
+              [](WorkArea& t) { t.put("ELOJEL", Value(text_of(t, "ELOJEL") == "+" ? "-" : "+")); });
+}
+
 //! A customer or supplier of an old layout with a domestic postcode is a Hungarian one.
 bool domestic_country(Row& row) {
   if (row.old.field_pos("ORSZAGKOD") < 0 && text_of(row.old, "IRSZ").size() == 4) row.set("ORSZAGKOD", Value("HU"));
@@ -1176,6 +1196,7 @@ std::vector<Step> first_phase() {
   steps.push_back(rebuild_when_missing("evek", {"ZARMOD"}));
   steps.push_back({[](const Folders& f) { return f.lacks("biztip", "FIX"); },
                    [](Run& run) { merge_with_template(run.f, "biztip", false); }, true, {{"biztip", {"FIX"}}}});
+  steps.push_back({always, turn_old_loss_signs, false});
   steps.push_back({always, convert_vat_return, false, {{"afabev", {"AFASOR"}}}});
   steps.push_back({[](const Folders& f) { return f.lacks("afazar", "VJOGCIM"); },
                    [](Run& run) {

@@ -7,6 +7,10 @@
 #include "closing/zaras_indulo.h"
 #include "currency/duplalek.h"
 #include "currency/navlista.h"
+#include "currency/arfkulonb.h"
+#include "currency/devarf.h"
+#include "currency/devlista.h"
+#include "currency/entry_points.h"
 #include "currency/rendbera.h"
 #include "currency/szlaimport.h"
 #include "currency/szlanelk.h"
@@ -44,6 +48,7 @@ inline void install_all_entry_points() {
   reports::install_entry_points();
   vat::install_entry_points();
   closing::install_entry_points();
+  currency::install_entry_points();
   docout::install_entry_points();
   // The ledger lists stand above the shell's libraries, so their menu rows are wired here.
   FOKONYVIKARTON.install(&ledger::FOKONYVIKARTON);
@@ -68,6 +73,9 @@ inline void install_all_entry_points() {
   SZLA_NELK.install(&currency::SZLA_NELK);
   NAVLISTA.install(&currency::NAVLISTA);
   SZAMLAKONYV.install(&vat::SZAMLAKONYV);
+  ARFKULONBOZET.install(&currency::ARFKULONBOZET);
+  DEVNY.install(&currency::DEVNY);
+  DEVLISTA.install(&currency::DEVLISTA);
   // The year end calls the backup dialog from below the shell.
   services::MENTVISSZA.install(&MENTVISSZA);
   // The VAT summary stands above the shell's libraries too.

@@ -353,7 +353,9 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
     const bool forint = posting::forintos(text(fej, "DNEM"));
     const bool in_one = forint ? opening.kiegy == 0 && round2(opening.brutto) == round2(paid.brutto)
                                : opening.dkiegy == 0 && round2(opening.dbrutto) == round2(paid.dbrutto);
-    if (round2(opening.brutto) == round2(opening.kiegy + opening.arfkulonb + paid.brutto))
+    // A difference changes the invoice's forint value (a loss on a customer invoice lowers
+    // it), so the invoice is complete when its value with the differences is settled.
+    if (round2(opening.brutto + opening.arfkulonb) == round2(opening.kiegy + paid.brutto))
       add_opening_note(g, fej, reference);
     if (in_one) {
       declare_lines_in_full(lines);

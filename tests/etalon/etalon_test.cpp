@@ -682,6 +682,15 @@ TEST_F(DemoCompany, TemplatesSplitOnLeafAccountsOfJournalsThatTakePostings) {
       EXPECT_FALSE(line.at("KOD")[0] == 'B' && line.at("SZAMLA").rfind("46", 0) == 0) << "no VAT account in a bank journal";
       (debit ? shares[line.at("KOD")].first : shares[line.at("KOD")].second) += std::stod(line.at("SZAZALEK"));
     }
+  // The exchange-difference templates `razon` names: the customer's four in every sales journal,
+  // the supplier's in every purchase journal; their entries carry no VAT category.
+  const auto razon = rows_of({book("razon")}, "razon");
+  ASSERT_EQ(razon.size(), 1u);
+  std::map<std::string, char> differences;
+  for (const char* field : {"VARFNY", "VARFV", "VARFNYJ", "VARFVJ"}) differences[razon[0].at(field)] = 'E';
+  for (const char* field : {"SZARFNY", "SZARFV", "SZARFNYJ", "SZARFVJ"}) differences[razon[0].at(field)] = 'S';
+  ASSERT_EQ(differences.size(), 8u) << "eight codes of their own";
+  std::set<std::string> difference_templates;
   std::set<std::string> sales, purchases, bank;
   int import_defaults = 0;
   for (const auto& t : rows_of({book("gazdesem")}, "gazdesem")) {
@@ -692,8 +701,15 @@ TEST_F(DemoCompany, TemplatesSplitOnLeafAccountsOfJournalsThatTakePostings) {
     const std::string category = t.at("AFAMOD");
     EXPECT_TRUE(category.empty() || codes["AFAKAT"].contains(category)) << category;
     EXPECT_TRUE(t.at("AFAKULCS").empty() || codes["AFAKULCS"].contains(t.at("AFAKULCS"))) << t.at("AFAKULCS");
-    EXPECT_TRUE(kind != 'E' || category.starts_with("E")) << category;
-    EXPECT_TRUE(kind != 'S' || category.starts_with("B") || category.starts_with("I")) << category;
+    const auto difference = differences.find(t.at("KOD"));
+    if (difference != differences.end()) {
+      EXPECT_EQ(kind, difference->second) << t.at("KOD");
+      EXPECT_TRUE(category.empty()) << t.at("KOD");
+      difference_templates.insert(journal + t.at("KOD"));
+    } else {
+      EXPECT_TRUE(kind != 'E' || category.starts_with("E")) << category;
+      EXPECT_TRUE(kind != 'S' || category.starts_with("B") || category.starts_with("I")) << category;
+    }
     import_defaults += kind == 'E' && t.at("IMPORT") == "I";
     const std::string key = journal + rt::core::padr(t.at("KOD"), 3);
     ASSERT_TRUE(shares.contains(key)) << key << " has lines";
@@ -702,6 +718,11 @@ TEST_F(DemoCompany, TemplatesSplitOnLeafAccountsOfJournalsThatTakePostings) {
         << key << " " << debit << " / " << credit;
     (kind == 'E' ? sales : kind == 'S' ? purchases : bank).insert(key);
   }
+  for (const auto& [code, kind] : differences)
+    for (const std::string& journal : journals) {
+      if (journal[0] != kind || (journal.ends_with("00") && journals_of_kind[kind] > 1)) continue;
+      EXPECT_TRUE(difference_templates.contains(journal + code)) << journal << " lacks " << code;
+    }
   EXPECT_EQ(import_defaults, 1) << "one default template for the invoice import";
   EXPECT_FALSE(sales.empty());
   EXPECT_FALSE(purchases.empty());

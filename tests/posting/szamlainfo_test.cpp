@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "invoice_fixture.h"
+#include "../services/company_tables.h"
+#include "masterdata/biztip.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
 
@@ -146,10 +148,46 @@ TEST_F(InvoiceInfoTest, ValueOfOneEntry) {
   const szamlainfo one = szamlainfo{}.tetel_ertek("000001");
   EXPECT_EQ(amounts(one), "9999.50 2701.00 12700.50 | 0.00 0.00 0.00 | 0.00 | 10000.00 2701.00");
   EXPECT_EQ(one.dnem, "   ");
-  EXPECT_EQ(amounts(szamlainfo{}.tetel_ertek("000003")), "0.00 0.00 0.00 | 0.00 0.00 0.00 | 500.00 | 0.00 0.00");
+  // A loss lowers the customer invoice's value.
+  EXPECT_EQ(amounts(szamlainfo{}.tetel_ertek("000003")), "0.00 0.00 0.00 | 0.00 0.00 0.00 | -500.00 | 0.00 0.00");
   const szamlainfo missing = szamlainfo{}.tetel_ertek("000099");
   EXPECT_FALSE(missing.dnem.has_value());
   EXPECT_EQ(amounts(missing), "0.00 0.00 0.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00");
+}
+
+// A difference is the change of the invoice's forint value: a customer invoice gains by "N" and
+// "Y", loses by "V" and "X"; in a purchase journal the same types count the other way round,
+// so a supplier invoice paid with less than its value ends at its settled amount. Other types
+// keep their sign in every journal.
+TEST_F(InvoiceInfoTest, ExchangeDifferencesCountByTheirJournal) {
+  struct Case {
+    std::string type, journal, arfkulonb, brutto;
+  };
+  const std::vector<Case> cases = {
+      {"N", "E00", "500.00", "0.00"},   {"V", "E00", "-500.00", "0.00"}, {"X", "E00", "-500.00", "0.00"},
+      {"Y", "E00", "500.00", "0.00"},   {"N", "S00", "-500.00", "0.00"}, {"V", "S00", "500.00", "0.00"},
+      {"X", "S00", "500.00", "0.00"},   {"Y", "S00", "-500.00", "0.00"}, {"N", "E01", "500.00", "0.00"},
+      {"N", "S01", "-500.00", "0.00"},  {"V", "B00", "-500.00", "0.00"}, {"-", "S00", "0.00", "-500.00"},
+      {" ", "S00", "0.00", "500.00"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = rt::core::strzero(++n, 6);
+    post({{id, c.journal, "D" + id, {{"454", 500}}, {{"976", 500}}, {{"BIZTIP", c.type}}}});
+    const szamlainfo one = szamlainfo{}.tetel_ertek(id);
+    EXPECT_EQ(rt::core::alltrim(rt::core::str(one.arfkulonb, 15, 2)), c.arfkulonb) << c.type << " " << c.journal;
+    EXPECT_EQ(rt::core::alltrim(rt::core::str(one.brutto, 15, 2)), c.brutto) << c.type << " " << c.journal;
+    // The same rule as the sign the screens and lists ask for one document.
+    EXPECT_EQ(masterdata::BELOJEL(c.type, c.journal), one.arfkulonb + one.brutto < 0 ? "-" : "+")
+        << c.type << " " << c.journal;
+  }
+  // The worked purchase: an invoice of 390,000 paid with 385,000; the gain "N" of 5,000 lowers
+  // it to what was paid.
+  post({{"000090", "S00", "P390", {{"511", 390000}}, {{"454", 390000}}, {{"AFAMOD", "AM"}, {"AFAKULCS", "0"}}},
+        {"000091", "S00", "P390", {{"454", 5000}}, {{"976", 5000}}, {{"BIZTIP", "N"}}},
+        {"000092", "B00", "P390", {{"454", 385000}}, {{"384", 385000}}}});
+  const szamlainfo invoice = szamlainfo{}.szamla_ertek("P390", false);
+  EXPECT_DOUBLE_EQ(invoice.brutto + invoice.arfkulonb - szamlainfo{}.szamla_kiegy("P390", false).brutto, 0);
 }
 
 TEST_F(InvoiceInfoTest, SettlementsOfAReference) {

@@ -273,6 +273,39 @@ TEST_F(MegletTest, OldLayoutsAreRebuiltKeepingEveryRecord) {
   EXPECT_EQ(snapshot(), after);
 }
 
+// The loss types of older releases raised a customer invoice: both built-in rows turn while
+// they hold the old signs and pairs; a company that changed either keeps its table.
+TEST_F(MegletTest, OldSignsOfTheBuiltInLossTypesAreTurnedOnce) {
+  const std::vector<std::string> fields = {"KOD:C:1:0", "NEV:C:25:0", "ELOJEL:C:1:0", "STORNOKOD:C:1:0", "FIX:L:1:0"};
+  auto type = [](const char* code, const char* sign, const char* pair, bool fix) {
+    return std::vector<Value>{cp852_text(code), cp852_text("T"), cp852_text(sign), cp852_text(pair), Value(fix)};
+  };
+  struct Case {
+    std::string what;
+    std::vector<std::vector<Value>> before;
+    std::vector<std::vector<std::string>> after;
+  };
+  const std::vector<Case> cases = {
+      {"old shipped rows",
+       {type("N", "+", "X", true), type("V", "+", "Y", true), type("X", "-", "N", true), type("Y", "-", "V", true)},
+       R({{"N", "+", "X"}, {"V", "-", "Y"}, {"X", "-", "N"}, {"Y", "+", "V"}})},
+      {"already turned",
+       {type("V", "-", "Y", true), type("Y", "+", "V", true)}, R({{"V", "-", "Y"}, {"Y", "+", "V"}})},
+      {"own rows of those codes",
+       {type("V", "+", "Y", false), type("Y", "-", "V", false)}, R({{"V", "+", "Y"}, {"Y", "-", "V"}})},
+      {"one row changed by the company",
+       {type("V", "+", "Y", true), type("Y", "-", "Q", true)}, R({{"V", "+", "Y"}, {"Y", "-", "Q"}})},
+  };
+  for (const Case& c : cases) {
+    old_table("biztip", fields, c.before);
+    meglet();
+    EXPECT_EQ(rows("biztip", {"KOD", "ELOJEL", "STORNOKOD"}), c.after) << c.what;
+    const auto after = snapshot();
+    meglet();
+    EXPECT_EQ(snapshot(), after) << c.what;
+  }
+}
+
 TEST_F(MegletTest, SettingsAndTablesOfOlderVersionsMoveToTheirNewPlaces) {
   make_table(company_, "temp", {"X:C:1:0"}, {});
   make_table(company_, "kodtfej", {"KOD:C:3:0"}, {});

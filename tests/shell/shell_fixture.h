@@ -207,6 +207,12 @@ class ShellTest : public ::testing::Test {
   }
   void keys(const std::vector<int>& codes) { screen().keys(codes); }
   void type(const std::string& utf8) { screen().type(utf8); }
+  //! Replaces the text of the field the cursor stands in (a field kept by its check leaves the
+  //! cursor where the typing ended): to its start, the rest deleted, then `utf8` typed.
+  void retype(const std::string& utf8) {
+    keys({rt::term::K_HOME, rt::term::K_CTRL_Y});
+    type(utf8);
+  }
   //! Keys from the system menu into the company menu of the one registered company `code`:
   //! "1", Enter on the row, Enter on the company, then a key for every account-kind reminder
   //! the database check shows on the way. Call it after the company's chart is as the test wants.

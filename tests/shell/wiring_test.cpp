@@ -25,9 +25,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"TABLANY", "table design and printing"},
     {"TABLATERV", "table design and printing"},
     {"HIDOL", "overdue receivables and debts"},
-    {"ARFKULONBOZET", "exchange differences"},
-    {"DEVNY", "currency opening stock"},
-    {"DEVLISTA", "currency opening stock"},
 };
 
 bool waits_for_its_subsystem(const framework::EntryPointBase& e) { return kNotYetBuilt.contains(e.name()); }

@@ -61,9 +61,10 @@ class CashAccountingTest : public testing::VatCompanyTest {
   }
   //! An opening invoice of the opening analytics with its lines, cash accounting.
   void opening(const std::string& fejazon, const std::string& v_sz, const std::string& reference, double kiegy,
-               double pf_afa, const std::vector<InvoiceLine>& lines) {
+               double pf_afa, const std::vector<InvoiceLine>& lines, double arfkulonb = 0) {
     add("anal_fej", {{{"NY_FEJAZON", fejazon}, {"V_SZ", v_sz}, {"HIVSZAM", reference}, {"DNEM", "HUF"},
-                      {"KIEGY", amount(kiegy)}, {"PFORG", "I"}, {"PF_AFA", amount(pf_afa)}, {"KELTE", "20241115"}}});
+                      {"KIEGY", amount(kiegy)}, {"PFORG", "I"}, {"PF_AFA", amount(pf_afa)}, {"KELTE", "20241115"},
+                      {"ARFKULONB", amount(arfkulonb)}}});
     int n = 0;
     for (const InvoiceLine& l : lines)
       add("anal_tet", {{{"NY_FEJAZON", fejazon}, {"NY_TETAZON", rt::core::strzero(++n, 3)}, {"AFAMOD", l.afamod},
@@ -357,6 +358,23 @@ TEST_F(CashAccountingTest, OpeningInvoicesAndTheNoteOnThosePaidInFull) {
             "Pénzforgalmi szemléletű nyitó analitikában szereplő számla teljes mértékben kiegyenlítésre került.\r\n"
             "Kerekítésbeli lehetséges eltérések miatt kérem ellenőrizze a következő nyitó analitika hivatkozásokat:\r\n"
             "Szállító - NY-1\r\nVevő - NY-2\r\nSzállító - NY-3\r\nSzállító - NY-5");
+}
+
+// A difference changes the invoice's forint value: a loss of 1,000 lowers the customer invoice,
+// so 126,000 completes it and a gain of 1,000 asks 128,000; 127,000 completes neither.
+TEST_F(CashAccountingTest, AnOpeningInvoiceIsCompleteWithItsExchangeDifference) {
+  opening("000001", "E", "NY-6", 0, 0, {{"EB", "27", "B02", 100'000, 27'000}}, -1'000);
+  opening("000002", "E", "NY-7", 0, 0, {{"EB", "27", "B02", 100'000, 27'000}}, 1'000);
+  opening("000003", "E", "NY-8", 0, 0, {{"EB", "27", "B02", 100'000, 27'000}}, 1'000);
+  payment(10, "NY-6", 126'000, "20250110");
+  payment(11, "NY-7", 127'000, "20250110");
+  payment(12, "NY-8", 128'000, "20250110");
+  Gyujtes g = collection("20251n");
+  collect(g);
+  EXPECT_EQ(rt::core::cp852_to_utf8(g.nyito_megjegyzes),
+            "Pénzforgalmi szemléletű nyitó analitikában szereplő számla teljes mértékben kiegyenlítésre került.\r\n"
+            "Kerekítésbeli lehetséges eltérések miatt kérem ellenőrizze a következő nyitó analitika hivatkozásokat:\r\n"
+            "Vevő - NY-6\r\nVevő - NY-8");
 }
 
 TEST_F(CashAccountingTest, TheCollectionDeclaresThePaymentsBesideTheOrdinaryPostings) {

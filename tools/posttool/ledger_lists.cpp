@@ -16,6 +16,8 @@
 #include "command.h"
 #include "currency/duplalek.h"
 #include "currency/szlanelk.h"
+#include "currency/devarf.h"
+#include "currency/devlista.h"
 #include "framework/procedfok.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkartondev.h"
@@ -233,7 +235,28 @@ ledger::TemaAnswers tema_of(const Options& o) {
   return a;
 }
 
+//! The answers of the currency usage lists: --year, --dnem, --mode, and --accounts, where
+//! "all" (or none) is every leaf account of that currency and mode.
+currency::DevListaAnswers devlista_of(const Options& o) {
+  currency::DevListaAnswers a;
+  a.ev = o.get("year");
+  if (!currency::four_digit_year(a.ev)) throw UsageError("the currency usage lists need --year YYYY");
+  a.dnem = currency_of(o);
+  a.mode = whole(o, "mode", 1, 1, 4);
+  const std::string given = o.get("accounts", "all");
+  a.accounts = given == "all" ? currency::devlista_accounts(a.dnem, a.mode) : codes_of(given);
+  return a;
+}
+
 List list_of(const std::string& name, const Options& o) {
+  if (name == "fifo11" || name == "fifo12") {
+    const int which = name == "fifo11" ? 1 : 2;
+    return {name == "fifo11" ? "FIFO11" : "FIFO12",
+            [a = devlista_of(o), which] { return currency::fifoarf11_rows(a, which), std::string(); }};
+  }
+  if (name == "fifo2") return {"FIFO2", [a = devlista_of(o)] { return currency::fifoarf2_rows(a), std::string(); }};
+  if (name == "nyilvarl") return {"NYILVARL", [a = devlista_of(o)] { return currency::nyilvar_rows(a), std::string(); }};
+  if (name == "atlagarl") return {"ATLAGARL", [a = devlista_of(o)] { return currency::atlagar_rows(a), std::string(); }};
   if (name == "fkarton") {
     const ledger::KartonAnswers a = card_of(o, true);
     return {"FKARTON", [a] { return ledger::fkarton_rows(a); }};
@@ -324,7 +347,7 @@ List list_of(const std::string& name, const Options& o) {
   }
   throw UsageError(
       "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult, "
-      "temafok, dupla, szlanelk, szlakony, hpjel, szlalist or nyitoan");
+      "temafok, dupla, szlanelk, szlakony, hpjel, szlalist, nyitoan, fifo11, fifo12, fifo2, nyilvarl or atlagarl");
 }
 
 //! The open report tables as CSV on standard output (rule 1).

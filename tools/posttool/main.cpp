@@ -67,6 +67,7 @@
 #include "closing/zaras_indulo.h"
 #include "closing/zaras_nyitoanal.h"
 #include "closing/zaras_zar.h"
+#include "fx.h"
 #include "command.h"
 #include "backup.h"
 #include "gen.h"
@@ -263,6 +264,24 @@ void stand_on(const std::string& id) {
 
 // ---- The header of a new entry ----------------------------------------------------------------
 
+//! The FIFO batches of --batches "RATE:AMOUNT,...": each rate above 0 and amount not 0.
+std::vector<std::pair<double, double>> batches_of(const Options& o) {
+  std::vector<std::pair<double, double>> batches;
+  const std::string text = o.get("batches");
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    const std::size_t colon = item.find(':');
+    if (colon == std::string::npos) throw UsageError("--batches RATE:AMOUNT,...");
+    const rt::core::ParsedNumber rate = rt::core::val(item.substr(0, colon));
+    const rt::core::ParsedNumber amount = rt::core::val(item.substr(colon + 1));
+    if (rate.value <= 0 || amount.value == 0) throw Refused("a batch needs a rate above 0 and an amount: " + item);
+    batches.emplace_back(rate.value, amount.value);
+    at = comma + 1;
+  }
+  return batches;
+}
+
 //! Stores the header of a new entry through the form's own store, with the form's defaults for
 //! what is not given, and returns its id; nullopt when a check refused it (its messages are on
 //! standard error). The store takes the id only after its last check, so a refused header
@@ -342,9 +361,25 @@ std::optional<std::string> store_header(const Options& o, posting::KonyvelesStat
     framework::REC_LOCK();
     arfolyam.put("TAZON", Value(id));
     arfolyam.put("FORMA", Value(std::string(forma)));
+    if (std::string(forma) == "1") arfolyam.put("TIPUS", Value(get("ratetipus")));
     arfolyam.put("DNEM", Value(to852(rt::core::upper(get("dnem", "HUF")))));
     arfolyam.put("DATUM", Value(get("teljdat", kelte)));
     arfolyam.put("ARF", Value::number(std::stod(rate), 4));
+    arfolyam.commit();
+    arfolyam.unlock();
+  }
+  // FIFO batches as the batch editor stores them: booking rows of kind "1" dated by the document.
+  for (const auto& [rate, amount] : batches_of(o)) {
+    rt::dbf::workspace().select(arfolyam.number());
+    framework::ADD_REC();
+    framework::REC_LOCK();
+    arfolyam.put("TAZON", Value(id));
+    arfolyam.put("FORMA", Value(std::string("1")));
+    arfolyam.put("TIPUS", Value(std::string("1")));
+    arfolyam.put("DNEM", Value(to852(rt::core::upper(get("dnem", "HUF")))));
+    arfolyam.put("DATUM", Value(kelte));
+    arfolyam.put("ARF", Value::number(rate, 4));
+    arfolyam.put("OSSZEG", Value::number(amount, 2));
     arfolyam.commit();
     arfolyam.unlock();
   }
@@ -486,6 +521,10 @@ void post(const Options& o, posting::PostingState& state, int kind, const std::o
 
 //! Lines given only by value: unequal sides are refused before a new entry takes its id.
 void precheck(const Options& o) {
+  // The rate's kind and the batches are checked before anything is written.
+  const std::string tipus = o.get("ratetipus");
+  if (!tipus.empty() && (tipus.size() != 1 || tipus[0] < '0' || tipus[0] > '4')) throw UsageError("--ratetipus 0-4");
+  batches_of(o);
   if (o.single.count("template") || o.single.count("main")) return;
   const auto kontir = kontir_of(o);
   double t = 0, k = 0, td = 0, kd = 0;
@@ -926,13 +965,15 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
                             {"account", account}, {"invoices", posttool::invoices_command},
                             {"import", posttool::import_command}, {"start", start}, {"opening", opening},
-                            {"nyitoanal", nyitoanal}, {"spoiled", posttool::spoiled_command}, {"voucher", voucher}};
+                            {"nyitoanal", nyitoanal}, {"spoiled", posttool::spoiled_command}, {"voucher", voucher},
+                            {"fx", posttool::fx_command}, {"devny", posttool::devny_command}};
 
 int usage() {
   std::cerr << "usage:\n"
                "  posttool add CO --journal V00 --kelte yyyymmdd [--konyveles --teljdat --afadat --fizhat --fizmod\n"
                "           --szoveg --bizszam --hivszam --partner --afamod --afakulcs --tafakulcs --afasor R1,R2,R3\n"
-               "           --pforg --biztip --dnem --rate --mnbrate --konyvtipus N|Z] [--template CODE] [--main AMOUNT]\n"
+               "           --pforg --biztip --dnem --rate --ratetipus 0-4 --mnbrate --batches RATE:AMOUNT,...\n"
+               "           --konyvtipus N|Z] [--template CODE] [--main AMOUNT]\n"
                "           --t ACC=HUF[/CUR] ... --k ACC=HUF[/CUR] ... [--tema ACC/T|K/PROJECT=AMOUNT ...]\n"
                "  posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ... [--tema ACC/T|K/PROJECT=AMOUNT ...]\n"
                "  posttool delete CO ID\n"
@@ -947,12 +988,20 @@ int usage() {
                "  posttool settle CO ID --naplo P00 --szamla 381 --bev 969 --raf 869\n"
                "  posttool account CO NUMBER NAME\n"
                "  posttool voucher CO --journal P00 --desk 01 --side K|B --number N\n"
+               "  posttool fx CO rows --journal J [--view osszes|konyvelt|nemkonyvelt] [--opening-journal J]\n"
+               "  posttool fx CO post PAYMENT [--opening-journal J] [--biztip --kelte --konyveles --szoveg --bizszam\n"
+               "           --debit --credit --amount]\n"
+               "  posttool fx CO bulk --journal J [--opening-journal J]\n"
                "  posttool report CO fkarton|dfkarton|fkiv|specfkiv|fkivdev --from yyyymmdd --to yyyymmdd\n"
                "           [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|bizkelte|konyveles]\n"
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
                "           [--dnem CUR] [--lang 0|1|2] [--rtf FILE [--times]]\n"
                "  posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd\n"
                "  posttool report CO nyitoan --kind E|S\n"
+               "  posttool report CO fifo11|fifo12|fifo2|nyilvarl|atlagarl --year YYYY --dnem CUR [--mode 1-4]\n"
+               "           [--accounts all|CODE,...] [--lang 0|1|2]\n"
+               "  posttool devny CO set --year YYYY --account ACC --amount X --rate R [--row N]\n"
+               "  posttool devny CO delete --year YYYY --account ACC [--row N]\n"
                "  posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd\n"
                "           --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]\n"
                "  posttool manual CO --rtf FILE\n"

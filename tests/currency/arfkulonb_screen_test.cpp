@@ -1,0 +1,159 @@
+// "5 - Deviza modul" -> "1 - Árfolyamkülönbözet könyvelése" driven by keys from the company menu
+// on the headless screen: the bank journal chosen, the payment's row in the panel, one
+// difference posted through the form, and the entry, its lines and the payment's link stored.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/core/strfn.h"
+#include "runtime/term/keys.h"
+#include "shell_fixture.h"
+
+namespace currency {
+namespace {
+
+using rt::term::K_ENTER;
+using rt::term::K_ESC;
+using rt::term::K_F10;
+
+class ArfkulonbScreenTest : public shell::testing::ShellTest {
+ protected:
+  ArfkulonbScreenTest() : today_(rt::core::stod("20250315")) {
+    log_in_without_window();
+    add_company("DEV", "Deviza Kft.");
+    add_company_rows("DEV", "szamla", {{{"KOD", "385"}, {"NEV", "Deviza bank"}, {"DNEM", "EUR"}},
+                                       {{"KOD", "876"}, {"NEV", "Árfolyamveszteség"}},
+                                       {{"KOD", "911"}, {"NEV", "Árbevétel"}}});
+    add_company_rows("DEV", "evek", {{{"EV", "2025"}, {"NYITAS", "20250101"}}});
+    add_company_rows("DEV", "g_tart", {{{"KOD", "E00AV"}, {"SZAMLA", "876"}, {"SZAZALEK", "100"}}});
+    add_company_rows("DEV", "g_kov", {{{"KOD", "E00AV"}, {"SZAMLA", "311"}, {"SZAZALEK", "100"}}});
+    // The customer invoice of 1,000.00 EUR at 390, paid with 1,000.00 EUR at 385: a loss of 5,000.
+    add_company_rows("DEV", "tetel",
+                     {{{"TAZON", "000001"}, {"NAPLO", "E00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250105"},
+                       {"KONYVELES", "20250105"}, {"TELJDAT", "20250105"}, {"HIVSZAM", "E-1"}, {"DNEM", "EUR"},
+                       {"BIZTIP", "E"}},
+                      {{"TAZON", "000002"}, {"NAPLO", "B00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250110"},
+                       {"KONYVELES", "20250110"}, {"HIVSZAM", "E-1"}, {"BIZSZAM", "BK-7"}, {"DNEM", "EUR"},
+                       {"BIZTIP", "B"}}});
+    add_company_rows("DEV", "tart", {{{"TAZON", "000001"}, {"SZAMLA", "311"}, {"ERTEK", "390000"}, {"DERTEK", "1000"}},
+                                     {{"TAZON", "000002"}, {"SZAMLA", "385"}, {"ERTEK", "385000"}, {"DERTEK", "1000"}}});
+    add_company_rows("DEV", "kov", {{{"TAZON", "000001"}, {"SZAMLA", "911"}, {"ERTEK", "390000"}, {"DERTEK", "1000"}},
+                                    {{"TAZON", "000002"}, {"SZAMLA", "311"}, {"ERTEK", "385000"}, {"DERTEK", "1000"}}});
+    add_company_rows("DEV", "arfolyam",
+                     {{{"TAZON", "000001"}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"}, {"DATUM", "20250105"},
+                       {"ARF", "390"}},
+                      {{"TAZON", "000002"}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"}, {"DATUM", "20250110"},
+                       {"ARF", "385"}}});
+  }
+  void set_parameters() {
+    auto& ws = rt::dbf::workspace();
+    ws.select(0);
+    rt::dbf::WorkArea& razon =
+        ws.open(dir() / "DEV" / "razon.dbf", "LOOK", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    razon.go_top();
+    if (razon.eof()) razon.append_blank();
+    else razon.lock_record();
+    razon.put("VARFV", rt::core::Value(std::string("AV")));
+    razon.put("TAZON", rt::core::Value(std::string("000002")));  // the last id given
+    razon.unlock();
+    ws.close(ws.current_number());
+  }
+  //! From the company menu into "1 - Árfolyamkülönbözet könyvelése", at its journal picker.
+  void to_the_screen() {
+    set_parameters();
+    open_company("DEV");
+    type("5");
+    keys({K_ENTER});
+    type("1");
+    keys({K_ENTER});
+  }
+  //! Live rows of a company table, field -> UTF-8 text.
+  std::vector<std::map<std::string, std::string>> live(const std::string& table) {
+    auto& ws = rt::dbf::workspace();
+    ws.select(0);
+    rt::dbf::WorkArea& area =
+        ws.open(dir() / "DEV" / (table + ".dbf"), "LOOK", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    std::vector<std::map<std::string, std::string>> out;
+    for (area.go_top(); !area.eof(); area.skip()) {
+      if (area.deleted()) continue;
+      std::map<std::string, std::string> row;
+      for (const char* f : {"TAZON", "NAPLO", "BIZTIP", "HIVSZAM", "ARFTAZON", "SZAMLA", "ERTEK", "NOTESZ", "DNEM"}) {
+        if (area.field_pos(f) < 0) continue;
+        const rt::core::Value v = area.get(f);
+        row[f] = v.is_number() ? rt::core::alltrim(rt::core::str(v.as_number(), 20, 2))
+                               : rt::core::cp852_to_utf8(rt::core::alltrim(v.as_text()));
+      }
+      out.push_back(row);
+    }
+    ws.close(ws.current_number());
+    return out;
+  }
+
+ private:
+  rt::core::FixedToday today_;
+};
+
+TEST_F(ArfkulonbScreenTest, OneDifferenceIsPostedFromTheCompanyMenu) {
+  to_the_screen();
+  keys({K_ENTER});  // the bank journal in the picker
+  keys({K_ENTER});  // the payment: the type picker on "V"
+  keys({K_ENTER});  // the type taken, then the form
+  keys({K_F10});    // stored as proposed
+  keys({K_ESC, K_ESC, K_ESC, K_ESC});  // the browse, the picker, the sub-menu, the company menu
+  leave();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  for (const char* text : {"Árfolyam különbözet - Napló választás", "Kapcsolódó számla teljesítés dátuma: 2025.01.05",
+                           "[Tömeges -gyorsított- könyvelés(F6)]", "[könyvelésre vár(Alt-N)]",
+                           "Kiegyenlítéskori árfolyam:    385.0000", "[Nyugtázás(F10)]",
+                           // the row read again after the store: the posted difference
+                           "Azonosító                : 000003", "T: 876                 5,000.00   K: 311"})
+    EXPECT_TRUE(ever_showed(text)) << text;
+  const auto tetel = live("tetel");
+  ASSERT_EQ(tetel.size(), 3u);
+  const auto& difference = tetel[2];
+  EXPECT_EQ(difference.at("NAPLO"), "E00");
+  EXPECT_EQ(difference.at("BIZTIP"), "V");
+  EXPECT_EQ(difference.at("HIVSZAM"), "E-1");
+  EXPECT_EQ(difference.at("TAZON"), "000003");
+  EXPECT_EQ(difference.at("DNEM"), "HUF");
+  EXPECT_EQ(difference.at("NOTESZ"), "000002 azonosítójú könyvelési tétel árfolyam különbözete");
+  EXPECT_EQ(tetel[1].at("ARFTAZON"), difference.at("TAZON"));
+  std::vector<std::string> lines;
+  for (const char* table : {"tart", "kov"})
+    for (const auto& r : live(table))
+      if (r.at("TAZON") == difference.at("TAZON")) lines.push_back(std::string(table) + " " + r.at("SZAMLA") + " " + r.at("ERTEK"));
+  EXPECT_EQ(lines, (std::vector<std::string>{"tart 876 5000.00", "kov 311 5000.00"}));
+}
+
+// F6 posts the proposal of every payment of the journal; Enter on the payment then says it is
+// posted before the type picker, whose Esc writes nothing more.
+TEST_F(ArfkulonbScreenTest, TheBulkRunPostsAndALinkedPaymentSaysSoOnEnter) {
+  to_the_screen();
+  keys({K_ENTER});           // the bank journal
+  keys({rt::term::K_F6});    // the bulk run
+  keys({K_ENTER});           // "Könyvelés befejeződött."
+  keys({K_ENTER});           // on the posted payment
+  keys({K_ENTER});           // "Lekönyvelt árfolyam különbözet!"
+  keys({K_ESC});             // the type picker: nothing stored
+  keys({K_ESC, K_ESC, K_ESC, K_ESC});
+  leave();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("Könyvelés befejeződött."));
+  EXPECT_FALSE(ever_showed("Nem könyvelt tételek száma"));
+  EXPECT_TRUE(ever_showed("Lekönyvelt árfolyam különbözet!"));
+  const auto tetel = live("tetel");
+  ASSERT_EQ(tetel.size(), 3u);
+  EXPECT_EQ(tetel[1].at("ARFTAZON"), "000003");
+  EXPECT_EQ(tetel[2].at("BIZTIP"), "V");
+  int lines = 0;
+  for (const char* table : {"tart", "kov"})
+    for (const auto& r : live(table)) lines += r.at("TAZON") == "000003" && r.at("ERTEK") == "5000.00" ? 1 : 0;
+  EXPECT_EQ(lines, 2);
+}
+
+}  // namespace
+}  // namespace currency

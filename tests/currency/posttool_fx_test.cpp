@@ -1,0 +1,87 @@
+// posttool fx: the rows of a bank journal's currency payments as CSV, the store of one payment's
+// difference with its checks, and the bulk run with the residue run, on the currency test company.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../posting/posttool_fixture.h"
+#include "arfkulonb_fixture.h"
+
+namespace currency {
+namespace {
+
+class PosttoolFxTest : public testing::ArfkulonbCompany<posting::testing::PosttoolTest> {
+ protected:
+  PosttoolFxTest() {
+    add("szamla", {{{"KOD", "876"}, {"NEV", "Árfolyamveszteség"}}, {{"KOD", "976"}, {"NEV", "Árfolyamnyereség"}}});
+    parameter("TAZON", "000500");
+    invoice("000001", "E00", "E-1", 1000, 390);
+    payment("000101", "E-1", 1000, 385);
+    invoice("000002", "S00", "S-1", 1000, 390);
+    payment("000102", "S-1", 1000, 390);  // no difference
+    payment("000103", "NONE", 10, 385);   // no invoice
+  }
+};
+
+TEST_F(PosttoolFxTest, RowsPostAndBulkPrintWhatTheScreenShowsAndDoes) {
+  const auto rows = posttool("fx " + co() + " rows --journal B01");
+  ASSERT_EQ(rows.code, 0) << errors();
+  EXPECT_EQ(rows.out,
+            "000101,E-1,000001,E00,20250105,EUR,390.0000,,876,311,5000.00,20250110,V,20250110,,385.0000,"
+            "390000.00,385000.00,,Árfolyamveszteség,,EUR,\n"
+            "000102,S-1,000002,S00,20250105,EUR,390.0000,,,,0.00,20250110,,20250110,,390.0000,390000.00,390000.00,,,,"
+            "EUR,Nincs árfolyamkülönbözet.\n"
+            "000103,NONE,,,,,0.0000,,,,0.00,20250110,,20250110,,385.0000,0.00,3850.00,,,,EUR,Nincs kapcsolódó számla.\n");
+
+  // A refusal names its reason and writes nothing; the values given go over the proposal.
+  const auto refused = posttool("fx " + co() + " post 000101 --debit 311");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(errors().find("Hibás kontirozás."), std::string::npos) << errors();
+  EXPECT_EQ(posttool("fx " + co() + " rows --journal B01 --view konyvelt").out, "");
+  const auto posted = posttool("fx " + co() + " post 000101 --amount 4000 --szoveg Veszteség");
+  ASSERT_EQ(posted.code, 0) << errors();
+  const auto linked = posttool("fx " + co() + " rows --journal B01 --view konyvelt");
+  EXPECT_EQ(linked.out.substr(0, 50), "000101,E-1,000001,E00,20250105,EUR,390.0000,,876,3");
+  EXPECT_NE(linked.out.find(",4000.00,"), std::string::npos) << linked.out;
+  EXPECT_NE(linked.out.find(",000501,Veszteség,"), std::string::npos) << linked.out;
+
+  const auto bulk = posttool("fx " + co() + " bulk --journal B01");
+  ASSERT_EQ(bulk.code, 0) << errors();
+  EXPECT_EQ(bulk.out, "000101 posted 0.00\n000102 none\n000103 failed Nincs kapcsolódó számla.\nnot posted 1\n");
+  EXPECT_TRUE(turnover_mismatches().empty());
+  EXPECT_EQ(posttool("fx " + co() + " rows").code, 2);
+}
+
+// A payment out of a FIFO account: its batches stored as the batch editor stores them, its rate
+// shown as "fifo", the difference taken from its forints; bad batches or a bad rate kind are
+// refused before anything is written.
+TEST_F(PosttoolFxTest, AddStoresBatchesAndTheRatesKind) {
+  const std::string add = "add " + co() + " --journal B01 --kelte 20250110 --dnem EUR --hivszam S-1 ";
+  const auto before = rows("tetel").size();
+  const auto refused = posttool(add + "--batches 380:600,0:400 --t 454=384000/1000 --k 385=384000/1000");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(posttool(add + "--ratetipus 7 --rate 385 --t 454=10/1 --k 385=10/1").code, 2);
+  EXPECT_EQ(posttool(add + "--batches 380 --t 454=10/1 --k 385=10/1").code, 2);
+  EXPECT_EQ(rows("tetel").size(), before);
+
+  const auto fifo = posttool(add + "--batches 380:600,390:400 --t 454=384000/1000 --k 385=384000/1000");
+  ASSERT_EQ(fifo.code, 0) << errors();
+  const std::string id = fifo.out.substr(0, 6);
+  const auto kind = posttool(add + "--rate 391 --ratetipus 2 --t 454=3910/10 --k 385=3910/10");
+  ASSERT_EQ(kind.code, 0) << errors();
+  std::vector<std::string> stored;
+  for (const auto& r : rows("arfolyam"))
+    if (r.at("TAZON") == id || r.at("TAZON") == kind.out.substr(0, 6))
+      stored.push_back(r.at("FORMA") + r.at("TIPUS") + " " + r.at("DATUM") + " " + r.at("ARF") + " " + r.at("OSSZEG"));
+  EXPECT_EQ(stored, (std::vector<std::string>{"11 20250110 380.0000 600.00", "11 20250110 390.0000 400.00",
+                                              "12 20250110 391.0000 0.00"}));
+  const auto rows_out = posttool("fx " + co() + " rows --journal B01").out;
+  EXPECT_NE(rows_out.find(id + ",S-1,000002,S00,20250105,EUR,390.0000,,454,976,6000.00,20250110,N,20250110,,fifo,"
+                              "390000.00,384000.00,"),
+            std::string::npos)
+      << rows_out;
+}
+
+}  // namespace
+}  // namespace currency
