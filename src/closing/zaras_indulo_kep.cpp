@@ -20,6 +20,7 @@
 #include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
 #include "masterdata/torzs.h"
+#include "posting/konyvel_ablak.h"
 #include "posting/konyvel.h"
 #include "posting/konyvel_fej.h"
 #include "posting/konyvel_kontir.h"

@@ -29,6 +29,7 @@
 #include "masterdata/torzs.h"
 #include "masterdata/vsz.h"
 #include "posting/konyvel.h"
+#include "posting/konyvel_ablak.h"
 #include "posting/konyvel_fej.h"
 #include "posting/szamlainfo.h"
 #include "reports/foktablakez.h"

@@ -108,10 +108,6 @@ bool AFASOR_HOZZARENDEL(std::string_view afamod, std::array<std::string, 3>& sor
 
 // ---- Field helpers of the form --------------------------------------------------------------
 
-//! Runs a master-data field check on the value being edited; a code the check's picker chose
-//! replaces the typed one on the form.
-bool torzs_kod(rt::widgets::Get& g, const std::function<bool(std::string&)>& check);
-
 //! The WHEN of every field: mode 0 builds the bar (F2's item when `elozo_fg` holds), 1 greys
 //! F3 and unbinds it (fields without a list), 2 binds it again; each redraws the bar.
 bool K_UZ(int mode, framework::Menu& bar, bool elozo_fg);

@@ -409,15 +409,4 @@ bool AFASOR_HOZZARENDEL(std::string_view afamod, std::array<std::string, 3>& sor
   return false;
 }
 
-bool torzs_kod(rt::widgets::Get& g, const std::function<bool(std::string&)>& check) {
-  std::string kod = g.buffer_value().as_text();
-  const bool jo = check(kod);
-  if (kod != g.buffer_value().as_text()) {
-    g.var_put(Value(kod));
-    g.update_buffer();
-    g.display(rt::term::screen());
-  }
-  return jo;
-}
-
 }  // namespace posting
