@@ -41,10 +41,13 @@ class InstallPackageTest : public ::testing::Test {
                              quoted((dir_ / "dbverzio.csv").string()) + " >/dev/null"));
     return demo;
   }
-  //! The package, unpacked into `folder`.
+  //! The package, unpacked into `folder`; made once a test, as every folder gets the same one.
   void unpack(const stdfs::path& folder) {
-    ASSERT_TRUE(shell_output("VORN_BUILD=" + quoted(build()) + " " + script("make-package.sh") +
-                             " --fast --owner 'Árvíztűrő Bt.' >/dev/null 2>&1"));
+    if (!packaged_) {
+      ASSERT_TRUE(shell_output("VORN_BUILD=" + quoted(build()) + " " + script("make-package.sh") +
+                               " --fast --owner 'Árvíztűrő Bt.' >/dev/null 2>&1"));
+      packaged_ = true;
+    }
     ASSERT_TRUE(shell_output("tar -C " + quoted(folder.string()) + " -xzf " +
                              quoted(build() + "/package/vorn-2024-1.0.tar.gz")));
   }
@@ -62,6 +65,7 @@ class InstallPackageTest : public ::testing::Test {
   }
 
   stdfs::path dir_;
+  bool packaged_ = false;
 };
 
 TEST_F(InstallPackageTest, APackageInstallsOverAnOlderVersionAndIsRefusedOverANewerOne) {

@@ -17,6 +17,7 @@
 
 #include "../framework/data_fixture.h"
 #include "../masterdata/table_rows.h"
+#include "../support/run_size.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -228,7 +229,14 @@ TEST_F(ReportTablesTest, APrefixIsFreeOnlyWhenNoneOfItsFourTablesExists) {
 }
 
 TEST_F(ReportTablesTest, TwoProcessesMakingListsInOneFolderNeverShareTables) {
-  constexpr int kLists = 200;
+  // Each list scans the folder for a free prefix, so the run grows with the square of the
+  // count: the sanitizers, there for memory faults, race with fewer (the full count under
+  // --long); the normal build races with them all.
+#ifdef VORN_SANITIZE
+  const int kLists = support::testing::long_run() ? 200 : 60;
+#else
+  const int kLists = 200;
+#endif
   // Each process makes its lists, keeps them, and writes one row naming itself into each; a
   // prefix handed out twice would show as a list with a row of the other process or none.
   auto make_lists = [&](const std::string& who) {
