@@ -118,5 +118,21 @@ TEST_F(PosttoolFxTest, TheBulkRunClearsThePartnerAccountOfEveryInvoicePaidInFull
   EXPECT_TRUE(turnover_mismatches().empty());
 }
 
+// export --currency: only the euro entries, each posting in euro; hledger balances them to
+// the accounts' euro balances. The differences are forint entries and stay out.
+TEST_F(PosttoolFxTest, ExportOfOneCurrencyWritesItsEntriesInThatCurrency) {
+  ASSERT_EQ(posttool("fx " + co() + " bulk --journal B01").code, 0) << errors();
+  const std::string journal = (dir() / "eur.journal").string();
+  ASSERT_EQ(posttool("export " + co() + " --journal-file " + journal + " --currency eur").code, 0) << errors();
+  EXPECT_NE(errors().find("unbalanced 0, lines without an entry 0,"), std::string::npos) << errors();
+  std::string out;
+  ASSERT_TRUE(support::shell_output("hledger -f " + journal + " bal -O csv 2>&1", &out)) << out;
+  EXPECT_EQ(out,
+            "\"account\",\"balance\"\n\"311\",\"-1010.00 EUR\"\n\"385\",\"2010.00 EUR\"\n"
+            "\"454\",\"-1000.00 EUR\"\n\"811\",\"1000.00 EUR\"\n\"911\",\"-1000.00 EUR\"\n\"total\",\"0\"\n");
+  for (const char* bad : {"HUF", "EU", "E1R"})
+    EXPECT_EQ(posttool("export " + co() + " --journal-file " + journal + " --currency " + bad).code, 2) << bad;
+}
+
 }  // namespace
 }  // namespace currency

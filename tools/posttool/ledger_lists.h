@@ -8,7 +8,7 @@
 //   posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd
 //   posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd
 //                   --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]
-//   posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]
+//   posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags] [--currency CUR]
 //
 //   Rule 1: report runs the list's middle stage on its answers as the dialogue would hand them
 //           over, prints the report tables as CSV and deletes them: first the lines HEADER2,
@@ -37,6 +37,10 @@
 //           date; "--tags" adds the tags "partner:" (upper case), "ref:" and "kind:" (the
 //           journal kind), each when set, so the tools can pivot on them. Without them the
 //           file is as before.
+//   Rule 8: "--currency CUR" writes only the entries whose currency is CUR, each posting with
+//           the line's currency amount (DERTEK) in the commodity CUR, so the tools' balances are
+//           the currency balances of the currency card and trial balance; rule 3's check then
+//           holds in that currency. Without it the file is in forints, as before.
 #pragma once
 
 #include <string>

@@ -955,7 +955,7 @@ int usage() {
                "  posttool manual CO --rtf FILE\n"
                "  posttool letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|rendezett|osszes\n"
                "                   --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE] [--times]\n"
-               "  posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]\n"
+               "  posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags] [--currency CUR]\n"
                "  posttool vat CO collect [--today yyyymmdd] [--first yyyymm] [--last yyyymm] [--start I|N]\n"
                "  posttool vat CO drop\n"
                "  posttool year CO YEAR lock yyyymmdd|unlock|delete-opening|leave\n"
