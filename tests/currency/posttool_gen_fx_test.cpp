@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "../posting/posttool_fixture.h"
+#include "../ledger/ledger_tool_fixture.h"
 #include "../support/program_run.h"
 #include "runtime/core/numfmt.h"
 
 namespace currency {
 namespace {
 
-class PosttoolGenFxTest : public posting::testing::PosttoolTest {
+class PosttoolGenFxTest : public ledger::testing::LedgerToolTest {
  protected:
   //! hledger's balances of a journal file, account to the amount text it prints.
   std::map<std::string, std::string> gen_fx_balances(const std::string& journal) {
@@ -51,6 +51,10 @@ TEST_F(PosttoolGenFxTest, TheBulkRunOverGeneratedSettlementsKeepsTheBooksAndPost
   const std::string before = (dir() / "before.journal").string();
   ASSERT_EQ(posttool("export " + co() + " --journal-file " + before + " --currency EUR").code, 0) << errors();
   const double loss = gen_fx_balance("876"), gain = gen_fx_balance("976");
+  const std::string euro_trial_balance =
+      "report " + co() + " fkivdev --accounts 385,3861 --from 20240101 --to 20241231 --dnem EUR --opening N";
+  const auto trial_before = posttool(euro_trial_balance);
+  ASSERT_EQ(trial_before.code, 0) << errors();
 
   // Each posted difference's amount goes to 876 or 976; each residue change moves one of them.
   double moved = 0;
@@ -83,6 +87,24 @@ TEST_F(PosttoolGenFxTest, TheBulkRunOverGeneratedSettlementsKeepsTheBooksAndPost
   const auto euro = gen_fx_balances(later);
   EXPECT_FALSE(euro.empty());
   EXPECT_EQ(euro, gen_fx_balances(before));
+  // The euro trial balance of the first year, where the settlements lie, is that of before,
+  // its period columns hledger's.
+  const auto trial_after = posttool(euro_trial_balance);
+  EXPECT_EQ(trial_after.out, trial_before.out);
+  const auto year = gen_fx_balances(later + " -b 2024-01-01 -e 2025-01-01");
+  int compared = 0;
+  std::istringstream rows_of_list(trial_after.out);
+  for (std::string line; std::getline(rows_of_list, line);) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    if (cells.size() < 8 || (cells[4] != "385" && cells[4] != "3861")) continue;
+    const double net = std::stod(cells[6].empty() ? "0" : cells[6]) - std::stod(cells[7].empty() ? "0" : cells[7]);
+    ASSERT_TRUE(year.count(cells[4])) << cells[4] << " has no euro movement in the year";
+    EXPECT_NEAR(net, std::stod(year.at(cells[4])), 0.005) << line;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 2) << trial_after.out;
 
   // Every payment is linked now: a second run counts them posted, with nothing new.
   const std::size_t entries = rows("tetel").size();
