@@ -134,7 +134,8 @@ bool atlagar_rows(const DevListaAnswers& answers);
 
 //! The selection and the lists ("3 - Listák" -> "Deviza felhasználás árfolyam számítás").
 void DEVLISTA();
-//! The FIFO lists of one account, from the batch editor (F2).
+//! The FIFO lists of one account, from the batch editor (F2). It leaves the area selected, with
+//! every other area of the caller, as it found them: the editor's entry stays in hand.
 void FIFOLEK(const std::string& account, const std::string& dnem, const std::string& year);
 
 }  // namespace currency

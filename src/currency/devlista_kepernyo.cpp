@@ -44,8 +44,11 @@ namespace keys = rt::term;
 constexpr int kAccountWidth = 10;
 constexpr int kNameWidth = 50;
 
-//! Runs one list: its report tables, the middle stage, the viewer.
+//! Runs one list: its report tables, the middle stage, the viewer. The report tables open
+//! selected and close under the selection, so the area selected before them is selected again
+//! after: FIFOLEK runs inside the batch editor, whose entry stays selected.
 void show_list(std::string_view code, const std::function<bool()>& rows) {
+  const framework::KeepSelection selection;
   reports::ListRun list("DEVLISTA", code);
   {
     const framework::BusyNote busy;

@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dbfread_print.h"
@@ -275,6 +276,9 @@ struct Scenario {
   std::set<Leaves> may_leave;
   //! The company after the operation completed.
   std::function<void(const Company& before, const Company& after)> completed;
+  //! Further checks on crashed company folder `co` after a kill, as the problems found; none
+  //! for most operations.
+  std::function<std::vector<std::string>(const fs::path& co)> after_kill = {};
 };
 
 std::vector<const Record*> rows_of(const Company& c, const std::string& table, const std::string& field,
@@ -307,6 +311,10 @@ double total(const Company& c, const std::string& table, const std::string& id, 
   for (const Record* r : rows_of(c, table, "TAZON", id)) sum += std::stod(c.at(table).at(*r, field));
   return rt::core::round_half_away(sum, 2);
 }
+
+//! The exchange-difference links once the payments' rows are read (which empties a link to an
+//! entry that is gone): every payment's difference exists, and no payment has two.
+std::vector<std::string> fx_links_after_kill(const fs::path& co);
 
 std::vector<Scenario> scenarios() {
   return {
@@ -395,6 +403,34 @@ std::vector<Scenario> scenarios() {
          EXPECT_EQ(total(after, "tart", made[0], "ERTEK"), 10003);
          EXPECT_EQ(total(after, "kov", made[1], "ERTEK"), 2);
        }},
+      // A payment's first difference: the header with its note, the payment's link, the lines.
+      {"fx_new_difference",
+       {"fx", "CO", "post", "000006"},
+       {"000006"},
+       {},
+       {Leaves::header, Leaves::lines},
+       [](const Company& before, const Company& after) {
+         const auto made = new_ids(before, after);
+         ASSERT_EQ(made.size(), 1u);
+         const Table& tetel = after.at("tetel");
+         EXPECT_EQ(tetel.at(*rows_of(after, "tetel", "TAZON", "000006").at(0), "ARFTAZON"), made[0]);
+         EXPECT_EQ(tetel.at(*rows_of(after, "tetel", "TAZON", made[0]).at(0), "BIZTIP"), "V");
+         EXPECT_EQ(total(after, "tart", made[0], "ERTEK"), 500);  // 100.00 EUR at 390, paid at 385
+         EXPECT_EQ(rows_of(after, "tart", "SZAMLA", "876").size(), 2u);
+       },
+       fx_links_after_kill},
+      // A posted difference posted again with another amount: its lines replaced in place.
+      {"fx_reposting",
+       {"fx", "CO", "post", "000008", "--amount", "600"},
+       {"000009"},
+       {"000009"},
+       {Leaves::header, Leaves::lines},
+       [](const Company& before, const Company& after) {
+         EXPECT_TRUE(new_ids(before, after).empty());
+         EXPECT_EQ(total(after, "tart", "000009", "ERTEK"), 600);
+         EXPECT_EQ(total(after, "kov", "000009", "ERTEK"), 600);
+       },
+       fx_links_after_kill},
   };
 }
 
@@ -432,6 +468,27 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     line("tart", "000004", "311", 10003);
     line("kov", "000004", "911", 7876);
     line("kov", "000004", "467", 2127);
+    // The exchange differences: a customer's loss is posted 876/311 in E00 by the code "AV".
+    parameter("VARFV", "AV");
+    add("szamla", {{{"KOD", "876"}, {"NEV", "Árfolyamveszteség"}}});
+    add("g_tart", {{{"KOD", "E00AV"}, {"SZAMLA", "876"}, {"SZAZALEK", "100"}}});
+    add("g_kov", {{{"KOD", "E00AV"}, {"SZAMLA", "311"}, {"SZAZALEK", "100"}}});
+    // 000005 and 000007: euro invoices of 100.00 at 390; 000006 and 000008 pay them at 385;
+    // 000008's difference 000009 is posted already, with 500.00 of the 600.00 it is given again.
+    for (const auto& [invoice, payment, reference] : {std::tuple{"000005", "000006", "FX-1"}, std::tuple{"000007", "000008", "FX-2"}}) {
+      entry(invoice, "E00", {{"HIVSZAM", reference}, {"DNEM", "EUR"}, {"TELJDAT", "20250105"}, {"KELTE", "20250105"}});
+      line("tart", invoice, "311", 39000, 100);
+      line("kov", invoice, "969", 39000, 100);
+      entry(payment, "B01", {{"HIVSZAM", reference}, {"DNEM", "EUR"}, {"ARFTAZON", payment == std::string("000008") ? "000009" : ""}});
+      line("tart", payment, "385", 38500, 100);
+      line("kov", payment, "311", 38500, 100);
+      add("arfolyam", {{{"TAZON", invoice}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"}, {"DATUM", "20250105"}, {"ARF", "390"}},
+                       {{"TAZON", payment}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"}, {"DATUM", "20250110"}, {"ARF", "385"}}});
+    }
+    entry("000009", "E00", {{"HIVSZAM", "FX-2"}, {"BIZTIP", "V"}, {"SZOVEG", "Árfolyamveszteség"},
+                            {"NOTESZ", "000008 azonosítójú könyvelési tétel árfolyam különbözete"}});
+    line("tart", "000009", "876", 500);
+    line("kov", "000009", "311", 500);
     framework::DBCLOSE();
     // The chart's form reads the list languages from the program's settings and offers the
     // account kinds from the code tables of the program folder.
@@ -595,6 +652,8 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     if (next.seconds > 60.0) problem("the next posting waited " + std::to_string(next.seconds) + " s for a lock");
     const std::string id = rt::core::alltrim(next.out);
     if (ids.count(id) || id <= counter) problem("the next posting got id " + id + " again");
+    if (s.after_kill)
+      for (const std::string& p : s.after_kill(co)) problem(p);
     return problems;
   }
 
@@ -682,6 +741,29 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     for (const std::string& kind : seen) kill.report("seen: " + kind);
   }
 };
+
+std::vector<std::string> fx_links_after_kill(const fs::path& co) {
+  std::vector<std::string> problems;
+  const fs::path program = co.parent_path();
+  const Process rows = run({tool("posttool"), "fx", co.string(), "rows", "--journal", "B01"}, 0, program);
+  if (rows.code != 0) return {"the payments' rows are not read: " + rows.err};
+  const Company after = read_in_program(co);
+  const Table& tetel = after.at("tetel");
+  const std::set<std::string> ids = ids_of(after);
+  std::map<std::string, int> differences;  // by the payment their note names
+  for (const Record& r : tetel.records) {
+    const std::string note = tetel.at(r, "NOTESZ");
+    if (tetel.at(r, "TAZON").empty() || note.find("azonosítójú könyvelési tétel árfolyam különbözete") == std::string::npos)
+      continue;
+    ++differences[note.substr(0, 6)];
+  }
+  for (const Record& r : tetel.records) {
+    const std::string payment = tetel.at(r, "TAZON"), link = tetel.at(r, "ARFTAZON");
+    if (!link.empty() && !ids.count(link)) problems.push_back("payment " + payment + " names the missing entry " + link);
+    if (differences[payment] > 1) problems.push_back("payment " + payment + " has " + std::to_string(differences[payment]) + " differences");
+  }
+  return problems;
+}
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
 

@@ -65,6 +65,14 @@ class ArfkulonbCompany : public Base {
       this->add("arfolyam", {{{"TAZON", id}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"}, {"DATUM", "20250110"},
                         {"ARF", std::to_string(rate)}}});
   }
+  //! A supplier payment of `amount` euros at `rate` out of the euro bank account.
+  void supplier_payment(const std::string& id, const std::string& reference, double amount, double rate) {
+    this->entry(id, "B01", {{"HIVSZAM", reference}, {"DNEM", "EUR"}});
+    this->line("tart", id, "454", amount * rate, amount);
+    this->line("kov", id, "385", amount * rate, amount);
+    this->add("arfolyam", {{{"TAZON", id}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"}, {"DATUM", "20250110"},
+                            {"ARF", std::to_string(rate)}}});
+  }
   //! ARFTAZON of payment `id` as stored.
   std::string stored_link(const std::string& id) {
     for (const auto& r : this->rows("tetel"))

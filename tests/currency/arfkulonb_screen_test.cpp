@@ -155,5 +155,80 @@ TEST_F(ArfkulonbScreenTest, TheBulkRunPostsAndALinkedPaymentSaysSoOnEnter) {
   EXPECT_EQ(lines, 2);
 }
 
+// The posting right of the bank journal's kind ("0" none, "2" query) refuses Enter and F6
+// before anything; with it, the store still needs the right of the sales journal the
+// difference goes into. Nothing is written in any case.
+TEST_F(ArfkulonbScreenTest, EnterAndTheBulkRunNeedThePostingRightOfBothJournals) {
+  struct Case {
+    char bank, sales;
+    std::vector<std::vector<int>> steps;  // after the bank journal is chosen
+    const char* shown;                    // besides the refusal
+  };
+  const std::vector<Case> cases = {
+      // Enter and F6 each say it, one key each.
+      {'0', '1', {{K_ENTER}, {K_ENTER}, {rt::term::K_F6}, {K_ENTER}}, nullptr},
+      {'2', '1', {{K_ENTER}, {K_ENTER}, {rt::term::K_F6}, {K_ENTER}}, nullptr},
+      // The type picker and the form come first; F10's store refuses, then F6 counts it failed.
+      {'1', '0', {{K_ENTER}, {K_ENTER}, {K_F10}, {K_ENTER}, {rt::term::K_F6}, {K_ENTER}, {K_ENTER}},
+       "Nem könyvelt tételek száma: 1"},
+  };
+  set_parameters();
+  for (const Case& c : cases) {
+    std::string rights(30, '1');
+    rights[13] = c.sales;  // the sales journals' right
+    rights[15] = c.bank;   // the bank journals' right
+    log_in_without_window(rights);
+    open_company("DEV");
+    type("5");
+    keys({K_ENTER});
+    type("1");
+    keys({K_ENTER});
+    keys({K_ENTER});  // the bank journal in the picker
+    for (const auto& step : c.steps) keys(step);
+    keys({K_ESC, K_ESC, K_ESC, K_ESC});
+    leave();
+    ASSERT_EQ(run(), 0) << c.bank << c.sales << read("hiba.log");
+    EXPECT_TRUE(ever_showed("Az adott naplóra nincs könyvelési jogosultsága.")) << c.bank << c.sales;
+    if (c.shown) {
+      EXPECT_TRUE(ever_showed(c.shown)) << c.bank << c.sales;
+    }
+    const auto tetel = live("tetel");
+    EXPECT_EQ(tetel.size(), 2u) << c.bank << c.sales;
+    for (const auto& r : tetel) EXPECT_EQ(r.at("ARFTAZON"), "") << c.bank << c.sales;
+  }
+}
+
+// F2's form shows the razon codes and stores all eight as typed, upper case; Esc leaves them.
+TEST_F(ArfkulonbScreenTest, TheParameterFormStoresTheEightCodesUnlessLeftWithEsc) {
+  to_the_screen();
+  keys({K_ENTER});  // the bank journal
+  keys({rt::term::K_F2});
+  for (const char* code : {"vn", "vnj", "vv", "vvj", "sn", "snj", "sv", "svj"}) {
+    retype(code);
+    keys({K_ENTER});
+  }
+  keys({rt::term::K_F2});
+  retype("XX");
+  keys({K_ESC});
+  keys({K_ESC, K_ESC, K_ESC, K_ESC});
+  leave();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  for (const char* text : {"Árfolyamkülönbözet gazdasági eseményei",
+                           "Minden érintett Vevő/Szállító naplóban azonos gazdasági esemény kód",
+                           "alatt kell szerepelnie!", "Kimenő számla (vevő)", "Bejövő számla (szállító)",
+                           "- Árfolyam nyereség    :     Javító biz.:", "- Árfolyam veszteség   :     Javító biz.:"})
+    EXPECT_TRUE(ever_showed(text)) << text;
+  auto& ws = rt::dbf::workspace();
+  ws.select(0);
+  rt::dbf::WorkArea& razon =
+      ws.open(dir() / "DEV" / "razon.dbf", "LOOK", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+  razon.go_top();
+  std::vector<std::string> stored;
+  for (const char* field : {"VARFNY", "VARFNYJ", "VARFV", "VARFVJ", "SZARFNY", "SZARFNYJ", "SZARFV", "SZARFVJ"})
+    stored.push_back(rt::core::alltrim(razon.get(field).as_text()));
+  ws.close(ws.current_number());
+  EXPECT_EQ(stored, (std::vector<std::string>{"VN", "VNJ", "VV", "VVJ", "SN", "SNJ", "SV", "SVJ"}));
+}
+
 }  // namespace
 }  // namespace currency

@@ -4,6 +4,7 @@
 // deletion, and what the table holds after each.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,27 @@ using rt::term::K_DEL;
 using rt::term::K_ENTER;
 using rt::term::K_ESC;
 using rt::term::K_INS;
+
+//! The screen of one workstation that lets another act once, at its first wait showing `note`:
+//! the other workstation's change lands while this one holds the row read but not locked.
+class DevnyOtherStationBackend : public shell::testing::WaitRecordingBackend {
+ public:
+  DevnyOtherStationBackend(std::string note, std::function<void()> other)
+      : WaitRecordingBackend({45, 100}), note_(rt::core::utf8_to_cp852(note)), other_(std::move(other)) {}
+  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
+    if (other_ && timeout.count() > 0)
+      for (int r = 0; r < size().rows; ++r)
+        if (raw_line(r).find(note_) != std::string::npos) {
+          std::exchange(other_, nullptr)();
+          break;
+        }
+    return WaitRecordingBackend::read_event(timeout);
+  }
+
+ private:
+  std::string note_;
+  std::function<void()> other_;
+};
 
 class DevnyScreenTest : public shell::testing::ShellTest {
  protected:
@@ -134,6 +156,43 @@ TEST_F(DevnyScreenTest, EnterChangesTheRowAndDelDeletesItWhenAsked) {
   ASSERT_EQ(run(), 0) << read("hiba.log");
   EXPECT_TRUE(ever_showed("Kéri a törlést?"));
   EXPECT_EQ(devny_stored(), (std::vector<std::string>{"2025 385 1200.00 382.0000"}));
+}
+
+// Two workstations on one company: while this one has a row in its form or asks whether to
+// delete it, the other (posttool, a process of its own) deletes that row and stores another,
+// which may take the freed record. The form's store says the row is gone and the deletion
+// touches nothing: the other workstation's row stays as it stored it.
+TEST_F(DevnyScreenTest, AChangeOrDeletionFindsTheRowAgainAndLeavesAnotherWorkstationsRow) {
+  const std::string posttool = std::string(VORN_BIN_DIR) + "/posttool devny " + (dir() / "DEV").string();
+  const auto other_station = [posttool](std::string gone, std::string added) {
+    return [posttool, gone, added] {
+      ASSERT_TRUE(support::shell_output(posttool + " delete --year 2025 --account " + gone + " --row 1"));
+      ASSERT_TRUE(support::shell_output(posttool + " set --year 2025 --account " + added + " --amount 777 --rate 390"));
+    };
+  };
+  // The change: 385's row in the form, gone when it is stored.
+  adopt(new DevnyOtherStationBackend("Nyitó összeg  :", other_station("385", "387")));
+  to_the_screen();
+  keys({K_ENTER});  // the first row: 2025 385
+  keys({K_ENTER, K_ENTER});
+  type("1200");
+  keys({K_ENTER});
+  keys({K_ENTER});  // the rate as it is: the store
+  keys({K_ENTER});  // its message
+  leave_the_screen();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("A tételt időközben törölték."));
+  // 387's row took the record 385's had.
+  EXPECT_EQ(devny_stored(), (std::vector<std::string>{"2025 387 777.00 390.0000", "2025 399 5.00 300.0000"}));
+
+  // The deletion: 399's row asked about, gone and replaced by then.
+  adopt(new DevnyOtherStationBackend("Kéri a törlést?", other_station("399", "389")));
+  to_the_screen();
+  keys({rt::term::K_DOWN, K_DEL});  // 2025 399, after 2025 387
+  type("I");
+  leave_the_screen();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_EQ(devny_stored(), (std::vector<std::string>{"2025 387 777.00 390.0000", "2025 389 777.00 390.0000"}));
 }
 
 }  // namespace

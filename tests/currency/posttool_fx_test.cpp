@@ -2,10 +2,12 @@
 // difference with its checks, and the bulk run with the residue run, on the currency test company.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../posting/posttool_fixture.h"
+#include "../support/program_run.h"
 #include "arfkulonb_fixture.h"
 
 namespace currency {
@@ -81,6 +83,55 @@ TEST_F(PosttoolFxTest, AddStoresBatchesAndTheRatesKind) {
                               "390000.00,384000.00,"),
             std::string::npos)
       << rows_out;
+}
+
+// After the bulk run an independent reader (python3-dbfread) finds every invoice paid in full
+// cleared: the partner account's lines of the invoice, its payments and its differences add up
+// to 0.00. A customer invoice paid at a lower rate, one paid in two parts at rates on either
+// side of its own, and a supplier invoice paid at a lower rate.
+TEST_F(PosttoolFxTest, TheBulkRunClearsThePartnerAccountOfEveryInvoicePaidInFull) {
+  invoice("000004", "E00", "E-4", 1000, 390);
+  payment("000104", "E-4", 400, 392);
+  payment("000105", "E-4", 600, 388);
+  invoice("000005", "S00", "S-5", 1000, 390);
+  supplier_payment("000106", "S-5", 1000, 385);
+  const auto bulk = posttool("fx " + co() + " bulk --journal B01");
+  ASSERT_EQ(bulk.code, 0) << errors();
+  EXPECT_NE(bulk.out.find("000104 posted"), std::string::npos) << bulk.out;
+  EXPECT_NE(bulk.out.find("000106 posted"), std::string::npos) << bulk.out;
+
+  const std::string script = (dir() / "partner_balance.py").string();
+  std::ofstream(script)
+      << "import dbfread, sys\n"
+         "folder, wanted = sys.argv[1], dict(a.split('=') for a in sys.argv[2:])\n"
+         "ref = {r['TAZON']: r['HIVSZAM'].strip() for r in dbfread.DBF(folder + '/tetel.dbf', encoding='cp852')}\n"
+         "total = {k: 0.0 for k in wanted}\n"
+         "for table, sign in (('tart', 1), ('kov', -1)):\n"
+         "    for r in dbfread.DBF(folder + '/' + table + '.dbf', encoding='cp852'):\n"
+         "        h = ref.get(r['TAZON'])\n"
+         "        if h in wanted and r['SZAMLA'].strip() == wanted[h]: total[h] += sign * r['ERTEK']\n"
+         "for k in sorted(total): print(k, '%.2f' % abs(round(total[k], 2)))\n";
+  std::string out;
+  EXPECT_TRUE(support::shell_output("/usr/bin/python3 " + script + " " + co() + " E-1=311 E-4=311 S-5=454 2>&1", &out))
+      << out;
+  EXPECT_EQ(out, "E-1 0.00\nE-4 0.00\nS-5 0.00\n");
+  EXPECT_TRUE(turnover_mismatches().empty());
+}
+
+// export --currency: only the euro entries, each posting in euro; hledger balances them to
+// the accounts' euro balances. The differences are forint entries and stay out.
+TEST_F(PosttoolFxTest, ExportOfOneCurrencyWritesItsEntriesInThatCurrency) {
+  ASSERT_EQ(posttool("fx " + co() + " bulk --journal B01").code, 0) << errors();
+  const std::string journal = (dir() / "eur.journal").string();
+  ASSERT_EQ(posttool("export " + co() + " --journal-file " + journal + " --currency eur").code, 0) << errors();
+  EXPECT_NE(errors().find("unbalanced 0, lines without an entry 0,"), std::string::npos) << errors();
+  std::string out;
+  ASSERT_TRUE(support::shell_output("hledger -f " + journal + " bal -O csv 2>&1", &out)) << out;
+  EXPECT_EQ(out,
+            "\"account\",\"balance\"\n\"311\",\"-1010.00 EUR\"\n\"385\",\"2010.00 EUR\"\n"
+            "\"454\",\"-1000.00 EUR\"\n\"811\",\"1000.00 EUR\"\n\"911\",\"-1000.00 EUR\"\n\"total\",\"0\"\n");
+  for (const char* bad : {"HUF", "EU", "E1R"})
+    EXPECT_EQ(posttool("export " + co() + " --journal-file " + journal + " --currency " + bad).code, 2) << bad;
 }
 
 }  // namespace

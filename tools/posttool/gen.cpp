@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -41,6 +42,7 @@ namespace {
 const char* const kGenUsage =
     "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--partners P] [--seed S]\n"
     "  posttool gen CO --lines N [--accounts A] [--partners P] [--seed S]\n"
+    "  (either with [--fx M]: M euro settlements of the euro invoices, rule 7)\n"
     "  posttool gen CO [--entries N | --lines N] --opening-invoices N [...]\n";
 
 using namespace rt::core::literals;
@@ -70,6 +72,7 @@ struct Settings {
   int accounts = 0;
   long partners = 0;  //!< --partners: vsz grown to this many partners
   long opening = 0;   //!< --opening-invoices: this many open invoices of the opening analytics
+  long fx = 0;        //!< --fx: this many euro settlements of the euro invoices (rule 7)
   std::uint64_t seed = 1;
 };
 
@@ -98,6 +101,7 @@ Settings parse_settings(const std::vector<std::string>& args) {
     else if (name == "accounts") s.accounts = static_cast<int>(whole_number(name, value, 0, 100'000));
     else if (name == "partners") s.partners = whole_number(name, value, 0, 99'999);
     else if (name == "opening-invoices") s.opening = whole_number(name, value, 1, 999'999);
+    else if (name == "fx") s.fx = whole_number(name, value, 0, 100'000);
     else if (name == "seed") s.seed = static_cast<std::uint64_t>(whole_number(name, value, 0, 2'000'000'000));
     else throw UsageError("gen takes no --" + name);
   }
@@ -120,6 +124,16 @@ struct Account {
   std::string kod;
   char tipus = ' ';
   bool usable = true;  //!< may take generated lines: forint, not FIFO-valued, no closing role
+  std::string dnem;    //!< the account's currency, "" for forints
+  int ertmod = 0;      //!< its valuation mode
+};
+
+//! An account the run adds to the chart.
+struct AddedAccount {
+  std::string kod, nev;
+  std::string dnem;  //!< "" for forints
+  int ertmod = 0;
+  std::string tipus;
 };
 
 //! The chart, the roles its accounts play in the entries made, and the accounts to add.
@@ -136,6 +150,8 @@ class Chart {
       const std::string dnem = text(szamla, "DNEM");
       a.usable = (dnem.empty() || dnem == "HUF") && szamla.get("ERTMOD").as_number() != 1 &&
                  text(szamla, "EREDETI").empty();
+      a.dnem = dnem == "HUF" ? std::string() : dnem;
+      a.ertmod = static_cast<int>(szamla.get("ERTMOD").as_number());
       marks_.insert(text(szamla, "EREDETI"));
       accounts_.push_back(a);
     }
@@ -192,7 +208,21 @@ class Chart {
     return out;
   }
 
-  const std::vector<std::pair<std::string, std::string>>& added() const { return added_; }
+  const std::vector<AddedAccount>& added() const { return added_; }
+
+  //! The first leaf of currency `dnem` and valuation mode `ertmod` of kind `tipus`; when the
+  //! chart has none, the first of `codes` that can be added as a leaf is added so (rule 7).
+  std::string currency_account(const std::string& dnem, int ertmod, char tipus, const std::vector<std::string>& codes,
+                               const std::string& nev) {
+    for (const Account* a : leaves())
+      if (a->dnem == dnem && a->ertmod == ertmod && a->tipus == tipus) return a->kod;
+    return add_leaf(codes, {"", nev, dnem, ertmod, std::string(1, tipus)});
+  }
+  //! `kod` when the chart has it as a leaf, else added as a forint leaf named `nev`.
+  std::string forint_account(const std::string& kod, const std::string& nev) {
+    if (exists(kod) && leaf_code(kod)) return kod;
+    return add_leaf({kod}, {"", nev, "", 0, ""});
+  }
 
  private:
   void sort() {
@@ -226,6 +256,23 @@ class Chart {
     }
     return {};
   }
+  //! Adds `account` under the first of `codes` that no account uses and that would turn no
+  //! leaf into a header.
+  std::string add_leaf(const std::vector<std::string>& codes, AddedAccount account) {
+    for (const std::string& kod : codes) {
+      if (exists(kod) || any_starts_with(kod)) continue;
+      bool under_leaf = false;
+      for (std::size_t cut = 1; cut < kod.size() && !under_leaf; ++cut)
+        under_leaf = exists(kod.substr(0, cut)) && leaf_code(kod.substr(0, cut));
+      if (under_leaf) continue;
+      account.kod = kod;
+      added_.push_back(account);
+      accounts_.push_back({kod, account.tipus.empty() ? ' ' : account.tipus[0], false, account.dnem, account.ertmod});
+      sort();
+      return kod;
+    }
+    throw Refused("the chart has no room for the account " + account.nev);
+  }
   bool leaf_code(const std::string& kod) const {
     const auto it = std::upper_bound(accounts_.begin(), accounts_.end(), Account{kod},
                                      [](const Account& a, const Account& b) { return a.kod < b.kod; });
@@ -246,7 +293,7 @@ class Chart {
 
  private:
   std::vector<Account> accounts_;  // sorted by code
-  std::vector<std::pair<std::string, std::string>> added_;  // code and name, in the order made
+  std::vector<AddedAccount> added_;  // in the order made
   std::set<std::string> marks_;   // the marks the chart had
   std::set<std::string> marked_;  // the marked accounts added
 };
@@ -335,6 +382,8 @@ void read_years(WorkArea& evek, bool two_years, Company& c) {
 void read_company(rt::dbf::Workspace& ws, const fs::path& dir, WorkArea& razon, WorkArea& tetel, WorkArea* evek,
                   WorkArea* vsz_written, Company& c) {
   const auto open_read = [&](const char* table) -> WorkArea& {
+    // A table the run writes is held already (rule 1): read through that area.
+    if (WorkArea* held = ws.find(rt::core::upper(std::string("GEN_") + table))) return *held;
     return ws.open(dir / (std::string(table) + ".dbf"), std::string("GEN_") + table, {rt::dbf::OpenMode::shared, true},
                    rt::dbf::IndexOptions{false});
   };
@@ -505,7 +554,29 @@ class Maker {
     for (const Line& l : others) (sale ? e.credit : e.debit).push_back(l);
     if (euro && c_.central_rates) central_forints(e, c_.central.on(e.teljdat) / c_.unit);
     (sale ? sales_ : purchases_).push_back({e.hivszam, e.partner});
+    ++references_[e.hivszam];
+    if (euro) euro_.push_back({e.hivszam, kind, partner.account, e.partner, partner.dev, day});
   }
+
+ public:
+  //! A euro invoice made, for the settlements of rule 7.
+  struct EuroInvoice {
+    std::string hivszam;
+    char kind = 'E';
+    std::string account, partner;
+    Cents dev = 0;
+    rt::core::DayNumber day = 0;
+  };
+  //! The euro invoices made whose reference no other invoice has, in the order made.
+  std::vector<EuroInvoice> euro_invoices() const {
+    std::vector<EuroInvoice> out;
+    for (const EuroInvoice& i : euro_)
+      if (references_.at(i.hivszam) == 1) out.push_back(i);
+    return out;
+  }
+  long uniform_draw(long low, long high) { return uniform(low, high); }
+
+ private:
 
   //! The central-bank forints of each line; both sides carry the same total, the rounding
   //! difference on the first line of the smaller side.
@@ -562,6 +633,8 @@ class Maker {
   std::vector<std::pair<std::string, int>> journals_;  // code and weight
   std::map<std::string, long> numbers_;                // document numbers per journal
   std::vector<std::pair<std::string, std::string>> sales_, purchases_;  // reference and partner
+  std::map<std::string, int> references_;  // invoices per reference
+  std::vector<EuroInvoice> euro_;
 };
 
 // ---- Opening invoices -----------------------------------------------------------------------------
@@ -712,6 +785,7 @@ struct Result {
   long lines = 0;
   int accounts_added = 0;
   long opening_first = 0, opening_last = 0;
+  long fx = 0;  //!< euro settlements made
 };
 
 //! The upper-cased references of `area`'s rows, and the highest id of `id_field` there.
@@ -721,6 +795,102 @@ std::set<std::string> references_of(WorkArea& area, std::string_view id_field, l
     if (area.deleted()) continue;
     out.insert(rt::core::upper(text(area, "HIVSZAM")));
     highest = std::max(highest, std::atol(text(area, id_field).c_str()));
+  }
+  return out;
+}
+
+// ---- Euro settlements (rule 7) ----------------------------------------------------------------
+
+//! A settlement entry with its own rate rows: kind ("0" the day's rate, "1" a FIFO batch), rate
+//! and batch amount.
+struct FxEntry {
+  Entry e;
+  std::vector<std::tuple<std::string, double, Cents>> rates;
+};
+
+double round4(double v) { return std::round(v * 10'000.0) / 10'000.0; }
+
+//! The euro settlements of the euro invoices `maker` made: each invoice in turn paid in full or
+//! in two parts, until `count` are made; receipts into the mode-4 account in the first bank
+//! journal, payments out of the FIFO account in the last, which first buys the euros it lacks.
+std::vector<FxEntry> fx_entries(const Company& c, Chart& chart, const Roles& roles, Maker& maker, long count) {
+  std::vector<FxEntry> out;
+  static const std::vector<std::string> kNoJournals;
+  const std::vector<std::string>& banks = c.journals.count('B') ? c.journals.at('B') : kNoJournals;
+  if (banks.size() < 2) throw Refused("--fx needs two bank journals, one for each euro account");
+  const std::string receipts_journal = banks.front(), fifo_journal = banks.back();
+  const std::string receipts = chart.currency_account("EUR", 4, 'B', {"3861", "3862", "3869", "3871", "3879"},
+                                                      "Euró bank napi árfolyamon"_852);
+  const std::string fifo = chart.currency_account("EUR", 1, 'B', {"3851", "3859", "3881", "3889"}, "Euró bank FIFO"_852);
+  struct Batch {
+    Cents left;
+    double rate;
+  };
+  std::deque<Batch> held;  // the FIFO account's inflows not yet used, oldest first
+  Cents held_total = 0;
+  long number = 0;
+  const auto day_rate = [&](rt::core::DayNumber day) {
+    return round4(c.booking.on(rt::core::dtos(day)) * (1 + static_cast<double>(maker.uniform_draw(-200, 200)) / 10'000.0));
+  };
+  const auto forints = [&](Cents dev, double rate) { return std::llround(static_cast<double>(dev) * rate / c.unit); };
+  const auto header = [&](const std::string& naplo, rt::core::DayNumber day, std::string szoveg) {
+    Entry e;
+    e.naplo = naplo;
+    e.kelte = rt::core::dtos(day);
+    e.szoveg = std::move(szoveg);
+    e.bizszam = naplo + "-" + e.kelte.substr(0, 4) + "/FX" + rt::core::padl(std::to_string(++number), 6, '0');
+    e.dnem = "EUR";
+    return e;
+  };
+  for (const Maker::EuroInvoice& invoice : maker.euro_invoices()) {
+    std::vector<Cents> parts = {invoice.dev};
+    if (invoice.dev >= 200 && maker.uniform_draw(0, 1) == 1) {
+      const Cents first = std::clamp<Cents>(invoice.dev * maker.uniform_draw(30, 70) / 100, 100, invoice.dev - 100);
+      parts = {first, invoice.dev - first};
+    }
+    rt::core::DayNumber day = invoice.day;
+    for (const Cents dev : parts) {
+      if (static_cast<long>(out.size()) >= count) return out;
+      day = std::min(c.last_day, day + static_cast<rt::core::DayNumber>(maker.uniform_draw(1, 20)));
+      const double rate = day_rate(day);
+      if (invoice.kind == 'E') {
+        FxEntry f{header(receipts_journal, day, "Vevő befizetése"_852), {{"0", rate, 0}}};
+        f.e.hivszam = invoice.hivszam;
+        f.e.partner = invoice.partner;
+        f.e.debit.push_back({receipts, forints(dev, rate), dev});
+        f.e.credit.push_back({invoice.account, forints(dev, rate), dev});
+        out.push_back(std::move(f));
+        continue;
+      }
+      if (held_total < dev) {
+        // The euros the payment lacks, and some more, bought from a forint account that day.
+        const Cents bought = dev - held_total + maker.uniform_draw(0, 500'000);
+        FxEntry f{header(fifo_journal, day, "Deviza vásárlás"_852), {{"0", rate, 0}}};
+        f.e.debit.push_back({fifo, forints(bought, rate), bought});
+        f.e.credit.push_back({roles.banks.front(), forints(bought, rate), bought});
+        out.push_back(std::move(f));
+        held.push_back({bought, rate});
+        held_total += bought;
+        if (static_cast<long>(out.size()) >= count) return out;
+      }
+      FxEntry f{header(fifo_journal, day, "Szállító kifizetése"_852), {}};
+      f.e.hivszam = invoice.hivszam;
+      f.e.partner = invoice.partner;
+      Cents ft = 0;
+      for (Cents want = dev; want > 0;) {
+        Batch& b = held.front();
+        const Cents take = std::min(want, b.left);
+        f.rates.emplace_back("1", b.rate, take);
+        ft += forints(take, b.rate);
+        b.left -= take;
+        want -= take;
+        held_total -= take;
+        if (b.left == 0) held.pop_front();
+      }
+      f.e.debit.push_back({invoice.account, ft, dev});
+      f.e.credit.push_back({fifo, ft, dev});
+      out.push_back(std::move(f));
+    }
   }
   return out;
 }
@@ -759,6 +929,41 @@ std::pair<long, long> write_opening_invoices(WorkArea& anal_fej, WorkArea& anal_
   return {highest + 1, highest + count};
 }
 
+//! The eight exchange-difference codes of `razon` (those it lacks named as the demo company
+//! names them) and their templates in every sales and purchase journal that lacks them.
+void fx_templates(const Company& c, const Roles& roles, Chart& chart, WorkArea& razon, WorkArea& g_tart, WorkArea& g_kov) {
+  const std::string gain = chart.forint_account("976", "Árfolyamnyereség"_852);
+  const std::string loss = chart.forint_account("876", "Árfolyamveszteség"_852);
+  const std::string customer = roles.customers.front(), supplier = roles.suppliers.front();
+  struct Code {
+    const char* field;
+    const char* name;
+    char kind;
+    std::string debit, credit;
+  };
+  const std::vector<Code> codes = {{"VARFNY", "ANY", 'E', customer, gain}, {"VARFV", "AV", 'E', loss, customer},
+                                   {"VARFNYJ", "ANJ", 'E', loss, customer}, {"VARFVJ", "AVJ", 'E', customer, gain},
+                                   {"SZARFNY", "SNY", 'S', supplier, gain}, {"SZARFV", "SV", 'S', loss, supplier},
+                                   {"SZARFNYJ", "SNJ", 'S', loss, supplier}, {"SZARFVJ", "SVJ", 'S', supplier, gain}};
+  razon.go_top();
+  std::set<std::string> templates;
+  for (g_tart.go_top(); !g_tart.eof(); g_tart.skip())
+    if (!g_tart.deleted()) templates.insert(rt::core::upper(text(g_tart, "KOD")));
+  Appender debit(g_tart, {"KOD", "SZAMLA", "SZAZALEK"}), credit(g_kov, {"KOD", "SZAMLA", "SZAZALEK"});
+  for (const Code& code : codes) {
+    std::string name = rt::core::upper(text(razon, code.field));
+    if (name.empty()) razon.put(code.field, Value(name = code.name));
+    if (!c.journals.count(code.kind)) continue;
+    for (const std::string& naplo : c.journals.at(code.kind)) {
+      const std::string kod = naplo + name;
+      if (templates.count(kod)) continue;
+      debit.append({Value(kod), Value(code.debit), Value::number(100, 2)});
+      credit.append({Value(kod), Value(code.credit), Value::number(100, 2)});
+    }
+  }
+  razon.commit();
+}
+
 //! The number of lines of each entry of a --lines run: 2 to 5 each, `total` in all; drawn apart
 //! from the entries themselves, so that their count is known before the first is dated.
 std::vector<int> line_plan(long total, std::uint64_t seed) {
@@ -778,6 +983,7 @@ Result generate(const Settings& s) {
   const bool by_lines = s.total_lines >= 0;
   std::vector<const char*> written = {"razon", "tetel", "tart", "kov", "szamla"};
   if (by_lines) written.push_back("evek");
+  if (s.fx > 0) written.insert(written.end(), {"arfolyam", "g_tart", "g_kov"});
   if (s.partners > 0) written.push_back("vsz");
   if (s.opening > 0) {
     written.push_back("anal_fej");
@@ -830,9 +1036,9 @@ Result generate(const Settings& s) {
     Appender tart(*w["tart"], line_fields), kov(*w["kov"], line_fields);
     std::map<std::string, std::pair<Cents, Cents>> turnovers;
     r.first = company.next_id;
-    for (long i = 0; i < entries; ++i) {
-      const Entry e = by_lines ? maker.make(i, entries, plan[static_cast<std::size_t>(i)]) : maker.make(i, entries);
-      const std::string id = rt::core::padl(std::to_string(company.next_id + i), 6, '0');
+    long next = company.next_id;
+    const auto store = [&](const Entry& e) {
+      const std::string id = rt::core::padl(std::to_string(next++), 6, '0');
       tetel.append({Value(id), Value(e.naplo), Value(std::string("S")), Value(e.kelte), Value(e.kelte),
                     Value(e.teljdat), Value(e.afadat), Value(e.fizhat), Value(e.fizmod), Value(e.szoveg),
                     Value(e.bizszam), Value(e.hivszam), Value(e.partner), Value(e.dnem), Value(e.afamod),
@@ -846,8 +1052,33 @@ Result generate(const Settings& s) {
           ++r.lines;
         }
       }
+      return id;
+    };
+    std::optional<Appender> arfolyam;
+    if (s.fx > 0) arfolyam.emplace(*w["arfolyam"], std::vector<std::string_view>{"TAZON", "FORMA", "TIPUS", "DNEM", "DATUM", "ARF", "OSSZEG"});
+    for (long i = 0; i < entries; ++i) {
+      const Entry e = by_lines ? maker.make(i, entries, plan[static_cast<std::size_t>(i)]) : maker.make(i, entries);
+      const std::string id = store(e);
+      // Rule 7: a euro invoice to be settled carries its rate, as the program stores it.
+      if (arfolyam && e.dnem == "EUR")
+        arfolyam->append({Value(id), Value(std::string("1")), Value(std::string("0")), Value(std::string("EUR")),
+                          Value(e.teljdat), Value::number(company.booking.on(e.teljdat), 4), money(0)});
     }
-    r.last = company.next_id + entries - 1;
+    if (s.fx > 0) {
+      // Rule 7: the settlements after the entries, their rate rows with them.
+      const std::vector<FxEntry> fx = fx_entries(company, chart, roles, maker, s.fx);
+      if (company.next_id + entries + static_cast<long>(fx.size()) - 1 > 999'999)
+        throw Refused("the id counter has no room for the settlements");
+      for (const FxEntry& f : fx) {
+        const std::string id = store(f.e);
+        for (const auto& [tipus, rate, osszeg] : f.rates)
+          arfolyam->append({Value(id), Value(std::string("1")), Value(tipus), Value(std::string("EUR")), Value(f.e.kelte),
+                           Value::number(rate, 4), money(osszeg)});
+      }
+      fx_templates(company, roles, chart, *w["razon"], *w["g_tart"], *w["g_kov"]);
+      r.fx = static_cast<long>(fx.size());
+    }
+    r.last = next - 1;
 
     // The turnovers of the accounts found, then the accounts added with theirs (rule 2).
     // Every cost account but 59 gets the class-8 target its balance goes to at the closing.
@@ -868,10 +1099,15 @@ Result generate(const Settings& s) {
       turnovers.erase(it);
     }
     Appender accounts(szamla, {"KOD", "NEV", "T_FT", "K_FT", "ZARAS_SZLA", "EREDETI"});
-    for (const auto& [kod, nev] : chart.added()) {
-      const auto& t = turnovers[kod];
-      accounts.append({Value(kod), Value(nev), money(t.first), money(t.second), Value(target_of(kod)),
-                       Value(chart.mark_of(kod))});
+    Appender currency_accounts(szamla, {"KOD", "NEV", "T_FT", "K_FT", "DNEM", "ERTMOD", "TIPUS"});
+    for (const AddedAccount& a : chart.added()) {
+      const auto& t = turnovers[a.kod];
+      if (!a.dnem.empty())
+        currency_accounts.append({Value(a.kod), Value(a.nev), money(t.first), money(t.second), Value(a.dnem),
+                                  Value::number(a.ertmod, 0), Value(a.tipus)});
+      else
+        accounts.append({Value(a.kod), Value(a.nev), money(t.first), money(t.second), Value(target_of(a.kod)),
+                         Value(chart.mark_of(a.kod))});
     }
     r.accounts_added = static_cast<int>(chart.added().size());
     if (by_lines) {
@@ -885,7 +1121,7 @@ Result generate(const Settings& s) {
     if (s.opening > 0)
       std::tie(r.opening_first, r.opening_last) = write_opening_invoices(
           *w["anal_fej"], *w["anal_tet"], *w["razon"], *w["tetel"], company, roles, s.opening, s.seed);
-    if (entries > 0) {
+    if (r.last >= r.first) {
       WorkArea& razon = *w["razon"];
       razon.go_top();
       razon.put("TAZON", Value(rt::core::padl(std::to_string(r.last), 6, '0')));
@@ -911,6 +1147,7 @@ int gen(const std::vector<std::string>& args) {
     std::cout << "entries " << r.first << "-" << r.last << ", lines " << r.lines << ", accounts added "
               << r.accounts_added;
     if (s.opening > 0) std::cout << ", opening invoices " << r.opening_first << "-" << r.opening_last;
+    if (s.fx > 0) std::cout << ", euro settlements " << r.fx;
     std::cout << '\n';
     return 0;
   } catch (const UsageError& e) {

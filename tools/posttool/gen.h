@@ -4,6 +4,7 @@
 //
 //   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--partners P] [--seed S]
 //   posttool gen CO --lines N [--accounts A] [--partners P] [--seed S]
+//   (either with [--fx M])
 //   posttool gen CO [--entries N | --lines N] --opening-invoices N [...]
 //
 //   Rule 1: the tables are written in bulk: every table written is opened exclusively first,
@@ -28,6 +29,17 @@
 //           settled in part (its cash-accounting VAT the settled part's). Every reference
 //           ("NYITO-" and the id) is unique among the invoices and the entries; the invoices'
 //           id counter ends on the last id given. Without --entries or --lines no entry is made.
+//   Rule 7: --fx M adds M euro settlements after the entries, of the euro invoices whose
+//           reference no other invoice has, each in turn paid in full or in two parts, each
+//           part some days after the last, at the day's rate give or take 2 %: a customer's
+//           receipt into a euro bank account of valuation mode 4 in the first bank journal; a
+//           supplier's payment out of the FIFO euro account in the last bank journal, its
+//           batches the account's oldest euros, which it buys from a forint bank account (an
+//           entry of its own, at the day's rate) as far as it lacks them. Each settlement and
+//           purchase has its own rate rows, and so has every euro invoice (its day's rate). The eight exchange-difference codes missing from
+//           `razon` are named "ANY", "AV", ... as the demo company names them, and every sales
+//           and purchase journal gets their templates (gain 976, loss 876, the first customer
+//           or supplier account), the accounts missing from the chart added with them.
 #pragma once
 
 #include <string>

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,7 +187,7 @@ double amount_option(const Options& o, const std::string& name) {
   return v;
 }
 
-//! The quick search's values as its form hands them over (rule 8).
+//! The quick search's values as its form hands them over (rule 9).
 services::SzlaKeresFeltetel search_of(const Options& o) {
   services::SzlaKeresFeltetel f;
   if (!o.get("from").empty() || !o.get("to").empty()) {
@@ -626,22 +628,34 @@ int export_journal(const std::vector<std::string>& given) {
   if (file.empty()) throw UsageError("export needs --journal-file FILE");
   const std::string date_field = o.get("date", "konyveles");
   if (date_field != "konyveles" && date_field != "kelte") throw UsageError("--date is konyveles or kelte");
+  // Rule 10: the entries of one currency in their currency amounts.
+  const std::string currency = rt::core::upper(o.get("currency"));
+  if (!currency.empty() && (currency == "HUF" || currency.size() != 3 ||
+                            !std::all_of(currency.begin(), currency.end(), [](unsigned char c) { return std::isalpha(c); })))
+    throw UsageError("--currency takes a foreign currency code of three letters");
+  const char* const value_field = currency.empty() ? "ERTEK" : "DERTEK";
+  const std::string commodity = currency.empty() ? std::string() : " " + currency;
 
   std::map<std::string, std::vector<Posting>> lines;  // by entry id
   for (const auto& [table, sign] : {std::pair{"tart", 1.0}, std::pair{"kov", -1.0}})
     scan(table, [&, sign = sign](WorkArea& a) {
       const std::string id = field(a, "TAZON");
-      if (!id.empty()) lines[id].push_back({plain(a.get("SZAMLA").as_text()), sign * a.get("ERTEK").as_number()});
+      if (!id.empty()) lines[id].push_back({plain(a.get("SZAMLA").as_text()), sign * a.get(value_field).as_number()});
     });
   struct Header {
     std::string date, text, type, tags;
   };
   std::map<std::string, Header> entries;
   long undated = 0;
+  std::set<std::string> other_currency;  // entries left out by --currency, their lines with them
   scan("tetel", [&](WorkArea& a) {
     const std::string id = field(a, "TAZON");
     const std::string date = field(a, date_field == "kelte" ? "KELTE" : "KONYVELES");
     if (id.empty()) return;
+    if (!currency.empty() && rt::core::upper(field(a, "DNEM")) != currency) {
+      other_currency.insert(id);
+      return;
+    }
     if (date.size() != 8) {
       ++undated;
       return;
@@ -670,7 +684,7 @@ int export_journal(const std::vector<std::string>& given) {
         std::cerr << "entry " << id << " does not balance by " << amount(sum) << '\n';
       }
       for (const Posting& p : it->second)
-        out << "    " << (balanced ? p.account : "(" + p.account + ")") << "  " << amount(p.amount) << '\n';
+        out << "    " << (balanced ? p.account : "(" + p.account + ")") << "  " << amount(p.amount) << commodity << '\n';
       lines.erase(it);
     }
     out << '\n';
@@ -679,7 +693,8 @@ int export_journal(const std::vector<std::string>& given) {
   out.close();
   if (!out) throw Refused("cannot write " + file);
   long orphans = 0;
-  for (const auto& [id, postings] : lines) orphans += static_cast<long>(postings.size());
+  for (const auto& [id, postings] : lines)
+    if (!other_currency.count(id)) orphans += static_cast<long>(postings.size());
   std::cerr << "entries " << written << ", unbalanced " << unbalanced << ", lines without an entry " << orphans
             << ", entries without posting date " << undated << '\n';
   return 0;

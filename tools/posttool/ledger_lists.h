@@ -13,7 +13,7 @@
 //                   --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]
 //   posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S]
 //   posttool report CO nyitoan --kind E|S
-//   posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]
+//   posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags] [--currency CUR]
 //
 //   Rule 1: report runs the list's middle stage on its answers as the dialogue would hand them
 //           over, prints the report tables as CSV and deletes them: first the lines HEADER2,
@@ -49,6 +49,10 @@
 //           document date, that of "szlakony" by issue date.
 //   Rule 9: szlalist takes the invoice quick search's values as its form hands them over: a
 //           range missing one end takes the other; no date, partner or value is refused.
+//   Rule 10: "--currency CUR" writes only the entries whose currency is CUR, each posting with
+//           the line's currency amount (DERTEK) in the commodity CUR, so the tools' balances are
+//           the currency balances of the currency card and trial balance; rule 3's check then
+//           holds in that currency. Without it the file is in forints, as before.
 #pragma once
 
 #include <string>

@@ -1011,7 +1011,7 @@ int usage() {
                "  posttool report CO hpjel --accounts CODE,... --from yyyymmdd --to yyyymmdd [--lang 0|1|2]\n"
                "  posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]\n"
                "           [--side B|E|O] [--lang 0|1|2]\n"
-               "  posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags]\n"
+               "  posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags] [--currency CUR]\n"
                "  posttool spoiled CO add|change NUMBER|delete NUMBER [--bizszam --kelte --teljdat --partner --hivszam\n"
                "           --today yyyymmdd]\n"
                "  posttool vat CO collect [--today yyyymmdd] [--first yyyymm] [--last yyyymm] [--start I|N]\n"

@@ -1,0 +1,125 @@
+// The exchange differences of generated books: posttool gen --fx settles generated euro
+// invoices in full and in part, into the daily-rate account and out of the FIFO account, and
+// the bulk run over both bank journals posts their differences. The books stay consistent, the
+// loss and gain accounts grow by exactly what the bulk run printed, the euro books as hledger
+// balances them are those of before the run, and a second run posts nothing.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../ledger/ledger_tool_fixture.h"
+#include "../support/program_run.h"
+#include "runtime/core/numfmt.h"
+
+namespace currency {
+namespace {
+
+class PosttoolGenFxTest : public ledger::testing::LedgerToolTest {
+ protected:
+  //! hledger's balances of a journal file, account to the amount text it prints.
+  std::map<std::string, std::string> gen_fx_balances(const std::string& journal) {
+    std::string out;
+    EXPECT_TRUE(support::shell_output("hledger -f " + journal + " bal -O csv --no-total 2>&1", &out)) << out;
+    std::map<std::string, std::string> balances;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      const auto comma = line.find("\",\"");
+      if (comma == std::string::npos || line.rfind("\"account\"", 0) == 0) continue;
+      balances[line.substr(1, comma - 1)] = line.substr(comma + 3, line.size() - comma - 4);
+    }
+    return balances;
+  }
+  //! The forint balance (debit minus credit) of an account from the lines as stored.
+  double gen_fx_balance(const std::string& account) {
+    double sum = 0;
+    for (const char* table : {"tart", "kov"})
+      for (const auto& r : rows(table))
+        if (r.at("SZAMLA") == account) sum += (table[0] == 't' ? 1 : -1) * std::stod(r.at("ERTEK"));
+    return rt::core::round_half_away(sum, 2);
+  }
+};
+
+TEST_F(PosttoolGenFxTest, TheBulkRunOverGeneratedSettlementsKeepsTheBooksAndPostsOnce) {
+  const auto gen = posttool("gen " + co() + " --lines 20000 --fx 300 --seed 5");
+  ASSERT_EQ(gen.code, 0) << errors();
+  EXPECT_NE(gen.out.find(", euro settlements 300"), std::string::npos) << gen.out;
+  const auto verified = posttool("verify " + co());
+  ASSERT_EQ(verified.code, 0) << verified.out << errors();
+  const std::string before = (dir() / "before.journal").string();
+  ASSERT_EQ(posttool("export " + co() + " --journal-file " + before + " --currency EUR").code, 0) << errors();
+  const double loss = gen_fx_balance("876"), gain = gen_fx_balance("976");
+  const std::string euro_trial_balance =
+      "report " + co() + " fkivdev --accounts 385,3861 --from 20240101 --to 20241231 --dnem EUR --opening N";
+  const auto trial_before = posttool(euro_trial_balance);
+  ASSERT_EQ(trial_before.code, 0) << errors();
+
+  // Each posted difference's amount goes to 876 or 976; each residue change moves one of them.
+  double moved = 0;
+  long posted = 0, residues = 0;
+  for (const char* journal : {"B00", "B01"}) {
+    const auto bulk = posttool("fx " + co() + " bulk --journal " + journal);
+    ASSERT_EQ(bulk.code, 0) << errors();
+    std::istringstream lines(bulk.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string id, what;
+      double amount = 0;
+      words >> id >> what;
+      if (id == "residue") ++residues;
+      if (id != "not" && what == "posted" && words >> amount) {
+        moved += amount;
+        ++posted;
+      }
+    }
+  }
+  EXPECT_GT(posted, 100);
+  const auto after = posttool("verify " + co());
+  EXPECT_EQ(after.code, 0) << after.out << errors();
+  // A residue change moves a difference by less than 4.00.
+  EXPECT_NEAR(gen_fx_balance("876") - loss + gain - gen_fx_balance("976"), moved, 0.005 + 4.0 * residues);
+
+  // The differences are forint entries: the euro books are those of before.
+  const std::string later = (dir() / "after.journal").string();
+  ASSERT_EQ(posttool("export " + co() + " --journal-file " + later + " --currency EUR").code, 0) << errors();
+  const auto euro = gen_fx_balances(later);
+  EXPECT_FALSE(euro.empty());
+  EXPECT_EQ(euro, gen_fx_balances(before));
+  // The euro trial balance of the first year, where the settlements lie, is that of before,
+  // its period columns hledger's.
+  const auto trial_after = posttool(euro_trial_balance);
+  EXPECT_EQ(trial_after.out, trial_before.out);
+  const auto year = gen_fx_balances(later + " -b 2024-01-01 -e 2025-01-01");
+  int compared = 0;
+  std::istringstream rows_of_list(trial_after.out);
+  for (std::string line; std::getline(rows_of_list, line);) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    if (cells.size() < 8 || (cells[4] != "385" && cells[4] != "3861")) continue;
+    const double net = std::stod(cells[6].empty() ? "0" : cells[6]) - std::stod(cells[7].empty() ? "0" : cells[7]);
+    ASSERT_TRUE(year.count(cells[4])) << cells[4] << " has no euro movement in the year";
+    EXPECT_NEAR(net, std::stod(year.at(cells[4])), 0.005) << line;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 2) << trial_after.out;
+
+  // Every payment is linked now: a second run counts them posted, with nothing new.
+  const std::size_t entries = rows("tetel").size();
+  for (const char* journal : {"B00", "B01"}) {
+    const auto again = posttool("fx " + co() + " bulk --journal " + journal);
+    ASSERT_EQ(again.code, 0) << errors();
+    std::istringstream lines(again.out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line.rfind("not posted ", 0) == 0 || line.find(" posted ") == std::string::npos ||
+                  line.find(" posted 0.00") != std::string::npos)
+          << line;
+    EXPECT_EQ(again.out.find("residue "), std::string::npos) << again.out;
+  }
+  EXPECT_EQ(rows("tetel").size(), entries);
+}
+
+}  // namespace
+}  // namespace currency
