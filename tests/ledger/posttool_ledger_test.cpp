@@ -248,7 +248,7 @@ TEST_F(PosttoolLedgerTest, ReportRefusesAnswersTheDialogueWouldNotGive) {
       {"fkiv --from 20250101 --to 20250230", "report needs --to yyyymmdd"},
       {"fkiv --from 20250301 --to 20250101", "--to is before --from"},
       {"journal --from 20250101 --to 20250331", "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell"},
-      {"journal --from 20250101 --to 20250331", "temafok, hpjel or szlalist"},
+      {"journal --from 20250101 --to 20250331", "temafok, hpjel, szlalist, tabla or tblaterv"},
       {"tematet --from 20250101 --to 20250331", "the project lists need --tema CODE[,CODE...]"},
       {"temafok --tema T001 --from 20250101 --to 20250331 --basis 3", "--basis takes a whole number from 1 to 2"},
       {"hpjel --from 20250101 --to 20250331", "hpjel needs --accounts CODE,..."},
