@@ -4,6 +4,7 @@
 
 #include "framework/errorsys.h"
 #include "framework/inifile.h"
+#include "framework/listbox.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "masterdata/torzs.h"
@@ -120,6 +121,24 @@ framework::PickedCode KODKIV(std::string_view table, int top, int bottom, std::s
   framework::PickedCode chosen = run_picker(setup);
   if (chosen) *chosen = rt::core::padr(*chosen, code_width);
   return chosen;
+}
+
+void add_code_list(framework::Form& form, CodeList& list, std::string_view table, const std::string& current, int row,
+                   int col) {
+  int selected = 1, bottom = 0, right = 0;
+  framework::LB_FELT(table, list.names, list.pairs, current, selected, row, col, bottom, right);
+  std::vector<framework::ListBoxItem> items;
+  for (const auto& [code, name] : list.pairs) items.emplace_back(name, code);
+  list.index = rt::core::Value::number(selected, 0);
+  auto box = framework::_LISTBOX_(row, col, bottom, right, selected, items, "", "", framework::MSZIN(16), {}, {}, true,
+                                  false);
+  box->autoDropDown = false;
+  form.field(row, col, "", list.index).listbox(box);
+}
+std::string chosen_code(const CodeList& list, const rt::core::Value& index, std::string before) {
+  bool changed = false;
+  framework::LB_KOD(static_cast<int>(index.as_number()), before, list.pairs, changed);
+  return before;
 }
 
 }  // namespace masterdata

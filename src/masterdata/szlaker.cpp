@@ -177,29 +177,6 @@ Account read_account(rt::dbf::WorkArea& szamla) {
   return a;
 }
 
-//! A drop-down list of a shipped code table as a form field over `index`.
-struct CodeList {
-  std::vector<std::string> names;
-  std::vector<framework::CodePair> pairs;
-  Value index;
-};
-void add_code_list(framework::Form& form, CodeList& list, std::string_view table, const std::string& current, int row,
-                   int col) {
-  int selected = 1, bottom = 0, right = 0;
-  framework::LB_FELT(table, list.names, list.pairs, current, selected, row, col, bottom, right);
-  std::vector<framework::ListBoxItem> items;
-  for (const auto& [code, name] : list.pairs) items.emplace_back(name, code);
-  list.index = Value::number(selected, 0);
-  auto box = framework::_LISTBOX_(row, col, bottom, right, selected, items, "", "", framework::MSZIN(16), {}, {}, true,
-                                  false);
-  box->autoDropDown = false;
-  form.field(row, col, "", list.index).listbox(box);
-}
-std::string chosen_code(const CodeList& list, const Value& index, std::string before) {
-  bool changed = false;
-  framework::LB_KOD(static_cast<int>(index.as_number()), before, list.pairs, changed);
-  return before;
-}
 
 }  // namespace
 

@@ -109,6 +109,10 @@ struct TablaTerv {
   std::vector<Sor> sorok;
 };
 
+//! The key of row `sorsz` of table `kod` in tag `tabltet` (and its terms' prefix in `tabltet1`):
+//! the code and the number in four digits.
+std::string tabla_sor_kulcs(std::string_view kod, int sorsz);
+
 //! Reads the design of table `kod` from the company's tables, opened in its own name.
 TablaTerv tabla_terv(std::string_view kod);
 
@@ -146,6 +150,25 @@ TablaIdoszak tabla_ev(int ev);
 
 //! Whether the quarterly layout is offered for business year `ev` (balance day "1231").
 bool negyedeves_valaszthato(int ev);
+
+// ---- The screens ------------------------------------------------------------------------------
+
+//! "6 - Táblázat nyomtatása": the designed tables to choose one to print ("Nincs saját
+//! tervezásű táblázata." without any); Enter removes its dangling terms and prints it, F8 opens
+//! its row editor.
+void TABLANY();
+//! The period and layout of table `kod` asked, its closing answer and typed values, and the
+//! table in the viewer. Esc in the period, the year or the layout prints nothing.
+void TABLANYOMT(std::string_view kod);
+//! Asks the values of the item rows without account terms, one per column (step 2).
+void tabla_ertekek(const TablaTerv& t, TablaValasz& a);
+//! `TABLA1` and `TABLA2`: the report tables of the answers filled and shown; a loop's
+//! message instead (rule 8).
+void TABLA_LISTA(const TablaValasz& a);
+//! The printed design of table `kod` ("TBLATERV", always in Hungarian) in the viewer.
+void TBLATERVNYOMT(std::string_view kod);
+//! "-tól -ig" for a date-range table (`IDOSZAK` 1), else "xxxx. év".
+std::string idoszak_szoveg(int idoszak);
 
 //! The twelve months of a period from `tol` (yyyymmdd) as "yyyy.mm".
 std::vector<std::string> tabla_honapok(std::string_view tol);

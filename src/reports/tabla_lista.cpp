@@ -31,11 +31,6 @@ std::string text(WorkArea& a, std::string_view name) { return a.get(name).as_tex
 int whole(WorkArea& a, std::string_view name) { return static_cast<int>(a.get(name).as_number()); }
 std::string szam4(int n) { return rt::core::padl(std::to_string(n), 4); }
 
-std::string strzero4(int n) {
-  std::string s = std::to_string(n);
-  return std::string(s.size() < 4 ? 4 - s.size() : 0, '0') + s;
-}
-
 //! The value cells of a row: C, or C to N, or C to F.
 void ertek_cellak(TablaElrendezes e, const std::vector<double>& ertek) {
   if (e == TablaElrendezes::negyedeves) {
@@ -51,6 +46,11 @@ void ertek_cellak(TablaElrendezes e, const std::vector<double>& ertek) {
 }
 
 }  // namespace
+
+std::string tabla_sor_kulcs(std::string_view kod, int sorsz) {
+  const std::string n = std::to_string(sorsz);
+  return std::string(kod) + std::string(n.size() < 4 ? 4 - n.size() : 0, '0') + n;
+}
 
 TablaTerv tabla_terv(std::string_view kod) {
   framework::OwnerScope tables("TABLA.TERV");
@@ -77,7 +77,7 @@ TablaTerv tabla_terv(std::string_view kod) {
     s.sorsz = whole(sorok, "SORSZ");
     s.nev = rt::core::rtrim(text(sorok, "NEV"));
     s.jellemzo = whole(sorok, "JELLEMZO");
-    const std::string own = key + strzero4(s.sorsz);
+    const std::string own = tabla_sor_kulcs(key, s.sorsz);
     tag_index.seek(own, false, true);
     for (; !tagok.eof() && tag_index.current_key().compare(0, own.size(), own) == 0; tagok.skip()) {
       const int sor = whole(tagok, "SOR");

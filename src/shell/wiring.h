@@ -18,6 +18,8 @@
 #include "posting/entry_points.h"
 #include "reports/entry_points.h"
 #include "reports/hpjel.h"
+#include "reports/tabla.h"
+#include "reports/tablterv.h"
 #include "shell/entry_points.h"
 #include "shell/menu.h"
 #include "shell/mentolt.h"
@@ -55,6 +57,8 @@ inline void install_all_entry_points() {
   INDULOMERLEG.install(&closing::INDULOMERLEG);
   RENDBERAK.install(&currency::RENDBERAK);
   HPJELENTES.install(&reports::HPJELENTES);
+  TABLANY.install(&reports::TABLANY);
+  TABLATERV.install(&reports::TABLATERV);
   // The invoice import is called from the journal browse, below the currency subsystem.
   posting::SZLAIMP.install(&currency::SZLAIMP);
   // The year end calls the backup dialog from below the shell.
