@@ -152,5 +152,67 @@ TEST_F(TablaMenuTest, TheListsMenuPrintsAStoredTableWithTheValuesOfTheLines) {
   EXPECT_TRUE(shows(n, "1,750.00")) << dump(n);
 }
 
+TEST_F(TablaMenuTest, F10OfTheYearListPrintsAYearlyTableByMonthsWithTypedValues) {
+  add_rows("tablfej", {{{"KOD", "01"}, {"NEV", "Havi vevők"}, {"IDOSZAK", "2"}}});
+  add_rows("tabltet", {{{"KOD", "01"}, {"SORSZ", "10"}, {"NEV", "Vevők"}, {"JELLEMZO", "1"}},
+                       {{"KOD", "01"}, {"SORSZ", "20"}, {"NEV", "Kézi"}, {"JELLEMZO", "1"}}});
+  add_rows("tabltet1", {{{"KOD", "01"}, {"SORSZ", "10"}, {"SZAMLA", "31"}, {"ERTEK", "1"}}});
+  open_company("KVK");
+  type("7");
+  keys({K_ENTER, rt::term::K_F10});  // the year list, its tables
+  keys({K_ENTER});                   // the table
+  type("2025");
+  keys({K_ENTER});  // the year
+  keys({K_ENTER});  // "Havi bontásban"
+  for (int month = 1; month <= 12; ++month) {
+    type(std::to_string(month));
+    keys({K_ENTER});
+  }
+  keys({K_ESC});  // the viewer
+  keys({K_ESC});  // the print list
+  keys({K_ESC});  // the year list
+  keys({K_ESC});  // the company menu
+  leave();
+  EXPECT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_LT(first_wait_showing("Nincs főkönyvi számla rendelve a sorhoz. Érték rögzítés."), wait_count());
+  EXPECT_LT(first_wait_showing("Hónap : 2025.12"), wait_count());
+  // The viewer: the months as headings ("2025." over "01" in the narrow columns), January's
+  // debit of 311 and the twelve typed values.
+  const std::size_t n = first_wait_showing("Megnevezés       01    02");
+  ASSERT_LT(n, wait_count());
+  EXPECT_TRUE(shows(n, "Havi vevők")) << dump(n);
+  EXPECT_TRUE(shows(n, "1.  Vevők") || shows(n, "1. │Vevők")) << dump(n);
+  EXPECT_TRUE(shows(n, "│1,000│ 0.00│")) << dump(n);
+  EXPECT_TRUE(shows(n, "│ 1.00│ 2.00│")) << dump(n);
+  EXPECT_TRUE(shows(n, "│12.00")) << dump(n);
+}
+
+TEST_F(TablaMenuTest, WithoutRight13TheDesignerOnlyShows) {
+  std::string rights(30, '1');
+  rights[12] = '2';
+  log_in_without_window(rights);
+  stored_table();
+  open_company("KVK");
+  type("4");
+  keys({K_ENTER});
+  type("8");
+  keys({K_ENTER});
+  keys({K_INS, rt::term::K_DEL, rt::term::K_F3});  // nothing
+  keys({K_ENTER});                                 // the row editor, for viewing
+  keys({K_INS, rt::term::K_DEL});                  // nothing
+  keys({K_ESC});                                   // the row editor
+  keys({K_ESC});                                   // the designer
+  leave_all();
+  EXPECT_EQ(run(), 0) << read("hiba.log");
+  const std::size_t n = first_wait_showing("Táblázat tervezése - Eredménykimutatás");
+  ASSERT_LT(n, wait_count());
+  EXPECT_TRUE(shows(n, "[Összegzett táblázat sorok]") || shows(n, "Belföldi") || shows(n, "31")) << dump(n);
+  EXPECT_FALSE(ever_showed("[Új táblázat(Ins)]"));
+  EXPECT_FALSE(ever_showed("[Új sor(Ins)]"));
+  EXPECT_TRUE(ever_showed("[Kiválasztás(Enter)]"));
+  EXPECT_EQ(live("tabltet", {"SORSZ"}), (std::vector<std::string>{"10", "20", "30"}));
+  EXPECT_EQ(live("tabltet1", {"SORSZ"}).size(), 4u);
+}
+
 }  // namespace
 }  // namespace shell::testing
