@@ -315,6 +315,34 @@ void sor_panel(const std::string& kod, WorkArea& sor) {
   }
 }
 
+//! The standard accounts the database check makes inactive (`EREDETI` "491", "492", "493" and
+//! the account "59") are active while the designer is open, so that the account picker offers
+//! them to a term, and inactive again on every way out. Each write holds its record's lock only.
+class AktivNormalSzamlak {
+ public:
+  AktivNormalSzamlak() { jelol(" "); }
+  ~AktivNormalSzamlak() { jelol("T"); }
+  AktivNormalSzamlak(const AktivNormalSzamlak&) = delete;
+  AktivNormalSzamlak& operator=(const AktivNormalSzamlak&) = delete;
+
+ private:
+  static void jelol(const char* torles) {
+    framework::OwnerScope tables("TABLATERV.SZAMLA");
+    WorkArea& szamla = tables.open("szamla", framework::data_state().PATH1, "TTV_SZAMLA");
+    framework::KeepSelection keep;
+    rt::dbf::workspace().select(szamla.number());
+    for (szamla.go_top(); !szamla.eof(); szamla.skip()) {
+      if (szamla.deleted()) continue;
+      const std::string eredeti = rt::core::alltrim(szamla.get("EREDETI").as_text());
+      if (eredeti != "491" && eredeti != "492" && eredeti != "493" && kod_of(szamla) != "59") continue;
+      framework::REC_LOCK();
+      szamla.put("TORLES", Value(std::string(torles)));
+      szamla.commit();
+      szamla.unlock();
+    }
+  }
+};
+
 }  // namespace
 
 void TABLATERV_SOROK(std::string_view kod_view) {
@@ -397,6 +425,7 @@ void TABLATERV() {
                                   .inner = framework::WindowSpec{.top = 1, .left = 1, .height = 40, .width = 96,
                                                                  .frame = "NEM", .save_bottom_rows = false},
                                   .rule_up = 0});
+  const AktivNormalSzamlak aktiv;
   WorkArea& fej = screen.area();
   framework::area_index(fej).set_order("tablfej");
   fej.go_top();

@@ -4,6 +4,7 @@
 // lines give; without right 13 the designer only shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -104,7 +105,10 @@ TEST_F(TablaMenuTest, TheDesignerMakesATableWithAnItemAndASumRowCopiesAndDeletes
   keys({K_INS});             // its account
   type("311");
   keys({K_ENTER, K_ENTER});  // the account, "T forgalom"
-  keys({K_ESC});             // the account panel
+  keys({K_INS});             // a standard account the database check keeps inactive
+  type("491");
+  keys({K_ENTER, K_ENTER});
+  keys({K_ESC});  // the account panel
   keys({K_INS});             // a sum row: 20 proposed
   keys({K_ENTER});
   type("Összesen");
@@ -124,7 +128,10 @@ TEST_F(TablaMenuTest, TheDesignerMakesATableWithAnItemAndASumRowCopiesAndDeletes
   EXPECT_EQ(live("tabltet", {"KOD", "SORSZ", "NEV", "JELLEMZO"}),
             (std::vector<std::string>{"01 10 Vevők 1", "01 20 Összesen 2"}));
   EXPECT_EQ(live("tabltet1", {"KOD", "SORSZ", "SOR", "SZAMLA", "ERTEK", "MUVELET"}),
-            (std::vector<std::string>{"01 10 0 311 1 0", "01 20 10  0 1"}));
+            (std::vector<std::string>{"01 10 0 311 1 0", "01 10 0 491 1 0", "01 20 10  0 1"}));
+  const std::vector<std::string> szamla = live("szamla", {"KOD", "TORLES"});
+  for (const char* standard : {"491 T", "492 T", "493 T", "59 T"})
+    EXPECT_NE(std::find(szamla.begin(), szamla.end(), standard), szamla.end()) << standard << " inactive again";
   EXPECT_TRUE(ever_showed("Eredménykimutatás - másolat")) << "the copy stood in the list before its deletion";
   const std::size_t panel = first_wait_showing("[Összegzett táblázat sorok]");
   ASSERT_LT(panel, wait_count());
