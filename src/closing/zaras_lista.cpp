@@ -30,6 +30,7 @@
 #include "posting/konyvel_kontir.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
+#include "reports/tabla.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/literal.h"
@@ -601,8 +602,10 @@ void NYITZAR() {
     opening_analytics();
     return KeyOutcome::handled;
   });
-  // The users' own tables come with the table printing; until then the key does nothing.
-  runs.emplace_back(keys::K_F10, [](masterdata::MasterScreen&) { return KeyOutcome::handled; });
+  runs.emplace_back(keys::K_F10, [](masterdata::MasterScreen& m) {
+    reports::TABLANY();
+    return m.refresh();
+  });
 
   masterdata::MasterScreenSpec setup;
   setup.area = &evek;

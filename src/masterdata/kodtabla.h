@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/kodbe.h"
 #include "framework/getsys.h"
+#include "framework/kodbe.h"
 #include "runtime/core/value.h"
 
 namespace masterdata {
@@ -48,16 +48,17 @@ std::string code_table_key(std::string_view table);
 framework::PickedCode KODKIV(std::string_view table, int top, int bottom, std::string_view alignment,
                              std::string_view preset = {});
 
-//! A drop-down list of a shipped code table as a form field over `index`.
+//! A drop-down list of a shipped code table as a form field: the field holds the chosen
+//! row's index, `chosen_code` turns it back into the code.
 struct CodeList {
   std::vector<std::string> names;
   std::vector<framework::CodePair> pairs;
   rt::core::Value index;
 };
-//! Adds the list of code table `table` at (row, col), standing on `current`.
+//! Adds the list of code table `table` at (row, col) of `form`, standing on `current`.
 void add_code_list(framework::Form& form, CodeList& list, std::string_view table, const std::string& current, int row,
                    int col);
-//! The code the list stands on at `index`; `before` when it stands on none.
+//! The code of the row `index` chose; `before` when it chose none.
 std::string chosen_code(const CodeList& list, const rt::core::Value& index, std::string before);
 
 }  // namespace masterdata

@@ -289,6 +289,17 @@ ScreenAction manual_action(std::string chapter, std::string text, int level) {
           }};
 }
 
+bool torzs_kod(rt::widgets::Get& g, const std::function<bool(std::string&)>& check) {
+  std::string kod = g.buffer_value().as_text();
+  const bool jo = check(kod);
+  if (kod != g.buffer_value().as_text()) {
+    g.var_put(rt::core::Value(kod));
+    g.update_buffer();
+    g.display(rt::term::screen());
+  }
+  return jo;
+}
+
 // ---- The frame of a screen ----------------------------------------------------------------------
 
 void draw_rule(int row) {

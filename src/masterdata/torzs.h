@@ -153,6 +153,10 @@ ScreenAction exit_action();
 //! bar writes it; level 200 keeps it off the bar (a hidden hot key).
 ScreenAction manual_action(std::string chapter, std::string text, int level = 0);
 
+//! Runs `check` over the code typed in `g`; a code the check changed (a picker's choice) is
+//! put back into the field and shown.
+bool torzs_kod(rt::widgets::Get& g, const std::function<bool(std::string&)>& check);
+
 // ---- The frame of a screen -------------------------------------------------------------------
 
 //! A rule of box-drawing lines across the current window's row `row`, inside its frame.

@@ -57,15 +57,4 @@ void run_array_list(ArrayList& l) {
                              }});
 }
 
-bool torzs_kod(rt::widgets::Get& g, const std::function<bool(std::string&)>& check) {
-  std::string kod = g.buffer_value().as_text();
-  const bool jo = check(kod);
-  if (kod != g.buffer_value().as_text()) {
-    g.var_put(Value(kod));
-    g.update_buffer();
-    g.display(rt::term::screen());
-  }
-  return jo;
-}
-
 }  // namespace posting

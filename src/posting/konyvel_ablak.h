@@ -17,6 +17,7 @@
 #include "framework/browse_helpers.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/torzs.h"
 
 namespace rt::widgets {
 class Browse;
@@ -52,8 +53,7 @@ struct ArrayList {
 
 void run_array_list(ArrayList& l);
 
-//! Runs `check` over the code typed in `g`; a code the check changed (a
-//! picker's choice) is put back into the field and shown.
-bool torzs_kod(rt::widgets::Get& g, const std::function<bool(std::string&)>& check);
+//! The master-data code field's check, shared with the other screens (masterdata/torzs.h).
+using masterdata::torzs_kod;
 
 }  // namespace posting

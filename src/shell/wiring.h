@@ -26,6 +26,8 @@
 #include "posting/entry_points.h"
 #include "reports/entry_points.h"
 #include "reports/hpjel.h"
+#include "reports/tabla.h"
+#include "reports/tablterv.h"
 #include "shell/entry_points.h"
 #include "shell/menu.h"
 #include "shell/mentolt.h"
@@ -66,6 +68,8 @@ inline void install_all_entry_points() {
   INDULOMERLEG.install(&closing::INDULOMERLEG);
   RENDBERAK.install(&currency::RENDBERAK);
   HPJELENTES.install(&reports::HPJELENTES);
+  TABLANY.install(&reports::TABLANY);
+  TABLATERV.install(&reports::TABLATERV);
   // The invoice import is called from the journal browse, below the currency subsystem.
   posting::SZLAIMP.install(&currency::SZLAIMP);
   // The check lists and the export of the tax authority, and the invoice book, likewise.

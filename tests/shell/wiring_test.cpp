@@ -22,8 +22,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     {"FOK_NAPLO", "journal and filter queries"},
     {"SZUROLIST", "journal and filter queries"},
     {"VSZLISTA", "customer and supplier invoice lists"},
-    {"TABLANY", "table design and printing"},
-    {"TABLATERV", "table design and printing"},
     {"HIDOL", "overdue receivables and debts"},
 };
 

@@ -17,6 +17,7 @@ Options parse(const std::vector<std::string>& args, std::size_t from) {
     if (name == "t") o.debit.push_back(value);
     else if (name == "k") o.credit.push_back(value);
     if (name == "tema") o.tema.push_back(value);
+    if (name == "value") o.value.push_back(value);
     if (name != "t" && name != "k") o.single[name] = value;
   }
   return o;

@@ -26,6 +26,7 @@ struct Options {
   std::map<std::string, std::string> single;
   std::vector<std::string> debit, credit;
   std::vector<std::string> tema;  //!< every --tema in order (the last also in `single`)
+  std::vector<std::string> value;  //!< every --value in order (the last also in `single`)
 
   //! The value of option `name`, `fallback` when it was not given.
   std::string get(const std::string& name, const std::string& fallback = {}) const {

@@ -32,6 +32,7 @@
 #include "reports/hpjel.h"
 #include "reports/list_run.h"
 #include "reports/szlalist.h"
+#include "reports/tabla.h"
 #include "posting/szlakereso.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
@@ -250,6 +251,80 @@ currency::DevListaAnswers devlista_of(const Options& o) {
   return a;
 }
 
+//! The design of --table, refused when unknown or when its sums loop.
+reports::TablaTerv design_of(const Options& o) {
+  const std::string kod = rt::core::utf8_to_cp852(o.get("table"));
+  if (kod.empty()) throw UsageError("the designed tables need --table KOD");
+  reports::TablaTerv t = reports::tabla_terv(kod);
+  if (t.nev.empty() && t.sorok.empty()) throw Refused("Nincs ilyen táblázat: " + o.get("table"));
+  return t;
+}
+
+//! The print dialogue's answers of a designed table: the period by the table's kind, the
+//! layout, the closing answer and the typed values ("SORSZ=AMOUNT", by months
+//! "SORSZ@yyyymm=AMOUNT").
+reports::TablaValasz tabla_of(const Options& o, const reports::TablaTerv& t) {
+  const std::string loop = reports::tabla_korbe(t);
+  if (!loop.empty()) throw Refused(rt::core::cp852_to_utf8(loop));
+  reports::TablaValasz a;
+  a.kod = t.kod;
+  if (t.idoszak == 1) {
+    if (!o.get("year").empty() || !o.get("layout").empty()) throw UsageError("a date-range table takes --from and --to");
+    a.idoszak.tol = date_option(o, "from");
+    a.idoszak.ig = date_option(o, "to");
+    if (a.idoszak.ig < a.idoszak.tol) throw UsageError("--to is before --from");
+    const std::string basis = o.get("basis", "konyveles");
+    if (basis != "konyveles" && basis != "kelte") throw UsageError("--basis is konyveles or kelte");
+    a.idoszak.kelte = basis == "kelte";
+  } else {
+    if (!o.get("from").empty() || !o.get("to").empty() || !o.get("basis").empty())
+      throw UsageError("a yearly table takes --year and --layout");
+    const int year = whole(o, "year", 0, 1900, 2999);
+    if (year == 0) throw UsageError("a yearly table takes --year YYYY");
+    a.idoszak = reports::tabla_ev(year);
+    const int layout = whole(o, "layout", 1, 1, 3);
+    a.elrendezes = layout == 2   ? reports::TablaElrendezes::havi
+                   : layout == 3 ? reports::TablaElrendezes::negyedeves
+                                 : reports::TablaElrendezes::egy_oszlop;
+    if (layout == 3 && !reports::negyedeves_valaszthato(year))
+      throw Refused("A negyedéves bontás csak 1231-es mérlegfordulónappal választható.");
+  }
+  a.idoszak.zaro = yes(o, "closing", false);
+  const bool by_months = a.elrendezes != reports::TablaElrendezes::egy_oszlop;
+  const std::vector<std::string> honapok = reports::tabla_honapok(a.idoszak.tol);
+  for (const std::string& given : o.value) {
+    const std::size_t eq = given.find('=');
+    const std::size_t at = given.find('@');
+    const std::string bad = "--value is SORSZ=AMOUNT, by months SORSZ@yyyymm=AMOUNT";
+    if (eq == std::string::npos || (at != std::string::npos) != by_months || (at != std::string::npos && at > eq))
+      throw UsageError(bad);
+    int sorsz = 0;
+    double amount = 0;
+    try {
+      std::size_t used = 0;
+      sorsz = std::stoi(given.substr(0, std::min(at, eq)), &used);
+      if (used != std::min(at, eq)) throw UsageError(bad);
+      const std::string number = given.substr(eq + 1);
+      amount = std::stod(number, &used);
+      if (used != number.size()) throw UsageError(bad);
+    } catch (const std::logic_error&) {
+      throw UsageError(bad);
+    }
+    std::vector<double>& values = a.ertekek[sorsz];
+    values.resize(by_months ? 12 : 1, 0.0);
+    if (!by_months) {
+      values[0] = amount;
+      continue;
+    }
+    std::string month = given.substr(at + 1, eq - at - 1);
+    if (month.size() == 6) month.insert(4, ".");
+    const auto it = std::find(honapok.begin(), honapok.end(), month);
+    if (it == honapok.end()) throw UsageError("--value names a month outside the year: " + given);
+    values[static_cast<std::size_t>(it - honapok.begin())] = amount;
+  }
+  return a;
+}
+
 List list_of(const std::string& name, const Options& o) {
   if (name == "fifo11" || name == "fifo12") {
     const int which = name == "fifo11" ? 1 : 2;
@@ -259,6 +334,14 @@ List list_of(const std::string& name, const Options& o) {
   if (name == "fifo2") return {"FIFO2", [a = devlista_of(o)] { return currency::fifoarf2_rows(a), std::string(); }};
   if (name == "nyilvarl") return {"NYILVARL", [a = devlista_of(o)] { return currency::nyilvar_rows(a), std::string(); }};
   if (name == "atlagarl") return {"ATLAGARL", [a = devlista_of(o)] { return currency::atlagar_rows(a), std::string(); }};
+  if (name == "tabla") {
+    const reports::TablaValasz a = tabla_of(o, design_of(o));
+    return {reports::tabla_report(a.elrendezes), [a] { return reports::tabla_rows(a); }, true};
+  }
+  if (name == "tblaterv") {
+    const std::string kod = design_of(o).kod;
+    return {reports::kTblaterv, [kod] { return reports::tblaterv_rows(kod), std::string(); }};
+  }
   if (name == "fkarton") {
     const ledger::KartonAnswers a = card_of(o, true);
     return {"FKARTON", [a] { return ledger::fkarton_rows(a); }};
@@ -349,7 +432,8 @@ List list_of(const std::string& name, const Options& o) {
   }
   throw UsageError(
       "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult, "
-      "temafok, dupla, szlanelk, szlakony, hpjel, szlalist, nyitoan, fifo11, fifo12, fifo2, nyilvarl or atlagarl");
+      "temafok, dupla, szlanelk, szlakony, hpjel, szlalist, nyitoan, fifo11, fifo12, fifo2, nyilvarl, atlagarl, "
+      "tabla or tblaterv");
 }
 
 //! The open report tables as CSV on standard output (rule 1).
@@ -419,7 +503,8 @@ int report(const std::vector<std::string>& given) {
   if (args.size() < 2) throw UsageError("report CO LIST [answers] [--rtf FILE [--times]]");
   HeadlessStation station = station_on(args[0]);
   const Options o = parse(args, 2);
-  const int language = whole(o, "lang", 0, 0, 2);
+  // The printed design is always in Hungarian.
+  const int language = args[1] == "tblaterv" ? 0 : whole(o, "lang", 0, 0, 2);
   const List list = list_of(args[1], o);
   if (!list.ends.empty()) {
     std::cerr << rt::core::cp852_to_utf8(list.ends) << '\n';

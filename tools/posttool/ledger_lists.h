@@ -8,6 +8,10 @@
 //   posttool report CO hpjel --accounts CODE,... --from yyyymmdd --to yyyymmdd [--lang 0|1|2]
 //   posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]
 //                   [--side B|E|O] [--lang 0|1|2]
+//   posttool report CO tabla --table KOD (--from yyyymmdd --to yyyymmdd [--basis konyveles|kelte]
+//                   | --year YYYY [--layout 1|2|3]) [--closing I|N] [--value SORSZ=AMOUNT
+//                   | SORSZ@yyyymm=AMOUNT ...] [--lang 0|1|2]
+//   posttool report CO tblaterv --table KOD
 //   posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd
 //   posttool report CO tematet|temakiv|temaresult|temafok --tema CODE[,CODE...] --from yyyymmdd
 //                   --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]
