@@ -79,9 +79,9 @@ class HledgerCrosscheckTest : public LedgerToolTest {
     EXPECT_GE(lines.size(), 3u);
     for (std::size_t i = 3; i < lines.size(); ++i) {
       const auto f = csv_fields(lines[i]);
-      EXPECT_EQ(f.size(), 19u) << lines[i];
-      if (f.size() != 19) continue;
-      rows.push_back({f[0], f[1], std::stoi(f[2]), std::vector<std::string>(f.begin() + 4, f.end())});
+      EXPECT_EQ(f.size(), 20u) << lines[i];
+      if (f.size() != 20) continue;
+      rows.push_back({f[0], f[1], std::stoi(f[2]), std::vector<std::string>(f.begin() + 4, f.begin() + 19)});
     }
     return rows;
   }
