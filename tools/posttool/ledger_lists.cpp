@@ -203,7 +203,7 @@ currency::DevListaAnswers devlista_of(const Options& o) {
   return a;
 }
 
-//! The general journal (rule 8): --journal a journal code, or X for every journal (the
+//! The general journal (rule 9): --journal a journal code, or X for every journal (the
 //! technical journal's code, as the picker gives it).
 List journal_list_of(const Options& o) {
   ledger::JournalListAnswers a;
@@ -215,7 +215,7 @@ List journal_list_of(const Options& o) {
   return {ledger::fnaplo_report_id(a.naplo), [a] { return ledger::fnaplo_rows(a); }, true};
 }
 
-//! The filter list (rule 8): --filter the code, --columns the letters, stored first as the
+//! The filter list (rule 9): --filter the code, --columns the letters, stored first as the
 //! column dialogue stores them; without it the filter's stored columns.
 List filter_list_of(const Options& o) {
   ledger::FilterListAnswers a;

@@ -43,7 +43,7 @@
 //           date; "--tags" adds the tags "partner:" (upper case), "ref:" and "kind:" (the
 //           journal kind), each when set, so the tools can pivot on them. Without them the
 //           file is as before.
-//   Rule 8: fnaplo renumbers the journal and lists it as the general journal does (X: every
+//   Rule 9: fnaplo renumbers the journal and lists it as the general journal does (X: every
 //           journal); szurolst stores --columns in the filter first, as the column dialogue
 //           does, and lists by the stored columns without it. Their ending messages ("Üres
 //           állomány.", "Üres főkönyvi napló", "Üres lista.") go to standard error, exit 0.
