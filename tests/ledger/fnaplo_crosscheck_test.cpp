@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ledger_tool_fixture.h"
+#include "generated_books_fixture.h"
 
 namespace ledger::testing {
 namespace {
@@ -30,18 +30,8 @@ struct FnaploPostings {
 
 long long fnaplo_cents(const std::string& text) { return std::llround(std::stod(text) * 100); }
 
-class FnaploCrosscheckTest : public LedgerToolTest {
+class FnaploCrosscheckTest : public GeneratedBooksTest {
  protected:
-  void SetUp() override {
-    std::string out;
-    if (!shell("hledger --version", out)) GTEST_SKIP() << "hledger is not installed (scripts/install-deps.sh)";
-    ToolRun r = posttool("gen " + co() + " --lines 7000 --accounts 120 --seed 11");
-    ASSERT_EQ(r.code, 0) << errors();
-    journal_ = (dir() / "books.journal").string();
-    r = posttool("export " + co() + " --journal-file " + journal_);
-    ASSERT_EQ(r.code, 0) << errors();
-  }
-
   //! The journal's rows as CSV fields (the three list lines left out).
   std::vector<std::vector<std::string>> journal_rows(const std::string& journal) {
     const ToolRun r = posttool("report " + co() + " fnaplo --journal " + journal + " --from " + kFnaploFrom + " --to " +
@@ -52,8 +42,6 @@ class FnaploCrosscheckTest : public LedgerToolTest {
     for (std::size_t i = 3; i < lines.size(); ++i) rows.push_back(csv_fields(lines[i]));
     return rows;
   }
-
-  std::string journal_;
 };
 
 TEST_F(FnaploCrosscheckTest, EveryEntryOfTheMonthIsHledgersTransactionOfItsId) {
