@@ -10,6 +10,7 @@
 #include "framework/errorsys.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "ledger/ledger_rules.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
 #include "runtime/core/codepage.h"
@@ -306,32 +307,6 @@ std::string utkoztet_rows(const CheckAnswers& answers) {
 
 // ---- Dialogues ------------------------------------------------------------------------------------
 
-namespace {
-
-//! "Időszak :" at row 4, column 2 and the period at column 13, without business-year checks.
-bool ask_check_period(CheckAnswers& answers) {
-  rt::term::screen().say(4, 2, "Időszak :"_852);
-  return services::IDOINT(answers.from, answers.to, 4, 13, 0, 0);
-}
-
-//! The list over the filled tables: its rows made under the waiting note, then the viewer.
-template <class Rows>
-void run_check_list(std::string_view list, std::string_view report, const CheckAnswers& answers, Rows rows) {
-  reports::ListRun run(list, report, reports::ListRun::Begin::kTablesOnly);
-  std::string refusal;
-  {
-    const framework::BusyNote busy;
-    refusal = rows(answers);
-  }
-  if (!refusal.empty()) {
-    framework::W_UZENET(refusal);
-    return;
-  }
-  run.show();
-}
-
-}  // namespace
-
 void HIVATELL() {
   framework::TraceFrame frame("HIVATELL");
   framework::ScopedWindow window(framework::WindowSpec{});
@@ -342,8 +317,8 @@ void HIVATELL() {
     return;
   }
   CheckAnswers answers;
-  if (!ask_check_period(answers)) return;
-  run_check_list("HIVATELL", "HIVELL", answers, hivell_rows);
+  if (!ask_period(answers.from, answers.to, false)) return;
+  run_list_or_message("HIVATELL", "HIVELL", [&] { return hivell_rows(answers); });
 }
 
 void UTKOZTET() {
@@ -360,8 +335,8 @@ void UTKOZTET() {
   framework::W_UZENET(near_bottom, "Ellenőrző lista -> egy céget milyen vevő illetve szállító számlákra könyveltek."_852);
   if (framework::W_KERDES(near_bottom, "Indítja?"_852, "IN") != framework::MenuKey("I")) return;
   CheckAnswers answers;
-  if (!ask_check_period(answers)) return;
-  run_check_list("UTKOZTET", "UTKOZTET", answers, utkoztet_rows);
+  if (!ask_period(answers.from, answers.to, false)) return;
+  run_list_or_message("UTKOZTET", "UTKOZTET", [&] { return utkoztet_rows(answers); });
 }
 
 }  // namespace ledger

@@ -8,6 +8,7 @@
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "framework/procedfok_menu.h"
+#include "reports/list_run.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/workarea.h"
@@ -95,9 +96,23 @@ void MissingDates::show_memo() const {
   framework::MEMO(memo);
 }
 
-bool ask_period(std::string& from, std::string& to) {
+bool ask_period(std::string& from, std::string& to, bool year_checks) {
   rt::term::screen().say(4, 2, "Időszak :"_852);
-  return services::IDOINT(from, to, 4, 13, 1, 0);
+  return services::IDOINT(from, to, 4, 13, year_checks ? 1 : 0, 0);
+}
+
+void run_list_or_message(std::string_view list, std::string_view report, const std::function<std::string()>& rows) {
+  reports::ListRun run(list, report, reports::ListRun::Begin::kTablesOnly);
+  std::string message;
+  {
+    const framework::BusyNote busy;
+    message = rows();
+  }
+  if (!message.empty()) {
+    framework::W_UZENET(message);
+    return;
+  }
+  run.show();
 }
 
 std::string basis_text(DateBasis basis) {

@@ -112,8 +112,15 @@ class MissingDates {
 // ---- Dialogue steps the forint lists share ---------------------------------------------------
 
 //! "Időszak :" at row 4, column 2 and the period at row 4, column 13, in the mode of the
-//! ledger lists (inside one business year unless it is open; any first day). False on Esc.
-bool ask_period(std::string& from, std::string& to);
+//! ledger lists (inside one business year unless it is open; any first day), or with
+//! `year_checks` false in the mode of the lists of whole entries (any period up to today).
+//! False on Esc.
+bool ask_period(std::string& from, std::string& to, bool year_checks = true);
+
+//! A list whose middle stage may end it: the report tables of `report` made, `rows` run under
+//! the waiting note, then its message (the list ends without output) or, when it gives "", the
+//! viewer.
+void run_list_or_message(std::string_view list, std::string_view report, const std::function<std::string()>& rows);
 
 //! The date basis: asked ("Időszakvizsgálat alapja:") only when every code begins with "466",
 //! "467" or "9", else the posting date; Esc gives the posting date. Row 5 shows

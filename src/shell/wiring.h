@@ -20,7 +20,9 @@
 #include "ledger/fkartondev.h"
 #include "ledger/fkivonat.h"
 #include "ledger/fkivonatdev.h"
+#include "ledger/fnaplo.h"
 #include "ledger/kontroll.h"
+#include "ledger/szurolista.h"
 #include "ledger/temakigy.h"
 #include "masterdata/entry_points.h"
 #include "posting/entry_points.h"
@@ -60,6 +62,8 @@ inline void install_all_entry_points() {
   FKIV_DEV.install(&ledger::FKIV_DEV);
   HIVATELL.install(&ledger::HIVATELL);
   UTKOZTET.install(&ledger::UTKOZTET);
+  FOK_NAPLO.install(&ledger::FOK_NAPLO);
+  SZUROLIST.install(&ledger::SZUROLIST);
   TEMAKIGY1.install(&ledger::TEMAKIGY1);
   TEMAKIGY2.install(&ledger::TEMAKIGY2);
   TEMAFOK.install(&ledger::TEMAFOK);

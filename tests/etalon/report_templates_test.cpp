@@ -48,6 +48,11 @@ std::vector<int> widths(const std::string& meret) {
   return out;
 }
 
+//! Layouts wider than the viewer's 95 columns, which scroll with their frozen columns.
+const std::set<std::string> kScrolling = {"FNAPLOX"};
+//! Layouts whose columns the list makes at run time from the user's choice.
+const std::set<std::string> kColumnsMadeAtRunTime = {"SZUROLST"};
+
 TEST(ReportTemplates, EveryColumnHasItsCaptionAndEveryCaptionItsHungarianText) {
   const auto layouts = rows_of("tablafej", {"TABLA", "TIPUS", "HOSSZ", "TIZEDES", "MERET", "FEJSOR1A", "FEJSOR1B",
                                             "FEJSOR1C", "FEJSOR1D", "FEJSOR1E"});
@@ -73,15 +78,22 @@ TEST(ReportTemplates, EveryColumnHasItsCaptionAndEveryCaptionItsHungarianText) {
     const std::string& code = l.at("TABLA");
     SCOPED_TRACE(code);
     const std::vector<int> w = widths(l.at("MERET"));
+    EXPECT_TRUE(cells[code].count("XX")) << "no title";
+    EXPECT_TRUE(cells[code].count("NY")) << "no print title";
+    // A list that makes its columns at run time ships its titles alone.
+    if (kColumnsMadeAtRunTime.count(code)) {
+      EXPECT_TRUE(w.empty());
+      continue;
+    }
     ASSERT_FALSE(w.empty());
     EXPECT_GE(l.at("TIPUS").size(), w.size());
     EXPECT_GE(l.at("HOSSZ").size(), 3 * w.size());
     EXPECT_GE(l.at("TIZEDES").size(), w.size());
     int total = static_cast<int>(w.size()) - 1;  // the separators
     for (int x : w) total += x;
-    EXPECT_LE(total, 95);
-    EXPECT_TRUE(cells[code].count("XX")) << "no title";
-    EXPECT_TRUE(cells[code].count("NY")) << "no print title";
+    if (!kScrolling.count(code)) {
+      EXPECT_LE(total, 95);
+    }
     for (std::size_t i = 0; i < w.size(); ++i)
       EXPECT_TRUE(cells[code].count(std::string("2") + static_cast<char>('A' + i))) << "column " << i + 1;
     // Span groups cover the columns from the first one on, in order, without a gap.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ledger/ledger_rules.h"
-#include "ledger_tool_fixture.h"
+#include "generated_books_fixture.h"
 
 namespace ledger::testing {
 namespace {
@@ -43,18 +43,11 @@ struct ReportRow {
   std::string text(char column) const { return cells.at(static_cast<std::size_t>(column - 'A')); }
 };
 
-class HledgerCrosscheckTest : public LedgerToolTest {
+class HledgerCrosscheckTest : public GeneratedBooksTest {
  protected:
   void SetUp() override {
-    std::string out;
-    if (!shell("hledger --version", out)) GTEST_SKIP() << "hledger is not installed (scripts/install-deps.sh)";
-    // About 2,000 entries over 2024 and 2025, on 120 accounts that take postings.
-    ToolRun r = posttool("gen " + co() + " --lines 7000 --accounts 120 --seed 11");
-    ASSERT_EQ(r.code, 0) << errors();
-    journal_ = (dir() / "books.journal").string();
-    r = posttool("export " + co() + " --journal-file " + journal_);
-    ASSERT_EQ(r.code, 0) << errors();
-    ASSERT_NE(errors().find("unbalanced 0,"), std::string::npos) << errors();
+    GeneratedBooksTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
 
     const auto add = [&](const std::string& args, auto into) {
       std::string text;
@@ -79,9 +72,9 @@ class HledgerCrosscheckTest : public LedgerToolTest {
     EXPECT_GE(lines.size(), 3u);
     for (std::size_t i = 3; i < lines.size(); ++i) {
       const auto f = csv_fields(lines[i]);
-      EXPECT_EQ(f.size(), 19u) << lines[i];
-      if (f.size() != 19) continue;
-      rows.push_back({f[0], f[1], std::stoi(f[2]), std::vector<std::string>(f.begin() + 4, f.end())});
+      EXPECT_EQ(f.size(), 20u) << lines[i];
+      if (f.size() != 20) continue;
+      rows.push_back({f[0], f[1], std::stoi(f[2]), std::vector<std::string>(f.begin() + 4, f.begin() + 19)});
     }
     return rows;
   }
@@ -91,7 +84,6 @@ class HledgerCrosscheckTest : public LedgerToolTest {
     return row.text('C') == "K" ? -row.number('D') : row.number('D');
   }
 
-  std::string journal_;
   std::map<std::string, Sums> sums_;  // by account
 };
 

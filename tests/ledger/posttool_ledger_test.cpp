@@ -78,8 +78,9 @@ TEST_F(PosttoolLedgerTest, ReportPrintsTheListLinesAndRowsAndDeletesItsTables) {
   };
   for (std::size_t i = 0; i < expected.size(); ++i) {
     std::vector<std::string> f = csv_fields(lines[3 + i]);
-    ASSERT_EQ(f.size(), 19u) << lines[3 + i];
-    EXPECT_EQ(std::vector<std::string>(f.begin() + 12, f.end()), std::vector<std::string>(7)) << "I to O are empty";
+    ASSERT_EQ(f.size(), 20u) << lines[3 + i];
+    EXPECT_EQ(std::vector<std::string>(f.begin() + 12, f.end()), std::vector<std::string>(8))
+        << "I to O and the frames are empty";
     f.resize(12);
     EXPECT_EQ(f, expected[i]);
   }

@@ -19,8 +19,6 @@ namespace {
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
     // What the company menu reaches.
-    {"FOK_NAPLO", "journal and filter queries"},
-    {"SZUROLIST", "journal and filter queries"},
     {"VSZLISTA", "customer and supplier invoice lists"},
     {"HIDOL", "overdue receivables and debts"},
 };

@@ -25,7 +25,9 @@
 #include "ledger/fkartondev.h"
 #include "ledger/fkivonat.h"
 #include "ledger/fkivonatdev.h"
+#include "ledger/fnaplo.h"
 #include "ledger/kontroll.h"
+#include "ledger/szurolista.h"
 #include "ledger/temakigy.h"
 #include "reports/fokrtf.h"
 #include "reports/foktablakez.h"
@@ -325,6 +327,41 @@ reports::TablaValasz tabla_of(const Options& o, const reports::TablaTerv& t) {
   return a;
 }
 
+//! The general journal (rule 11): --journal a journal code, or X for every journal (the
+//! technical journal's code, as the picker gives it).
+List journal_list_of(const Options& o) {
+  ledger::JournalListAnswers a;
+  a.naplo = rt::core::upper(rt::core::utf8_to_cp852(o.get("journal")));
+  if (a.naplo.empty()) throw UsageError("fnaplo needs --journal CODE|X");
+  if (a.naplo == "X") a.naplo = "X00";
+  const ledger::Period p = period_of(o);
+  a.from = p.from, a.to = p.to;
+  return {ledger::fnaplo_report_id(a.naplo), [a] { return ledger::fnaplo_rows(a); }, true};
+}
+
+//! The filter list (rule 11): --filter the code, --columns the letters, stored first as the
+//! column dialogue stores them; without it the filter's stored columns.
+List filter_list_of(const Options& o) {
+  ledger::FilterListAnswers a;
+  a.code = rt::core::utf8_to_cp852(o.get("filter"));
+  if (a.code.empty()) throw UsageError("szurolst needs --filter CODE");
+  const ledger::Period p = period_of(o);
+  a.from = p.from, a.to = p.to;
+  const ledger::FilterRow filter = ledger::filter_row(a.code);
+  if (!filter.found) throw Refused("no custom filter " + o.get("filter"));
+  const std::string given = o.get("columns");
+  a.columns = given.empty() ? filter.columns : ledger::valid_columns(given);
+  if (a.columns.empty()) throw Refused("no list columns: give --columns");
+  if (!given.empty()) ledger::store_columns(a.code, a.columns);
+  return {"SZUROLST", [a] {
+            const std::vector<std::string> ids = ledger::szurolist_entries(a);
+            if (ids.empty()) return ledger::empty_filter_list_message();
+            ledger::szurolist_rows(a, ids);
+            return std::string();
+          },
+          true};
+}
+
 List list_of(const std::string& name, const Options& o) {
   if (name == "fifo11" || name == "fifo12") {
     const int which = name == "fifo11" ? 1 : 2;
@@ -430,15 +467,17 @@ List list_of(const std::string& name, const Options& o) {
               return std::string();
             }};
   }
+  if (name == "fnaplo") return journal_list_of(o);
+  if (name == "szurolst") return filter_list_of(o);
   throw UsageError(
       "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult, "
       "temafok, dupla, szlanelk, szlakony, hpjel, szlalist, nyitoan, fifo11, fifo12, fifo2, nyilvarl, atlagarl, "
-      "tabla or tblaterv");
+      "tabla, tblaterv, fnaplo or szurolst");
 }
 
 //! The open report tables as CSV on standard output (rule 1).
 //! The rows of the open report tables, one CSV line each (rule 1).
-void print_rows() {
+void print_rows(bool borders = false) {
   WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
   framework::KeepSelection keep;
   rt::dbf::workspace().select(tabla.number());
@@ -448,6 +487,8 @@ void print_rows() {
     line = csv(tabla.get("SORAZ").as_text()) + ',' + csv(tabla.get("TIPUS").as_text()) + ',' +
            number_text(tabla.get("SORINFO").as_number()) + ',' + csv(tabla.get("CELLAINFO").as_text());
     for (char letter : reports::kColumnLetters) line += ',' + cell_text(reports::CELLAADAT(letter, true));
+    // Three characters a column: the leading blanks keep the frames in their columns.
+    if (borders) line += ',' + rt::core::rtrim(tabla.get("CELLAKERET").as_text());
     std::cout << line << '\n';
   }
 }
@@ -457,7 +498,7 @@ void print_tables() {
   for (const auto& [name, text] : {std::pair{"HEADER2", &lines.HEADER2}, std::pair{"HEADER3", &lines.HEADER3},
                                    std::pair{"LISTAVEGE", &lines.LISTAVEGE}})
     std::cout << name << ',' << csv(*text) << '\n';
-  print_rows();
+  print_rows(true);
 }
 
 }  // namespace
@@ -503,6 +544,8 @@ int report(const std::vector<std::string>& given) {
   if (args.size() < 2) throw UsageError("report CO LIST [answers] [--rtf FILE [--times]]");
   HeadlessStation station = station_on(args[0]);
   const Options o = parse(args, 2);
+  std::optional<rt::core::FixedToday> today;
+  if (!o.get("today").empty()) today.emplace(rt::core::stod(date_option(o, "today")));
   // The printed design is always in Hungarian.
   const int language = args[1] == "tblaterv" ? 0 : whole(o, "lang", 0, 0, 2);
   const List list = list_of(args[1], o);
@@ -646,6 +689,64 @@ int letters(const std::vector<std::string>& given) {
   if (!outcome.reason.empty()) std::cerr << ": " << rt::core::cp852_to_utf8(outcome.reason);
   std::cerr << '\n';
   return 1;
+}
+
+// ---- filter -----------------------------------------------------------------------------------
+
+int filter_command(const std::vector<std::string>& args) {
+  const char* usage_text = "filter CO CODE --name TEXT (--ids ID,... | --every N)";
+  if (args.size() < 2) throw UsageError(usage_text);
+  HeadlessStation station = station_on(args[0]);
+  const std::string code = rt::core::utf8_to_cp852(args[1]);
+  if (code.empty() || code.size() > 4) throw UsageError("a filter code has 1 to 4 characters");
+  const Options o = parse(args, 2);
+  const std::string name = rt::core::utf8_to_cp852(o.get("name"));
+  if (name.empty()) throw UsageError(usage_text);
+  const std::vector<std::string> ids = codes_of(o.get("ids"));
+  const int every = whole(o, "every", 0, 1, 1000000);
+  if (ids.empty() == (every == 0)) throw UsageError(usage_text);
+
+  framework::OwnerScope tables("POSTTOOL.FILTER");
+  const rt::core::fs::Path& company = framework::data_state().PATH1;
+  WorkArea& szurok = tables.open("szurok", company);
+  WorkArea& tetszuro = tables.open("tetszuro", company);
+  WorkArea& tetel = tables.open("tetel", company, "PT_TETEL");
+  framework::area_index(szurok).set_order("kod");
+  framework::area_index(tetszuro).set_order("tazon_kod");
+  framework::area_index(tetel).set_order("tazon");
+  const std::string key = rt::core::padr(code, 4);
+  //! Writes `fields` into the current record of `area` (a new one when `fresh`) under its lock.
+  auto write = [](WorkArea& area, bool fresh, const std::vector<std::pair<const char*, std::string>>& fields) {
+    framework::KeepSelection keep;
+    rt::dbf::workspace().select(area.number());
+    if (fresh) framework::ADD_REC();
+    framework::REC_LOCK();
+    for (const auto& [field, value] : fields) area.put(field, Value(value));
+    area.unlock();
+  };
+  const bool exists = framework::area_index(szurok).seek(key, true) && !szurok.eof();
+  write(szurok, !exists, {{"KOD", key}, {"NEV", name}});
+
+  std::vector<std::string> members;
+  if (every > 0) {
+    long n = 0;
+    for (tetel.go_top(); !tetel.eof(); tetel.skip())
+      if (++n % every == 0) members.push_back(tetel.get("TAZON").as_text());
+  } else {
+    for (const std::string& id : ids) {
+      const std::string padded = rt::core::padl(id, 6, '0');
+      if (!framework::area_index(tetel).seek(padded, true) || tetel.eof()) throw Refused("no entry " + id);
+      members.push_back(padded);
+    }
+  }
+  long added = 0;
+  for (const std::string& id : members) {
+    if (framework::area_index(tetszuro).seek(id + key, true) && !tetszuro.eof()) continue;
+    write(tetszuro, true, {{"TAZON", id}, {"KOD", key}});
+    ++added;
+  }
+  std::cout << "members added " << added << '\n';
+  return 0;
 }
 
 // ---- export -----------------------------------------------------------------------------------

@@ -17,12 +17,18 @@
 //                   --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]
 //   posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S]
 //   posttool report CO nyitoan --kind E|S
+//   posttool report CO fnaplo --journal CODE|X --from yyyymmdd --to yyyymmdd
+//   posttool report CO szurolst --filter CODE [--columns LETTERS] --from yyyymmdd --to yyyymmdd
+//   posttool filter CO CODE --name TEXT (--ids ID,... | --every N)
 //   posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags] [--currency CUR]
+//
+//   Every report takes --today yyyymmdd: the run's today, as a fixed day.
 //
 //   Rule 1: report runs the list's middle stage on its answers as the dialogue would hand them
 //           over, prints the report tables as CSV and deletes them: first the lines HEADER2,
 //           HEADER3 and LISTAVEGE (name, text), then one line per row in list order: SORAZ,
-//           the row's types, SORINFO, CELLAINFO, the cells A to O. Texts are trimmed UTF-8,
+//           the row's types, SORINFO, CELLAINFO, the cells A to O, CELLAKERET (three characters
+//           a column, its leading blanks kept, right-trimmed). Texts are trimmed UTF-8,
 //           numbers carry no needless zeros, dates are yyyymmdd.
 //   Rule 2: "--accounts all" is every account of the chart for the forint card, and every
 //           account that takes postings (not subdivided) for the other lists.
@@ -57,6 +63,10 @@
 //           the line's currency amount (DERTEK) in the commodity CUR, so the tools' balances are
 //           the currency balances of the currency card and trial balance; rule 3's check then
 //           holds in that currency. Without it the file is in forints, as before.
+//   Rule 11: fnaplo renumbers the journal and lists it as the general journal does (X: every
+//           journal); szurolst stores --columns in the filter first, as the column dialogue
+//           does, and lists by the stored columns without it. Their ending messages ("Üres
+//           állomány.", "Üres főkönyvi napló", "Üres lista.") go to standard error, exit 0.
 #pragma once
 
 #include <string>
@@ -79,6 +89,11 @@ int manual(const std::vector<std::string>& args);
 //! report's CSV form; with --rtf the letters' document. The collection's message goes to
 //! standard error with exit 1.
 int letters(const std::vector<std::string>& args);
+
+//! `posttool filter CO CODE --name TEXT (--ids ID,... | --every N)`: makes the custom filter
+//! CODE (or renames it) and adds the entries given, or every Nth entry in id order, as its
+//! members; an entry already a member is left as it is.
+int filter_command(const std::vector<std::string>& args);
 
 //! `posttool export` (rules 3 and 4).
 int export_journal(const std::vector<std::string>& args);

@@ -21,6 +21,7 @@
 //   posttool report CO LIST [answers] [--rtf FILE [--times]]  (ledger_lists.h)
 //   posttool manual CO --rtf FILE           (ledger_lists.h)
 //   posttool letters CO --date yyyymmdd ... (ledger_lists.h)
+//   posttool filter CO CODE --name TEXT (--ids ID,... | --every N)  (ledger_lists.h)
 //   posttool export CO --journal-file FILE  (ledger_lists.h)
 //   posttool spoiled CO add|change|delete   (spoiled.h)
 //   posttool vat CO collect|drop [...]      (vat.h)
@@ -957,7 +958,7 @@ struct Command {
 const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove}, {"show", show}, {"verify", verify},
                             {"reverse", reverse}, {"move", move}, {"gen", posttool::gen},
                             {"soak", posttool::soak_command}, {"settle", settle}, {"report", posttool::report}, {"manual", posttool::manual},
-                            {"letters", posttool::letters},
+                            {"letters", posttool::letters}, {"filter", posttool::filter_command},
                             {"export", posttool::export_journal}, {"vat", posttool::vat_command},
                             {"year", posttool::year_command}, {"repair", posttool::repair_command},
                             {"close", posttool::close_year}, {"open", posttool::open_year},
@@ -998,6 +999,10 @@ int usage() {
                "           [--dnem CUR] [--lang 0|1|2] [--rtf FILE [--times]]\n"
                "  posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd\n"
                "  posttool report CO nyitoan --kind E|S\n"
+               "  posttool report CO fnaplo --journal CODE|X --from yyyymmdd --to yyyymmdd\n"
+               "  posttool report CO szurolst --filter CODE [--columns LETTERS] --from yyyymmdd --to yyyymmdd\n"
+               "           (every report also takes --today yyyymmdd)\n"
+               "  posttool filter CO CODE --name TEXT (--ids ID,... | --every N)\n"
                "  posttool report CO fifo11|fifo12|fifo2|nyilvarl|atlagarl --year YYYY --dnem CUR [--mode 1-4]\n"
                "           [--accounts all|CODE,...] [--lang 0|1|2]\n"
                "  posttool devny CO set --year YYYY --account ACC --amount X --rate R [--row N]\n"
