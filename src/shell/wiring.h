@@ -18,6 +18,7 @@
 #include "ledger/fkivonatdev.h"
 #include "ledger/kontroll.h"
 #include "ledger/temakigy.h"
+#include "ledger/vszlist.h"
 #include "masterdata/entry_points.h"
 #include "posting/entry_points.h"
 #include "reports/entry_points.h"
@@ -55,6 +56,7 @@ inline void install_all_entry_points() {
   TEMAKIGY1.install(&ledger::TEMAKIGY1);
   TEMAKIGY2.install(&ledger::TEMAKIGY2);
   TEMAFOK.install(&ledger::TEMAFOK);
+  VSZLISTA.install(&ledger::VSZLISTA);
   NYITZAR.install(&closing::NYITZAR);
   INDULOMERLEG.install(&closing::INDULOMERLEG);
   RENDBERAK.install(&currency::RENDBERAK);

@@ -21,7 +21,6 @@ const std::map<std::string, std::string> kNotYetBuilt = {
     // What the company menu reaches.
     {"FOK_NAPLO", "journal and filter queries"},
     {"SZUROLIST", "journal and filter queries"},
-    {"VSZLISTA", "customer and supplier invoice lists"},
     {"TABLANY", "table design and printing"},
     {"TABLATERV", "table design and printing"},
     {"HIDOL", "overdue receivables and debts"},

@@ -37,6 +37,7 @@
 #include "services/ujfokpr_lista.h"
 #include "station.h"
 #include "verify.h"
+#include "vszlista.h"
 
 namespace posttool {
 namespace {
@@ -329,6 +330,7 @@ int report(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
   const bool times = take_flag(args, "--times");
   if (args.size() < 2) throw UsageError("report CO LIST [answers] [--rtf FILE [--times]]");
+  if (args[1] == "vszlista") return invoice_list(args);  // its own output (vszlista.h)
   HeadlessStation station = station_on(args[0]);
   const Options o = parse(args, 2);
   const int language = whole(o, "lang", 0, 0, 2);
@@ -382,16 +384,7 @@ std::vector<std::string> partner_codes(const std::string& given) {
       if (!vsz.deleted()) codes.push_back(field(vsz, "KOD"));
     return codes;
   }
-  std::string code;
-  for (const char c : given + ",") {
-    if (c != ',') {
-      code += c;
-      continue;
-    }
-    if (!code.empty()) codes.push_back(rt::core::utf8_to_cp852(code));
-    code.clear();
-  }
-  return codes;
+  return code_list(given);
 }
 
 ledger::LetterFilter filter_of(const std::string& name) {

@@ -1,0 +1,155 @@
+// posttool report vszlista on the posting test company: the invoice rows with their classes,
+// settlements, posting lists and the left-out text, by partners and by accounts, at both
+// cut-offs, grouped and narrowed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ledger/vszlist.h"
+#include "ledger_tool_fixture.h"
+
+namespace ledger::testing {
+namespace {
+
+class VszlistPosttoolTest : public LedgerToolTest {
+ protected:
+  VszlistPosttoolTest() {
+    // Underpaid: 12,700 with 5,000 paid.
+    entry("000001", "E00", {{"KELTE", "20250110"}, {"FIZHAT", "20250125"}, {"HIVSZAM", "A1"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-1"}});
+    line("tart", "000001", "311", 12700);
+    line("kov", "000001", "911", 12700);
+    entry("000002", "B00", {{"KELTE", "20250201"}, {"HIVSZAM", "A1"}, {"KOD", "ADOS"}, {"BIZSZAM", "BK-1"}});
+    line("tart", "000002", "384", 5000);
+    line("kov", "000002", "311", 5000);
+    // Settled by two payments whose cents only add up as whole cents.
+    entry("000003", "E00", {{"KELTE", "20250115"}, {"FIZHAT", "20250130"}, {"HIVSZAM", "a2"}, {"KOD", "MAGAN"}, {"BIZSZAM", "SZ-2"}});
+    line("tart", "000003", "311", 100);
+    line("kov", "000003", "911", 100);
+    entry("000004", "B00", {{"KELTE", "20250120"}, {"HIVSZAM", "A2"}, {"KOD", "MAGAN"}, {"BIZSZAM", "BK-2"}});
+    line("tart", "000004", "384", 33.33);
+    line("kov", "000004", "311", 33.33);
+    entry("000011", "B00", {{"KELTE", "20250121"}, {"HIVSZAM", "A2"}, {"KOD", "MAGAN"}, {"BIZSZAM", "BK-3"}});
+    line("tart", "000011", "384", 66.67);
+    line("kov", "000011", "311", 66.67);
+    // Unsettled at the period's end, paid after it.
+    entry("000005", "E00", {{"KELTE", "20250120"}, {"FIZHAT", "20250304"}, {"HIVSZAM", "A3"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-3"}});
+    line("tart", "000005", "311", 1000);
+    line("kov", "000005", "911", 1000);
+    entry("000006", "B00", {{"KELTE", "20250310"}, {"HIVSZAM", "A3"}, {"KOD", "ADOS"}, {"BIZSZAM", "BK-4"}});
+    line("tart", "000006", "384", 1000);
+    line("kov", "000006", "311", 1000);
+    // Without a reference: named in the left-out text; one of the year before is not.
+    entry("000007", "E00", {{"KELTE", "20250125"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-4"}});
+    line("tart", "000007", "311", 300);
+    line("kov", "000007", "911", 300);
+    entry("000012", "E00", {{"KELTE", "20241215"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-0"}});
+    line("tart", "000012", "311", 300);
+    line("kov", "000012", "911", 300);
+    // Overpaid.
+    entry("000008", "E00", {{"KELTE", "20250130"}, {"HIVSZAM", "A4"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-5"}});
+    line("tart", "000008", "311", 500);
+    line("kov", "000008", "911", 500);
+    entry("000009", "B00", {{"KELTE", "20250205"}, {"HIVSZAM", "A4"}, {"KOD", "ADOS"}, {"BIZSZAM", "BK-5"}});
+    line("tart", "000009", "384", 800);
+    line("kov", "000009", "311", 800);
+    // A cash sale: settled by its own cash entry.
+    entry("000010", "P00", {{"KELTE", "20250105"}, {"KOD", "MAGAN"}, {"BIZSZAM", "PT-1"}, {"AFAMOD", "EB"}});
+    line("tart", "000010", "381", 2540);
+    line("kov", "000010", "911", 2540);
+    // A purchase invoice, not in the customer list.
+    entry("000013", "S00", {{"KELTE", "20250110"}, {"HIVSZAM", "B1"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-9"}});
+    line("tart", "000013", "521", 400);
+    line("kov", "000013", "454", 400);
+  }
+
+  std::string run(const std::string& answers) {
+    const posting::testing::ToolRun r = posttool("report " + co() + " vszlista " + answers);
+    EXPECT_EQ(r.code, 0) << errors();
+    return r.out;
+  }
+};
+
+const std::string kCustomers = "--kind V --basis 1 --from 20250101 --to 20250228 --today 20250401 ";
+
+TEST_F(VszlistPosttoolTest, RowsClassesSettlementsAndPostingsOfTheCustomerInvoices) {
+  EXPECT_EQ(run(kCustomers + "--cutoff period --by partners --select all"),
+            "row,MAGAN,,20250105,,PT-1,HUF,2540.00,0.00,0.00,4,,2540.00,0.00,0.00\n"
+            "row,ADOS,A1,20250110,20250125,SZ-1,HUF,12700.00,0.00,0.00,2,,5000.00,0.00,7700.00\n"
+            "row,MAGAN,a2,20250115,20250130,SZ-2,HUF,100.00,0.00,0.00,4,,100.00,0.00,0.00\n"
+            "row,ADOS,A3,20250120,20250304,SZ-3,HUF,1000.00,0.00,0.00,1,,0.00,0.00,1000.00\n"
+            "row,ADOS,A4,20250130,,SZ-5,HUF,500.00,0.00,0.00,3,,800.00,0.00,-300.00\n"
+            "settlement,,P00,2540.00,P,PT-1,20250105,0.00\n"
+            "posting,,000010\n"
+            "settlement,A1,B00,5000.00,000002,BK-1,20250201,0.00\n"
+            "posting,A1,000001\n"
+            "settlement,a2,B00,33.33,000004,BK-2,20250120,0.00\n"
+            "settlement,a2,B00,66.67,000011,BK-3,20250121,0.00\n"
+            "posting,a2,000003\n"
+            "posting,A3,000005\n"
+            "settlement,A4,B00,800.00,000009,BK-5,20250205,0.00\n"
+            "posting,A4,000008\n"
+            "left out,\"000007,\"\n");
+}
+
+struct VszlistCase {
+  const char* what;
+  std::string answers;
+  std::vector<std::string> rows;  //!< reference and class of each row, in order
+};
+
+TEST_F(VszlistPosttoolTest, CutOffSelectionGroupingAndNarrowingChooseTheRows) {
+  const std::vector<VszlistCase> cases = {
+      {"settled up to today: the payment after the period counts",
+       kCustomers + "--cutoff today --by partners --select all",
+       {":4", "A1:2", "a2:4", "A3:4", "A4:3"}},
+      {"by the customer account", kCustomers + "--cutoff period --by accounts --select 311",
+       {"A1:2", "a2:4", "A3:1", "A4:3"}},
+      {"one partner chosen", kCustomers + "--cutoff period --by partners --select MAGAN", {":4", "a2:4"}},
+      {"unsettled only", kCustomers + "--cutoff period --by partners --select all --group 1", {"A3:1"}},
+      {"every unsettled class", kCustomers + "--cutoff period --by partners --select all --group 6",
+       {"A1:2", "A3:1", "A4:3"}},
+      {"settled, narrowed to one partner", kCustomers + "--cutoff period --by partners --select all --group 4 --narrow magan",
+       {":4", "a2:4"}},
+      {"due dates up to the day, an empty one among them; payments after it do not count",
+       "--kind V --basis 2 --from 20250131 --today 20250401 --cutoff period --by partners --select all",
+       {":4", "A1:1", "a2:4", "A4:1"}},
+      {"the suppliers", "--kind S --basis 1 --from 20250101 --to 20250228 --today 20250401 --cutoff period --by partners --select all",
+       {"B1:1"}},
+  };
+  for (const VszlistCase& c : cases) {
+    std::vector<std::string> got;
+    for (const std::string& line : text_lines(run(c.answers))) {
+      const std::vector<std::string> f = csv_fields(line);
+      if (f[0] == "row") got.push_back(f[2] + ":" + f[10]);
+    }
+    EXPECT_EQ(got, c.rows) << c.what;
+  }
+}
+
+// The class compares whole cents (v the value, s the settled sum).
+TEST(VszlistClassTest, ClassesOfValueAndSettledSum) {
+  const struct {
+    double v, s;
+    const char* jel;
+  } cases[] = {{100, 0, "1"},   {100, 40, "2"},  {100, 100, "4"}, {100, 140, "3"}, {100, -100, ""},
+               {0, 0, "4"},     {-100, -100, "4"}, {100, 33.33 + 33.33 + 33.34, "4"}, {0.004, 0, "4"}};
+  for (const auto& c : cases) EXPECT_EQ(settlement_class(c.v, c.s), c.jel) << c.v << " " << c.s;
+}
+
+// The store keeps every record of a row; the sums and the next key count them all.
+TEST(VszlistStoreTest, TenThousandAndOneRecordsOnOneRow) {
+  SettlementStore store;
+  for (int i = 0; i < 10001; ++i) store.add({7, "B00", 0.01, "000001", "", "", 0.02});
+  store.add({8, "B00", 5, "000002", "", "", 0});
+  EXPECT_EQ(store.of(7).size(), 10001u);
+  EXPECT_DOUBLE_EQ(store.KIEGYOSSZ(3, 7), 100.01);
+  EXPECT_DOUBLE_EQ(store.KIEGYOSSZ(7, 7), 200.02);
+  EXPECT_EQ(store.KULCSKEPZES(7), "00000710002");
+  EXPECT_EQ(store.KULCSKEPZES(8), "0000080002");
+  EXPECT_EQ(store.KULCSKEPZES(9), "0000090001");
+  EXPECT_TRUE(store.of(9).empty());
+}
+
+}  // namespace
+}  // namespace ledger::testing
