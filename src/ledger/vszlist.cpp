@@ -304,7 +304,7 @@ void VszList::read_opening(framework::OwnerScope& tables) {
     if (owner.empty() || !owner_chosen(owner)) continue;
     if (answers_.currency && !foreign) continue;
     posting::nyitoanalinfo info;
-    info.nyitoanal_ertek(std::nullopt);
+    info.nyitoanal_ertek(alltrim(hivszam));
     const std::uint32_t row = row_of(hivszam, false);
     szla_->go_to(row);
     first_document(fej, owner);

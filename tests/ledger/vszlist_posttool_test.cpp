@@ -127,6 +127,63 @@ TEST_F(VszlistPosttoolTest, CutOffSelectionGroupingAndNarrowingChooseTheRows) {
   }
 }
 
+// A euro invoice of 390,000 paid with 385,000 and its exchange loss of 5,000, a forint invoice
+// with an exchange gain, an invoice and its reversal, and an open invoice of the opening.
+class VszlistExchangeTest : public LedgerToolTest {
+ protected:
+  VszlistExchangeTest() {
+    entry("000001", "E00", {{"KELTE", "20250110"}, {"HIVSZAM", "EU1"}, {"KOD", "KULF"}, {"BIZSZAM", "SZ-1"}, {"DNEM", "EUR"}});
+    line("tart", "000001", "311", 390000, 1000);
+    line("kov", "000001", "911", 390000, 1000);
+    entry("000002", "B01", {{"KELTE", "20250201"}, {"HIVSZAM", "EU1"}, {"KOD", "KULF"}, {"BIZSZAM", "BK-1"}, {"DNEM", "EUR"}});
+    line("tart", "000002", "385", 385000, 1000);
+    line("kov", "000002", "311", 385000, 1000);
+    entry("000003", "E00", {{"KELTE", "20250201"}, {"HIVSZAM", "EU1"}, {"KOD", "KULF"}, {"BIZSZAM", "AK-1"}, {"BIZTIP", "V"}});
+    line("tart", "000003", "311", 5000);
+    line("kov", "000003", "311", 5000);
+    entry("000004", "E00", {{"KELTE", "20250112"}, {"HIVSZAM", "FT1"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-2"}});
+    line("tart", "000004", "311", 1000);
+    line("kov", "000004", "911", 1000);
+    entry("000005", "E00", {{"KELTE", "20250220"}, {"HIVSZAM", "FT1"}, {"KOD", "ADOS"}, {"BIZSZAM", "AK-2"}, {"BIZTIP", "N"}});
+    line("tart", "000005", "311", 30);
+    line("kov", "000005", "311", 30);
+    // An exchange difference without a reference is no invoice and is not named either.
+    entry("000006", "E00", {{"KELTE", "20250221"}, {"KOD", "ADOS"}, {"BIZSZAM", "AK-3"}, {"BIZTIP", "N"}});
+    line("tart", "000006", "311", 10);
+    line("kov", "000006", "311", 10);
+    add("anal_fej", {{{"NY_FEJAZON", "000001"}, {"V_SZ", "E"}, {"HIVSZAM", "NY1"}, {"KOD", "ADOS"}, {"SZAMLA", "311"},
+                      {"KELTE", "20241210"}, {"FIZHAT", "20241231"}, {"BIZSZAM", "NYSZ-1"}, {"DNEM", "HUF"}, {"KIEGY", "200"}}});
+    add("anal_tet", {{{"NY_FEJAZON", "000001"}, {"NETTO", "1000"}, {"AFA", "270"}}});
+  }
+
+  std::string rows_of(const std::string& answers) {
+    const posting::testing::ToolRun r = posttool("report " + co() + " vszlista " + answers);
+    EXPECT_EQ(r.code, 0) << errors();
+    std::string out;
+    for (const std::string& line : text_lines(r.out))
+      if (line.rfind("row,", 0) == 0 || line.rfind("left out,", 0) == 0) out += line + "\n";
+    return out;
+  }
+};
+
+TEST_F(VszlistExchangeTest, ExchangeDifferencesByModeAndTheOpeningInvoice) {
+  const std::string period = "--kind V --basis 1 --from 20250101 --to 20250228 --today 20250401 --cutoff period --by partners --select all";
+  // Forint mode: the loss lowers the euro invoice to what was paid, the gain raises the other.
+  EXPECT_EQ(rows_of(period),
+            "row,KULF,EU1,20250110,,SZ-1,EUR,385000.00,1000.00,0.00,4,,385000.00,1000.00,0.00\n"
+            "row,ADOS,FT1,20250112,,SZ-2,HUF,1030.00,0.00,0.00,1,,0.00,0.00,1030.00\n");
+  // Currency mode: only the euro invoice, compared in euros, its loss beside it.
+  EXPECT_EQ(rows_of(period + " --currency"),
+            "row,KULF,EU1,20250110,,SZ-1,EUR,390000.00,1000.00,-5000.00,4,,385000.00,1000.00,0.00\n");
+  // The opening invoice on the year's first due date, with what was settled before the opening.
+  EXPECT_EQ(rows_of("--kind V --basis 2 --from 20250101 --today 20250401 --cutoff today --by partners --select ADOS --opening I"),
+            "row,ADOS,NY1,20241210,20241231,NYSZ-1,HUF,1270.00,0.00,0.00,2,,200.00,0.00,1070.00\n"
+            "row,ADOS,FT1,20250112,,SZ-2,HUF,1030.00,0.00,0.00,1,,0.00,0.00,1030.00\n");
+  // Without it only the invoice without a due date (an empty date is before every day).
+  EXPECT_EQ(rows_of("--kind V --basis 2 --from 20250101 --today 20250401 --cutoff today --by partners --select ADOS --opening N"),
+            "row,ADOS,FT1,20250112,,SZ-2,HUF,1030.00,0.00,0.00,1,,0.00,0.00,1030.00\n");
+}
+
 // The class compares whole cents (v the value, s the settled sum).
 TEST(VszlistClassTest, ClassesOfValueAndSettledSum) {
   const struct {
