@@ -182,6 +182,7 @@ double VszList::value() const {
 double VszList::settled() const { return store_.KIEGYOSSZ(answers_.currency ? 7 : 3, szla_->recno()); }
 
 void VszList::set_view(int grouping, const std::string& narrowing) {
+  grouping_ = grouping;
   const std::string owner = rt::core::upper(alltrim(narrowing));
   if (owner.empty() && (grouping < 1 || grouping > 6 || grouping == 5)) {
     szla_->set_filter({});

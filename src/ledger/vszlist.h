@@ -110,6 +110,7 @@ class VszList {
   //! Shows only the rows of a grouping (1 to 4 that class, 6 every class but "4", else all)
   //! of owner `narrowing` ("" every owner), on tag "kelte" from the top (rule 5).
   void set_view(int grouping, const std::string& narrowing);
+  int grouping() const { return grouping_; }
   //! The value and settled sum of the current `szla` row: forint or currency by the mode.
   double value() const;
   double settled() const;
@@ -135,6 +136,7 @@ class VszList {
   SettlementStore store_;
   std::vector<std::pair<std::uint32_t, std::string>> postings_;
   std::string left_out_;
+  int grouping_ = 5;
 };
 
 //! `KIEGYENLITESEK`: the settlements of the current `szla` row. `with_heading`: the browse's
@@ -143,6 +145,22 @@ void KIEGYENLITESEK(VszList& list, bool with_heading);
 
 //! `PSZVAL`: one row of `szamlak`; its KOD1 trimmed, "" on Esc.
 std::string PSZVAL(rt::dbf::WorkArea& szamlak);
+
+// ---- The printed lists ---------------------------------------------------------------------
+//
+//   Rule 7: a print lists the rows the browse shows (its grouping and narrowing in force),
+//           by owner in the order chosen; the browse finds `szla` on tag "kelte" afterwards.
+//   Rule 8: an owner's currency is its first invoice's; another currency marks it mixed, and a
+//           mixed owner (or, for the grand total, a mixed list) gets no currency sums.
+
+//! The report id of layout 1 (with settlements) or 2 (the browse's columns) in the list's
+//! mode; layout 2 takes the "E" variant, with `history` set, when a shown row has a history.
+std::string vsznyomt_id(VszList& list, int layout, bool& history);
+//! Fills the open report tables of the print (VSZNY1 or VSZNY2) and HEADER1, HEADER2. `order`:
+//! 1 invoice date, 2 document number, 3 reference, each within the owner.
+void vsznyomt_rows(VszList& list, int layout, bool history, int order);
+//! F10 of the browse: the two questions, the tables and the viewer.
+void VSZNYOMT(VszList& list);
 
 //! The browse of a built list (VSZL1 after building).
 void vszl1_browse(VszList& list);

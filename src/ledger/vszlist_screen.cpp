@@ -343,7 +343,13 @@ void vszl1_browse(VszList& list) {
                    KIEGYENLITESEK(list, true);
                    return KeyOutcome::redraw;
                  }},
-            {.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10},
+            {.text = "[Nyomtatás(F10)]"_852,
+             .key = keys::K_F10,
+             .run =
+                 [&list](masterdata::MasterScreen& m) {
+                   VSZNYOMT(list);
+                   return m.go_top();
+                 }},
             {.text = "[Indexváltás(Tab)]"_852,
              .key = keys::K_TAB,
              .run = [](masterdata::MasterScreen& m) { return m.switch_order(); }},

@@ -151,5 +151,20 @@ TEST_F(VszlistScreenTest, SettlementViewGroupingAndNarrowing) {
   EXPECT_TRUE(at(last, 2, 3, "Vevő          : Összes kijelölt")) << screen_text(last);
 }
 
+TEST_F(VszlistScreenTest, F10PrintsTheShownRowsInTheBrowsesLayout) {
+  to_the_list();
+  keys({K_F10});
+  type("2");          // the browse's layout
+  keys({K_ENTER});    // by invoice date
+  keys({K_ESC});      // the viewer
+  out_of_the_program();
+  ASSERT_EQ(run(), 0);
+  const std::size_t viewer = first_wait_showing("Mindösszesen:");
+  ASSERT_LT(viewer, wait_count());
+  EXPECT_TRUE(shows(viewer, "Adós Kft.")) << screen_text(viewer);
+  EXPECT_TRUE(shows(viewer, "Összesen:")) << screen_text(viewer);
+  EXPECT_TRUE(ever_showed("Hogyan készüljön a lista?"));
+}
+
 }  // namespace
 }  // namespace ledger

@@ -318,6 +318,8 @@ int write_document(std::string_view code, const std::string& file) {
 
 }  // namespace
 
+void print_report_tables() { print_tables(); }
+
 int manual(const std::vector<std::string>& args) {
   if (args.empty()) throw UsageError("manual CO --rtf FILE");
   HeadlessStation station = station_on(args[0]);

@@ -8,6 +8,9 @@
 #include "command.h"
 #include "framework/procedfok.h"
 #include "ledger/vszlist.h"
+#include "ledger_lists.h"
+#include "reports/list_run.h"
+#include "services/ujfokpr_lista.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/strfn.h"
@@ -25,7 +28,7 @@ using rt::dbf::WorkArea;
 const char* const kUsage =
     "report CO vszlista --kind V|S --basis 1|2|3 --from yyyymmdd [--to yyyymmdd] --cutoff period|today "
     "--by partners|accounts [--select CODE,...|all] [--opening I|N] [--currency] [--group 1-6] [--narrow CODE] "
-    "[--today yyyymmdd]";
+    "[--print 1|2 [--order 1|2|3]] [--today yyyymmdd]";
 
 std::string field(WorkArea& a, std::string_view name) { return alltrim(a.get(name).as_text()); }
 
@@ -97,6 +100,20 @@ int invoice_list(const std::vector<std::string>& given) {
   ledger::VszList list(a);
   list.build(rt::core::upper(o.get("opening", "N")) == "I" && list.opening_question_applies());
   list.set_view(group[0] - '0', rt::core::utf8_to_cp852(o.get("narrow")));
+  const std::string print = o.get("print");
+  if (!print.empty()) {
+    if (print != "1" && print != "2") throw UsageError(kUsage);
+    const std::string order = o.get("order", "1");
+    if (order != "1" && order != "2" && order != "3") throw UsageError(kUsage);
+    bool history = false;
+    const std::string id = ledger::vsznyomt_id(list, print[0] - '0', history);
+    services::clear_list_lines();
+    reports::ListRun run("VSZNYOMT", id, reports::ListRun::Begin::kTablesOnly);
+    ledger::vsznyomt_rows(list, print[0] - '0', history, order[0] - '0');
+    std::cout << "HEADER1," << csv(services::lista_state().HEADER1) << '\n';
+    print_report_tables();
+    return 0;
+  }
   WorkArea& szla = list.szla();
   std::vector<std::uint32_t> rows;
   for (; !szla.eof(); szla.skip()) {

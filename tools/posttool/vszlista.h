@@ -2,7 +2,8 @@
 //
 //   posttool report CO vszlista --kind V|S --basis 1|2|3 --from yyyymmdd [--to yyyymmdd]
 //                   --cutoff period|today --by partners|accounts [--select CODE,...|all]
-//                   [--opening I|N] [--currency] [--group 1-6] [--narrow CODE] [--today yyyymmdd]
+//                   [--opening I|N] [--currency] [--group 1-6] [--narrow CODE] [--print 1|2
+//                   [--order 1|2|3]] [--today yyyymmdd]
 //
 //   Rule 1: the answers go to the list's middle stage as its dialogue hands them over; the
 //           opening analytics are taken only when asked for and the dialogue would ask.
@@ -13,6 +14,8 @@
 //           records ("settlement", reference, journal, forints, id, document, date, currency)
 //           and its posting list ("posting", reference, id); then "left out" and the text.
 //   Rule 3: amounts carry 2 decimals; texts are UTF-8 and trimmed.
+//   Rule 4: with --print the print's report tables instead, as report prints them,
+//           after a line "HEADER1" and its text.
 #pragma once
 
 #include <string>
