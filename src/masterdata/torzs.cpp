@@ -52,10 +52,13 @@ framework::Menu bar_of(const std::vector<ScreenAction>& actions) {
 
 void add_columns(rt::widgets::Browse& b, rt::dbf::WorkArea& area, const std::vector<ScreenColumn>& columns,
                  bool headings) {
-  for (const ScreenColumn& c : columns)
-    b.add_column({.heading = headings ? c.heading : std::string(),
-                  .value = [&area, value = c.value] { return value(area); },
-                  .width = c.width});
+  for (const ScreenColumn& c : columns) {
+    rt::widgets::BrowseColumn column{.heading = headings ? c.heading : std::string(),
+                                     .value = [&area, value = c.value] { return value(area); },
+                                     .width = c.width};
+    if (c.colour) column.colour = [&area, colour = c.colour](const rt::core::Value&) { return colour(area); };
+    b.add_column(std::move(column));
+  }
 }
 
 // The rows a list offers, counted no further than `limit`: key counts do not see a filter,

@@ -24,6 +24,7 @@
 #include "ledger/kontroll.h"
 #include "ledger/szurolista.h"
 #include "ledger/temakigy.h"
+#include "ledger/vszlist.h"
 #include "masterdata/entry_points.h"
 #include "posting/entry_points.h"
 #include "reports/entry_points.h"
@@ -68,6 +69,7 @@ inline void install_all_entry_points() {
   TEMAKIGY2.install(&ledger::TEMAKIGY2);
   TEMAFOK.install(&ledger::TEMAFOK);
   EGYENLEGKOZLO.install(&ledger::EGYENLEGKOZLO);
+  VSZLISTA.install(&ledger::VSZLISTA);
   NYITZAR.install(&closing::NYITZAR);
   INDULOMERLEG.install(&closing::INDULOMERLEG);
   RENDBERAK.install(&currency::RENDBERAK);

@@ -19,7 +19,6 @@ namespace {
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
     // What the company menu reaches.
-    {"VSZLISTA", "customer and supplier invoice lists"},
     {"HIDOL", "overdue receivables and debts"},
 };
 

@@ -23,6 +23,20 @@ Options parse(const std::vector<std::string>& args, std::size_t from) {
   return o;
 }
 
+std::vector<std::string> code_list(const std::string& given) {
+  std::vector<std::string> codes;
+  std::string code;
+  for (const char c : given + ",") {
+    if (c != ',') {
+      code += c;
+      continue;
+    }
+    if (!code.empty()) codes.push_back(rt::core::utf8_to_cp852(code));
+    code.clear();
+  }
+  return codes;
+}
+
 void to_stderr(const std::string& message) {
   std::string text = rt::core::cp852_to_utf8(message);
   for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");

@@ -38,6 +38,9 @@ struct Options {
 //! The options of `args` from position `from` on (rule 2).
 Options parse(const std::vector<std::string>& args, std::size_t from);
 
+//! The codes of a comma-separated option value, each in 852, empty ones left out.
+std::vector<std::string> code_list(const std::string& given);
+
 //! A message of the program (852) in UTF-8 on standard error, ";" and CR LF as line breaks.
 void to_stderr(const std::string& message);
 

@@ -50,6 +50,7 @@
 #include "station.h"
 #include "verify.h"
 #include "vat/szkonyv.h"
+#include "vszlista.h"
 
 namespace posttool {
 namespace {
@@ -472,7 +473,7 @@ List list_of(const std::string& name, const Options& o) {
   throw UsageError(
       "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult, "
       "temafok, dupla, szlanelk, szlakony, hpjel, szlalist, nyitoan, fifo11, fifo12, fifo2, nyilvarl, atlagarl, "
-      "tabla, tblaterv, fnaplo or szurolst");
+      "tabla, tblaterv, fnaplo, szurolst or vszlista");
 }
 
 //! The open report tables as CSV on standard output (rule 1).
@@ -530,6 +531,8 @@ int write_document(std::string_view code, const std::string& file) {
 
 }  // namespace
 
+void print_report_tables() { print_tables(); }
+
 int manual(const std::vector<std::string>& args) {
   if (args.empty()) throw UsageError("manual CO --rtf FILE");
   HeadlessStation station = station_on(args[0]);
@@ -542,10 +545,16 @@ int report(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
   const bool times = take_flag(args, "--times");
   if (args.size() < 2) throw UsageError("report CO LIST [answers] [--rtf FILE [--times]]");
+  // Every report's --today, the invoice list's too: taken out before the list reads its options.
+  std::optional<rt::core::FixedToday> today;
+  if (const auto at = std::find(args.begin() + 2, args.end(), "--today"); at != args.end()) {
+    const std::vector<std::string> pair(at, std::min(at + 2, args.end()));
+    today.emplace(rt::core::stod(date_option(parse(pair, 0), "today")));
+    args.erase(at, at + static_cast<std::ptrdiff_t>(pair.size()));
+  }
+  if (args[1] == "vszlista") return invoice_list(args);  // its own output (vszlista.h)
   HeadlessStation station = station_on(args[0]);
   const Options o = parse(args, 2);
-  std::optional<rt::core::FixedToday> today;
-  if (!o.get("today").empty()) today.emplace(rt::core::stod(date_option(o, "today")));
   // The printed design is always in Hungarian.
   const int language = args[1] == "tblaterv" ? 0 : whole(o, "lang", 0, 0, 2);
   const List list = list_of(args[1], o);
@@ -602,16 +611,7 @@ std::vector<std::string> partner_codes(const std::string& given) {
       if (!vsz.deleted()) codes.push_back(field(vsz, "KOD"));
     return codes;
   }
-  std::string code;
-  for (const char c : given + ",") {
-    if (c != ',') {
-      code += c;
-      continue;
-    }
-    if (!code.empty()) codes.push_back(rt::core::utf8_to_cp852(code));
-    code.clear();
-  }
-  return codes;
+  return code_list(given);
 }
 
 ledger::LetterFilter filter_of(const std::string& name) {

@@ -79,6 +79,9 @@ namespace posttool {
 //! exit 1 with the reason when it cannot be written; `--times` prints fill and write apart.
 int report(const std::vector<std::string>& args);
 
+//! The open report tables as report prints them (rule 1), for lists with their own command.
+void print_report_tables();
+
 //! `posttool manual CO --rtf FILE`: the program folder's manual as the RTF document.
 int manual(const std::vector<std::string>& args);
 

@@ -1,0 +1,171 @@
+// The customer and supplier invoice lists: one row per invoice reference of a period with its
+// settlements up to a cut-off, classed as unsettled, underpaid, overpaid or settled, shown in
+// a browse that narrows, groups, shows the postings and the settlements behind a row.
+//
+// Three stages as the trial balances (fkivonat.h): the dialogue fills VszAnswers; the invoice
+// object VszList fills `szla`, the settlement store, the posting list and the left-out text
+// without a screen; the browse shows them. The aging list reuses the store and its helpers.
+//
+//   Rule 1: a reference is matched upper-cased, trimmed and padded to the tags' 30 letters; an
+//           existing row keeps the dates, number and owner of the first document that made it.
+//   Rule 2: on bases 1 and 3 invoices are read from the kind letter + the period's start, on
+//           basis 2 (due date) from the kind letter alone; reading stops at the first basis
+//           date after the period's end, before any reference test, so the left-out text names
+//           only entries that would otherwise be listed.
+//   Rule 3: the class compares whole cents (values rounded to 2 decimals): s = 0 and v != 0
+//           "1"; |s| < |v| "2"; v = s "4"; |s| > |v| "3"; none of them (equal size, opposite
+//           sign) leaves it empty.
+//   Rule 4: the settlement store keeps every record of a row in order, without a cap; the keys
+//           are the row number as 6 digits and a sequence from "0001" (wider past 9999).
+//   Rule 5: narrowing and grouping are work-area filter predicates, never expression text, so
+//           no partner code can break them.
+//   Rule 6: nothing is written to company tables; `szla` and `szamlak` are work tables of the
+//           list object and go with it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace framework {
+class OwnerScope;
+}
+namespace rt::dbf {
+class WorkArea;
+}
+
+namespace ledger {
+
+//! The answers of the invoice list's dialogue.
+struct VszAnswers {
+  int kind = 1;   //!< 1 customers ("E" journals), 2 suppliers ("S")
+  int basis = 1;  //!< 1 invoice date, 2 due date, 3 performance date
+  std::string from, to;  //!< yyyymmdd; on basis 2 both the due date
+  std::string cutoff;    //!< settlements dated up to this count
+  bool by_accounts = true;
+  bool currency = false;
+  //! Trimmed codes of the chosen accounts or partners: the middle stage writes them to its
+  //! `szamlak` when the dialogue has not (posttool).
+  std::vector<std::string> owners;
+};
+
+//! One settlement of an invoice row (a record of the store).
+struct Settlement {
+  std::uint32_t row = 0;  //!< `szla` record number
+  std::string naplo;      //!< journal of the settling entry; "" from the opening analytics
+  double amount = 0;      //!< forints
+  std::string tazon;      //!< entry id; "P" a cash invoice's own payment; "N" opening analytics
+  std::string bizszam;
+  std::string kelte;
+  double damount = 0;  //!< currency
+};
+
+//! The settlement store (rule 4).
+class SettlementStore {
+ public:
+  void clear() { rows_.clear(); }
+  void add(const Settlement& s) { rows_[s.row].push_back(s); }
+  //! The records of row `row` in sequence order (empty when none).
+  const std::vector<Settlement>& of(std::uint32_t row) const;
+  //! The key the next record of `row` takes: its number as 6 digits and the sequence.
+  std::string KULCSKEPZES(std::uint32_t row) const;
+  //! The sum of the forint (3) or currency (7) amounts of `row`'s records, rounded to 2.
+  double KIEGYOSSZ(int element, std::uint32_t row) const;
+
+ private:
+  std::map<std::uint32_t, std::vector<Settlement>> rows_;
+};
+
+//! The class of a value v and a settled sum s (rule 3).
+std::string settlement_class(double v, double s);
+
+//! `MCS`: the text of a grouping code 0 to 6.
+std::string MCS(int grouping);
+
+//! The invoice object: `szla` and `szamlak` (work tables in its own scope), the store, the
+//! posting list and the left-out text of one run.
+class VszList {
+ public:
+  explicit VszList(const VszAnswers& answers);
+  ~VszList();
+  VszList(const VszList&) = delete;
+  VszList& operator=(const VszList&) = delete;
+
+  //! The opening-analytics question applies: the period starts on the first day of its
+  //! business year and `anal_fej` holds a matching open invoice.
+  bool opening_question_applies();
+  //! Steps 3 to 8: fills `szla`, the store and the posting list.
+  void build(bool with_opening);
+
+  rt::dbf::WorkArea& szla() { return *szla_; }
+  rt::dbf::WorkArea& szamlak() { return *szamlak_; }
+  const VszAnswers& answers() const { return answers_; }
+  SettlementStore& store() { return store_; }
+  //! The ids behind row `row` in the order collected ("" for an opening-analytics row).
+  std::vector<std::string> postings(std::uint32_t row) const;
+  const std::string& left_out() const { return left_out_; }
+  //! Shows only the rows of a grouping (1 to 4 that class, 6 every class but "4", else all)
+  //! of owner `narrowing` ("" every owner), on tag "kelte" from the top (rule 5).
+  void set_view(int grouping, const std::string& narrowing);
+  int grouping() const { return grouping_; }
+  //! The value and settled sum of the current `szla` row: forint or currency by the mode.
+  double value() const;
+  double settled() const;
+
+ private:
+  void add_owners();
+  std::string owner_of_entry(rt::dbf::WorkArea& tetel, framework::OwnerScope& tables);
+  void SZAMLAFELVET(rt::dbf::WorkArea& tetel, framework::OwnerScope& tables, bool cash);
+  void read_invoices(framework::OwnerScope& tables, char letter);
+  void read_opening(framework::OwnerScope& tables);
+  void exchange_differences(framework::OwnerScope& tables);
+  void settlements(framework::OwnerScope& tables);
+  std::uint32_t row_of(std::string_view reference, bool fresh);
+  //! Fills a fresh current `szla` row from an invoice (`tetel` or `anal_fej`) and its owner
+  //! (rule 1); false when the row already had its first document.
+  bool first_document(rt::dbf::WorkArea& document, const std::string& owner);
+  bool owner_chosen(std::string_view code);
+
+  VszAnswers answers_;
+  std::unique_ptr<framework::OwnerScope> tables_;
+  rt::dbf::WorkArea* szla_ = nullptr;
+  rt::dbf::WorkArea* szamlak_ = nullptr;
+  SettlementStore store_;
+  std::vector<std::pair<std::uint32_t, std::string>> postings_;
+  std::string left_out_;
+  int grouping_ = 5;
+};
+
+//! `KIEGYENLITESEK`: the settlements of the current `szla` row. `with_heading`: the browse's
+//! heading lines and the row are repeated (the invoice list; the aging list passes false).
+void KIEGYENLITESEK(VszList& list, bool with_heading);
+
+//! `PSZVAL`: one row of `szamlak`; its KOD1 trimmed, "" on Esc.
+std::string PSZVAL(rt::dbf::WorkArea& szamlak);
+
+// ---- The printed lists ---------------------------------------------------------------------
+//
+//   Rule 7: a print lists the rows the browse shows (its grouping and narrowing in force),
+//           by owner in the order chosen; the browse finds `szla` on tag "kelte" afterwards.
+//   Rule 8: an owner's currency is its first invoice's; another currency marks it mixed, and a
+//           mixed owner (or, for the grand total, a mixed list) gets no currency sums.
+
+//! The report id of layout 1 (with settlements) or 2 (the browse's columns) in the list's
+//! mode; layout 2 takes the "E" variant, with `history` set, when a shown row has a history.
+std::string vsznyomt_id(VszList& list, int layout, bool& history);
+//! Fills the open report tables of the print (VSZNY1 or VSZNY2) and HEADER1, HEADER2. `order`:
+//! 1 invoice date, 2 document number, 3 reference, each within the owner.
+void vsznyomt_rows(VszList& list, int layout, bool history, int order);
+//! F10 of the browse: the two questions, the tables and the viewer.
+void VSZNYOMT(VszList& list);
+
+//! The browse of a built list (VSZL1 after building).
+void vszl1_browse(VszList& list);
+
+//! The menu rows: forint (false) or currency mode.
+void VSZLISTA(bool currency);
+
+}  // namespace ledger

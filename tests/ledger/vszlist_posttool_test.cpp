@@ -1,0 +1,270 @@
+// posttool report vszlista on the posting test company: the invoice rows with their classes,
+// settlements, posting lists and the left-out text, by partners and by accounts, at both
+// cut-offs, grouped and narrowed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ledger/vszlist.h"
+#include "ledger_tool_fixture.h"
+
+namespace ledger::testing {
+namespace {
+
+class VszlistPosttoolTest : public LedgerToolTest {
+ protected:
+  VszlistPosttoolTest() {
+    // Underpaid: 12,700 with 5,000 paid.
+    entry("000001", "E00", {{"KELTE", "20250110"}, {"FIZHAT", "20250125"}, {"HIVSZAM", "A1"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-1"}});
+    line("tart", "000001", "311", 12700);
+    line("kov", "000001", "911", 12700);
+    entry("000002", "B00", {{"KELTE", "20250201"}, {"HIVSZAM", "A1"}, {"KOD", "ADOS"}, {"BIZSZAM", "BK-1"}});
+    line("tart", "000002", "384", 5000);
+    line("kov", "000002", "311", 5000);
+    // Settled by two payments whose cents only add up as whole cents.
+    entry("000003", "E00", {{"KELTE", "20250115"}, {"FIZHAT", "20250130"}, {"HIVSZAM", "a2"}, {"KOD", "MAGAN"}, {"BIZSZAM", "SZ-2"}});
+    line("tart", "000003", "311", 100);
+    line("kov", "000003", "911", 100);
+    entry("000004", "B00", {{"KELTE", "20250120"}, {"HIVSZAM", "A2"}, {"KOD", "MAGAN"}, {"BIZSZAM", "BK-2"}});
+    line("tart", "000004", "384", 33.33);
+    line("kov", "000004", "311", 33.33);
+    entry("000011", "B00", {{"KELTE", "20250121"}, {"HIVSZAM", "A2"}, {"KOD", "MAGAN"}, {"BIZSZAM", "BK-3"}});
+    line("tart", "000011", "384", 66.67);
+    line("kov", "000011", "311", 66.67);
+    // Unsettled at the period's end, paid after it.
+    entry("000005", "E00", {{"KELTE", "20250120"}, {"FIZHAT", "20250304"}, {"HIVSZAM", "A3"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-3"}});
+    line("tart", "000005", "311", 1000);
+    line("kov", "000005", "911", 1000);
+    entry("000006", "B00", {{"KELTE", "20250310"}, {"HIVSZAM", "A3"}, {"KOD", "ADOS"}, {"BIZSZAM", "BK-4"}});
+    line("tart", "000006", "384", 1000);
+    line("kov", "000006", "311", 1000);
+    // Without a reference: named in the left-out text; one of the year before is not.
+    entry("000007", "E00", {{"KELTE", "20250125"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-4"}});
+    line("tart", "000007", "311", 300);
+    line("kov", "000007", "911", 300);
+    entry("000012", "E00", {{"KELTE", "20241215"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-0"}});
+    line("tart", "000012", "311", 300);
+    line("kov", "000012", "911", 300);
+    // Overpaid.
+    entry("000008", "E00", {{"KELTE", "20250130"}, {"HIVSZAM", "A4"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-5"}});
+    line("tart", "000008", "311", 500);
+    line("kov", "000008", "911", 500);
+    entry("000009", "B00", {{"KELTE", "20250205"}, {"HIVSZAM", "A4"}, {"KOD", "ADOS"}, {"BIZSZAM", "BK-5"}});
+    line("tart", "000009", "384", 800);
+    line("kov", "000009", "311", 800);
+    // A cash sale: settled by its own cash entry.
+    entry("000010", "P00", {{"KELTE", "20250105"}, {"KOD", "MAGAN"}, {"BIZSZAM", "PT-1"}, {"AFAMOD", "EB"}});
+    line("tart", "000010", "381", 2540);
+    line("kov", "000010", "911", 2540);
+    // A purchase invoice, not in the customer list.
+    entry("000013", "S00", {{"KELTE", "20250110"}, {"HIVSZAM", "B1"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-9"}});
+    line("tart", "000013", "521", 400);
+    line("kov", "000013", "454", 400);
+  }
+
+  std::string run(const std::string& answers) {
+    const posting::testing::ToolRun r = posttool("report " + co() + " vszlista " + answers);
+    EXPECT_EQ(r.code, 0) << errors();
+    return r.out;
+  }
+};
+
+const std::string kCustomers = "--kind V --basis 1 --from 20250101 --to 20250228 --today 20250401 ";
+
+TEST_F(VszlistPosttoolTest, RowsClassesSettlementsAndPostingsOfTheCustomerInvoices) {
+  EXPECT_EQ(run(kCustomers + "--cutoff period --by partners --select all"),
+            "row,MAGAN,,20250105,,PT-1,HUF,2540.00,0.00,0.00,4,,2540.00,0.00,0.00\n"
+            "row,ADOS,A1,20250110,20250125,SZ-1,HUF,12700.00,0.00,0.00,2,,5000.00,0.00,7700.00\n"
+            "row,MAGAN,a2,20250115,20250130,SZ-2,HUF,100.00,0.00,0.00,4,,100.00,0.00,0.00\n"
+            "row,ADOS,A3,20250120,20250304,SZ-3,HUF,1000.00,0.00,0.00,1,,0.00,0.00,1000.00\n"
+            "row,ADOS,A4,20250130,,SZ-5,HUF,500.00,0.00,0.00,3,,800.00,0.00,-300.00\n"
+            "settlement,,P00,2540.00,P,PT-1,20250105,0.00\n"
+            "posting,,000010\n"
+            "settlement,A1,B00,5000.00,000002,BK-1,20250201,0.00\n"
+            "posting,A1,000001\n"
+            "settlement,a2,B00,33.33,000004,BK-2,20250120,0.00\n"
+            "settlement,a2,B00,66.67,000011,BK-3,20250121,0.00\n"
+            "posting,a2,000003\n"
+            "posting,A3,000005\n"
+            "settlement,A4,B00,800.00,000009,BK-5,20250205,0.00\n"
+            "posting,A4,000008\n"
+            "left out,\"000007,\"\n");
+}
+
+struct VszlistCase {
+  const char* what;
+  std::string answers;
+  std::vector<std::string> rows;  //!< reference and class of each row, in order
+};
+
+TEST_F(VszlistPosttoolTest, CutOffSelectionGroupingAndNarrowingChooseTheRows) {
+  const std::vector<VszlistCase> cases = {
+      {"settled up to today: the payment after the period counts",
+       kCustomers + "--cutoff today --by partners --select all",
+       {":4", "A1:2", "a2:4", "A3:4", "A4:3"}},
+      {"by the customer account", kCustomers + "--cutoff period --by accounts --select 311",
+       {"A1:2", "a2:4", "A3:1", "A4:3"}},
+      {"one partner chosen", kCustomers + "--cutoff period --by partners --select MAGAN", {":4", "a2:4"}},
+      {"unsettled only", kCustomers + "--cutoff period --by partners --select all --group 1", {"A3:1"}},
+      {"every unsettled class", kCustomers + "--cutoff period --by partners --select all --group 6",
+       {"A1:2", "A3:1", "A4:3"}},
+      {"settled, narrowed to one partner", kCustomers + "--cutoff period --by partners --select all --group 4 --narrow magan",
+       {":4", "a2:4"}},
+      {"due dates up to the day, an empty one among them; payments after it do not count",
+       "--kind V --basis 2 --from 20250131 --today 20250401 --cutoff period --by partners --select all",
+       {":4", "A1:1", "a2:4", "A4:1"}},
+      {"the suppliers", "--kind S --basis 1 --from 20250101 --to 20250228 --today 20250401 --cutoff period --by partners --select all",
+       {"B1:1"}},
+  };
+  for (const VszlistCase& c : cases) {
+    std::vector<std::string> got;
+    for (const std::string& line : text_lines(run(c.answers))) {
+      const std::vector<std::string> f = csv_fields(line);
+      if (f[0] == "row") got.push_back(f[2] + ":" + f[10]);
+    }
+    EXPECT_EQ(got, c.rows) << c.what;
+  }
+}
+
+TEST_F(VszlistPosttoolTest, ThePrintsByOwnerWithSubtotalsAndTheGrandTotal) {
+  const std::string answers = kCustomers + "--cutoff period --by partners --select all ";
+  // The browse's columns by reference within the owner: subtotals, a rule between owners, the
+  // grand total after a rule.
+  EXPECT_EQ(run(answers + "--print 2 --order 3"),
+            "HEADER1,Vevő számlák és kiegyenlítéseik\n"
+            "HEADER2,Számla kelte: 2025.01.01 - 2025.02.28\n"
+            "HEADER3,\n"
+            "LISTAVEGE,\n"
+            "0000000001,CCDDZZZ,4,555555555555555,Adószámos Kft.,,,,0,0,0,,,,,,,,\n"
+            "0000000002,CCDDNNN,0,,A1,SZ-1,20250110,20250125,12700,5000,7700,,,,,,,,\n"
+            "0000000003,CCDDNNN,0,,A3,SZ-3,20250120,20250304,1000,0,1000,,,,,,,,\n"
+            "0000000004,CCDDNNN,0,,A4,SZ-5,20250130,,500,800,-300,,,,,,,,\n"
+            "0000000005,CCDDNNN,0,555555555555555,Összesen:,,,,14200,5800,8400,,,,,,,,\n"
+            "9999998,CCDDNNN,0,,,,,,0,0,0,,,,,,,,\n"
+            "0000000007,CCDDZZZ,4,555555555555555,Magánszemély,,,,0,0,0,,,,,,,,\n"
+            "0000000008,CCDDNNN,0,,,PT-1,20250105,,2540,2540,0,,,,,,,,\n"
+            "0000000009,CCDDNNN,0,,a2,SZ-2,20250115,20250130,100,100,0,,,,,,,,\n"
+            "0000000010,CCDDNNN,0,555555555555555,Összesen:,,,,2640,2640,0,,,,,,,,\n"
+            "9999998,CCDDNNN,0,,,,,,0,0,0,,,,,,,,\n"
+            "0000000012,CCDDNNN,4,555555555555555,Mindösszesen:,,,,16840,8440,8400,,,,,,,,\n");
+  // After "Rendezett számlák" only the settled invoices, with their settlements; the cash sale
+  // carries its own payment on its row, without settlement or rule rows.
+  EXPECT_EQ(run(answers + "--group 4 --print 1"),
+            "HEADER1,Vevő számlák és kiegyenlítéseik - Rendezett számlák\n"
+            "HEADER2,Számla kelte: 2025.01.01 - 2025.02.28\n"
+            "HEADER3,\n"
+            "LISTAVEGE,\n"
+            "0000000001,CCCCDDZZZ,4,555555555555555,MAGAN,Magánszemély,,,,,0,0,0,,,,,,\n"
+            "0000000002,CCCCDDZZ,0,,Számla,,Pénztár,PT-1,20250105,,2540,2540,,,,,,,\n"
+            "0000000003,CCCCDDZZ,0,,Számla,a2,,SZ-2,20250115,20250130,100,0,,,,,,,\n"
+            "0000000004,CCCCDDZN,0,,Kiegyenlítés,,Bank,BK-2,20250120,,0,33.33,,,,,,,\n"
+            "0000000005,CCCCDDZN,0,,,,Bank,BK-3,20250121,,0,66.67,,,,,,,\n"
+            "9999998,CCCCDDNZ,0,,,,,,,,0,0,,,,,,,\n"
+            "0000000007,CCCCDDNZ,0,555555555555555,Összesen:,,,,,,2640,2640,,,,,,,\n"
+            "0000000008,CCCCDDNZ,4,555555555555555,Mindösszesen:,,,,,,2640,2640,,,,,,,\n");
+}
+
+// A euro invoice of 390,000 paid with 385,000 and its exchange loss of 5,000, a forint invoice
+// with an exchange gain, an invoice and its reversal, and an open invoice of the opening.
+class VszlistExchangeTest : public LedgerToolTest {
+ protected:
+  VszlistExchangeTest() {
+    entry("000001", "E00", {{"KELTE", "20250110"}, {"HIVSZAM", "EU1"}, {"KOD", "KULF"}, {"BIZSZAM", "SZ-1"}, {"DNEM", "EUR"}});
+    line("tart", "000001", "311", 390000, 1000);
+    line("kov", "000001", "911", 390000, 1000);
+    entry("000002", "B01", {{"KELTE", "20250201"}, {"HIVSZAM", "EU1"}, {"KOD", "KULF"}, {"BIZSZAM", "BK-1"}, {"DNEM", "EUR"}});
+    line("tart", "000002", "385", 385000, 1000);
+    line("kov", "000002", "311", 385000, 1000);
+    entry("000003", "E00", {{"KELTE", "20250201"}, {"HIVSZAM", "EU1"}, {"KOD", "KULF"}, {"BIZSZAM", "AK-1"}, {"BIZTIP", "V"}});
+    line("tart", "000003", "311", 5000);
+    line("kov", "000003", "311", 5000);
+    entry("000004", "E00", {{"KELTE", "20250112"}, {"HIVSZAM", "FT1"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-2"}});
+    line("tart", "000004", "311", 1000);
+    line("kov", "000004", "911", 1000);
+    entry("000005", "E00", {{"KELTE", "20250220"}, {"HIVSZAM", "FT1"}, {"KOD", "ADOS"}, {"BIZSZAM", "AK-2"}, {"BIZTIP", "N"}});
+    line("tart", "000005", "311", 30);
+    line("kov", "000005", "311", 30);
+    // An exchange difference without a reference is no invoice and is not named either.
+    entry("000006", "E00", {{"KELTE", "20250221"}, {"KOD", "ADOS"}, {"BIZSZAM", "AK-3"}, {"BIZTIP", "N"}});
+    line("tart", "000006", "311", 10);
+    line("kov", "000006", "311", 10);
+    add("anal_fej", {{{"NY_FEJAZON", "000001"}, {"V_SZ", "E"}, {"HIVSZAM", "NY1"}, {"KOD", "ADOS"}, {"SZAMLA", "311"},
+                      {"KELTE", "20241210"}, {"FIZHAT", "20241231"}, {"BIZSZAM", "NYSZ-1"}, {"DNEM", "HUF"}, {"KIEGY", "200"}}});
+    add("anal_tet", {{{"NY_FEJAZON", "000001"}, {"NETTO", "1000"}, {"AFA", "270"}}});
+  }
+
+  std::string rows_of(const std::string& answers) {
+    const posting::testing::ToolRun r = posttool("report " + co() + " vszlista " + answers);
+    EXPECT_EQ(r.code, 0) << errors();
+    std::string out;
+    for (const std::string& line : text_lines(r.out))
+      if (line.rfind("row,", 0) == 0 || line.rfind("left out,", 0) == 0) out += line + "\n";
+    return out;
+  }
+};
+
+TEST_F(VszlistExchangeTest, ExchangeDifferencesByModeAndTheOpeningInvoice) {
+  const std::string period = "--kind V --basis 1 --from 20250101 --to 20250228 --today 20250401 --cutoff period --by partners --select all";
+  // Forint mode: the loss lowers the euro invoice to what was paid, the gain raises the other.
+  EXPECT_EQ(rows_of(period),
+            "row,KULF,EU1,20250110,,SZ-1,EUR,385000.00,1000.00,0.00,4,,385000.00,1000.00,0.00\n"
+            "row,ADOS,FT1,20250112,,SZ-2,HUF,1030.00,0.00,0.00,1,,0.00,0.00,1030.00\n");
+  // Currency mode: only the euro invoice, compared in euros, its loss beside it.
+  EXPECT_EQ(rows_of(period + " --currency"),
+            "row,KULF,EU1,20250110,,SZ-1,EUR,390000.00,1000.00,-5000.00,4,,385000.00,1000.00,0.00\n");
+  // The opening invoice on the year's first due date, with what was settled before the opening.
+  EXPECT_EQ(rows_of("--kind V --basis 2 --from 20250101 --today 20250401 --cutoff today --by partners --select ADOS --opening I"),
+            "row,ADOS,NY1,20241210,20241231,NYSZ-1,HUF,1270.00,0.00,0.00,2,,200.00,0.00,1070.00\n"
+            "row,ADOS,FT1,20250112,,SZ-2,HUF,1030.00,0.00,0.00,1,,0.00,0.00,1030.00\n");
+  // Without it only the invoice without a due date (an empty date is before every day).
+  EXPECT_EQ(rows_of("--kind V --basis 2 --from 20250101 --today 20250401 --cutoff today --by partners --select ADOS --opening N"),
+            "row,ADOS,FT1,20250112,,SZ-2,HUF,1030.00,0.00,0.00,1,,0.00,0.00,1030.00\n");
+}
+
+TEST_F(VszlistExchangeTest, TheCurrencyPrintOfOneCurrencyHasItsCurrencyTotals) {
+  const std::string out = posttool("report " + co() +
+                                   " vszlista --kind V --basis 1 --from 20250101 --to 20250228 --today 20250401 --cutoff period "
+                                   "--by partners --select all --currency --print 2").out;
+  // The currency row and the forint row of the invoice; one currency: currency subtotal and total.
+  EXPECT_EQ(out,
+            "HEADER1,Vevő számlák és kiegyenlítéseik\n"
+            "HEADER2,Számla kelte: 2025.01.01 - 2025.02.28\n"
+            "HEADER3,\n"
+            "LISTAVEGE,\n"
+            "0000000001,CCDDCZZZZ,4,555555555555555,Ausland GmbH,,,,,0,0,0,0,,,,,,\n"
+            "0000000002,CCDDCNNZN,0,,EU1,SZ-1,20250110,,EUR,1000,1000,0,0,,,,,,\n"
+            "0000000003,CCDDCNNNN,0,,,,,,HUF,390000,385000,-5000,0,,,,,,\n"
+            "0000000004,CCDDCNNZN,0,555555555555555,Összesen:,,,,EUR,1000,1000,0,0,,,,,,\n"
+            "0000000005,CCDDCNNNN,0,555555555555555,,,,,HUF,390000,385000,-5000,0,,,,,,\n"
+            "9999998,CCDDCNNNN,0,,,,,,,0,0,0,0,,,,,,\n"
+            "0000000007,CCDDCNNZN,4,555555555555555,Mindösszesen:,,,,EUR,1000,1000,0,0,,,,,,\n"
+            "0000000008,CCDDCNNNN,4,555555555555555,,,,,HUF,390000,385000,-5000,0,,,,,,\n");
+}
+
+// The class compares whole cents (v the value, s the settled sum).
+TEST(VszlistClassTest, ClassesOfValueAndSettledSum) {
+  const struct {
+    double v, s;
+    const char* jel;
+  } cases[] = {{100, 0, "1"},   {100, 40, "2"},  {100, 100, "4"}, {100, 140, "3"}, {100, -100, ""},
+               {0, 0, "4"},     {-100, -100, "4"}, {100, 33.33 + 33.33 + 33.34, "4"}, {0.004, 0, "4"}};
+  for (const auto& c : cases) EXPECT_EQ(settlement_class(c.v, c.s), c.jel) << c.v << " " << c.s;
+}
+
+// The store keeps every record of a row; the sums and the next key count them all.
+TEST(VszlistStoreTest, TenThousandAndOneRecordsOnOneRow) {
+  SettlementStore store;
+  for (int i = 0; i < 10001; ++i) store.add({7, "B00", 0.01, "000001", "", "", 0.02});
+  store.add({8, "B00", 5, "000002", "", "", 0});
+  EXPECT_EQ(store.of(7).size(), 10001u);
+  EXPECT_DOUBLE_EQ(store.KIEGYOSSZ(3, 7), 100.01);
+  EXPECT_DOUBLE_EQ(store.KIEGYOSSZ(7, 7), 200.02);
+  EXPECT_EQ(store.KULCSKEPZES(7), "00000710002");
+  EXPECT_EQ(store.KULCSKEPZES(8), "0000080002");
+  EXPECT_EQ(store.KULCSKEPZES(9), "0000090001");
+  EXPECT_TRUE(store.of(9).empty());
+}
+
+}  // namespace
+}  // namespace ledger::testing

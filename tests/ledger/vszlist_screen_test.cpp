@@ -1,0 +1,170 @@
+// The customer invoice list driven by keys from the company menu ("2 - Listák /lekérdezések" ->
+// "5 - Vevő/szállító számlák és kiegyenlítéseik") on the headless screen: the dialogue, the
+// left-out memo, the browse with its coloured balances, the settlement view, the grouping and
+// the narrowing picker.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
+#include "runtime/term/colour.h"
+#include "runtime/term/keys.h"
+#include "shell_fixture.h"
+
+namespace ledger {
+namespace {
+
+using rt::term::K_DOWN;
+using rt::term::K_ENTER;
+using rt::term::K_ESC;
+using rt::term::K_F1;
+using rt::term::K_F10;
+using rt::term::K_F2;
+using rt::term::K_F3;
+using rt::term::K_INS;
+using shell::testing::ShellTest;
+
+struct VszlistScreenEntry {
+  const char* id;
+  const char* naplo;
+  const char* kelte;
+  const char* hivszam;
+  const char* kod;
+  const char* bizszam;
+  const char* debit;
+  const char* credit;
+  const char* ertek;
+};
+
+class VszlistScreenTest : public ShellTest {
+ protected:
+  VszlistScreenTest() {
+    log_in_without_window();
+    add_company("VSL", "Számlás Kft.");
+    add_company_rows("VSL", "szamla", {{{"KOD", "911"}, {"NEV", "Belföldi értékesítés"}}});
+    add_company_rows("VSL", "evek", {{{"EV", "2025"}, {"NYITAS", "20250101"}}});
+    add_company_rows("VSL", "vsz", {{{"KOD", "ADOS"}, {"NEV", "Adós Kft."}}, {{"KOD", "MAGAN"}, {"NEV", "Magán"}}});
+    for (const VszlistScreenEntry& e : {VszlistScreenEntry{"000001", "E00", "20250110", "A1", "ADOS", "SZ-1", "311", "911", "12700"},
+                                        VszlistScreenEntry{"000002", "B00", "20250201", "A1", "ADOS", "BK-1", "384", "311", "5000"},
+                                        VszlistScreenEntry{"000003", "E00", "20250115", "A2", "MAGAN", "SZ-2", "311", "911", "100"},
+                                        VszlistScreenEntry{"000004", "B00", "20250120", "A2", "MAGAN", "BK-2", "384", "311", "100"},
+                                        VszlistScreenEntry{"000005", "E00", "20250120", "", "ADOS", "SZ-3", "311", "911", "300"}}) {
+      add_company_rows("VSL", "tetel", {{{"TAZON", e.id}, {"NAPLO", e.naplo}, {"KONYVTIPUS", "S"}, {"KELTE", e.kelte},
+                                         {"KONYVELES", e.kelte}, {"HIVSZAM", e.hivszam}, {"KOD", e.kod},
+                                         {"BIZSZAM", e.bizszam}, {"DNEM", "HUF"}}});
+      add_company_rows("VSL", "tart", {{{"TAZON", e.id}, {"SZAMLA", e.debit}, {"ERTEK", e.ertek}}});
+      add_company_rows("VSL", "kov", {{{"TAZON", e.id}, {"SZAMLA", e.credit}, {"ERTEK", e.ertek}}});
+    }
+  }
+
+  //! From the company menu through the dialogue (customers, invoice date, the first two
+  //! months, settled up to the period's end, every partner) to the memo.
+  void to_the_list() {
+    open_company("VSL");
+    type("2");
+    keys({K_ENTER});
+    type("5");
+    keys({K_ENTER});
+    keys({K_ENTER});  // customers
+    keys({K_ENTER});  // by invoice date
+    type("20250101");
+    keys({K_ENTER});
+    type("20250228");
+    keys({K_ENTER});
+    keys({K_ENTER});       // settled up to the period's end
+    keys({K_ENTER});       // by the partner master
+    keys({K_INS, K_F10});  // every partner
+    keys({K_ESC});         // the left-out memo
+  }
+  void out_of_the_program() {
+    keys({K_ESC, K_ESC, K_ESC});  // the browse, the lists menu, the company menu
+    leave();
+  }
+
+  rt::core::FixedToday today_{rt::core::stod("20250401")};
+};
+
+TEST_F(VszlistScreenTest, TheDialogueTheMemoAndTheBrowseWithItsColouredBalances) {
+  to_the_list();
+  out_of_the_program();
+  ASSERT_EQ(run(), 0);
+  // The memo names the invoice without a reference.
+  EXPECT_TRUE(ever_showed("A következő könyvelési tételek nem kerültek be a listába, hiányzó hivatkozás miatt:"));
+  EXPECT_TRUE(ever_showed("000005,"));
+  const std::size_t list = first_wait_showing("Hivatkozás");
+  ASSERT_LT(list, wait_count());
+  EXPECT_TRUE(at(list, 2, 3, "Vevő          : Összes kijelölt")) << screen_text(list);
+  EXPECT_TRUE(at(list, 3, 3, "Számla kelte  : 2025.01.01 - 2025.02.28")) << screen_text(list);
+  EXPECT_TRUE(at(list, 4, 3, "Csoportosítás : -")) << screen_text(list);
+  EXPECT_TRUE(shows(list, "A1              │2025.01.10│SZ-1")) << screen_text(list);
+  EXPECT_TRUE(shows(list, "12,700.00")) << screen_text(list);
+  EXPECT_TRUE(shows(list, "7,700.00")) << screen_text(list);
+  EXPECT_TRUE(shows(list, "[Vevő szűkítés(F1)]")) << screen_text(list);
+  // The underpaid row's balance on red, the settled one's not.
+  int underpaid = -1, settled = -1;
+  for (int r = 8; r < 34; ++r) {
+    if (wait(list)[static_cast<std::size_t>(r)].find("A1 ") != std::string::npos) underpaid = r;
+    if (wait(list)[static_cast<std::size_t>(r)].find("A2 ") != std::string::npos) settled = r;
+  }
+  ASSERT_GE(underpaid, 0) << screen_text(list);
+  ASSERT_GE(settled, 0);
+  EXPECT_EQ(rt::term::attr_bg(colour(list, underpaid, 96)), rt::term::kRed);
+  EXPECT_NE(rt::term::attr_bg(colour(list, settled, 96)), rt::term::kRed);
+}
+
+TEST_F(VszlistScreenTest, SettlementViewGroupingAndNarrowing) {
+  to_the_list();
+  keys({K_F2});  // the first row (A1): its bank payment
+  keys({K_ESC});
+  keys({K_F3, K_DOWN, K_ENTER});  // "Rendezett számlák"
+  keys({K_F1, K_DOWN, K_ENTER});  // narrowed to MAGAN
+  keys({K_F1});                   // and back to every partner
+  out_of_the_program();
+  ASSERT_EQ(run(), 0);
+  const std::size_t view = first_wait_showing("[Könyvelési mód(Enter)]");
+  std::size_t settlements = view;
+  while (settlements < wait_count() && !shows(settlements, "BK-1")) ++settlements;
+  ASSERT_LT(settlements, wait_count());
+  EXPECT_TRUE(shows(settlements, "Bank   │BK-1                          │2025.02.01│")) << screen_text(settlements);
+  EXPECT_TRUE(shows(settlements, "5,000.00")) << screen_text(settlements);
+
+  const std::size_t grouped = first_wait_showing("Csoportosítás : Rendezett számlák");
+  ASSERT_LT(grouped, wait_count());
+  EXPECT_TRUE(shows(grouped, "A2 ")) << screen_text(grouped);
+  EXPECT_FALSE(shows(grouped, "SZ-1")) << screen_text(grouped);
+
+  std::size_t picker = grouped;
+  while (picker < wait_count() && !shows(picker, "Név")) ++picker;
+  ASSERT_LT(picker, wait_count());
+  EXPECT_TRUE(shows(picker, "Adós Kft.")) << screen_text(picker);
+  const std::size_t narrowed = first_wait_showing("Vevő          : MAGAN Magán");
+  ASSERT_LT(narrowed, wait_count());
+  EXPECT_TRUE(at(narrowed, 4, 3, "Csoportosítás : -")) << screen_text(narrowed);  // grouping back to none
+  EXPECT_TRUE(shows(narrowed, "A2 ")) << screen_text(narrowed);
+  EXPECT_FALSE(shows(narrowed, "SZ-1")) << screen_text(narrowed);
+  std::size_t last = wait_count() - 1;
+  while (last > narrowed && !shows(last, "Hivatkozás")) --last;
+  EXPECT_GT(last, narrowed);
+  EXPECT_TRUE(at(last, 2, 3, "Vevő          : Összes kijelölt")) << screen_text(last);
+}
+
+TEST_F(VszlistScreenTest, F10PrintsTheShownRowsInTheBrowsesLayout) {
+  to_the_list();
+  keys({K_F10});
+  type("2");          // the browse's layout
+  keys({K_ENTER});    // by invoice date
+  keys({K_ESC});      // the viewer
+  out_of_the_program();
+  ASSERT_EQ(run(), 0);
+  const std::size_t viewer = first_wait_showing("Mindösszesen:");
+  ASSERT_LT(viewer, wait_count());
+  EXPECT_TRUE(shows(viewer, "Adós Kft.")) << screen_text(viewer);
+  EXPECT_TRUE(shows(viewer, "Összesen:")) << screen_text(viewer);
+  EXPECT_TRUE(ever_showed("Hogyan készüljön a lista?"));
+}
+
+}  // namespace
+}  // namespace ledger
