@@ -106,6 +106,8 @@ TEST_F(ZeqrunTest, DesktopEntriesAreValidAndStartTheWrapperInItsFolder) {
       {"q\"$\\é", "a/b/Főkönyv", "vorn.png", "Főkönyv.desktop", "vorn.png"},
       {"$(touch x)", "", "missing.png", "Cím.desktop", ""},
       {"a'b;c", "..", "%exe%", "Cím.desktop", "zeqwun-wrp.svg"},
+      {"50% kész", "P", "%exe%", "P.desktop", "zeqwun-wrp.svg"},
+      {"a%fb%%c", "P", "", "P.desktop", "zeqwun-wrp.svg"},
   };
   for (const auto& c : cases) {
     stdfs::remove_all(dir_ / "Asztal");
@@ -162,6 +164,15 @@ TEST_F(ZeqrunTest, NothingIsWrittenOrStartedThatCannotBe) {
   EXPECT_FALSE(launcher::MakeDesktopIconAndRun(file, "Cím", path("Asztal"), path("apps")));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Icon create error: " + path("Asztal/P.desktop") + "\n00000054\n");
   EXPECT_FALSE(stdfs::exists(dir_ / "Asztal" / "P.desktop"));
+
+  // A folder with "%" is started through env, which would take one with "=" too for a setting.
+  fixture("a=b%c");
+  settings("[global]\r\nworkingdir=" + path("a=b%c") + "\r\nwrapper=zeqwun-wrp\r\nprogram=P\r\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(launcher::MakeDesktopIconAndRun(file, "Cím", path("Asztal"), path("apps")));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Icon create error: " + path("Asztal/P.desktop") + "\n00000016\n");
+  EXPECT_FALSE(stdfs::exists(dir_ / "Asztal" / "P.desktop"));
+  EXPECT_FALSE(stdfs::exists(dir_ / "apps" / "P.desktop"));
   EXPECT_FALSE(stdfs::exists(dir_ / "ran"));
 }
 
