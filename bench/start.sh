@@ -14,8 +14,12 @@ xvfb_pid=
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
+# -noreset: a desktop's server always has clients (its window manager, its panel), so it never
+# resets. A bare server resets when its last client leaves and makes the next one wait for it
+# (half a second on a busy machine): the wrapper's font fit, done before xterm connects, would
+# then be timed as the reset.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory

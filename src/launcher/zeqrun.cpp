@@ -238,8 +238,14 @@ std::optional<DesktopEntry> MakeDesktopEntry(const framework::IniData& data, con
   const std::string file_name = DesktopEntryName(data, caption);
   const std::string name = file_name.substr(0, file_name.size() - 8);
   const std::string target = folder + "/" + Setting(data, "global", "wrapper");
+  // Rule 7: GIO looks for the Exec's program as written, before it turns "%%" back into "%".
+  const bool through_env = target.find('%') != std::string::npos;
+  if (through_env && target.find('=') != std::string::npos) {
+    error = EINVAL;
+    return std::nullopt;
+  }
 
-  std::string exec = exec_argument(target);
+  std::string exec = (through_env ? "env " : "") + exec_argument(target);
   for (const auto& parameter : split_parameters(Setting(data, "global", "parameters"))) exec += " " + exec_argument(parameter);
   std::string icon;
   const std::string image = Setting(data, "icon", "image", "%exe%");

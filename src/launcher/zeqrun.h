@@ -15,6 +15,10 @@
 //           blank at either end, a trailing " ||") is refused before anything is written.
 //   Rule 6: folder and file names are the file system's bytes; only `title` and `program` are
 //           Windows-1250 texts converted to UTF-8.
+//   Rule 7: a desktop entry's Exec doubles every "%" of the target, but GIO looks for the
+//           program before it undoes that and would find none; a target holding "%" is
+//           therefore started through `env` (found in PATH). env takes a word holding "=" for a
+//           setting, so a target holding both cannot stand in an entry (EINVAL).
 #pragma once
 
 #include <optional>
@@ -55,7 +59,7 @@ std::string GetDesktopPath();
 std::string DesktopEntryName(const framework::IniData& data, const std::string& caption);
 
 //! The desktop entry of the settings: its file name and its text; nullopt with `error` set
-//! (EILSEQ) when the folder cannot stand in an entry.
+//! when the folder cannot stand in an entry (EILSEQ: not UTF-8; EINVAL: rule 7).
 struct DesktopEntry {
   std::string file_name;
   std::string text;

@@ -106,6 +106,8 @@ TEST_F(ZeqrunTest, DesktopEntriesAreValidAndStartTheWrapperInItsFolder) {
       {"q\"$\\é", "a/b/Főkönyv", "vorn.png", "Főkönyv.desktop", "vorn.png"},
       {"$(touch x)", "", "missing.png", "Cím.desktop", ""},
       {"a'b;c", "..", "%exe%", "Cím.desktop", "zeqwun-wrp.svg"},
+      {"50% kész", "P", "%exe%", "P.desktop", "zeqwun-wrp.svg"},
+      {"a%fb%%c", "P", "", "P.desktop", "zeqwun-wrp.svg"},
   };
   for (const auto& c : cases) {
     stdfs::remove_all(dir_ / "Asztal");
@@ -154,14 +156,18 @@ TEST_F(ZeqrunTest, NothingIsWrittenOrStartedThatCannotBe) {
   EXPECT_FALSE(launcher::MakeDesktopIconAndRun(file, "Cím", path("Asztal"), path("apps")));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Icon create error: " + path("Asztal/P.desktop") + "\n00000014\n");
 
-  // A folder that is no UTF-8 cannot stand in an entry.
+  // Folders that cannot stand in an entry: no UTF-8 (EILSEQ); "%" and "=" together, since a
+  // target with "%" is started through env, which takes a word with "=" for a setting (EINVAL).
   stdfs::remove(dir_ / "Asztal");
-  fixture("prog\xE9");
-  settings("[global]\r\nworkingdir=" + path("prog\xE9") + "\r\nwrapper=zeqwun-wrp\r\nprogram=P\r\n");
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(launcher::MakeDesktopIconAndRun(file, "Cím", path("Asztal"), path("apps")));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Icon create error: " + path("Asztal/P.desktop") + "\n00000054\n");
-  EXPECT_FALSE(stdfs::exists(dir_ / "Asztal" / "P.desktop"));
+  for (const auto& [folder, code] : {std::pair<std::string, std::string>{"prog\xE9", "00000054"}, {"a=b%c", "00000016"}}) {
+    fixture(folder);
+    settings("[global]\r\nworkingdir=" + path(folder) + "\r\nwrapper=zeqwun-wrp\r\nprogram=P\r\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(launcher::MakeDesktopIconAndRun(file, "Cím", path("Asztal"), path("apps")));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Icon create error: " + path("Asztal/P.desktop") + "\n" + code + "\n");
+    EXPECT_FALSE(stdfs::exists(dir_ / "Asztal" / "P.desktop"));
+    EXPECT_FALSE(stdfs::exists(dir_ / "apps" / "P.desktop"));
+  }
   EXPECT_FALSE(stdfs::exists(dir_ / "ran"));
 }
 

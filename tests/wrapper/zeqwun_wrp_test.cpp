@@ -302,4 +302,23 @@ TEST_F(WrapperFolderTest, TheAccountingProgramOfAnInstallationStartsThroughIt) {
   EXPECT_EQ(program.exit_code(), 0) << program.screen();
 }
 
+// The toolkit's libraries took longer to load than xterm takes to start its program: the
+// wrapper and the checker load them for a dialog only, so a run that shows none never maps them.
+TEST_F(WrapperFolderTest, TheToolkitIsLoadedForADialogOnly) {
+  install("zeqwun-wrp");
+  stdfs::copy_file(stdfs::path(VORN_BIN_DIR) / "dodovir", dir_ / "dodovir");
+  write("zeqwun.ini", "[global]\r\nexecutable=missing\r\n");
+  // The checker's message: an installation without its settings.
+  stdfs::create_directories(dir_ / "cwd");
+  for (const char* file : {"cwd/kordal", "cwd/verzio.ini", "cwd/rodaro"}) write(file, "");
+  for (const char* program : {"zeqwun-wrp", "dodovir"}) {
+    SCOPED_TRACE(program);
+    run(program, "LD_DEBUG=files");
+    EXPECT_NE(err_.find("libX11"), std::string::npos) << "no loader report: " << err_;
+    for (const char* library : {"libwx_", "libgtk-3", "libgdk-3"})
+      EXPECT_EQ(err_.find(library), std::string::npos) << library;
+  }
+  EXPECT_NE(err_.find("Kettős könyvviteli rendszer"), std::string::npos) << err_;
+}
+
 }  // namespace

@@ -1,17 +1,25 @@
-// The message box: the terminal line, or wxMessageDialog under a toolkit started on demand.
+// The message box: the terminal line, or a dialog of the toolkit module loaded on demand.
 #include "runtime/gui/message_box.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
-
-#include <wx/app.h>
-#include <wx/init.h>
-#include <wx/msgdlg.h>
+#include <string>
 
 namespace rt::gui {
+namespace detail {
+// The toolkit module (dialog/message_dialog.cpp), built into the program by the build.
+extern const unsigned char kDialogModule[];
+extern const std::size_t kDialogModuleSize;
+}  // namespace detail
+
 namespace {
+
+using DialogFunction = int (*)(const char* lines, const char* caption, int icon);
 
 void to_stderr(std::string_view text, std::string_view caption) {
   const std::string line = std::string(caption) + ": " + message_lines(text) + "\n";
@@ -27,31 +35,22 @@ bool display_opens() {
   return true;
 }
 
-// The toolkit of a program that has no application of its own, started once.
-bool toolkit_ready() {
-  if (wxTheApp != nullptr && wxTheApp->IsGUI()) return true;
-  static int state = 0;  // 0 not tried, 1 running, -1 failed
-  if (state == 0) {
-    state = -1;
-    if (display_opens()) {
-      wxApp::SetInstance(new wxApp);
-      static char name[] = "vorn";
-      static char* argv[] = {name, nullptr};
-      int argc = 1;
-      if (wxEntryStart(argc, argv)) state = 1;
-    }
-  }
-  return state == 1;
-}
-
-long style_of(Icon icon) {
-  switch (icon) {
-    case Icon::information: return wxICON_INFORMATION;
-    case Icon::exclamation: return wxICON_EXCLAMATION;
-    case Icon::error: return wxICON_ERROR;
-    case Icon::none: break;
-  }
-  return 0;
+// Rule 6: the module travels inside the program, so a program copied alone still has its
+// dialogs; it is loaded from an anonymous file, once, and stays loaded.
+DialogFunction dialog_function() {
+  static DialogFunction function = []() -> DialogFunction {
+    const int fd = ::memfd_create("vorn-message-dialog", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    void* module = nullptr;
+    // An anonymous file takes the bytes in one write; a short one only costs the dialog (rule 3).
+    const auto size = static_cast<ssize_t>(detail::kDialogModuleSize);
+    if (::write(fd, detail::kDialogModule, detail::kDialogModuleSize) == size)
+      module = ::dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ::close(fd);
+    if (module == nullptr) return nullptr;
+    return reinterpret_cast<DialogFunction>(::dlsym(module, "vorn_message_dialog"));
+  }();
+  return function;
 }
 
 }  // namespace
@@ -71,14 +70,14 @@ std::string message_lines(std::string_view text) {
 }
 
 int message_box(std::string_view text, std::string_view caption, Icon icon) {
-  if (::isatty(STDERR_FILENO) || !toolkit_ready()) {
+  if (::isatty(STDERR_FILENO) || !display_opens()) {
     to_stderr(text, caption);
     return kOk;
   }
+  const DialogFunction dialog = dialog_function();
   const std::string lines = message_lines(text);
-  wxMessageDialog dialog(nullptr, wxString::FromUTF8(lines.data(), lines.size()),
-                         wxString::FromUTF8(caption.data(), caption.size()), wxOK | wxCENTRE | style_of(icon));
-  dialog.ShowModal();
+  if (dialog == nullptr || dialog(lines.c_str(), std::string(caption).c_str(), static_cast<int>(icon)) < 0)
+    to_stderr(text, caption);
   return kOk;
 }
 

@@ -7,9 +7,13 @@
 //           OK button. A program without its own toolkit application gets one at its first
 //           message only (wxEntryStart), so a run without messages never touches the display;
 //           the launcher's running application is used as it is.
-//   Rule 3: otherwise (no display) standard error as in rule 1.
+//   Rule 3: otherwise (no display, or a toolkit that cannot start) standard error as in rule 1.
 //   Rule 4: texts are UTF-8; a CR LF is one line break, as in the messages of a Windows box.
 //   Rule 5: the answer is the button pressed: kOk for the one button there is.
+//   Rule 6: the toolkit is loaded at the first dialog, not when the program starts: its eighty
+//           libraries took the wrapper longer to load than xterm takes to start its program.
+//           Its module travels inside the program (no file beside it to lose) and is loaded
+//           from an anonymous file; this header and the programs never include the toolkit.
 #pragma once
 
 #include <string>
