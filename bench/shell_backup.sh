@@ -18,15 +18,13 @@ bin=$root/build/bin
 out=$root/build/etalon-out
 cache=$root/build/bench-cache/backup-$entries
 company=$cache/DEMO
+# shellcheck source=bench/demo_program.sh
+source "$root/bench/demo_program.sh"
 
 if [ ! -f "$cache/ready" ]; then
   rm -rf "$cache"
   mkdir -p "$cache"
-  cp -r "$out/program/." "$cache"
-  cp -r "$out/etalon" "$cache/etalon"
-  cp -r "$out/konyv" "$cache/KONYV"
-  printf '[global]\r\nverzio=2024-1.0\r\n' > "$cache/PARAM.INI"
-  "$bin/etalonbuild" --company "$root/demo-company" "$root/etalon" "$cache" > /dev/null
+  lay_out_demo_program "$cache"
   "$bin/posttool" gen "$company" --entries "$entries" --lines-per-entry 4 --accounts 2000 --seed 1 > /dev/null
   echo "made by posttool gen" > "$cache/ready"
 fi

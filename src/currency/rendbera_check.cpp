@@ -15,6 +15,8 @@
 //   Rule 5: a subdivision of an account cut short (services/alabontas.h) is finished before
 //           the turnovers are recomputed: the lines still on the old account move onto the new
 //           one, the recompute then gives each its lines' sums, and the marker goes last.
+//   Rule 6: an entry carrying an import id that no `v_szlafej` row holds is listed, never
+//           repaired: it is what an invoice import cut short wrote, and the user deletes it.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -440,10 +442,19 @@ void Check::imported_invoices() {
   walk(tetel, [&] { carried.insert(text(tetel, "SZAZON")); });
   WorkArea& fej = open("v_szlafej");
   std::vector<std::string> gone;
+  std::set<std::string> kept;
   walk(fej, [&] {
-    if (carried.count(text(fej, "SZAZON"))) return;
+    if (carried.count(text(fej, "SZAZON"))) return void(kept.insert(text(fej, "SZAZON")));
     gone.push_back(text(fej, "SZAZON"));
     delete_current(fej);
+  });
+  // An entry whose invoice row never came is an import cut short (its row is written last) or
+  // the deletion of an imported entry cut short. Only the user can tell which entries to keep:
+  // the import marks the invoice "!" until they are deleted, then imports it whole again.
+  walk(tetel, [&] {
+    if (trimmed(tetel, "SZAZON").empty() || kept.count(text(tetel, "SZAZON"))) return;
+    row(trimmed(tetel, "TAZON"),
+        "A számla importja megszakadt, törölje a tételt, majd importálja újra a számlát: "_852 + trimmed(tetel, "BIZSZAM"));
   });
   if (gone.empty() || !detail::company_has("v_szlatet")) return;
   WorkArea& tet = open("v_szlatet", "szazon");

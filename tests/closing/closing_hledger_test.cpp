@@ -15,7 +15,6 @@
 namespace closing {
 namespace {
 
-using ledger::testing::csv_fields;
 using ledger::testing::text_lines;
 
 class ClosingHledgerTest : public ledger::testing::LedgerToolTest {
@@ -24,28 +23,12 @@ class ClosingHledgerTest : public ledger::testing::LedgerToolTest {
   //! it, for `query`.
   std::map<std::string, double> balances(const std::string& journal, const std::string& query,
                                          const std::string& period = "-e 2025-01-01") {
-    std::string text;
-    EXPECT_TRUE(shell("hledger -f " + journal + " bal -O csv " + period + " " + query, text)) << text;
-    std::map<std::string, double> out;
-    for (const std::string& line : text_lines(text)) {
-      const auto f = csv_fields(line);
-      if (f.size() == 2 && f[0] != "account" && f[0] != "total" && std::fabs(std::stod(f[1])) > 0.005)
-        out[f[0]] = std::stod(f[1]);
-    }
-    return out;
-  }
-  std::string exported(const std::string& name) {
-    const std::string journal = (dir() / name).string();
-    const auto r = posttool("export " + co() + " --journal-file " + journal);
-    EXPECT_EQ(r.code, 0) << errors();
-    EXPECT_NE(errors().find("unbalanced 0,"), std::string::npos) << errors();
-    return journal;
+    return hledger_balances(journal, period + " " + query);
   }
 };
 
 TEST_F(ClosingHledgerTest, TheClosedYearBalancesToZeroOutsideTheAccountsNoStepCloses) {
-  std::string out;
-  if (!shell("hledger --version", out)) GTEST_SKIP() << "hledger is not installed (scripts/install-deps.sh)";
+  if (!has_hledger()) GTEST_SKIP() << "hledger is not installed (scripts/install-deps.sh)";
   // About 2,000 entries over 2024 and 2025.
   auto r = posttool("gen " + co() + " --lines 7000 --accounts 120 --seed 11");
   ASSERT_EQ(r.code, 0) << errors();

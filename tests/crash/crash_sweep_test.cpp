@@ -244,7 +244,7 @@ std::string first_difference(const std::string& a, const std::string& b) {
 
 //! What a kill during part of an operation may leave, each with the findings of `posttool
 //! verify` that stand for it; the database check repairs or lists each of them.
-enum class Leaves { header, lines, evening, reversal_mark, reversal_unmark, subdivision };
+enum class Leaves { header, lines, evening, reversal_mark, reversal_unmark, subdivision, import };
 
 const std::map<Leaves, std::set<std::string>>& findings_of() {
   static const std::map<Leaves, std::set<std::string>> kFindings = {
@@ -264,13 +264,16 @@ const std::map<Leaves, std::set<std::string>>& findings_of() {
       // An account's turnover moved onto the new account under it before its lines, or some
       // of its lines before the others; the marker names both accounts meanwhile.
       {Leaves::subdivision, {"subdivision cut short", "turnover unequal to lines"}},
+      // An imported invoice's entries (some or all) written, its v_szlafej row, the last write,
+      // not yet: the invoice shows "!" and is imported again once the user deleted them.
+      {Leaves::import, {"import cut short"}},
   };
   return kFindings;
 }
 
 struct Scenario {
   std::string name;
-  std::vector<std::string> args;  // posttool's, "CO" standing for the company folder
+  std::vector<std::string> args;  // posttool's, "CO" standing for the company folder, "IMPORT" for the export
   std::set<std::string> changed;  // entries of the history whose header the operation changes
   std::set<std::string> relined;  // ... whose lines and ties it replaces or deletes
   std::set<Leaves> may_leave;
@@ -279,6 +282,11 @@ struct Scenario {
   //! Further checks on crashed company folder `co` after a kill, as the problems found; none
   //! for most operations.
   std::function<std::vector<std::string>(const fs::path& co)> after_kill = {};
+  //! What the user does next on the crashed folder (`program`, its company `after` as the kill
+  //! left it, verify's findings then), as the problems found; none when empty.
+  std::function<std::vector<std::string>(const fs::path& program, const Company& after,
+                                         const std::vector<std::string>& findings)>
+      then = {};
 };
 
 std::vector<const Record*> rows_of(const Company& c, const std::string& table, const std::string& field,
@@ -315,6 +323,73 @@ double total(const Company& c, const std::string& table, const std::string& id, 
 //! The exchange-difference links once the payments' rows are read (which empties a link to an
 //! entry that is gone): every payment's difference exists, and no payment has two.
 std::vector<std::string> fx_links_after_kill(const fs::path& co);
+
+//! The export the import scenario reads: one invoice that reaches every kind of write.
+std::string import_file() { return std::string(VORN_SOURCE_DIR) + "/tests/crash/data/szamla_import_crash.xml"; }
+
+//! The import run again on a crashed folder, as its user would: each invoice whose v_szlafej
+//! row was written answers "mar_konyvelt", one cut short "megszakadt" with exactly the entries
+//! verify names, the rest are posted; once those entries are deleted a third run posts the
+//! invoice cut short, and every invoice then has one v_szlafej row and no import is cut short.
+std::vector<std::string> import_again(const fs::path& program, const Company& after,
+                                      const std::vector<std::string>& findings) {
+  std::vector<std::string> problems;
+  const auto problem = [&](const std::string& what) { problems.push_back("the import run again: " + what); };
+  const fs::path co = program / "co";
+  std::set<std::string> whole;  // numbers whose v_szlafej row stands
+  const Table& fej = after.at("v_szlafej");
+  for (const Record& r : fej.records) whole.insert(fej.at(r, "BIZSZAM"));
+  std::map<std::string, std::set<std::string>> cut;  // number -> the entries verify names
+  const Table& tetel = after.at("tetel");
+  for (const std::string& finding : findings) {
+    const std::vector<std::string> cells = csv_cells(finding);
+    if (cells.size() < 2 || cells[0] != "import cut short") continue;
+    for (const Record* r : rows_of(after, "tetel", "TAZON", cells[1])) cut[tetel.at(*r, "BIZSZAM")].insert(cells[1]);
+  }
+  const auto import = [&](std::map<std::string, std::string>& results) {
+    const Process r = run({tool("posttool"), "import", co.string(), import_file(), "--journal", "E00"}, 0, program);
+    if (r.code != 0) return problem("failed: " + r.err);
+    for (const std::string& line : split_lines(r.out)) {
+      const std::vector<std::string> cells = csv_cells(line);
+      if (cells.size() < 5) problem("a result line of no five cells: " + line);
+      else results[cells[1]] = cells[4] + (cells.size() > 5 ? "," + cells[5] : "");
+    }
+  };
+  std::map<std::string, std::string> second;
+  import(second);
+  std::vector<std::string> to_delete;
+  for (const auto& [number, result] : second) {
+    if (whole.count(number)) {
+      if (result != "mar_konyvelt") problem(number + " written whole answers " + result);
+    } else if (cut.count(number)) {
+      std::set<std::string> named;
+      std::istringstream ids(result.substr(result.find(',') + 1));
+      for (std::string id; ids >> id;) named.insert(id);
+      if (!result.starts_with("megszakadt,") || named != cut.at(number))
+        problem(number + " cut short answers " + result + ", verify names " + ::testing::PrintToString(cut.at(number)));
+      to_delete.insert(to_delete.end(), named.begin(), named.end());
+    } else if (!result.starts_with("konyvelve,")) {
+      problem(number + " with nothing written answers " + result);
+    }
+  }
+  if (second.size() != 1) problem("answers for " + std::to_string(second.size()) + " invoices");
+  for (const std::string& id : to_delete)
+    if (const Process r = run({tool("posttool"), "delete", co.string(), id}, 0, program); r.code != 0)
+      problem("the deletion of " + id + " failed: " + r.err);
+  if (!to_delete.empty()) {
+    std::map<std::string, std::string> third;
+    import(third);
+    for (const auto& [number, result] : third)
+      if (cut.count(number) != (result.starts_with("konyvelve,") ? 1u : 0u))
+        problem("after the deletion " + number + " answers " + result);
+  }
+  const Company now = read_in_program(co);
+  if (rows_of(now, "v_szlafej", "BIZSZAM", "KIL-001").size() != 1) problem("no single v_szlafej row");
+  const Process verify = run({tool("posttool"), "verify", co.string()}, 0, program);
+  for (const std::string& finding : split_lines(verify.out))
+    if (finding.starts_with("import cut short")) problem("verify still finds " + finding);
+  return problems;
+}
 
 std::vector<Scenario> scenarios() {
   return {
@@ -431,6 +506,31 @@ std::vector<Scenario> scenarios() {
          EXPECT_EQ(total(after, "kov", "000009", "ERTEK"), 600);
        },
        fx_links_after_kill},
+      // An invoice import cut short, and the import run again as its user would.
+      {"invoice_import",
+       {"import", "CO", "IMPORT", "--journal", "E00"},
+       {},
+       {},
+       {Leaves::header, Leaves::lines, Leaves::evening, Leaves::import},
+       [](const Company& before, const Company& after) {
+         const auto made = new_ids(before, after);
+         ASSERT_EQ(made.size(), 1u);
+         const Table& tetel = after.at("tetel");
+         const Record& header = *rows_of(after, "tetel", "TAZON", made[0]).at(0);
+         EXPECT_EQ(tetel.at(header, "BIZSZAM"), "KIL-001");
+         EXPECT_NE(tetel.at(header, "NOTESZ").find("KIL-000"), std::string::npos);
+         EXPECT_EQ(after.at("v_szlafej").records.size(), before.at("v_szlafej").records.size() + 1);
+         EXPECT_EQ(after.at("v_szlatet").records.size(), before.at("v_szlatet").records.size() + 1);
+         EXPECT_EQ(after.at("vsz").records.size(), before.at("vsz").records.size() + 1);  // the new buyer
+         // -127.01 EUR at 410.25 is 52 105.85: the buyer credited with whole forints.
+         EXPECT_EQ(total(after, "kov", made[0], "ERTEK"), 52106);
+         EXPECT_EQ(total(after, "tart", made[0], "ERTEK"), 52106);
+         EXPECT_EQ(total(after, "tart", made[0], "MNB_FT"), total(after, "kov", made[0], "MNB_FT"));
+         EXPECT_EQ(rows_of(after, "arfolyam", "TAZON", made[0]).size(), 2u);
+         EXPECT_EQ(rows_of(after, "tema", "TAZON", made[0]).size(), 1u);  // the line on 912
+       },
+       {},
+        import_again},
   };
 }
 
@@ -442,6 +542,13 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     // The central-bank rates are used ("I"); the counter stands above the history.
     parameter("ARFALKALM", "I");
     parameter("TAZON", "000009");
+    // The sales journal's import template. Its revenue account is 912, not 911: the
+    // subdivision scenario splits 911 and would carry the template's line along.
+    add("szamla", {{{"KOD", "912"}, {"NEV", "Export árbevétel"}}});
+    add("gazdesem", {{{"NAPLO", "E00"}, {"KOD", "001"}, {"NEV", "Belföldi értékesítés"}, {"AFAMOD", "EB"}, {"IMPORT", "I"}}});
+    add("g_tart", {{{"KOD", "E00001"}, {"SZAMLA", "311"}, {"SZAZALEK", "100"}}});
+    add("g_kov", {{{"KOD", "E00001"}, {"SZAMLA", "912"}, {"SZAZALEK", "79"}},
+                  {{"KOD", "E00001"}, {"SZAMLA", "467"}, {"SZAZALEK", "21"}}});
     add("szamla", {{{"KOD", "869"}, {"NEV", "Egyéb ráfordítások"}}, {{"KOD", "969"}, {"NEV", "Egyéb bevételek"}}});
     // 000001: a forint entry whose lines are replaced.
     entry("000001", "V00");
@@ -555,7 +662,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
 
   std::vector<std::string> command(const Scenario& s, const fs::path& co) const {
     std::vector<std::string> argv = {tool("posttool")};
-    for (const std::string& a : s.args) argv.push_back(a == "CO" ? co.string() : a);
+    for (const std::string& a : s.args) argv.push_back(a == "CO" ? co.string() : a == "IMPORT" ? import_file() : a);
     return argv;
   }
 
@@ -589,7 +696,9 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     if (const Process checked = run(check, 0, program); checked.code != 0) problem(checked.err);
 
     // The history is intact: every record of it is still there, but those the operation changes.
-    static const std::set<std::string> kWritten = {"razon", "tetel", "tart", "kov", "szamla", "tema", "arfolyam", "v_kul"};
+    static const std::set<std::string> kWritten = {"razon", "tetel",    "tart",      "kov",       "szamla",
+                                                   "tema",  "arfolyam", "v_kul",     "v_szlafej", "v_szlatet",
+                                                   "vsz"};
     for (const auto& [name, t] : before) {
       if (!after.count(name)) {
         problem("table " + name + " is gone");
@@ -602,9 +711,10 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
       }
       if (name == "razon" || name == "szamla") continue;  // the counter and the turnovers move; checked below
       std::multiset<Record> left(now.records.begin(), now.records.end());
+      const bool by_entry = std::count(t.fields.begin(), t.fields.end(), "TAZON") > 0;
       for (const Record& r : t.records) {
         if (name == "v_kul" ? s.relined.count("000002") && t.at(r, "HIVSZAM") == "VEG-1"
-                            : (name == "tetel" ? s.changed : s.relined).count(t.at(r, "TAZON")))
+                            : by_entry && (name == "tetel" ? s.changed : s.relined).count(t.at(r, "TAZON")))
           continue;
         const auto it = left.find(r);
         if (it == left.end()) problem("lost from " + name + ": " + ::testing::PrintToString(r));
@@ -628,7 +738,8 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     // The consistency check finds only what this operation can leave, and only on its entries.
     const Process verify = run({tool("posttool"), "verify", co.string()}, 0, program);
     if (verify.code != 0 && verify.code != 1) problem("verify failed: " + verify.err);
-    for (const std::string& finding : split_lines(verify.out)) {
+    const std::vector<std::string> findings = split_lines(verify.out);
+    for (const std::string& finding : findings) {
       const std::string kind = finding.substr(0, finding.find(','));
       seen.insert(kind);
       bool allowed = false;
@@ -654,6 +765,8 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     if (ids.count(id) || id <= counter) problem("the next posting got id " + id + " again");
     if (s.after_kill)
       for (const std::string& p : s.after_kill(co)) problem(p);
+    if (s.then)
+      for (std::string& p : s.then(program, after, findings)) problem(std::move(p));
     return problems;
   }
 
@@ -682,6 +795,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
         {"entry without lines", "Hiányzó kontirozás."},
         {"reversal links that do not point at each other", "A stornó hivatkozások nem egymásra mutatnak: "},
         {"unequal central-bank sums", "Az MNB értékek T és K összege eltér, nincs sor a kiegyenlítésre: "},
+        {"import cut short", "A számla importja megszakadt, törölje a tételt, majd importálja újra a számlát: "},
     };
     const Process verify = run({tool("posttool"), "verify", co.string()}, 0, work);
     if (verify.code != 0 && verify.code != 1) problem("verify failed: " + verify.err);

@@ -34,7 +34,8 @@ std::ostream& operator<<(std::ostream& out, const Expected& r) { return out << "
 //! The rows that ask the user to look: a second run lists these again and nothing else.
 bool needs_the_user(const Expected& r) {
   for (const char* text : {"T és K oldal öszege nem egyezik.", "Hiányzó kontirozás.", "A stornó hivatkozások nem egymásra mutatnak",
-                           "Az MNB értékek T és K összege eltér, nincs"})
+                           "Az MNB értékek T és K összege eltér, nincs",
+                           "A számla importja megszakadt"})
     if (r.b.starts_with(text)) return true;
   return false;
 }
@@ -331,6 +332,22 @@ const std::vector<Case> kCases = {
        EXPECT_EQ(f.field_of("gazdesem", "KOD", "001", "NAPLO"), Strings{"E00"});
        EXPECT_EQ(f.field_of("g_tart", "SZAMLA", "311", "KOD"), Strings{"E00001"});
        EXPECT_EQ(f.field_of("g_kov", "SZAMLA", "911", "KOD"), Strings{"E00001"});
+     }},
+    {"AnImportCutShortIsListedAndItsEntriesKept", true,
+     [](Fix& f) {
+       // 000003 and 000004 came from one invoice whose v_szlafej row, the import's last
+       // write, never came; 000005's invoice was imported whole.
+       f.balanced("000005", "E00", "311", "911", 10, {{"SZAZON", "000050"}, {"BIZSZAM", "EGESZ-1"}});
+       f.balanced("000003", "E00", "311", "911", 10, {{"SZAZON", "000060"}, {"BIZSZAM", "FEL-1"}});
+       f.balanced("000004", "E00", "311", "911", 20, {{"SZAZON", "000060"}, {"BIZSZAM", "FEL-1"}});
+       f.add("v_szlafej", {{{"SZAZON", "000050"}}});
+       f.add("v_szlatet", {{{"SZAZON", "000060"}, {"NEV", "Tétel"}}});
+     },
+     {{"000003", "A számla importja megszakadt, törölje a tételt, majd importálja újra a számlát: FEL-1", ""},
+      {"000004", "A számla importja megszakadt, törölje a tételt, majd importálja újra a számlát: FEL-1", ""}},
+     [](Fix& f) {
+       EXPECT_EQ(f.field_of("tetel", "SZAZON", "000060", "TAZON"), (Strings{"000003", "000004"}));
+       EXPECT_EQ(f.rows("v_szlafej").size(), 1u);
      }},
     {"AReversalCutShortLeavesAMarkToABareHeader", true,
      [](Fix& f) {

@@ -3,6 +3,7 @@
 // the readers of what `posttool report` and `posttool export` print.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "posttool_fixture.h"
+#include "../posting/posttool_fixture.h"
 
 namespace ledger::testing {
 
@@ -34,6 +35,19 @@ class LedgerToolTest : public posting::testing::PosttoolTest {
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
     return ::pclose(pipe) == 0;
   }
+
+  //! Whether hledger is on the machine: the cross-checks against it skip without it.
+  static bool has_hledger() {
+    std::string out;
+    return shell("hledger --version", out);
+  }
+
+  //! The company's books exported for hledger into file `name` of the test folder, its path;
+  //! every entry must balance.
+  std::string exported(const std::string& name);
+
+  //! The balance of every account that hledger gives non-zero for `args` (a period, a query).
+  std::map<std::string, double> hledger_balances(const std::string& journal, const std::string& args);
 };
 
 //! The fields of one CSV line (quoted fields as posttool writes them).
@@ -62,6 +76,27 @@ inline std::vector<std::string> text_lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+inline std::string LedgerToolTest::exported(const std::string& name) {
+  const std::string journal = (dir() / name).string();
+  const auto r = posttool("export " + co() + " --journal-file " + journal);
+  EXPECT_EQ(r.code, 0) << errors();
+  EXPECT_NE(errors().find("unbalanced 0,"), std::string::npos) << errors();
+  return journal;
+}
+
+inline std::map<std::string, double> LedgerToolTest::hledger_balances(const std::string& journal,
+                                                                      const std::string& args) {
+  std::string text;
+  EXPECT_TRUE(shell("hledger -f " + journal + " bal -O csv " + args, text)) << text;
+  std::map<std::string, double> out;
+  for (const std::string& line : text_lines(text)) {
+    const auto f = csv_fields(line);
+    if (f.size() == 2 && f[0] != "account" && f[0] != "total" && std::fabs(std::stod(f[1])) > 0.005)
+      out[f[0]] = std::stod(f[1]);
+  }
   return out;
 }
 
