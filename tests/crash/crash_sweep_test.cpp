@@ -530,7 +530,7 @@ std::vector<Scenario> scenarios() {
          EXPECT_EQ(rows_of(after, "tema", "TAZON", made[0]).size(), 1u);  // the line on 912
        },
        {},
-        import_again},
+       import_again},
   };
 }
 

@@ -164,7 +164,7 @@ TEST_F(PosttoolLedgerTest, ReportRunsTheCashReport) {
     EXPECT_EQ(csv_fields(lines[0]), (std::vector<std::string>{"HEADER2", c.header2}));
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       const std::vector<std::string> f = csv_fields(lines[3 + i]);
-      ASSERT_EQ(f.size(), 19u) << lines[3 + i];
+      ASSERT_EQ(f.size(), 20u) << lines[3 + i];
       EXPECT_EQ(std::vector<std::string>(f.begin() + 3, f.begin() + 9), c.rows[i]) << lines[3 + i];
     }
   }
@@ -208,7 +208,7 @@ TEST_F(PosttoolLedgerTest, ReportRunsTheInvoiceQuickSearchsPrintout) {
     EXPECT_EQ(csv_fields(lines[1]), (std::vector<std::string>{"HEADER3", c.header3}));
     if (c.cells.empty()) continue;
     const std::vector<std::string> f = csv_fields(lines[3]);
-    ASSERT_EQ(f.size(), 19u) << lines[3];
+    ASSERT_EQ(f.size(), 20u) << lines[3];
     EXPECT_EQ(std::vector<std::string>(f.begin() + 4, f.begin() + 14), c.cells);
   }
 }

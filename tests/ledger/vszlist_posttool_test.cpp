@@ -136,18 +136,18 @@ TEST_F(VszlistPosttoolTest, ThePrintsByOwnerWithSubtotalsAndTheGrandTotal) {
             "HEADER2,Számla kelte: 2025.01.01 - 2025.02.28\n"
             "HEADER3,\n"
             "LISTAVEGE,\n"
-            "0000000001,CCDDZZZ,4,555555555555555,Adószámos Kft.,,,,0,0,0,,,,,,,,\n"
-            "0000000002,CCDDNNN,0,,A1,SZ-1,20250110,20250125,12700,5000,7700,,,,,,,,\n"
-            "0000000003,CCDDNNN,0,,A3,SZ-3,20250120,20250304,1000,0,1000,,,,,,,,\n"
-            "0000000004,CCDDNNN,0,,A4,SZ-5,20250130,,500,800,-300,,,,,,,,\n"
-            "0000000005,CCDDNNN,0,555555555555555,Összesen:,,,,14200,5800,8400,,,,,,,,\n"
-            "9999998,CCDDNNN,0,,,,,,0,0,0,,,,,,,,\n"
-            "0000000007,CCDDZZZ,4,555555555555555,Magánszemély,,,,0,0,0,,,,,,,,\n"
-            "0000000008,CCDDNNN,0,,,PT-1,20250105,,2540,2540,0,,,,,,,,\n"
-            "0000000009,CCDDNNN,0,,a2,SZ-2,20250115,20250130,100,100,0,,,,,,,,\n"
-            "0000000010,CCDDNNN,0,555555555555555,Összesen:,,,,2640,2640,0,,,,,,,,\n"
-            "9999998,CCDDNNN,0,,,,,,0,0,0,,,,,,,,\n"
-            "0000000012,CCDDNNN,4,555555555555555,Mindösszesen:,,,,16840,8440,8400,,,,,,,,\n");
+            "0000000001,CCDDZZZ,4,555555555555555,Adószámos Kft.,,,,0,0,0,,,,,,,,,\n"
+            "0000000002,CCDDNNN,0,,A1,SZ-1,20250110,20250125,12700,5000,7700,,,,,,,,,\n"
+            "0000000003,CCDDNNN,0,,A3,SZ-3,20250120,20250304,1000,0,1000,,,,,,,,,\n"
+            "0000000004,CCDDNNN,0,,A4,SZ-5,20250130,,500,800,-300,,,,,,,,,\n"
+            "0000000005,CCDDNNN,0,555555555555555,Összesen:,,,,14200,5800,8400,,,,,,,,,\n"
+            "9999998,CCDDNNN,0,,,,,,0,0,0,,,,,,,,,\n"
+            "0000000007,CCDDZZZ,4,555555555555555,Magánszemély,,,,0,0,0,,,,,,,,,\n"
+            "0000000008,CCDDNNN,0,,,PT-1,20250105,,2540,2540,0,,,,,,,,,\n"
+            "0000000009,CCDDNNN,0,,a2,SZ-2,20250115,20250130,100,100,0,,,,,,,,,\n"
+            "0000000010,CCDDNNN,0,555555555555555,Összesen:,,,,2640,2640,0,,,,,,,,,\n"
+            "9999998,CCDDNNN,0,,,,,,0,0,0,,,,,,,,,\n"
+            "0000000012,CCDDNNN,4,555555555555555,Mindösszesen:,,,,16840,8440,8400,,,,,,,,,\n");
   // After "Rendezett számlák" only the settled invoices, with their settlements; the cash sale
   // carries its own payment on its row, without settlement or rule rows.
   EXPECT_EQ(run(answers + "--group 4 --print 1"),
@@ -155,14 +155,14 @@ TEST_F(VszlistPosttoolTest, ThePrintsByOwnerWithSubtotalsAndTheGrandTotal) {
             "HEADER2,Számla kelte: 2025.01.01 - 2025.02.28\n"
             "HEADER3,\n"
             "LISTAVEGE,\n"
-            "0000000001,CCCCDDZZZ,4,555555555555555,MAGAN,Magánszemély,,,,,0,0,0,,,,,,\n"
-            "0000000002,CCCCDDZZ,0,,Számla,,Pénztár,PT-1,20250105,,2540,2540,,,,,,,\n"
-            "0000000003,CCCCDDZZ,0,,Számla,a2,,SZ-2,20250115,20250130,100,0,,,,,,,\n"
-            "0000000004,CCCCDDZN,0,,Kiegyenlítés,,Bank,BK-2,20250120,,0,33.33,,,,,,,\n"
-            "0000000005,CCCCDDZN,0,,,,Bank,BK-3,20250121,,0,66.67,,,,,,,\n"
-            "9999998,CCCCDDNZ,0,,,,,,,,0,0,,,,,,,\n"
-            "0000000007,CCCCDDNZ,0,555555555555555,Összesen:,,,,,,2640,2640,,,,,,,\n"
-            "0000000008,CCCCDDNZ,4,555555555555555,Mindösszesen:,,,,,,2640,2640,,,,,,,\n");
+            "0000000001,CCCCDDZZZ,4,555555555555555,MAGAN,Magánszemély,,,,,0,0,0,,,,,,,\n"
+            "0000000002,CCCCDDZZ,0,,Számla,,Pénztár,PT-1,20250105,,2540,2540,,,,,,,,\n"
+            "0000000003,CCCCDDZZ,0,,Számla,a2,,SZ-2,20250115,20250130,100,0,,,,,,,,\n"
+            "0000000004,CCCCDDZN,0,,Kiegyenlítés,,Bank,BK-2,20250120,,0,33.33,,,,,,,,\n"
+            "0000000005,CCCCDDZN,0,,,,Bank,BK-3,20250121,,0,66.67,,,,,,,,\n"
+            "9999998,CCCCDDNZ,0,,,,,,,,0,0,,,,,,,,\n"
+            "0000000007,CCCCDDNZ,0,555555555555555,Összesen:,,,,,,2640,2640,,,,,,,,\n"
+            "0000000008,CCCCDDNZ,4,555555555555555,Mindösszesen:,,,,,,2640,2640,,,,,,,,\n");
 }
 
 // A euro invoice of 390,000 paid with 385,000 and its exchange loss of 5,000, a forint invoice
@@ -232,14 +232,14 @@ TEST_F(VszlistExchangeTest, TheCurrencyPrintOfOneCurrencyHasItsCurrencyTotals) {
             "HEADER2,Számla kelte: 2025.01.01 - 2025.02.28\n"
             "HEADER3,\n"
             "LISTAVEGE,\n"
-            "0000000001,CCDDCZZZZ,4,555555555555555,Ausland GmbH,,,,,0,0,0,0,,,,,,\n"
-            "0000000002,CCDDCNNZN,0,,EU1,SZ-1,20250110,,EUR,1000,1000,0,0,,,,,,\n"
-            "0000000003,CCDDCNNNN,0,,,,,,HUF,390000,385000,-5000,0,,,,,,\n"
-            "0000000004,CCDDCNNZN,0,555555555555555,Összesen:,,,,EUR,1000,1000,0,0,,,,,,\n"
-            "0000000005,CCDDCNNNN,0,555555555555555,,,,,HUF,390000,385000,-5000,0,,,,,,\n"
-            "9999998,CCDDCNNNN,0,,,,,,,0,0,0,0,,,,,,\n"
-            "0000000007,CCDDCNNZN,4,555555555555555,Mindösszesen:,,,,EUR,1000,1000,0,0,,,,,,\n"
-            "0000000008,CCDDCNNNN,4,555555555555555,,,,,HUF,390000,385000,-5000,0,,,,,,\n");
+            "0000000001,CCDDCZZZZ,4,555555555555555,Ausland GmbH,,,,,0,0,0,0,,,,,,,\n"
+            "0000000002,CCDDCNNZN,0,,EU1,SZ-1,20250110,,EUR,1000,1000,0,0,,,,,,,\n"
+            "0000000003,CCDDCNNNN,0,,,,,,HUF,390000,385000,-5000,0,,,,,,,\n"
+            "0000000004,CCDDCNNZN,0,555555555555555,Összesen:,,,,EUR,1000,1000,0,0,,,,,,,\n"
+            "0000000005,CCDDCNNNN,0,555555555555555,,,,,HUF,390000,385000,-5000,0,,,,,,,\n"
+            "9999998,CCDDCNNNN,0,,,,,,,0,0,0,0,,,,,,,\n"
+            "0000000007,CCDDCNNZN,4,555555555555555,Mindösszesen:,,,,EUR,1000,1000,0,0,,,,,,,\n"
+            "0000000008,CCDDCNNNN,4,555555555555555,,,,,HUF,390000,385000,-5000,0,,,,,,,\n");
 }
 
 // The class compares whole cents (v the value, s the settled sum).

@@ -476,7 +476,6 @@ List list_of(const std::string& name, const Options& o) {
       "tabla, tblaterv, fnaplo, szurolst or vszlista");
 }
 
-//! The open report tables as CSV on standard output (rule 1).
 //! The rows of the open report tables, one CSV line each (rule 1).
 void print_rows(bool borders = false) {
   WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
@@ -494,6 +493,7 @@ void print_rows(bool borders = false) {
   }
 }
 
+//! The open report tables as CSV on standard output (rule 1).
 void print_tables() {
   const services::ListaState& lines = services::lista_state();
   for (const auto& [name, text] : {std::pair{"HEADER2", &lines.HEADER2}, std::pair{"HEADER3", &lines.HEADER3},
