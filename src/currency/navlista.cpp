@@ -124,7 +124,6 @@ NavExport::NavExport() {
   folder_ = rt::core::fs::resolve(folder_);
   // The hidden names carry the 1250 form of the base, as the files do.
   const std::string hidden = CONVERT(base_) + ".";
-  rt::core::fs::ReplacingFile::sweep(folder_, hidden);
   txt_ = std::make_unique<rt::core::fs::ReplacingFile>(txt_path(), hidden);
   if (!txt_->ok()) {
     failure_ = txt_failure();
