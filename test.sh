@@ -16,6 +16,10 @@
 #           tree Debug (asserts on, as plain Debug) and the fuzz tree RelWithDebInfo.
 #   Rule 5: ctest orders the tests by the seconds they took before, longest first; a fresh
 #           clone has the seconds of tests/costs/ (scripts/test-costs.sh refreshes them).
+#   Rule 6: the next build compiles beside a test run, at the lowest priority: the tail of a
+#           test run, where a few long sweeps hold a few CPUs, leaves the others idle, and the
+#           build fills them. So a "tests" phase also holds part of the next build, and the
+#           build's own phase is what was left of it when the tests ended.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -40,6 +44,37 @@ phase() {
   echo "time: $1 $((SECONDS - phase_started))"
   phase_started=$SECONDS
 }
+
+# in_background NAME COMMAND...: starts a build beside what follows (rule 6), its output kept
+# apart so that it does not interleave with a test run's; await NAME ends it.
+declare -A background_pid background_log
+in_background() {
+  local name=$1
+  shift
+  background_log[$name]=$(mktemp)
+  # A process group of its own (setsid), so that ending the run ends the compilers under it too.
+  setsid nice -n 19 "$@" >"${background_log[$name]}" 2>&1 &
+  background_pid[$name]=$!
+}
+
+# await NAME: waits for a build in_background started; its last lines on success, all of it on
+# failure, which ends the run.
+await() {
+  local rc=0
+  wait "${background_pid[$1]}" || rc=$?
+  if [ "$rc" = 0 ]; then
+    tail -3 "${background_log[$1]}"
+  else
+    cat "${background_log[$1]}"
+    echo "$1 failed" >&2
+  fi
+  rm -f "${background_log[$1]}"
+  unset "background_pid[$1]"
+  return $rc
+}
+
+# A failed phase ends the script: a build still running beside it goes with it.
+trap 'for pid in "${background_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done' EXIT
 
 # run_ctest DIR KIND: runs one configuration's tests, adds up their verdicts and prints the ten
 # slowest. A tree without cost data of its own (a fresh clone) gets tests/costs/KIND.txt, so
@@ -72,20 +107,26 @@ phase install
 
 ./scripts/build.sh release
 phase "release build"
+in_background "sanitizer build" ./scripts/build.sh asan
 run_ctest build release
 phase "release tests"
 
-./scripts/build.sh asan
+await "sanitizer build"
 phase "sanitizer build"
+fuzz=0
+if command -v clang++ >/dev/null && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+  fuzz=1
+  # Only the fuzz targets and the runtime they reach: the rest needs a newer clang.
+  targets=()
+  for src in fuzz/*_fuzz.cpp; do targets+=("fuzz_$(basename "$src" _fuzz.cpp)"); done
+  in_background "fuzz build" ./scripts/build.sh fuzz "${targets[@]}"
+fi
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 run_ctest build-asan asan
 phase "sanitizer tests"
 
-if command -v clang++ >/dev/null && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
-  # Only the fuzz targets and the runtime they reach: the rest needs a newer clang.
-  targets=()
-  for src in fuzz/*_fuzz.cpp; do targets+=("fuzz_$(basename "$src" _fuzz.cpp)"); done
-  ./scripts/build.sh fuzz "${targets[@]}"
+if [ "$fuzz" = 1 ]; then
+  await "fuzz build"
   phase "fuzz build"
   # The targets are independent: they run side by side.
   pids=()
