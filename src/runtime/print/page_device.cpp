@@ -199,7 +199,8 @@ constexpr double kPointsPerPixel = 72.0 / kPixelsPerInch;
 double pt(int pixels) { return pixels * kPointsPerPixel; }
 
 void set_rgb(const Graphics& lib, cairo_t* cr, std::uint32_t colour) {
-  lib.cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
+  lib.cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                           ((colour >> 16) & 0xFF) / 255.0);
 }
 
 // The design figures, at an em of one pixel, of a face that gives none.
@@ -352,7 +353,8 @@ struct PageDevice::Cairo {
     if (pdf != nullptr) {
       lib.cairo_surface_finish(pdf);
       if (lib.cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS)
-        error = write_errno != 0 ? std::strerror(write_errno) : lib.cairo_status_to_string(lib.cairo_surface_status(pdf));
+        error = write_errno != 0 ? std::strerror(write_errno)
+                                 : lib.cairo_status_to_string(lib.cairo_surface_status(pdf));
       lib.cairo_surface_destroy(pdf);
       pdf = nullptr;
     }
@@ -677,7 +679,8 @@ std::vector<FontEntry> PageDevice::fonts() const {
     entry.face = reinterpret_cast<char*>(family);
     if (!seen.insert(entry.face).second) continue;
     int spacing = 0;
-    entry.fixed_pitch = lib.FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing) == FcResultMatch && spacing >= FC_MONO;
+    entry.fixed_pitch =
+        lib.FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing) == FcResultMatch && spacing >= FC_MONO;
     FcBool scalable = FcTrue;
     lib.FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable);
     entry.scalable = scalable != FcFalse;
@@ -961,7 +964,8 @@ void PageDevice::rectangle(int x1, int y1, int x2, int y2, int corner_width, int
 namespace {
 
 // The path of an ellipse arc in the box, in cairo's clockwise-positive angles.
-void ellipse_path(const Graphics& lib, cairo_t* cr, int x1, int y1, int x2, int y2, double from, double to, bool counterclockwise) {
+void ellipse_path(const Graphics& lib, cairo_t* cr, int x1, int y1, int x2, int y2, double from, double to,
+                  bool counterclockwise) {
   const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
   const double rx = std::max(0.5, std::abs(x2 - x1) / 2.0), ry = std::max(0.5, std::abs(y2 - y1) / 2.0);
   lib.cairo_save(cr);

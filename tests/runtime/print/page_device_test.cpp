@@ -477,7 +477,8 @@ TEST(PageDeviceCairo, WithoutTheDrawingLibrariesADocumentIsRefusedWithTheReasonA
   dev->start_page();
   dev->text_out(600, 600, "Elso oldal", 0);
   ASSERT_TRUE(dev->end_doc(false).delivered);
-  EXPECT_NE(run_output("pdftotext " + (tmp.path() / "lista.pdf").string() + " -").find("Elso oldal"), std::string::npos);
+  const std::string text = run_output("pdftotext " + (tmp.path() / "lista.pdf").string() + " -");
+  EXPECT_NE(text.find("Elso oldal"), std::string::npos);
 }
 
 }  // namespace
