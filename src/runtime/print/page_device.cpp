@@ -5,10 +5,12 @@
 // relocate, though most runs never open a device. They are loaded at the first device (rule 7)
 // through a table of the functions this file calls, filled by the late-library loader it
 // shares with the printer list over libcups (runtime/core/late_library.h). A module of our own
-// drawing code loaded by name would keep the calls as they were, but the drawing would be split
-// from the device's state across a binary interface, and the program's folder, the package,
-// the install check and the demo would all have to carry and find one more file; the table
-// keeps the device one piece of code and the installation as it is.
+// drawing code, loaded as the small programs load their dialog (runtime/gui/message_box.h),
+// would keep the calls as they were, but the drawing, woven through the device's state here,
+// would be cut from it by a binary interface, and the build would carry one more module (or
+// the package, the install check and the demo one more file). The table keeps the device one
+// piece of code and the installation as it is; a call through it costs what a call through
+// the program's own linkage table does.
 #include "runtime/print/page_device.h"
 
 #include <cairo-ft.h>
