@@ -27,6 +27,10 @@
 //           changed later applies from the next page.
 //   Rule 6: with recording on, every operation is appended to recorded() with its arguments
 //           in pixels, whatever the output; tests read it.
+//   Rule 7: cairo, fontconfig and FreeType are loaded when the first device is made, not when
+//           the program starts. Without them a device still opens and lays out (a font has the
+//           figures of a face that gives none, every character its average width), nothing is
+//           drawn, and end_doc refuses the document with the loader's words.
 #pragma once
 
 #include <cstdint>
@@ -243,5 +247,11 @@ class PageDevice {
   int cur_y_ = 0;
   bool in_path_ = false;
 };
+
+namespace detail {
+//! The libraries the next device loads (by default cairo's, fontconfig's and FreeType's);
+//! devices made before keep theirs. For tests of a system without them.
+void use_graphics_libraries(std::vector<std::string> sonames);
+}  // namespace detail
 
 }  // namespace rt::print

@@ -9,19 +9,18 @@
 #include "runtime/print/printers.h"
 
 #include <cups/cups.h>
-#include <dlfcn.h>
 
 #include <memory>
-#include <mutex>
 
 #include "runtime/core/codepage.h"
+#include "runtime/core/late_library.h"
 
 namespace rt::print {
 namespace {
 
 // The functions of libcups this file calls, looked up once (rule 1); null where the library
 // or one of them is missing.
-struct Cups {
+struct Cups : core::LibraryTable {
   decltype(&::cupsGetDests2) get_dests = nullptr;
   decltype(&::cupsFreeDests) free_dests = nullptr;
   decltype(&::cupsGetNamedDest) get_named_dest = nullptr;
@@ -33,47 +32,27 @@ struct Cups {
   decltype(&::cupsFreeOptions) free_options = nullptr;
   decltype(&::cupsPrintFile2) print_file = nullptr;
   decltype(&::cupsLastErrorString) last_error = nullptr;
-  std::string failure;  // why it is not there (UTF-8), empty when it is
-  explicit operator bool() const { return failure.empty(); }
+
+  void bind(core::SymbolFinder& find) {
+    find("cupsGetDests2", get_dests);
+    find("cupsFreeDests", free_dests);
+    find("cupsGetNamedDest", get_named_dest);
+    find("cupsGetOption", get_option);
+    find("cupsCopyDestInfo", copy_dest_info);
+    find("cupsFreeDestInfo", free_dest_info);
+    find("cupsGetDestMediaDefault", get_dest_media_default);
+    find("cupsAddOption", add_option);
+    find("cupsFreeOptions", free_options);
+    find("cupsPrintFile2", print_file);
+    find("cupsLastErrorString", last_error);
+  }
 };
 
-std::mutex cups_mutex;
-std::string cups_library = "libcups.so.2";
-std::unique_ptr<Cups> cups_loaded;
+core::LateLibrary<Cups> cups_library({{"libcups.so.2"},
+                                      "a CUPS nyomtatási könyvtár nem tölthető be: ",
+                                      "a CUPS könyvtárból hiányzik: "});
 
-template <typename F>
-bool find_symbol(void* handle, const char* name, F& into, std::string& failure) {
-  into = reinterpret_cast<F>(::dlsym(handle, name));
-  if (into == nullptr && failure.empty()) failure = std::string("a CUPS könyvtárból hiányzik: ") + name;
-  return into != nullptr;
-}
-
-const Cups& cups() {
-  std::lock_guard<std::mutex> hold(cups_mutex);
-  if (cups_loaded) return *cups_loaded;
-  auto api = std::make_unique<Cups>();
-  // Never unloaded: its destinations and options may outlive any scope of ours.
-  void* handle = ::dlopen(cups_library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = ::dlerror();
-    api->failure = "a CUPS nyomtatási könyvtár nem tölthető be: " + std::string(why != nullptr ? why : cups_library);
-  } else {
-    std::string& f = api->failure;
-    find_symbol(handle, "cupsGetDests2", api->get_dests, f);
-    find_symbol(handle, "cupsFreeDests", api->free_dests, f);
-    find_symbol(handle, "cupsGetNamedDest", api->get_named_dest, f);
-    find_symbol(handle, "cupsGetOption", api->get_option, f);
-    find_symbol(handle, "cupsCopyDestInfo", api->copy_dest_info, f);
-    find_symbol(handle, "cupsFreeDestInfo", api->free_dest_info, f);
-    find_symbol(handle, "cupsGetDestMediaDefault", api->get_dest_media_default, f);
-    find_symbol(handle, "cupsAddOption", api->add_option, f);
-    find_symbol(handle, "cupsFreeOptions", api->free_options, f);
-    find_symbol(handle, "cupsPrintFile2", api->print_file, f);
-    find_symbol(handle, "cupsLastErrorString", api->last_error, f);
-  }
-  cups_loaded = std::move(api);
-  return *cups_loaded;
-}
+const Cups& cups() { return cups_library.get(); }
 
 PrinterInfo pdf_printer() { return {std::string(kPdfPrinterName), std::string(kPdfDriverName), true}; }
 
@@ -184,11 +163,7 @@ JobOutcome submit_job(const PrinterInfo& printer, const std::filesystem::path& p
 
 namespace detail {
 
-void use_cups_library(const std::string& soname) {
-  std::lock_guard<std::mutex> hold(cups_mutex);
-  cups_library = soname;
-  cups_loaded.reset();
-}
+void use_cups_library(const std::string& soname) { cups_library.use({soname}); }
 
 }  // namespace detail
 

@@ -447,5 +447,39 @@ TEST(PageDeviceCups, WithoutLibcupsThePdfPrinterStandsAloneAndAJobIsRefusedWithT
   EXPECT_EQ(printers().front().name, kPdfPrinterName);
 }
 
+// Without cairo, fontconfig and FreeType a device still opens and lays a document out, so a
+// list runs to its end, where the document is refused with the loader's words and no file is
+// left; the next device after the libraries are back draws again.
+TEST(PageDeviceCairo, WithoutTheDrawingLibrariesADocumentIsRefusedWithTheReasonAndNoFileIsLeft) {
+  detail::use_graphics_libraries({"libvorn-no-such-cairo.so.2"});
+  TempFolder tmp;
+  {
+    auto dev = pdf_device();
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(dev->create_font(font("Courier New", -100)));
+    EXPECT_GT(dev->font_metrics().height, 0);
+    EXPECT_EQ(dev->text_width("Abcd"), 4 * dev->font_metrics().average_width);
+    EXPECT_TRUE(dev->fonts().empty());
+    ASSERT_TRUE(dev->start_doc("Lista", tmp.path() / "lista.pdf"));
+    ASSERT_TRUE(dev->start_page());
+    dev->text_out(600, 600, "Elso oldal", 0);
+    dev->rectangle(600, 800, 1200, 1000);
+    const DocOutcome outcome = dev->end_doc(false);
+    EXPECT_FALSE(outcome.delivered);
+    EXPECT_FALSE(outcome.aborted);
+    EXPECT_NE(outcome.reason.find("libvorn-no-such-cairo.so.2"), std::string::npos) << outcome.reason;
+    EXPECT_NE(outcome.reason.find("nem tölthető be"), std::string::npos) << outcome.reason;
+    EXPECT_TRUE(files_in(tmp.path()).empty());
+  }
+  detail::use_graphics_libraries({"libcairo.so.2", "libfontconfig.so.1", "libfreetype.so.6"});
+  auto dev = pdf_device();
+  ASSERT_TRUE(dev->start_doc("Lista", tmp.path() / "lista.pdf"));
+  dev->start_page();
+  dev->text_out(600, 600, "Elso oldal", 0);
+  ASSERT_TRUE(dev->end_doc(false).delivered);
+  const std::string text = run_output("pdftotext " + (tmp.path() / "lista.pdf").string() + " -");
+  EXPECT_NE(text.find("Elso oldal"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace rt::print
