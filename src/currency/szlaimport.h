@@ -38,6 +38,7 @@
 #include <variant>
 #include <vector>
 
+#include "framework/procedfok.h"
 #include "posting/konyvel_kp.h"
 
 namespace currency {
@@ -174,6 +175,21 @@ struct Lekonyveles {
 //! The write (rule 5): the invoice's entries, items and `v_szlafej` row. The `v_szlafej` lock
 //! is let go on return.
 Lekonyveles LEKONYVEL(const Attekintes& a, const ImportBeallitas& b);
+
+// ---- A run of invoices ----------------------------------------------------------------------
+
+//! The tables the review and the write of an invoice open, held open while a run of invoices is
+//! reviewed and posted: each function still opens its tables in its own name, finds them open
+//! and only selects them, and its scope puts back their order and record, where opening and
+//! closing them again for every invoice took most of an invoice's time. Holding a table open
+//! holds no lock (locks.h rule 1).
+class ImportTablak {
+ public:
+  ImportTablak();
+
+ private:
+  framework::OwnerScope tables_{"SZLAIMP.TABLAK"};
+};
 
 // ---- Screens -----------------------------------------------------------------------------------
 

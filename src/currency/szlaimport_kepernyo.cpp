@@ -439,6 +439,7 @@ void szamla_lista(ImportFajl& f, const ImportBeallitas& b) {
     }
     return KeyOutcome::ignored;
   };
+  const ImportTablak nyitva;
   framework::run_browse(screen);
 }
 

@@ -627,7 +627,9 @@ bool kapcsolt_sor(std::string_view table, const std::string& id, const std::vect
     framework::OwnerScope tables("KONYVEL.KAPCSOLT_SOR");
     WorkArea& tetel = tables.open("tetel", {}, "KF_TETEL");
     framework::area_index(tetel).set_order("tazon");
-    WorkArea& area = tables.open(std::string(table), {}, "KF_KAPCSOLT");
+    // An alias of each table's own: an area already open under it (a caller holding the
+    // table for a run of writes) is of this table.
+    WorkArea& area = tables.open(std::string(table), {}, "KF_" + rt::core::upper(table));
     // The deletion takes the entry's tied rows under this lock; a row added after it would be
     // left behind for good.
     EntryLock entry(tetel, id);

@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -283,7 +285,8 @@ struct Scenario {
   //! for most operations.
   std::function<std::vector<std::string>(const fs::path& co)> after_kill = {};
   //! What the user does next on the crashed folder (`program`, its company `after` as the kill
-  //! left it, verify's findings then), as the problems found; none when empty.
+  //! left it, verify's findings then), as the problems found; none when empty. It runs once for
+  //! each state the kills leave (first_to_leave).
   std::function<std::vector<std::string>(const fs::path& program, const Company& after,
                                          const std::vector<std::string>& findings)>
       then = {};
@@ -522,9 +525,11 @@ std::vector<Scenario> scenarios() {
          EXPECT_EQ(after.at("v_szlafej").records.size(), before.at("v_szlafej").records.size() + 1);
          EXPECT_EQ(after.at("v_szlatet").records.size(), before.at("v_szlatet").records.size() + 1);
          EXPECT_EQ(after.at("vsz").records.size(), before.at("vsz").records.size() + 1);  // the new buyer
-         // -127.01 EUR at 410.25 is 52 105.85: the buyer credited with whole forints.
-         EXPECT_EQ(total(after, "kov", made[0], "ERTEK"), 52106);
-         EXPECT_EQ(total(after, "tart", made[0], "ERTEK"), 52106);
+         // The booking rate is the daily list's latest: 385, the payments' of 10 January, which
+         // follow 000002's 410.25 of that day. -127.01 EUR at 385 is 48 898.85: the buyer credited
+         // with whole forints.
+         EXPECT_EQ(total(after, "kov", made[0], "ERTEK"), 48899);
+         EXPECT_EQ(total(after, "tart", made[0], "ERTEK"), 48899);
          EXPECT_EQ(total(after, "tart", made[0], "MNB_FT"), total(after, "kov", made[0], "MNB_FT"));
          EXPECT_EQ(rows_of(after, "arfolyam", "TAZON", made[0]).size(), 2u);
          EXPECT_EQ(rows_of(after, "tema", "TAZON", made[0]).size(), 1u);  // the line on 912
@@ -609,6 +614,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
   ~CrashSweep() override {
     fs::remove(reader());
     fs::remove_all(dbfread_batch());
+    fs::remove_all(claims());
   }
 
   fs::path reader() const { return dir().parent_path() / (dir().filename().string() + "-read.py"); }
@@ -765,9 +771,29 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     if (ids.count(id) || id <= counter) problem("the next posting got id " + id + " again");
     if (s.after_kill)
       for (const std::string& p : s.after_kill(co)) problem(p);
-    if (s.then)
+    if (s.then && first_to_leave(print(after), findings))
       for (std::string& p : s.then(program, after, findings)) problem(std::move(p));
     return problems;
+  }
+
+  //! Where the kill points claim the states they left for what the user does next (`then`).
+  fs::path claims() const { return dir().parent_path() / (dir().filename().string() + "-claims"); }
+
+  //! Whether this kill point is the first to claim the state it left, the company as `printed`
+  //! with `findings`, and so runs what the user does next. Kills before an index
+  //! page, a header word or a record the program's open puts right leave the same as an
+  //! earlier kill: the tables read the same, the indexes equal a rebuild (checked above), verify
+  //! finds the same. What the user does next reads only those, so its outcome, and each check
+  //! of it, is the same at every such kill; one run per state proves it for all of them.
+  bool first_to_leave(const std::string& printed, const std::vector<std::string>& findings) const {
+    std::string state = printed;
+    for (const std::string& f : findings) state += "\n" + f;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016zx", std::hash<std::string>{}(state));
+    const int fd = ::open((claims() / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return errno != EEXIST;  // a claim that cannot be made runs it anyway
+    ::close(fd);
+    return true;
   }
 
   //! The database check on a copy of crashed program folder `crashed` (in `work`), as the
@@ -889,6 +915,8 @@ TEST_P(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
   fs::create_directories(kept);
   const fs::path scratch = dir().parent_path() / (dir().filename().string() + "-sweep");
   fs::remove_all(dbfread_batch());
+  fs::remove_all(claims());
+  fs::create_directories(claims());
   const SweepResult sweep =
       sweep_kill_points(scratch, 2000, [&](KillRun& kill) { sweep_one(s, before, kept, kill); });
   ASSERT_GT(sweep.writes(), 0) << s.name << " never completed, or completed without a write";
@@ -908,8 +936,11 @@ TEST_P(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
   EXPECT_EQ(verify.code, 0) << s.name << ": " << verify.out << verify.err;
   s.completed(before, read_in_program(work / "co"));
   fs::remove_all(scratch);
+  const auto states = std::distance(fs::directory_iterator(claims()), fs::directory_iterator());
+  fs::remove_all(claims());
   std::cout << "[ crash    ] " << s.name << ": " << sweep.writes() << " writes"
             << (sweep_step() > 1 ? " (sampled)" : "") << ", crashed folders in " << kept.string() << '\n';
+  if (s.then) std::cout << "[ crash    ]   the next step run on " << states << " states the kills left\n";
   for (const auto& [kind, runs] : seen) std::cout << "[ crash    ]   " << kind << ": after " << runs << " kills\n";
   std::cout.flush();
 }

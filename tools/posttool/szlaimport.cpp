@@ -272,6 +272,7 @@ int import_command(const std::vector<std::string>& given) {
       if (comma == std::string::npos) break;
       at = comma + 1;
     }
+    const currency::ImportTablak nyitva;
     for (std::size_t pos = 1; pos <= f.szamlak.size(); ++pos) {
       if (!only.empty() && !only.count(pos)) continue;
       const currency::ImportSzamla& s = f.szamlak[pos - 1];
