@@ -248,15 +248,15 @@ TEST_F(TablaMenuTest, ANewAccountTermOffersThePickerOnItsBarAndOnlyOnTheAccount)
   add_rows("szamla", {{{"KOD", "311"}, {"NEV", "Belföldi vevők"}}, {{"KOD", "911"}, {"NEV", "Belföldi árbevétel"}}});
   stored_table();
   row_editor();
-  row_form();          // row 10, an item row: its account panel
-  keys({K_INS});       // a new account term
-  keys({rt::term::K_F3});  // the account picker
-  keys({K_ESC});           // nothing chosen
+  row_form();                                  // row 10, an item row: its account panel
+  keys({K_INS});                               // a new account term
+  keys({rt::term::K_F3});                      // the account picker
+  keys({K_ESC});                               // nothing chosen
   type("911");
   keys({K_ENTER});
-  keys({rt::term::K_F3});  // on the list box: nothing
+  keys({rt::term::K_F3});                      // on the list box: nothing
   keys({rt::term::K_SPACE, K_DOWN, K_ENTER});  // "K forgalom" from the opened list
-  keys({K_ESC, K_ESC, K_ESC});  // the panel, the row editor, the designer
+  keys({K_ESC, K_ESC, K_ESC});                 // the panel, the row editor, the designer
   const std::size_t form = run_to("Tartalom  :", {"[Listából(F3)]", "[ (OK) ]", "[Kilépés(Esc)]"});
   ASSERT_LT(form, wait_count());
   const std::size_t picker = first_wait_showing("[Bővítés(Ins)]");
