@@ -125,16 +125,8 @@ sys.exit(1 if bad else 0)
 PY
 
 # ---- Timing -------------------------------------------------------------------------------------
-# One run: wall seconds, CPU seconds (user + system) and peak resident MB. On a busy machine the
-# wall time mostly measures the wait for a core; the CPU time is the work itself.
-measure() {
-  /usr/bin/time -v "$@" > /dev/null 2> "$work/time.txt"
-  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + p[i]; w = s }
-              /User time \(seconds\)|System time \(seconds\)/ { c += $2 }
-              /Maximum resident set size/ { m = $2 / 1024 }
-              END { printf "%.3f %.3f %.1f\n", w, c, m }' "$work/time.txt"
-}
-median3() { sort -n | sed -n 2p; }
+# shellcheck source=bench/timing.sh
+source "$root/bench/timing.sh"
 declare -A wall cpu mem
 timed() {  # name command...
   local name=$1

@@ -123,7 +123,7 @@ framework::PickedCode KODKIV(std::string_view table, int top, int bottom, std::s
   return chosen;
 }
 
-void add_code_list(framework::Form& form, CodeList& list, std::string_view table, const std::string& current, int row,
+framework::Form::Field add_code_list(framework::Form& form, CodeList& list, std::string_view table, const std::string& current, int row,
                    int col) {
   int selected = 1, bottom = 0, right = 0;
   framework::LB_FELT(table, list.names, list.pairs, current, selected, row, col, bottom, right);
@@ -133,7 +133,7 @@ void add_code_list(framework::Form& form, CodeList& list, std::string_view table
   auto box = framework::_LISTBOX_(row, col, bottom, right, selected, items, "", "", framework::MSZIN(16), {}, {}, true,
                                   false);
   box->autoDropDown = false;
-  form.field(row, col, "", list.index).listbox(box);
+  return form.field(row, col, "", list.index).listbox(box);
 }
 
 std::string chosen_code(const CodeList& list, const rt::core::Value& index, std::string before) {

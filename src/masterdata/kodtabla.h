@@ -55,8 +55,9 @@ struct CodeList {
   std::vector<framework::CodePair> pairs;
   rt::core::Value index;
 };
-//! Adds the list of code table `table` at (row, col) of `form`, standing on `current`.
-void add_code_list(framework::Form& form, CodeList& list, std::string_view table, const std::string& current, int row,
+//! Adds the list of code table `table` at (row, col) of `form`, standing on `current`; the
+//! field, for its WHEN.
+framework::Form::Field add_code_list(framework::Form& form, CodeList& list, std::string_view table, const std::string& current, int row,
                    int col);
 //! The code of the row `index` chose; `before` when it chose none.
 std::string chosen_code(const CodeList& list, const rt::core::Value& index, std::string before);

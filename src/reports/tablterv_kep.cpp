@@ -25,6 +25,7 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "services/ujfokpr_jog.h"
+#include "services/ujfokpr_uz.h"
 
 namespace reports {
 
@@ -142,13 +143,21 @@ bool UJSZAMLA(const std::string& kod, int sorsz) {
   s.say(1, 2, "Számla    :"_852);
   s.say(2, 2, "Tartalom  :"_852);
   Value szamla(std::string(10, ' '));
+  // The form's bar offers the account picker (F3) on the account and shows it inactive on the
+  // list box, where F3 has nothing to pick.
+  framework::Menu bar;
+  services::UZ(0, bar);
   framework::Form form;
-  form.field(1, 15, "", szamla).picture("@R 9XXXXXXXXX").valid([](rt::widgets::Get& g) {
-    return masterdata::torzs_kod(g, [](std::string& code) { return masterdata::KODGET_SZAMLA("I", std::nullopt, code); });
-  });
+  form.field(1, 15, "", szamla)
+      .name("MUN_SZLA")
+      .picture("@R 9XXXXXXXXX")
+      .when([&bar] { return services::UZ(2, bar); })
+      .valid([](rt::widgets::Get& g) {
+        return masterdata::torzs_kod(g, [](std::string& code) { return masterdata::KODGET_SZAMLA("I", std::nullopt, code); });
+      });
   masterdata::CodeList lista;
-  masterdata::add_code_list(form, lista, "TARTALOM", "1", 2, 15);
-  framework::GENERAL_READ(form.gets());
+  masterdata::add_code_list(form, lista, "TARTALOM", "1", 2, 15).when([&bar] { return services::UZ(1, bar); });
+  framework::GENERAL_READ(form.gets(), &bar);
   if (rt::term::input().last_key() == keys::K_ESC || rt::core::alltrim(szamla.as_text()).empty()) return false;
   const int ertek = std::atoi(rt::core::alltrim(masterdata::chosen_code(lista, lista.index, "1")).c_str());
   szamla_tag_uj(kod, sorsz, rt::core::alltrim(szamla.as_text()), ertek);

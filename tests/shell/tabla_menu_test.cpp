@@ -1,7 +1,8 @@
 // The designed tables run from MAIN by keys: a small table designed through "8 - Táblázat
 // tervezés" (a table, an item row with its account, a sum row marking it), then printed through
 // "6 - Táblázat nyomtatása" and through F10 of the year list, the viewer showing the values the
-// lines give; without right 13 the designer only shows.
+// lines give; without right 13 the designer only shows. A new account term offers the account
+// picker on its bar; a sum's terms start from the stored ones and offer the operations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,28 @@ class TablaMenuTest : public ShellTest {
     type("20250131");
     keys({K_ENTER});
     keys({K_ENTER});  // "Könyvelés dátuma"
+  }
+  //! From the system menu into the row editor of the stored table "01": the designer, Enter on
+  //! the table and its header form accepted as it stands.
+  void row_editor() {
+    open_company("KVK");
+    type("4");
+    keys({K_ENTER});
+    type("8");
+    keys({K_ENTER});
+    keys({K_ENTER, K_ENTER, K_ENTER});  // the table, its name, its period kind
+  }
+  //! Enter on the current row of the row editor with its form accepted as it stands.
+  void row_form() { keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER}); }
+  //! Out of the company menu and the program, run; the first wait showing `marker`, checked to
+  //! show each of `also` as well (wait_count() when no wait shows the marker).
+  std::size_t run_to(const char* marker, std::initializer_list<const char*> also) {
+    leave_all();
+    EXPECT_EQ(run(), 0) << read("hiba.log");
+    const std::size_t n = first_wait_showing(marker);
+    EXPECT_LT(n, wait_count()) << marker;
+    for (const char* text : also) EXPECT_TRUE(n < wait_count() && shows(n, text)) << text << "\n" << dump(n);
+    return n;
   }
   //! Where the viewer showed the table: its wait, wait_count() when it never did.
   std::size_t viewer() const { return first_wait_showing("Eredménykimutatás"); }
@@ -219,6 +242,60 @@ TEST_F(TablaMenuTest, WithoutRight13TheDesignerOnlyShows) {
   EXPECT_TRUE(ever_showed("[Kiválasztás(Enter)]"));
   EXPECT_EQ(live("tabltet", {"SORSZ"}), (std::vector<std::string>{"10", "20", "30"}));
   EXPECT_EQ(live("tabltet1", {"SORSZ"}).size(), 4u);
+}
+
+TEST_F(TablaMenuTest, ANewAccountTermOffersThePickerOnItsBarAndOnlyOnTheAccount) {
+  add_rows("szamla", {{{"KOD", "311"}, {"NEV", "Belföldi vevők"}}, {{"KOD", "911"}, {"NEV", "Belföldi árbevétel"}}});
+  stored_table();
+  row_editor();
+  row_form();                                  // row 10, an item row: its account panel
+  keys({K_INS});                               // a new account term
+  keys({rt::term::K_F3});                      // the account picker
+  keys({K_ESC});                               // nothing chosen
+  type("911");
+  keys({K_ENTER});
+  keys({rt::term::K_F3});                      // on the list box: nothing
+  keys({rt::term::K_SPACE, K_DOWN, K_ENTER});  // "K forgalom" from the opened list
+  keys({K_ESC, K_ESC, K_ESC});                 // the panel, the row editor, the designer
+  const std::size_t form = run_to("Tartalom  :", {"[Listából(F3)]", "[ (OK) ]", "[Kilépés(Esc)]"});
+  ASSERT_LT(form, wait_count());
+  const std::size_t picker = first_wait_showing("[Bővítés(Ins)]");
+  ASSERT_LT(picker, wait_count()) << "F3 on the account opened no picker";
+  EXPECT_GT(picker, form);
+  std::size_t pickers = 0;
+  for (std::size_t n = picker; n < wait_count(); ++n) pickers += shows(n, "[Bővítés(Ins)]") ? 1 : 0;
+  EXPECT_EQ(pickers, 1u) << "F3 on the list box opened the picker again";
+  EXPECT_EQ(live("tabltet1", {"SORSZ", "SZAMLA", "ERTEK"}),
+            (std::vector<std::string>{"10 31 4", "20 9 3", "30  0", "30  0", "10 911 2"}));
+}
+
+TEST_F(TablaMenuTest, ASumsTermsStartFromTheStoredOnesAndTheOperationIsChosen) {
+  stored_table();
+  add_rows("tabltet", {{{"KOD", "01"}, {"SORSZ", "15"}, {"NEV", "Egyéb"}, {"JELLEMZO", "1"}},
+                       {{"KOD", "01"}, {"SORSZ", "25"}, {"NEV", "Fejléc"}, {"JELLEMZO", "3"}}});
+  row_editor();
+  keys({K_DOWN, K_DOWN, K_DOWN, K_DOWN});  // row 30, the sum
+  row_form();                              // its terms: 10 and 20 added
+  keys({K_ENTER});                         // row 10 unmarked
+  keys({K_ENTER, K_ENTER});                // marked again with the operation offered first
+  keys({K_DOWN, K_ENTER, K_ESC});          // row 15: the choice left, the row stays unmarked
+  keys({K_DOWN, K_ENTER});                 // row 20 unmarked
+  keys({K_ENTER, K_DOWN, K_ENTER});        // marked again: "kivonás"
+  keys({K_DOWN, K_ENTER, K_ENTER});        // row 25, a heading: its message
+  keys({K_DOWN, K_ENTER, K_ENTER});        // row 30 itself: its message
+  keys({K_ESC, K_ESC, K_ESC});             // the terms written, the row editor, the designer
+  run_to("[Kijelölés be/ki(Enter)]",
+         {"*│összeadás │  10│Vevők", " │          │  15│Egyéb", "*│összeadás │  20│Bevétel"});
+  const std::size_t offered = first_wait_showing("kivonás");
+  ASSERT_LT(offered, wait_count());
+  EXPECT_TRUE(shows(offered, "összeadás")) << dump(offered);
+  for (const char* refused : {"Fejsor, nem tartalmaz adatot.", "Önmagát nem lehet kijelölni összegzésre."})
+    EXPECT_LT(first_wait_showing(refused), wait_count()) << refused;
+  std::vector<std::string> sum;
+  for (const std::string& t : live("tabltet1", {"SORSZ", "SOR", "MUVELET"}))
+    if (t.starts_with("30 ")) sum.push_back(t);
+  std::sort(sum.begin(), sum.end());
+  EXPECT_EQ(sum, (std::vector<std::string>{"30 10 1", "30 20 2"}));
 }
 
 }  // namespace
