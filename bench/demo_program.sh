@@ -11,3 +11,30 @@ lay_out_demo_program() {
   printf '[global]\r\nverzio=2024-1.0\r\n' > "$dir/PARAM.INI"
   "$bin/etalonbuild" --company "$root/demo-company" "$root/etalon" "$dir" > /dev/null
 }
+
+# cached_demo_company DIR GEN-ARGS...: DIR holds the demo program with its company DIR/DEMO
+# filled by `posttool gen DIR/DEMO GEN-ARGS...`, made once: DIR/ready marks it made, so a run
+# cut short makes it again.
+cached_demo_company() {
+  local dir=$1
+  shift
+  [ -f "$dir/ready" ] && return
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  lay_out_demo_program "$dir"
+  "$bin/posttool" gen "$dir/DEMO" "$@" > /dev/null
+  echo "made by posttool gen" > "$dir/ready"
+}
+
+# measure NAME COMMAND...: one run, its wall seconds and peak resident kilobytes appended to
+# $work/NAME; standard output to $work/NAME.out. Needs $work.
+measure() {
+  local name=$1
+  shift
+  /usr/bin/time -v -o "$work/time.txt" "$@" > "$work/$name.out"
+  local wall rss
+  wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt" |
+    awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
+  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  echo "$wall $rss" >> "$work/$name"
+}

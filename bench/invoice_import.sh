@@ -48,18 +48,6 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# measure NAME COMMAND...: one run, its wall seconds and peak resident kilobytes appended to
-# $work/NAME; standard output to $work/NAME.out.
-measure() {
-  local name=$1
-  shift
-  /usr/bin/time -v -o "$work/time.txt" "$@" > "$work/$name.out"
-  local wall rss
-  wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt" |
-    awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
-  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
-  echo "$wall $rss" >> "$work/$name"
-}
 for round in 1 2 3; do
   measure reading "$bin/posttool" import "$company" "$file" --journal E00 --list
   measure xmllint xmllint --noout "$file"

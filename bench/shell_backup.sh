@@ -21,13 +21,7 @@ company=$cache/DEMO
 # shellcheck source=bench/demo_program.sh
 source "$root/bench/demo_program.sh"
 
-if [ ! -f "$cache/ready" ]; then
-  rm -rf "$cache"
-  mkdir -p "$cache"
-  lay_out_demo_program "$cache"
-  "$bin/posttool" gen "$company" --entries "$entries" --lines-per-entry 4 --accounts 2000 --seed 1 > /dev/null
-  echo "made by posttool gen" > "$cache/ready"
-fi
+cached_demo_company "$cache" --entries "$entries" --lines-per-entry 4 --accounts 2000 --seed 1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

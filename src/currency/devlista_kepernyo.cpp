@@ -44,11 +44,9 @@ namespace keys = rt::term;
 constexpr int kAccountWidth = 10;
 constexpr int kNameWidth = 50;
 
-//! Runs one list: its report tables, the middle stage, the viewer. The report tables open
-//! selected and close under the selection, so the area selected before them is selected again
-//! after: FIFOLEK runs inside the batch editor, whose entry stays selected.
+//! Runs one list: its report tables, the middle stage, the viewer. FIFOLEK runs inside the batch
+//! editor, whose entry stays selected: the list run gives the selection back (its rule 4).
 void show_list(std::string_view code, const std::function<bool()>& rows) {
-  const framework::KeepSelection selection;
   reports::ListRun list("DEVLISTA", code);
   {
     const framework::BusyNote busy;

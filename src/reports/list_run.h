@@ -8,10 +8,16 @@
 //   Rule 3: a list whose dialogue already cleared the list lines and asked the language
 //           (the ledger lists ask it at their own point of the dialogue) makes its run with
 //           Begin::kTablesOnly; the middle stage of such a list never asks anything.
+//   Rule 4: the area selected when the run began is selected again when it ends, on every way
+//           out. The report tables open selected and each closes under the selection it finds,
+//           which is the last of them; without this the caller would be left on an empty area
+//           (a list run from inside a browse or an editor would lose the caller's table).
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "framework/procedfok.h"
 
 namespace reports {
 
@@ -35,6 +41,8 @@ class ListRun {
  private:
   void open();
 
+  // Declared first, so it is undone last: after the destructor has closed the tables (rule 4).
+  framework::KeepSelection selection_;
   std::string owner_;
   std::string code_;
   std::string prefix_;

@@ -1,11 +1,14 @@
 // The exchange differences of generated books: posttool gen --fx settles generated euro
 // invoices in full and in part, into the daily-rate account and out of the FIFO account, and
 // the bulk run over both bank journals posts their differences. The books stay consistent, the
-// loss and gain accounts grow by exactly what the bulk run printed, the euro books as hledger
-// balances them are those of before the run, and a second run posts nothing.
+// loss and gain accounts grow by exactly what the bulk run printed, a second run posts nothing,
+// the euro books as hledger balances them are those of before the run, and trial balance I of
+// the second business year, differences included, is hledger's balances of the forint export.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,16 +84,34 @@ TEST_F(PosttoolGenFxTest, TheBulkRunOverGeneratedSettlementsKeepsTheBooksAndPost
   // A residue change moves a difference by less than 4.00.
   EXPECT_NEAR(gen_fx_balance("876") - loss + gain - gen_fx_balance("976"), moved, 0.005 + 4.0 * residues);
 
-  // The differences are forint entries: the euro books are those of before.
+  // The differences are forint entries: the euro trial balance of the first year, where the
+  // settlements lie, is that of before.
+  const auto trial_after = posttool(euro_trial_balance);
+  EXPECT_EQ(trial_after.out, trial_before.out);
+
+  // Every payment is linked now: a second run counts them posted, with nothing new.
+  const std::size_t entries = rows("tetel").size();
+  for (const char* journal : {"B00", "B01"}) {
+    const auto again = posttool("fx " + co() + " bulk --journal " + journal);
+    ASSERT_EQ(again.code, 0) << errors();
+    std::istringstream lines(again.out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line.rfind("not posted ", 0) == 0 || line.find(" posted ") == std::string::npos ||
+                  line.find(" posted 0.00") != std::string::npos)
+          << line;
+    EXPECT_EQ(again.out.find("residue "), std::string::npos) << again.out;
+  }
+  EXPECT_EQ(rows("tetel").size(), entries);
+
+  if (!has_hledger()) GTEST_SKIP() << "hledger is not installed (scripts/install-deps.sh): its cross-checks are left out";
+  // The euro books as hledger balances them are those of before.
   const std::string later = (dir() / "after.journal").string();
   ASSERT_EQ(posttool("export " + co() + " --journal-file " + later + " --currency EUR").code, 0) << errors();
   const auto euro = gen_fx_balances(later);
   EXPECT_FALSE(euro.empty());
   EXPECT_EQ(euro, gen_fx_balances(before));
-  // The euro trial balance of the first year, where the settlements lie, is that of before,
-  // its period columns hledger's.
-  const auto trial_after = posttool(euro_trial_balance);
-  EXPECT_EQ(trial_after.out, trial_before.out);
+  // The euro trial balance of the first year, where the settlements lie, has its period
+  // columns hledger's.
   const auto year = gen_fx_balances(later + " -b 2024-01-01 -e 2025-01-01");
   int compared = 0;
   std::istringstream rows_of_list(trial_after.out);
@@ -106,19 +127,29 @@ TEST_F(PosttoolGenFxTest, TheBulkRunOverGeneratedSettlementsKeepsTheBooksAndPost
   }
   EXPECT_EQ(compared, 2) << trial_after.out;
 
-  // Every payment is linked now: a second run counts them posted, with nothing new.
-  const std::size_t entries = rows("tetel").size();
-  for (const char* journal : {"B00", "B01"}) {
-    const auto again = posttool("fx " + co() + " bulk --journal " + journal);
-    ASSERT_EQ(again.code, 0) << errors();
-    std::istringstream lines(again.out);
-    for (std::string line; std::getline(lines, line);)
-      EXPECT_TRUE(line.rfind("not posted ", 0) == 0 || line.find(" posted ") == std::string::npos ||
-                  line.find(" posted 0.00") != std::string::npos)
-          << line;
-    EXPECT_EQ(again.out.find("residue "), std::string::npos) << again.out;
+  // Trial balance I of the second business year, account by account: the opening, the year's
+  // debits and credits and the closing are hledger's over the whole export.
+  const auto year_two = hledger_sums(exported("books.journal"), "2025-01-01", "2026-01-01");
+  const auto year_two_rows = report_rows("fkiv --accounts all --opening I --from 20250101 --to 20251231");
+  std::set<std::string> listed;
+  for (const ReportRow& row : year_two_rows) {
+    if (row.sorinfo == 4) continue;  // the total row
+    const std::string code = row.text('A');
+    listed.insert(code);
+    const Sums s = year_two.count(code) ? year_two.at(code) : Sums{};
+    EXPECT_NEAR(trial_balance_opening(row), s.opening, 0.005) << code << " opening";
+    EXPECT_NEAR(row.number('E'), s.debit, 0.005) << code << " debits of the year";
+    EXPECT_NEAR(row.number('F'), s.credit, 0.005) << code << " credits of the year";
+    EXPECT_NEAR(row.number('G') - row.number('H'), s.closing(), 0.005) << code << " closing";
   }
-  EXPECT_EQ(rows("tetel").size(), entries);
+  for (const char* account : {"876", "976", "311", "454"}) EXPECT_TRUE(listed.count(account)) << account;
+  for (const auto& [account, sums] : year_two) EXPECT_TRUE(listed.count(account)) << account << " is not listed";
+  // The differences of the first year reach the second through its opening.
+  for (const char* account : {"876", "976"}) {
+    ASSERT_TRUE(year_two.count(account)) << account;
+    EXPECT_NEAR(year_two.at(account).closing(), gen_fx_balance(account), 0.005) << account;
+    EXPECT_GT(std::fabs(year_two.at(account).opening), 0.005) << account;
+  }
 }
 
 }  // namespace

@@ -25,63 +25,19 @@ constexpr const char* kTo = "20250930";
 constexpr const char* kFromIso = "2025-03-01";
 constexpr const char* kAfterToIso = "2025-10-01";  // hledger's end date is exclusive
 
-//! Debit-positive sums of one account, as hledger gives them.
-struct Sums {
-  double opening = 0, debit = 0, credit = 0;
-  double closing() const { return opening + debit - credit; }
-};
-
-//! One report row: its id, types and cells A to O.
-struct ReportRow {
-  std::string soraz, types;
-  int sorinfo = 0;
-  std::vector<std::string> cells;
-  double number(char column) const {
-    const std::string& c = cells.at(static_cast<std::size_t>(column - 'A'));
-    return c.empty() ? 0 : std::stod(c);
-  }
-  std::string text(char column) const { return cells.at(static_cast<std::size_t>(column - 'A')); }
-};
-
 class HledgerCrosscheckTest : public GeneratedBooksTest {
  protected:
   void SetUp() override {
     GeneratedBooksTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
 
-    const auto add = [&](const std::string& args, auto into) {
-      std::string text;
-      ASSERT_TRUE(shell("hledger -f " + journal_ + " bal -O csv " + args, text)) << text;
-      for (const std::string& line : text_lines(text)) {
-        const auto f = csv_fields(line);
-        if (f.size() == 2 && f[0] != "account" && f[0] != "total") into(sums_[f[0]], std::stod(f[1]));
-      }
-    };
-    add(std::string("-H -e ") + kFromIso, [](Sums& s, double v) { s.opening = v; });
-    add(std::string("-b ") + kFromIso + " -e " + kAfterToIso + " 'amt:>0'", [](Sums& s, double v) { s.debit = v; });
-    add(std::string("-b ") + kFromIso + " -e " + kAfterToIso + " 'amt:<0'", [](Sums& s, double v) { s.credit = -v; });
+    sums_ = hledger_sums(journal_, kFromIso, kAfterToIso);
     ASSERT_GT(sums_.size(), 60u);
   }
 
-  //! The rows of `posttool report` (the three list lines first are left out).
+  //! The rows of `posttool report` over the period.
   std::vector<ReportRow> report(const std::string& args) {
-    const ToolRun r = posttool("report " + co() + " " + args + " --from " + kFrom + " --to " + kTo);
-    EXPECT_EQ(r.code, 0) << errors();
-    std::vector<ReportRow> rows;
-    const std::vector<std::string> lines = text_lines(r.out);
-    EXPECT_GE(lines.size(), 3u);
-    for (std::size_t i = 3; i < lines.size(); ++i) {
-      const auto f = csv_fields(lines[i]);
-      EXPECT_EQ(f.size(), 20u) << lines[i];
-      if (f.size() != 20) continue;
-      rows.push_back({f[0], f[1], std::stoi(f[2]), std::vector<std::string>(f.begin() + 4, f.begin() + 19)});
-    }
-    return rows;
-  }
-
-  //! The opening of a row of the trial balance layout with the opening: C "T" or "K", D its size.
-  static double opening_of(const ReportRow& row) {
-    return row.text('C') == "K" ? -row.number('D') : row.number('D');
+    return report_rows(args + " --from " + kFrom + " --to " + kTo);
   }
 
   std::map<std::string, Sums> sums_;  // by account
@@ -108,7 +64,7 @@ TEST_F(HledgerCrosscheckTest, TrialBalanceOneAgreesAccountByAccountAndInItsTotal
     const std::string code = row.text('A');
     listed.insert(code);
     const Sums s = sums_.count(code) ? sums_.at(code) : Sums{};
-    EXPECT_TRUE(near(opening_of(row), s.opening)) << code << " opening";
+    EXPECT_TRUE(near(trial_balance_opening(row), s.opening)) << code << " opening";
     EXPECT_EQ(row.text('C'), s.opening > 0.005 ? "T" : s.opening < -0.005 ? "K" : "") << code;
     EXPECT_TRUE(near(row.number('E'), s.debit)) << code << " period debit";
     EXPECT_TRUE(near(row.number('F'), s.credit)) << code << " period credit";
@@ -147,7 +103,7 @@ TEST_F(HledgerCrosscheckTest, TrialBalanceTwoSubtotalsAreTheSumsOverTheirPrefix)
       if (account.rfind(prefix, 0) == 0 && account.size() > prefix.size()) {
         expected.opening += s.opening, expected.debit += s.debit, expected.credit += s.credit;
       }
-    EXPECT_TRUE(near(opening_of(row), expected.opening)) << code << " opening";
+    EXPECT_TRUE(near(trial_balance_opening(row), expected.opening)) << code << " opening";
     EXPECT_TRUE(near(row.number('E'), expected.debit)) << code << " period debit";
     EXPECT_TRUE(near(row.number('F'), expected.credit)) << code << " period credit";
     EXPECT_TRUE(near(row.number('G') - row.number('H'), expected.closing())) << code << " closing";

@@ -48,6 +48,34 @@ class LedgerToolTest : public posting::testing::PosttoolTest {
 
   //! The balance of every account that hledger gives non-zero for `args` (a period, a query).
   std::map<std::string, double> hledger_balances(const std::string& journal, const std::string& args);
+
+  //! Debit-positive sums of one account over a period, as hledger gives them.
+  struct Sums {
+    double opening = 0, debit = 0, credit = 0;
+    double closing() const { return opening + debit - credit; }
+  };
+  //! hledger's sums of every account of `journal` from `from` up to `after_to` (ISO dates,
+  //! the end exclusive): the balance before the period, its debits and its credits.
+  std::map<std::string, Sums> hledger_sums(const std::string& journal, const std::string& from,
+                                           const std::string& after_to);
+
+  //! One row of a list as `posttool report` prints it: its id, cell types, row kind, cells A to O.
+  struct ReportRow {
+    std::string soraz, types;
+    int sorinfo = 0;
+    std::vector<std::string> cells;
+    double number(char column) const {
+      const std::string& c = cells.at(static_cast<std::size_t>(column - 'A'));
+      return c.empty() ? 0 : std::stod(c);
+    }
+    std::string text(char column) const { return cells.at(static_cast<std::size_t>(column - 'A')); }
+  };
+  //! The rows of `posttool report CO args` (the three list lines first are left out).
+  std::vector<ReportRow> report_rows(const std::string& args);
+  //! The opening of a row of the trial balance layout with the opening: C "T" or "K", D its size.
+  static double trial_balance_opening(const ReportRow& row) {
+    return row.text('C') == "K" ? -row.number('D') : row.number('D');
+  }
 };
 
 //! The fields of one CSV line (quoted fields as posttool writes them).
@@ -98,6 +126,39 @@ inline std::map<std::string, double> LedgerToolTest::hledger_balances(const std:
       out[f[0]] = std::stod(f[1]);
   }
   return out;
+}
+
+inline std::map<std::string, LedgerToolTest::Sums> LedgerToolTest::hledger_sums(const std::string& journal,
+                                                                               const std::string& from,
+                                                                               const std::string& after_to) {
+  std::map<std::string, Sums> sums;
+  const auto add = [&](const std::string& args, auto into) {
+    std::string text;
+    EXPECT_TRUE(shell("hledger -f " + journal + " bal -O csv " + args, text)) << text;
+    for (const std::string& line : text_lines(text)) {
+      const auto f = csv_fields(line);
+      if (f.size() == 2 && f[0] != "account" && f[0] != "total") into(sums[f[0]], std::stod(f[1]));
+    }
+  };
+  add("-H -e " + from, [](Sums& s, double v) { s.opening = v; });
+  add("-b " + from + " -e " + after_to + " 'amt:>0'", [](Sums& s, double v) { s.debit = v; });
+  add("-b " + from + " -e " + after_to + " 'amt:<0'", [](Sums& s, double v) { s.credit = -v; });
+  return sums;
+}
+
+inline std::vector<LedgerToolTest::ReportRow> LedgerToolTest::report_rows(const std::string& args) {
+  const posting::testing::ToolRun r = posttool("report " + co() + " " + args);
+  EXPECT_EQ(r.code, 0) << errors();
+  std::vector<ReportRow> rows;
+  const std::vector<std::string> lines = text_lines(r.out);
+  EXPECT_GE(lines.size(), 3u);
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    const auto f = csv_fields(lines[i]);
+    EXPECT_EQ(f.size(), 20u) << lines[i];
+    if (f.size() != 20) continue;
+    rows.push_back({f[0], f[1], std::stoi(f[2]), std::vector<std::string>(f.begin() + 4, f.begin() + 19)});
+  }
+  return rows;
 }
 
 }  // namespace ledger::testing

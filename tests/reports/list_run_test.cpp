@@ -1,5 +1,6 @@
 // The headings a list sets in its own copy as it runs: the title by caption or
-// by text, and any other heading cell the same two ways.
+// by text, and any other heading cell the same two ways; the caller's selection given back when
+// a list ends, whichever way it ends.
 #include "reports/list_run.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,58 @@ TEST_F(ListRunHeadingTest, TheTitleAndAnyHeadingCellTakeACaptionOrAText) {
     if (tabfej.get("FEJCELLA").as_text() == "2B") {
       EXPECT_EQ(tabfej.get("MEZOKOD").as_number(), 0);
     }
+}
+
+// A list run made from the shipped templates, as the lists make theirs: the duplicate-entry list,
+// whose run has no caller of its own that keeps the selection.
+class ListRunSelectionTest : public testing::ReportTest {
+ protected:
+  ListRunSelectionTest() {
+    program_folder_here();
+    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    for (const char* name : {"forditas", "tablafej", "tabfej", "tabla", "cellak"})
+      for (const char* ext : {".dbf", ".fpt", ".cdx"})
+        if (std::filesystem::exists(etalon / (std::string(name) + ext)))
+          std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext));
+    make_table(dir(), "listrunsel", {"KOD:C:4:0"}, {{Value("A")}});
+  }
+
+  //! A list run of "DUPLA" whose rows stage stands on `tabla` as a list's does, and ends by an
+  //! exception of that stage when `fail` is set; the selection after it.
+  static int list_run_selection_after(bool fail) {
+    struct RowsFailed {};
+    try {
+      ListRun run("LISTRUNSEL", "DUPLA", ListRun::Begin::kTablesOnly);
+      rt::dbf::workspace().select("TABLA");
+      rt::dbf::WorkArea& tabla = *rt::dbf::workspace().current();
+      tabla.append_blank();
+      tabla.put("TABLA", Value("DUPLA"));
+      tabla.unlock();
+      if (fail) throw RowsFailed{};
+    } catch (const RowsFailed&) {
+    }
+    return rt::dbf::workspace().current_number();
+  }
+};
+
+TEST_F(ListRunSelectionTest, TheCallersAreaIsSelectedAgainOnEveryWayOut) {
+  framework::DBOPEN(kOwner, "listrunsel", dir(), "LISTRUNSEL");
+  const int table = rt::dbf::workspace().number_of("LISTRUNSEL");
+  ASSERT_NE(table, 0);
+  const int free_area = rt::dbf::workspace().highest() + 5;  // a caller on an empty area
+  struct Case {
+    const char* name;
+    int selected;
+    bool fail;
+  };
+  for (const Case& c : std::vector<Case>{{"a table, ended", table, false},
+                                         {"a table, the rows stage failed", table, true},
+                                         {"an empty area, ended", free_area, false}}) {
+    rt::dbf::workspace().select(c.selected);
+    EXPECT_EQ(list_run_selection_after(c.fail), c.selected) << c.name;
+    EXPECT_EQ(rt::dbf::workspace().find("TABLA"), nullptr) << c.name << ": the report tables are closed";
+  }
+  EXPECT_EQ(rt::dbf::workspace().number_of("LISTRUNSEL"), table);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# currency.sh [ENTRIES [PAYMENTS]]: the exchange-difference bulk run and the currency usage
+# lists against their references, run by hand (never in the test suite), after
+#   ./scripts/build.sh release posttool etalonbuild bench_posting_store
+#
+# The company is the demo company filled by `posttool gen --entries ENTRIES --fx PAYMENTS
+# --seed 1` (defaults 100,000 and 10,000), made once in build/bench-cache. Each round, in the
+# same run of this script, timed with /usr/bin/time -v (wall time and peak memory):
+#   bulk      posttool fx bulk over both bank journals of a fresh copy (F6 without a screen,
+#             every payment's row, its store, the residue run)
+#   fifo11, fifo2
+#             posttool report fifo11|fifo2 over the FIFO account's business year
+#   nyilvarl  posttool report nyilvarl over the registered-rate (mode 4) account's year
+#   atlagarl  posttool report atlagarl over the euro bank accounts of mode 2, or when the books
+#             have none (gen makes none) over the registered-rate account
+#   card      posttool report dfkarton of the same account and year: each list's reference
+# five rounds; the median of each is reported. The bulk run's reference is the line writer's
+# time per forint entry, bench_posting_store's one-process invoice (p50) in the same run,
+# times the entries the bulk run posted. Targets: the bulk run within 1.5 times its
+# reference; each list within 1.5 times the card of its account.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+entries=${1:-100000}
+payments=${2:-10000}
+bin=$root/build/bin
+out=$root/build/etalon-out
+cache=$root/build/bench-cache/currency-$entries-$payments
+company=$cache/DEMO
+# shellcheck source=bench/demo_program.sh
+source "$root/bench/demo_program.sh"
+
+cached_demo_company "$cache" --entries "$entries" --fx "$payments" --seed 1
+
+# The euro accounts by valuation mode, and the bank journals, as the generated books hold them.
+read -r fifo registered average year journals < <(
+  python3 - "$bin/dbftool" "$company" << 'EOF'
+import csv, subprocess, sys
+dbftool, company = sys.argv[1], sys.argv[2]
+def rows(table):
+    text = subprocess.run([dbftool, "dump", f"{company}/{table}.dbf"], capture_output=True, check=True).stdout
+    return csv.DictReader(text.decode("utf-8", "replace").splitlines())
+by_mode = {}
+for r in rows("szamla"):
+    if r["DNEM"].strip() == "EUR" and r["TIPUS"].strip() == "B":  # the bank accounts gen settles through
+        by_mode.setdefault(int(r["ERTMOD"] or 0), []).append(r["KOD"].strip())
+years = sorted(r["EV"].strip() for r in rows("evek"))
+bank = sorted({r["NAPLO"].strip() for r in rows("tetel") if r["DNEM"].strip() == "EUR" and r["NAPLO"].startswith("B")})
+print(by_mode.get(1, ["-"])[0], by_mode.get(4, ["-"])[0], ",".join(by_mode.get(2, [])) or "-", years[-1], ",".join(bank))
+EOF
+)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# list NAME ACCOUNT MODE: the usage list and the card of ACCOUNT over the year, one round each.
+list() {
+  local name=$1 account=$2 mode=$3
+  measure "$name" "$bin/posttool" report "$work/copy/DEMO" "$name" --year "$year" --dnem EUR --mode "$mode" \
+    --accounts "$account"
+  measure "card-$name" "$bin/posttool" report "$work/copy/DEMO" dfkarton --accounts "${account%%,*}" \
+    --from "${year}0101" --to "${year}1231" --dnem EUR
+}
+rounds=5
+for round in $(seq $rounds); do
+  rm -rf "$work/copy"
+  cp -r "$cache" "$work/copy"
+  rm -f "$work/bulk.out.all"
+  start=$(date +%s.%N)
+  for j in ${journals//,/ }; do
+    "$bin/posttool" fx "$work/copy/DEMO" bulk --journal "$j" >> "$work/bulk.out.all"
+  done
+  echo "$(echo "$(date +%s.%N) - $start" | bc -l) 0" >> "$work/bulk"
+  if [ "$fifo" != - ]; then
+    list fifo11 "$fifo" 1
+    list fifo2 "$fifo" 1
+  fi
+  [ "$registered" != - ] && list nyilvarl "$registered" 4
+  # The generated books have no euro account of mode 2: the registered account's movements,
+  # listed at their average rate, stand in for one.
+  list atlagarl "${average/#-/$registered}" 2
+done
+posted=$(grep -v '^not posted' "$work/bulk.out.all" | grep -c ' posted ' || true)
+
+# The line writer: one process storing forint invoices into a company of 100,000 entries.
+store_ms=$("$bin/bench_posting_store" --benchmark_filter='BM_StoreForintInvoice/1/' --benchmark_format=csv 2> /dev/null |
+  python3 -c '
+import csv, sys
+lines = [l for l in sys.stdin if l.startswith("name,") or l.startswith("\"BM_")]
+rows = list(csv.DictReader(lines))
+print(rows[0]["p50_ms"] if rows else "nan")' || echo nan)
+
+median() { cut -d' ' -f"$2" "$work/$1" | sort -n | sed -n "$(((rounds + 1) / 2))p"; }
+ratio() { if [ "$2" = nan ] || [ -z "$2" ]; then echo nan; else printf '%.2f' "$(echo "$1 / $2" | bc -l)"; fi; }
+echo "company of $entries entries and $payments euro settlements (seed 1), year $year, FIFO account $fifo," \
+  "registered-rate account $registered, average-rate accounts $average;" \
+  "median of $rounds rounds; load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores"
+bulk=$(median bulk 1)
+reference=$(if [ "$store_ms" = nan ]; then echo nan; else echo "$store_ms * $posted / 1000" | bc -l; fi)
+printf 'bulk run (%s, %s differences posted) %.2f s; line writer %s ms per entry, %s entries %s s: ratio %s (target 1.5)\n' \
+  "$journals" "$posted" "$bulk" "$store_ms" "$posted" "$(printf '%.2f' "$reference" 2> /dev/null || echo nan)" \
+  "$(ratio "$bulk" "$reference")"
+for name in fifo11 fifo2 nyilvarl atlagarl; do
+  [ -f "$work/$name" ] || { echo "$name: no euro bank account of its valuation mode in the books"; continue; }
+  t=$(median "$name" 1) c=$(median "card-$name" 1)
+  printf '%s %.2f s, %s MB; the card of its account %.2f s, %s MB: ratio %s (target 1.5)\n' "$name" "$t" \
+    "$(($(median "$name" 2) / 1024))" "$c" "$(($(median "card-$name" 2) / 1024))" "$(ratio "$t" "$c")"
+done
