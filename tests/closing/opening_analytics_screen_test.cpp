@@ -158,6 +158,30 @@ TEST_F(OpeningAnalyticsScreenTest, ANewCustomerInvoiceWithItsFirstLineFromTheYea
   EXPECT_EQ(out, "E ABC 20241215 ADOS 311 HUF 27000.00 ''\n001 EB 27 100000.00 27000\n");
 }
 
+// A new invoice's cash-accounting list opens on an empty row: the list's first row, "I", is then
+// a choice like any other, and the invoice is stored under cash accounting.
+TEST_F(OpeningAnalyticsScreenTest, ANewSupplierInvoiceIsPutUnderCashAccountingByItsList) {
+  enter(true);
+  keys({K_INS});
+  type("20241210");
+  keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER});  // to the reference
+  type("PF1");
+  keys({K_ENTER});
+  type("HITEL");
+  keys({K_ENTER});
+  type("P");  // "Pénzforgalmi áfa"
+  keys({K_ENTER});
+  type("454");
+  keys({K_ENTER, K_ENTER, K_ENTER});  // the account, the currency, nothing settled
+  keys({K_ESC});                      // the lines
+  leave_analytics();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  const auto invoices = live("anal_fej");
+  ASSERT_EQ(invoices.size(), 1u);
+  EXPECT_EQ(invoices.front().at("V_SZ"), "S");
+  EXPECT_EQ(invoices.front().at("PFORG"), "I");
+}
+
 // F10 prints the kind's invoices: fourteen label rows for a currency invoice, the first framed
 // (the rule row that opens each invoice shows from the second on); the second heading line names the kind.
 TEST_F(OpeningAnalyticsScreenTest, F10PrintsACurrencyInvoiceInFourteenRows) {
