@@ -15,6 +15,7 @@
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/structure.h"
+#include "opening_keys.h"
 #include "shell_fixture.h"
 
 namespace closing {
@@ -89,26 +90,9 @@ class OpeningAnalyticsScreenTest : public shell::testing::ShellTest {
 // "EB" and "27" and the return rows' picker is left by Esc with the category's rows.
 TEST_F(OpeningAnalyticsScreenTest, ANewCustomerInvoiceWithItsFirstLineFromTheYearListsF9) {
   enter(false);
-  keys({K_INS});
-  type("20241215");
-  keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER});  // posting date proposed, dates, method "A"
-  type("Nyitó számla");
-  keys({K_ENTER});
-  type("SZ-1");
-  keys({K_ENTER});
-  type("abc");
-  keys({K_ENTER});
-  type("ADOS");
-  keys({K_ENTER, K_ENTER});  // the partner, cash accounting left
-  type("311");
-  keys({K_ENTER, K_ENTER});  // the account, the currency left empty
-  type("27000");
-  keys({K_ENTER});  // settled: the form ends, the lines open
-  keys({K_INS, K_ENTER, K_ENTER, K_ESC});  // "EB", "27", the return rows' picker
-  type("100000");
-  keys({K_ENTER});
-  type("27000");
-  keys({K_ENTER});
+  testing::opening_invoice(screen(), {.kelte = "20241215", .szoveg = "Nyitó számla", .bizszam = "SZ-1", .hivszam = "abc",
+                                      .partner = "ADOS", .szamla = "311", .kiegy = "27000"});
+  testing::opening_invoice_line(screen(), "100000", "27000");
   keys({K_ESC});  // the lines
   leave_analytics();
   ASSERT_EQ(run(), 0) << read("hiba.log");
@@ -162,17 +146,9 @@ TEST_F(OpeningAnalyticsScreenTest, ANewCustomerInvoiceWithItsFirstLineFromTheYea
 // a choice like any other, and the invoice is stored under cash accounting.
 TEST_F(OpeningAnalyticsScreenTest, ANewSupplierInvoiceIsPutUnderCashAccountingByItsList) {
   enter(true);
-  keys({K_INS});
-  type("20241210");
-  keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER});  // to the reference
-  type("PF1");
-  keys({K_ENTER});
-  type("HITEL");
-  keys({K_ENTER});
-  type("P");  // "Pénzforgalmi áfa"
-  keys({K_ENTER});
-  type("454");
-  keys({K_ENTER, K_ENTER, K_ENTER});  // the account, the currency, nothing settled
+  testing::opening_invoice(screen(), {.kelte = "20241210", .hivszam = "PF1", .partner = "HITEL",
+                                      .pforg_key = "P",  // "Pénzforgalmi áfa"
+                                      .szamla = "454"});
   keys({K_ESC});                      // the lines
   leave_analytics();
   ASSERT_EQ(run(), 0) << read("hiba.log");
