@@ -1,9 +1,9 @@
 // A new company's first books from the system menu, by keys on the headless screen, as a new
 // user goes: the company made with Ins in the register, its books taking over the demo
 // company's settings, a partner and the euro added, then the service menu's start year, an
-// opening balance in two postings and the opening customer and supplier invoices. What the
-// screens wrote is read back by python3-dbfread, an independent reader, and the opening is
-// balanced by hledger from `posttool export`.
+// opening balance in two postings, the opening customer and supplier invoices and trial balance
+// I of the year. What the screens wrote is read back by python3-dbfread, an independent reader,
+// and hledger balances the opening from `posttool export` as trial balance I opens it.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -28,6 +28,7 @@ using rt::term::K_F2;
 using rt::term::K_F4;
 using rt::term::K_INS;
 using rt::term::K_LEFT;
+using rt::term::K_PGDN;
 using ledger::testing::LedgerToolTest;
 
 class FirstBooksRoadTest : public shell::testing::ShellTest {
@@ -134,7 +135,20 @@ TEST_F(FirstBooksRoadTest, ANewCompanysOpeningBalanceAndOpeningInvoicesFromTheSy
                                .partner = "VEVO1", .pforg_key = "P", .szamla = "454"});
   testing::opening_invoice_line(b, "20000", "5400");
   keys({K_ESC, K_ESC});
-  keys({K_ESC, K_ESC, K_ESC});  // the opening postings, the service menu, the company menu
+  keys({K_ESC, K_ESC});  // the opening postings, the service menu
+  // Trial balance I of 2025 with its opening: "2" → "2", every account marked.
+  type("2");
+  keys({K_ENTER});
+  type("2");
+  keys({K_ENTER, K_INS, K_F10});
+  type("20250101");
+  keys({K_ENTER});
+  type("20251231");
+  keys({K_ENTER});
+  type("I");  // with the opening
+  type("N");  // every account, turnover or not
+  keys({K_PGDN, K_PGDN, K_PGDN, K_PGDN, K_PGDN, K_PGDN, K_PGDN, K_PGDN});  // to the end of the chart
+  keys({K_ESC, K_ESC, K_ESC});  // the viewer, the lists' menu, the company menu
   leave();
   ASSERT_EQ(run(), 0) << read("hiba.log");
 
@@ -164,6 +178,16 @@ TEST_F(FirstBooksRoadTest, ANewCompanysOpeningBalanceAndOpeningInvoicesFromTheSy
 
   // hledger, which knows nothing of our tables, balances the exported books on the day after
   // the first day as the opening: 491 at zero.
+  // Trial balance I opens the year with the opening postings, 491 at zero; hledger below gives
+  // the same opening column.
+  ASSERT_LT(first_wait_showing("╔Főkönyvi kivonat"), wait_count());
+  for (const char* row : {"║311     │Belföldi vev│T  │      100,000│            0│            0│      100,000│",
+                          "║3841    │Elszámolási │T  │    1,000,000│            0│            0│    1,000,000│",
+                          "║411     │Jegyzett tők│K  │    1,100,000│            0│            0│             │    1,100,000",
+                          "║491     │Nyitómérleg │   │            0│            0│            0│             │            0",
+                          "║        │Összesen:   │   │            0│            0│            0│    1,100,000│    1,100,000"})
+    EXPECT_TRUE(ever_showed(row)) << row;
+
   if (!LedgerToolTest::has_hledger()) GTEST_SKIP() << "hledger is not installed (scripts/install-deps.sh)";
   const std::string journal = (dir() / "elso.journal").string();
   std::string out;
