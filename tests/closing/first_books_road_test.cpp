@@ -200,6 +200,14 @@ TEST_F(FirstBooksRoadTest, ANewCompanysOpeningBalanceAndOpeningInvoicesFromTheSy
   EXPECT_TRUE(LedgerToolTest::shell(std::string(VORN_BIN_DIR) + "/posttool verify " + (dir() / "ELSO").string() + " 2>&1",
                                     out))
       << out;
+  // Every index the screens kept equals a rebuild (a shared table's index file lies beside the
+  // company's without its table, as the register copies it).
+  std::string check = std::string(VORN_BIN_DIR) + "/dbftool check";
+  for (const auto& e : std::filesystem::directory_iterator(dir() / "ELSO")) {
+    const std::filesystem::path table = dir() / "ELSO" / (e.path().stem().string() + ".dbf");
+    if (e.path().extension() == ".cdx" && std::filesystem::exists(table)) check += " " + table.string();
+  }
+  EXPECT_TRUE(LedgerToolTest::shell(check + " 2>&1", out)) << out;
 }
 
 }  // namespace
