@@ -168,19 +168,26 @@ void panel_values(const OpeningInvoice& inv, const posting::nyitoanalinfo& info)
 // ---- The invoice form ---------------------------------------------------------------------------
 
 //! The "inn" drop-down of the invoice form, as the header form's. An invoice without cash
-//! accounting keeps it empty until another row is chosen: the list has no empty row.
+//! accounting opens it on an empty row of its own above the code table's rows: the table has
+//! none, and without it the first row ("I") would stand both for "left as it was" and for
+//! "chosen", so a new invoice could never be put under cash accounting.
 struct InnList {
   std::vector<std::string> names;
   std::vector<framework::CodePair> pairs;
   Value index = Value::number(1, 0);
   std::shared_ptr<framework::HBListBox> box;
-  std::string current;
-  int first = 1;
 
-  InnList(std::string_view code, int row, int col) : current(alltrim(code)) {
+  InnList(std::string_view code, int row, int col) {
+    const std::string current = alltrim(code);
     int selected = 1, bottom = 0, right = 0;
     framework::LB_FELT("INN", names, pairs, current, selected, row, col, bottom, right);
-    first = selected;
+    if (current.empty()) {
+      const std::string blank(names.empty() ? 0 : names.front().size(), ' ');
+      names.insert(names.begin(), blank);
+      pairs.insert(pairs.begin(), framework::CodePair{std::string(), blank});
+      selected = 1;
+      bottom = std::min(bottom + 1, rt::term::screen().max_row());
+    }
     std::vector<framework::ListBoxItem> items;
     for (const auto& [code, name] : pairs) items.emplace_back(name, code);
     index = Value::number(selected, 0);
@@ -189,7 +196,6 @@ struct InnList {
     box->autoDropDown = false;
   }
   std::string code() const {
-    if (current.empty() && static_cast<int>(index.as_number()) == first) return {};
     std::string code;
     bool changed = false;
     framework::LB_KOD(static_cast<int>(index.as_number()), code, pairs, changed);

@@ -12,6 +12,7 @@
 #include "runtime/core/literal.h"
 #include "runtime/term/keys.h"
 #include "services/ujfokpr_jog.h"
+#include "opening_keys.h"
 #include "year_end_fixture.h"
 
 namespace closing {
@@ -54,29 +55,12 @@ class FirstOpeningScreenTest : public closing::testing::YearEndTest {
     type(year);
     keys({K_ENTER});
   }
-  //! Ins on the list and the header of a new posting: document date `kelte` (the proposal when
-  //! empty), the posting date proposed, the text and the number.
   void new_header(const std::string& kelte, const std::string& szoveg = "Nyitás", const std::string& bizszam = "NY-1") {
-    keys({K_INS});
-    if (!kelte.empty()) type(kelte);
-    keys({K_ENTER, K_ENTER});
-    type(szoveg);
-    keys({K_ENTER});
-    type(bizszam);
-    keys({K_ENTER});
+    testing::opening_header(backend(), kelte, szoveg, bizszam);
   }
-  //! A debit half typed on an empty editor by its first digit, then the credit half by Ins on
-  //! the credit side.
   void pair(const std::string& debit, const std::string& credit, const std::string& amount,
             const std::string& credit_amount = "") {
-    type(debit);
-    keys({K_ENTER});
-    type(amount);
-    keys({K_ENTER, K_RIGHT, K_RIGHT, K_INS});
-    type(credit);
-    keys({K_ENTER});
-    type(credit_amount.empty() ? amount : credit_amount);
-    keys({K_ENTER});
+    testing::opening_pair(backend(), debit, credit, amount, credit_amount);
   }
   std::map<std::string, std::string> only(const std::string& table) {
     const auto all = rows(table);

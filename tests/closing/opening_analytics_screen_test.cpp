@@ -15,6 +15,7 @@
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/structure.h"
+#include "opening_keys.h"
 #include "shell_fixture.h"
 
 namespace closing {
@@ -89,26 +90,9 @@ class OpeningAnalyticsScreenTest : public shell::testing::ShellTest {
 // "EB" and "27" and the return rows' picker is left by Esc with the category's rows.
 TEST_F(OpeningAnalyticsScreenTest, ANewCustomerInvoiceWithItsFirstLineFromTheYearListsF9) {
   enter(false);
-  keys({K_INS});
-  type("20241215");
-  keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER});  // posting date proposed, dates, method "A"
-  type("Nyitó számla");
-  keys({K_ENTER});
-  type("SZ-1");
-  keys({K_ENTER});
-  type("abc");
-  keys({K_ENTER});
-  type("ADOS");
-  keys({K_ENTER, K_ENTER});  // the partner, cash accounting left
-  type("311");
-  keys({K_ENTER, K_ENTER});  // the account, the currency left empty
-  type("27000");
-  keys({K_ENTER});  // settled: the form ends, the lines open
-  keys({K_INS, K_ENTER, K_ENTER, K_ESC});  // "EB", "27", the return rows' picker
-  type("100000");
-  keys({K_ENTER});
-  type("27000");
-  keys({K_ENTER});
+  testing::opening_invoice(screen(), {.kelte = "20241215", .szoveg = "Nyitó számla", .bizszam = "SZ-1", .hivszam = "abc",
+                                      .partner = "ADOS", .szamla = "311", .kiegy = "27000"});
+  testing::opening_invoice_line(screen(), "100000", "27000");
   keys({K_ESC});  // the lines
   leave_analytics();
   ASSERT_EQ(run(), 0) << read("hiba.log");
@@ -156,6 +140,22 @@ TEST_F(OpeningAnalyticsScreenTest, ANewCustomerInvoiceWithItsFirstLineFromTheYea
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
   EXPECT_EQ(::pclose(pipe), 0) << out;
   EXPECT_EQ(out, "E ABC 20241215 ADOS 311 HUF 27000.00 ''\n001 EB 27 100000.00 27000\n");
+}
+
+// A new invoice's cash-accounting list opens on an empty row: the list's first row, "I", is then
+// a choice like any other, and the invoice is stored under cash accounting.
+TEST_F(OpeningAnalyticsScreenTest, ANewSupplierInvoiceIsPutUnderCashAccountingByItsList) {
+  enter(true);
+  testing::opening_invoice(screen(), {.kelte = "20241210", .hivszam = "PF1", .partner = "HITEL",
+                                      .pforg_key = "P",  // "Pénzforgalmi áfa"
+                                      .szamla = "454"});
+  keys({K_ESC});                      // the lines
+  leave_analytics();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  const auto invoices = live("anal_fej");
+  ASSERT_EQ(invoices.size(), 1u);
+  EXPECT_EQ(invoices.front().at("V_SZ"), "S");
+  EXPECT_EQ(invoices.front().at("PFORG"), "I");
 }
 
 // F10 prints the kind's invoices: fourteen label rows for a currency invoice, the first framed

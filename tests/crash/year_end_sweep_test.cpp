@@ -18,6 +18,7 @@
 
 #include "../closing/year_end_fixture.h"
 #include "dbfread_print.h"
+#include "killed_run.h"
 #include "../support/kill_sweep.h"
 #include "closing/zaras.h"
 #include "runtime/term/keys.h"
@@ -53,24 +54,10 @@ Books without(Books b, const std::vector<std::string>& gone) {
 
 class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::PosttoolTest> {
  protected:
-  struct Run {
-    bool killed = false;
-    int code = -1;
-    std::string out;
-  };
+  using Run = crash_testing::KilledRun;
   Run tool(const std::string& args, int kill_at = 0) {
     framework::DBCLOSE();
-    const std::string env = kill_at > 0 ? "VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at) + " " : "";
-    const std::string command = env + std::string(VORN_BIN_DIR) + "/" + args + " 2>" + (program_ / "err.txt").string();
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Run r;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-    const int status = ::pclose(pipe);
-    // The shell reports a child killed by a signal as 128 + the signal.
-    r.killed = WIFEXITED(status) && WEXITSTATUS(status) == 128 + 9;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return crash_testing::run_killed(args, program_ / "err.txt", kill_at);
   }
   Books books() {
     Books b;

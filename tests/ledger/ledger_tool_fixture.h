@@ -26,6 +26,9 @@ class LedgerToolTest : public posting::testing::PosttoolTest {
       }
   }
 
+ public:
+  // The readers below are static: a screen test over a program folder of its own reaches them
+  // without this fixture's company.
   //! The standard output of a shell command and whether it ended with 0.
   static bool shell(const std::string& command, std::string& out) {
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -47,7 +50,7 @@ class LedgerToolTest : public posting::testing::PosttoolTest {
   std::string exported(const std::string& name);
 
   //! The balance of every account that hledger gives non-zero for `args` (a period, a query).
-  std::map<std::string, double> hledger_balances(const std::string& journal, const std::string& args);
+  static std::map<std::string, double> hledger_balances(const std::string& journal, const std::string& args);
 
   //! Debit-positive sums of one account over a period, as hledger gives them.
   struct Sums {
