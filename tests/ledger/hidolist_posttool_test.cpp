@@ -69,9 +69,13 @@ class HidolistPosttoolTest : public LedgerToolTest {
     add("anal_fej", {{{"NY_FEJAZON", "000001"}, {"V_SZ", "E"}, {"HIVSZAM", "NY1"}, {"KOD", "ADOS"}, {"SZAMLA", "311"},
                       {"KELTE", "20241210"}, {"FIZHAT", "20241231"}, {"BIZSZAM", "NYSZ-1"}, {"DNEM", "HUF"}, {"KIEGY", "200"}},
                      {{"NY_FEJAZON", "000002"}, {"V_SZ", "E"}, {"HIVSZAM", "NY2"}, {"KOD", "MAGAN"}, {"SZAMLA", "311"},
-                      {"KELTE", "20241211"}, {"FIZHAT", "20241231"}, {"BIZSZAM", "NYSZ-2"}, {"DNEM", "HUF"}, {"KIEGY", "100"}}});
+                      {"KELTE", "20241211"}, {"FIZHAT", "20241231"}, {"BIZSZAM", "NYSZ-2"}, {"DNEM", "HUF"}, {"KIEGY", "100"}},
+                     // Nothing settled before the opening: its "Nyitó" record of 0 all the same.
+                     {{"NY_FEJAZON", "000003"}, {"V_SZ", "E"}, {"HIVSZAM", "NY3"}, {"KOD", "MAGAN"}, {"SZAMLA", "311"},
+                      {"KELTE", "20241120"}, {"FIZHAT", "20241201"}, {"BIZSZAM", "NYSZ-3"}, {"DNEM", "HUF"}, {"KIEGY", "0"}}});
     add("anal_tet", {{{"NY_FEJAZON", "000001"}, {"NETTO", "1000"}, {"AFA", "270"}},
-                     {{"NY_FEJAZON", "000002"}, {"NETTO", "100"}, {"AFA", "0"}}});
+                     {{"NY_FEJAZON", "000002"}, {"NETTO", "100"}, {"AFA", "0"}},
+                     {{"NY_FEJAZON", "000003"}, {"NETTO", "50"}, {"AFA", "0"}}});
   }
 
   void invoice(const std::string& id, const std::string& ref, const std::string& kod, const std::string& kelte,
@@ -114,6 +118,10 @@ TEST_F(HidolistPosttoolTest, TheOpenRowsOfABandWithTheirSettlementsAndPostings) 
             "posting,H8,000016\n"
             "settlement,NY1,,200.00,N,,,0.00\n"
             "posting,NY1,\n");
+  EXPECT_EQ(run("--kind V --cutoff 20250331 --band 5 --by partners --select all"),
+            "row,MAGAN,NY3,20241120,20241201,NYSZ-3,HUF,50.00,0.00,0.00,1,,0.00,0.00,50.00\n"
+            "settlement,NY3,,0.00,N,,,0.00\n"
+            "posting,NY3,\n");
 }
 
 struct HidolistCase {
@@ -129,14 +137,14 @@ TEST_F(HidolistPosttoolTest, BandKindAndSelectionChooseTheRows) {
       {"0 to 30 days: nothing", customers + "2", {}},
       {"31 to 60 days: the invoice less its credit note", customers + "3", {"H5"}},
       {"61 to 90 days: the open ones", customers + "4", {"H1", "H8", "NY1"}},
-      {"91 to 180 days", customers + "5", {}},
+      {"91 to 180 days: the opening row settled by nothing", customers + "5", {"NY3"}},
       {"181 to 360 days", customers + "6", {}},
       {"over 360 days", customers + "7", {}},
       {"by the customer account", "--kind V --cutoff 20250331 --band 4 --by accounts --select 311", {"H1", "H8", "NY1"}},
       {"one partner: the settled, the overpaid and the credit note left out",
        "--kind V --cutoff 20250331 --band 4 --by partners --select MAGAN", {"H8"}},
       {"a later cut-off: the late payment settles H1", "--kind V --cutoff 20250415 --band 4 --by partners --select all", {"H8"}},
-      {"a later cut-off: the opening row moves on", "--kind V --cutoff 20250415 --band 5 --by partners --select all", {"NY1"}},
+      {"a later cut-off: the opening row moves on", "--kind V --cutoff 20250415 --band 5 --by partners --select all", {"NY1", "NY3"}},
       {"the suppliers", "--kind S --cutoff 20250331 --band 4 --by partners --select all", {"B1"}},
   };
   for (const HidolistCase& c : cases) EXPECT_EQ(references(c.answers), c.references) << c.what;
