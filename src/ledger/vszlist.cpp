@@ -181,7 +181,7 @@ double VszList::value() const {
 
 double VszList::settled() const { return store_.KIEGYOSSZ(answers_.currency ? 7 : 3, szla_->recno()); }
 
-void VszList::set_view(int grouping, const std::string& narrowing) {
+void VszList::set_view(int grouping, const std::string& narrowing, const std::string& tag) {
   grouping_ = grouping;
   const std::string owner = rt::core::upper(alltrim(narrowing));
   if (owner.empty() && (grouping < 1 || grouping > 6 || grouping == 5)) {
@@ -194,7 +194,7 @@ void VszList::set_view(int grouping, const std::string& narrowing) {
       return grouping != 6 || jel != "4";
     });
   }
-  framework::area_index(*szla_).set_order("kelte");
+  framework::area_index(*szla_).set_order(tag);
   szla_->go_top();
 }
 
@@ -286,7 +286,7 @@ void VszList::read_invoices(framework::OwnerScope& tables, char letter) {
   }
 }
 
-void VszList::read_opening(framework::OwnerScope& tables) {
+void VszList::read_opening(framework::OwnerScope& tables, bool zero_record) {
   rt::dbf::WorkArea& fej = tables.open("anal_fej", framework::data_state().PATH1, "VSZL1_ANAL_FEJ");
   framework::area_index(fej).set_order(0u);
   const std::string kind = answers_.kind == 1 ? "E" : "S";
@@ -314,7 +314,7 @@ void VszList::read_opening(framework::OwnerScope& tables) {
     if (answers_.currency) szla_->put("ERTEK3", Value::number(szla_->get("ERTEK3").as_number() + info.arfkulonb, 2));
     szla_->unlock();
     postings_.emplace_back(row, std::string());
-    if (info.kiegy != 0 || info.dkiegy != 0) store_.add({row, "", info.kiegy, "N", "", "", info.dkiegy});
+    if (zero_record || info.kiegy != 0 || info.dkiegy != 0) store_.add({row, "", info.kiegy, "N", "", "", info.dkiegy});
   }
 }
 
@@ -325,6 +325,7 @@ void VszList::exchange_differences(framework::OwnerScope& tables) {
   const char letter = answers_.kind == 1 ? 'E' : 'S';
   for (std::uint32_t row = 1; row <= szla_->record_count(); ++row) {
     szla_->go_to(row);
+    if (szla_->deleted()) continue;
     const std::string reference = text_of(*szla_, "HIVSZAM");
     if (alltrim(reference).empty()) continue;
     const std::string key = letter + reference_key(reference);
@@ -351,6 +352,7 @@ void VszList::settlements(framework::OwnerScope& tables) {
   index.set_order("hivszam");
   for (std::uint32_t row = 1; row <= szla_->record_count(); ++row) {
     szla_->go_to(row);
+    if (szla_->deleted()) continue;
     const std::vector<Settlement>& first = store_.of(row);
     if (first.empty() || first.front().tazon != "P") {
       const std::string reference = text_of(*szla_, "HIVSZAM");
@@ -373,13 +375,27 @@ void VszList::settlements(framework::OwnerScope& tables) {
   }
 }
 
-void VszList::build(bool with_opening) {
+void VszList::drop(std::uint32_t row) {
+  szla_->go_to(row);
+  szla_->blank_and_delete();
+  szla_->unlock();
+  store_.drop(row);
+  std::erase_if(postings_, [row](const auto& pair) { return pair.first == row; });
+}
+
+void VszList::build(const VszSteps& steps) {
   add_owners();
   const posting::QueryTables queries;
   framework::OwnerScope tables("VSZLISTA.VSZL1.BUILD");
   read_invoices(tables, answers_.kind == 1 ? 'E' : 'S');
-  read_invoices(tables, 'P');
-  if (with_opening) read_opening(tables);
+  if (steps.cash_invoices) read_invoices(tables, 'P');
+  if (steps.opening) read_opening(tables, steps.opening_zero);
+  if (steps.keep) {
+    for (std::uint32_t row = 1; row <= szla_->record_count(); ++row) {
+      szla_->go_to(row);
+      if (!szla_->deleted() && !steps.keep(*szla_)) drop(row);
+    }
+  }
   exchange_differences(tables);
   settlements(tables);
   framework::area_index(*szla_).set_order("kelte");

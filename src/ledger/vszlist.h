@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,8 +34,14 @@
 namespace framework {
 class OwnerScope;
 }
+namespace masterdata {
+struct ScreenAction;
+}
 namespace rt::dbf {
 class WorkArea;
+}
+namespace rt::core {
+class Value;
 }
 
 namespace ledger {
@@ -68,6 +75,8 @@ class SettlementStore {
  public:
   void clear() { rows_.clear(); }
   void add(const Settlement& s) { rows_[s.row].push_back(s); }
+  //! Forgets every record of `row` (a row the list drops).
+  void drop(std::uint32_t row) { rows_.erase(row); }
   //! The records of row `row` in sequence order (empty when none).
   const std::vector<Settlement>& of(std::uint32_t row) const;
   //! The key the next record of `row` takes: its number as 6 digits and the sequence.
@@ -85,6 +94,18 @@ std::string settlement_class(double v, double s);
 //! `MCS`: the text of a grouping code 0 to 6.
 std::string MCS(int grouping);
 
+//! Which steps of the building run: the invoice list runs them all as its dialogue answered;
+//! the aging list leaves out the cash journals' invoices and tests its band on each row.
+struct VszSteps {
+  bool opening = false;        //!< the opening analytics are read
+  bool cash_invoices = true;   //!< the "P" journals' invoices (settled by their own entry)
+  //! An opening row's settlement record is kept also when it is 0 (the aging list's "Nyitó").
+  bool opening_zero = false;
+  //! Tested on each row after the invoices and the opening rows are read, before the exchange
+  //! differences and settlements: a row it rejects is dropped. Empty: every row stays.
+  std::function<bool(rt::dbf::WorkArea& szla)> keep;
+};
+
 //! The invoice object: `szla` and `szamlak` (work tables in its own scope), the store, the
 //! posting list and the left-out text of one run.
 class VszList {
@@ -98,7 +119,10 @@ class VszList {
   //! business year and `anal_fej` holds a matching open invoice.
   bool opening_question_applies();
   //! Steps 3 to 8: fills `szla`, the store and the posting list.
-  void build(bool with_opening);
+  void build(bool with_opening) { build(VszSteps{.opening = with_opening}); }
+  void build(const VszSteps& steps);
+  //! Removes row `row`: blanked and deleted, its settlements and posting-list pairs forgotten.
+  void drop(std::uint32_t row);
 
   rt::dbf::WorkArea& szla() { return *szla_; }
   rt::dbf::WorkArea& szamlak() { return *szamlak_; }
@@ -108,8 +132,8 @@ class VszList {
   std::vector<std::string> postings(std::uint32_t row) const;
   const std::string& left_out() const { return left_out_; }
   //! Shows only the rows of a grouping (1 to 4 that class, 6 every class but "4", else all)
-  //! of owner `narrowing` ("" every owner), on tag "kelte" from the top (rule 5).
-  void set_view(int grouping, const std::string& narrowing);
+  //! of owner `narrowing` ("" every owner), on tag `tag` from the top (rule 5).
+  void set_view(int grouping, const std::string& narrowing, const std::string& tag = "kelte");
   int grouping() const { return grouping_; }
   //! The value and settled sum of the current `szla` row: forint or currency by the mode.
   double value() const;
@@ -120,7 +144,7 @@ class VszList {
   std::string owner_of_entry(rt::dbf::WorkArea& tetel, framework::OwnerScope& tables);
   void SZAMLAFELVET(rt::dbf::WorkArea& tetel, framework::OwnerScope& tables, bool cash);
   void read_invoices(framework::OwnerScope& tables, char letter);
-  void read_opening(framework::OwnerScope& tables);
+  void read_opening(framework::OwnerScope& tables, bool zero_record);
   void exchange_differences(framework::OwnerScope& tables);
   void settlements(framework::OwnerScope& tables);
   std::uint32_t row_of(std::string_view reference, bool fresh);
@@ -143,6 +167,16 @@ class VszList {
 //! heading lines and the row are repeated (the invoice list; the aging list passes false).
 void KIEGYENLITESEK(VszList& list, bool with_heading);
 
+//! F2 of the invoice and aging browses: `KIEGYENLITESEK` on the current row.
+masterdata::ScreenAction settlements_action(VszList& list, bool with_heading);
+
+//! A date cell of a print: yyyymmdd, or the empty date.
+rt::core::Value date_cell(std::string_view yyyymmdd);
+
+//! What a `UZSOR` writes of the narrowing: "Összes kijelölt" and 60 blanks, or the code, a
+//! blank and its `NEV1` from `szamlak`, padded to 75.
+std::string narrowing_label(VszList& list, const std::string& narrowing);
+
 //! `PSZVAL`: one row of `szamlak`; its KOD1 trimmed, "" on Esc.
 std::string PSZVAL(rt::dbf::WorkArea& szamlak);
 
@@ -161,6 +195,13 @@ std::string vsznyomt_id(VszList& list, int layout, bool& history);
 void vsznyomt_rows(VszList& list, int layout, bool history, int order);
 //! F10 of the browse: the two questions, the tables and the viewer.
 void VSZNYOMT(VszList& list);
+
+//! The selection's question (the aging list asks it too): true for accounts, also when the
+//! partner master is empty or the answer is not `master_text`, the first.
+bool ask_by_accounts(const std::string& master_text);
+//! The accounts (customer or supplier ones, without subdivided ones) or partners picked into
+//! the list's `szamlak` as its answers say; false, with the picker's message, when none.
+bool pick_owners(VszList& list);
 
 //! The browse of a built list (VSZL1 after building).
 void vszl1_browse(VszList& list);

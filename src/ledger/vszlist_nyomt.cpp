@@ -35,10 +35,7 @@ namespace {
 
 std::string text_of(rt::dbf::WorkArea& area, std::string_view field) { return alltrim(area.get(field).as_text()); }
 Value money(double v) { return Value::number(v, 2); }
-//! A date cell: yyyymmdd, or the empty date.
-Value day(std::string_view yyyymmdd) {
-  return yyyymmdd.empty() ? Value::date(0) : Value::date(rt::core::stod(std::string(yyyymmdd)));
-}
+Value day(std::string_view yyyymmdd) { return date_cell(yyyymmdd); }
 std::string date_text(std::string_view d) { return rt::core::transform(Value(std::string(d)), "@R 9999.99.99"); }
 
 //! What an owner, or every owner, adds up to.
@@ -287,6 +284,10 @@ void VSZNY2(VszList& list, bool history, int order) {
 }
 
 }  // namespace
+
+Value date_cell(std::string_view yyyymmdd) {
+  return yyyymmdd.empty() ? Value::date(0) : Value::date(rt::core::stod(std::string(yyyymmdd)));
+}
 
 std::string vsznyomt_id(VszList& list, int layout, bool& history) {
   const std::string prefix = list.answers().currency ? "D" : "";

@@ -57,17 +57,7 @@ struct BrowseState {
 //! `UZSOR` of the invoice list: the narrowing at row 2 and the grouping at row 4, column 19.
 void UZSOR(VszList& list, const BrowseState& st) {
   rt::term::Screen& s = rt::term::screen();
-  std::string owner = "Összes kijelölt"_852 + std::string(60, ' ');
-  if (!st.narrowing.empty()) {
-    rt::dbf::WorkArea& szamlak = list.szamlak();
-    const auto at = szamlak.recno();
-    std::string name;
-    if (framework::area_index(szamlak).seek(rt::core::padr(st.narrowing, 10), true) && !szamlak.eof())
-      name = alltrim(text_of(szamlak, "NEV1"));
-    szamlak.go_to(at);
-    owner = rt::core::padr(st.narrowing + " " + name, 75);
-  }
-  s.say(2, 19, owner);
+  s.say(2, 19, narrowing_label(list, st.narrowing));
   s.say(4, 19, MCS(st.grouping) + std::string(50, ' '));
 }
 
@@ -136,6 +126,17 @@ void currency_lines(VszList& list) {
 }  // namespace
 
 // ---- The narrowing picker -------------------------------------------------------------------
+
+std::string narrowing_label(VszList& list, const std::string& narrowing) {
+  if (narrowing.empty()) return "Összes kijelölt"_852 + std::string(60, ' ');
+  rt::dbf::WorkArea& szamlak = list.szamlak();
+  const auto at = szamlak.recno();
+  std::string name;
+  if (framework::area_index(szamlak).seek(rt::core::padr(narrowing, 10), true) && !szamlak.eof())
+    name = alltrim(text_of(szamlak, "NEV1"));
+  szamlak.go_to(at);
+  return rt::core::padr(narrowing + " " + name, 75);
+}
 
 std::string PSZVAL(rt::dbf::WorkArea& szamlak) {
   framework::TraceFrame frame("PSZVAL");
@@ -253,6 +254,17 @@ void KIEGYENLITESEK(VszList& list, bool with_heading) {
 
 // ---- The browse ---------------------------------------------------------------------------------
 
+masterdata::ScreenAction settlements_action(VszList& list, bool with_heading) {
+  return {.text = "[Kiegyenlítés(F2)]"_852,
+          .key = keys::K_F2,
+          .needs_row = true,
+          .run =
+              [&list, with_heading](masterdata::MasterScreen&) {
+                KIEGYENLITESEK(list, with_heading);
+                return KeyOutcome::redraw;
+              }};
+}
+
 void vszl1_browse(VszList& list) {
   rt::dbf::WorkArea& szla = list.szla();
   const VszAnswers& a = list.answers();
@@ -335,14 +347,7 @@ void vszl1_browse(VszList& list) {
                    services::KONYVMOD(list.postings(m.area().recno()), list.answers().currency);
                    return KeyOutcome::redraw;
                  }},
-            {.text = "[Kiegyenlítés(F2)]"_852,
-             .key = keys::K_F2,
-             .needs_row = true,
-             .run =
-                 [&list](masterdata::MasterScreen&) {
-                   KIEGYENLITESEK(list, true);
-                   return KeyOutcome::redraw;
-                 }},
+            settlements_action(list, true),
             {.text = "[Nyomtatás(F10)]"_852,
              .key = keys::K_F10,
              .run =
@@ -399,15 +404,23 @@ bool ask(VszAnswers& a, VszList*& list, std::optional<VszList>& made) {
   if (settle == 0) return false;
   if (settle == 1) a.cutoff = a.to;
   s.say(5, 27, settle == 1 ? "Időszak felső határáig kiegyenlítve"_852 : "Mai napig kiegyenlítve"_852);
-  a.by_accounts = true;
-  if (!services::URES_VSZ()) {
-    const int by = framework::TBRTOMB(
-        {a.kind == 1 ? "Vevő törzsadatállomány"_852 : "Szállító törzsadatállomány"_852, "Főkönyvi számlakeret alapján"_852},
-        {}, {.title = "A lekérdezés történjen:"_852});
-    a.by_accounts = by != 1;
-  }
+  a.by_accounts = ask_by_accounts(a.kind == 1 ? "Vevő törzsadatállomány"_852 : "Szállító törzsadatállomány"_852);
   made.emplace(a);
   list = &*made;
+  return pick_owners(*list);
+}
+
+}  // namespace
+
+bool ask_by_accounts(const std::string& master_text) {
+  if (services::URES_VSZ()) return true;
+  const int by = framework::TBRTOMB({master_text, "Főkönyvi számlakeret alapján"_852}, {},
+                                    {.title = "A lekérdezés történjen:"_852});
+  return by != 1;
+}
+
+bool pick_owners(VszList& list) {
+  const VszAnswers& a = list.answers();
   if (a.by_accounts) {
     if (!services::SZAMLAKIVALASZT(a.kind == 1 ? 2 : 3, 2, true)) {
       framework::W_UZENET("Nem jelölt ki főkönyvi számlát."_852);
@@ -417,13 +430,10 @@ bool ask(VszAnswers& a, VszList*& list, std::optional<VszList>& made) {
     framework::W_UZENET("Nem jelölt ki partnert."_852);
     return false;
   }
-  rt::dbf::WorkArea& szamlak = list->szamlak();
+  rt::dbf::WorkArea& szamlak = list.szamlak();
   szamlak.go_top();
-  if (szamlak.eof()) return false;
-  return true;
+  return !szamlak.eof();
 }
-
-}  // namespace
 
 void VSZLISTA(bool currency) {
   framework::TraceFrame frame("VSZLISTA");

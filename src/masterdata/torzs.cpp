@@ -130,6 +130,14 @@ class ListState : public MasterScreen {
     framework::move_key_search(browse_, orders_.at(static_cast<std::size_t>(order_)).key_column, search_, look_);
     return go_top();
   }
+  void relabel(int key, const std::string& text) override {
+    if (!bar_) return;
+    for (framework::MenuItem& item : *bar_)
+      if (item.key == framework::MenuKey(key)) item.text = text;
+    framework::MENUSOR(*bar_, "defaultszurke", true);
+  }
+  //! The bar that relabel() changes; none: it changes nothing.
+  void set_bar(framework::Menu* bar) { bar_ = bar; }
   bool can_switch() const { return orders_.size() > 1; }
   KeyOutcome search_key(int key) { return framework::key_search_key(browse_, area_, search_, key, seek_prefix_, look_); }
   void draw_search() { framework::KULCSKIIR(browse_, search_, look_); }
@@ -172,6 +180,7 @@ class ListState : public MasterScreen {
   std::string search_;
   int order_ = 0;
   std::uint32_t before_ = 0;
+  framework::Menu* bar_ = nullptr;
 };
 
 bool is_order_switch(int key) { return key == keys::K_TAB || key == keys::K_LEFT || key == keys::K_RIGHT; }
@@ -228,6 +237,7 @@ void run_master_screen(const MasterScreenSpec& setup) {
 
   framework::Menu bar = bar_of(setup.actions);
   framework::MENUSOR(bar);
+  state.set_bar(&bar);
   framework::run_browse({.browse = &browse,
                          .bar = &bar,
                          .before_wait =

@@ -129,6 +129,9 @@ class MasterScreen {
   //! The other order (as Tab, Left and Right do when no action takes them): the search under
   //! its key column, emptied, and the top.
   virtual framework::KeyOutcome switch_order() = 0;
+  //! Gives the bar item of `key` the text `text` and draws the bar again (an item that says
+  //! what its key will do next, as a narrowing that the same key lifts).
+  virtual void relabel(int key, const std::string& text) = 0;
 };
 
 //! Runs the screen until an action answers close (Esc closes when no action takes it).

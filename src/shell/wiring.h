@@ -21,6 +21,7 @@
 #include "ledger/fkivonat.h"
 #include "ledger/fkivonatdev.h"
 #include "ledger/fnaplo.h"
+#include "ledger/hidolist.h"
 #include "ledger/kontroll.h"
 #include "ledger/szurolista.h"
 #include "ledger/temakigy.h"
@@ -70,6 +71,7 @@ inline void install_all_entry_points() {
   TEMAFOK.install(&ledger::TEMAFOK);
   EGYENLEGKOZLO.install(&ledger::EGYENLEGKOZLO);
   VSZLISTA.install(&ledger::VSZLISTA);
+  HIDOL.install(&ledger::HIDOL);
   NYITZAR.install(&closing::NYITZAR);
   INDULOMERLEG.install(&closing::INDULOMERLEG);
   RENDBERAK.install(&currency::RENDBERAK);

@@ -12,7 +12,7 @@
 #include "runtime/core/date.h"
 #include "runtime/term/colour.h"
 #include "runtime/term/keys.h"
-#include "shell_fixture.h"
+#include "invoice_screen_fixture.h"
 
 namespace ledger {
 namespace {
@@ -25,21 +25,8 @@ using rt::term::K_F10;
 using rt::term::K_F2;
 using rt::term::K_F3;
 using rt::term::K_INS;
-using shell::testing::ShellTest;
 
-struct VszlistScreenEntry {
-  const char* id;
-  const char* naplo;
-  const char* kelte;
-  const char* hivszam;
-  const char* kod;
-  const char* bizszam;
-  const char* debit;
-  const char* credit;
-  const char* ertek;
-};
-
-class VszlistScreenTest : public ShellTest {
+class VszlistScreenTest : public testing::InvoiceScreenTest {
  protected:
   VszlistScreenTest() {
     log_in_without_window();
@@ -47,17 +34,11 @@ class VszlistScreenTest : public ShellTest {
     add_company_rows("VSL", "szamla", {{{"KOD", "911"}, {"NEV", "Belföldi értékesítés"}}});
     add_company_rows("VSL", "evek", {{{"EV", "2025"}, {"NYITAS", "20250101"}}});
     add_company_rows("VSL", "vsz", {{{"KOD", "ADOS"}, {"NEV", "Adós Kft."}}, {{"KOD", "MAGAN"}, {"NEV", "Magán"}}});
-    for (const VszlistScreenEntry& e : {VszlistScreenEntry{"000001", "E00", "20250110", "A1", "ADOS", "SZ-1", "311", "911", "12700"},
-                                        VszlistScreenEntry{"000002", "B00", "20250201", "A1", "ADOS", "BK-1", "384", "311", "5000"},
-                                        VszlistScreenEntry{"000003", "E00", "20250115", "A2", "MAGAN", "SZ-2", "311", "911", "100"},
-                                        VszlistScreenEntry{"000004", "B00", "20250120", "A2", "MAGAN", "BK-2", "384", "311", "100"},
-                                        VszlistScreenEntry{"000005", "E00", "20250120", "", "ADOS", "SZ-3", "311", "911", "300"}}) {
-      add_company_rows("VSL", "tetel", {{{"TAZON", e.id}, {"NAPLO", e.naplo}, {"KONYVTIPUS", "S"}, {"KELTE", e.kelte},
-                                         {"KONYVELES", e.kelte}, {"HIVSZAM", e.hivszam}, {"KOD", e.kod},
-                                         {"BIZSZAM", e.bizszam}, {"DNEM", "HUF"}}});
-      add_company_rows("VSL", "tart", {{{"TAZON", e.id}, {"SZAMLA", e.debit}, {"ERTEK", e.ertek}}});
-      add_company_rows("VSL", "kov", {{{"TAZON", e.id}, {"SZAMLA", e.credit}, {"ERTEK", e.ertek}}});
-    }
+    add_entries("VSL", {{"000001", "E00", "20250110", "", "A1", "ADOS", "SZ-1", "311", "911", "12700"},
+                        {"000002", "B00", "20250201", "", "A1", "ADOS", "BK-1", "384", "311", "5000"},
+                        {"000003", "E00", "20250115", "", "A2", "MAGAN", "SZ-2", "311", "911", "100"},
+                        {"000004", "B00", "20250120", "", "A2", "MAGAN", "BK-2", "384", "311", "100"},
+                        {"000005", "E00", "20250120", "", "", "ADOS", "SZ-3", "311", "911", "300"}});
   }
 
   //! From the company menu through the dialogue (customers, invoice date, the first two

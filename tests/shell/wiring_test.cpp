@@ -18,8 +18,6 @@ namespace {
 //! Entry points whose owner has not landed yet, with the owner. A subsystem that lands
 //! installs its entry points and takes them off this list (the test below insists).
 const std::map<std::string, std::string> kNotYetBuilt = {
-    // What the company menu reaches.
-    {"HIDOL", "overdue receivables and debts"},
 };
 
 bool waits_for_its_subsystem(const framework::EntryPointBase& e) { return kNotYetBuilt.contains(e.name()); }

@@ -473,7 +473,7 @@ List list_of(const std::string& name, const Options& o) {
   throw UsageError(
       "report lists fkarton, dfkarton, fkiv, specfkiv, fkivdev, hivell, utkoztet, tematet, temakiv, temaresult, "
       "temafok, dupla, szlanelk, szlakony, hpjel, szlalist, nyitoan, fifo11, fifo12, fifo2, nyilvarl, atlagarl, "
-      "tabla, tblaterv, fnaplo, szurolst or vszlista");
+      "tabla, tblaterv, fnaplo, szurolst, vszlista or hidol");
 }
 
 //! The rows of the open report tables, one CSV line each (rule 1).
@@ -553,6 +553,7 @@ int report(const std::vector<std::string>& given) {
     args.erase(at, at + static_cast<std::ptrdiff_t>(pair.size()));
   }
   if (args[1] == "vszlista") return invoice_list(args);  // its own output (vszlista.h)
+  if (args[1] == "hidol") return aging_list(args);      // likewise
   HeadlessStation station = station_on(args[0]);
   const Options o = parse(args, 2);
   // The printed design is always in Hungarian.

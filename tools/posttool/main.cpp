@@ -1006,6 +1006,8 @@ int usage() {
                "  posttool report CO vszlista --kind V|S --basis 1|2|3 --from yyyymmdd [--to yyyymmdd] --cutoff\n"
                "                  period|today --by partners|accounts [--select CODE,...|all] [--opening I|N]\n"
                "                  [--currency] [--group 1-6] [--narrow CODE] [--today yyyymmdd]\n"
+               "  posttool report CO hidol --kind V|S --cutoff yyyymmdd --band 1-7 --by partners|accounts\n"
+               "                  [--select CODE,...|all] [--print 1|2] [--today yyyymmdd]\n"
                "  posttool report CO fifo11|fifo12|fifo2|nyilvarl|atlagarl --year YYYY --dnem CUR [--mode 1-4]\n"
                "           [--accounts all|CODE,...] [--lang 0|1|2]\n"
                "  posttool devny CO set --year YYYY --account ACC --amount X --rate R [--row N]\n"

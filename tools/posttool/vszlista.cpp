@@ -7,6 +7,7 @@
 
 #include "command.h"
 #include "framework/procedfok.h"
+#include "ledger/hidolist.h"
 #include "ledger/vszlist.h"
 #include "ledger_lists.h"
 #include "reports/list_run.h"
@@ -32,9 +33,13 @@ const char* const kUsage =
 
 std::string field(WorkArea& a, std::string_view name) { return alltrim(a.get(name).as_text()); }
 
-std::string date_option(const Options& o, const std::string& name) {
+const char* const kAgingUsage =
+    "report CO hidol --kind V|S --cutoff yyyymmdd --band 1-7 --by partners|accounts [--select CODE,...|all] "
+    "[--print 1|2] [--today yyyymmdd]";
+
+std::string date_option(const Options& o, const std::string& name, const char* usage = kUsage) {
   const std::string v = o.get(name);
-  if (v.size() != 8 || rt::core::stod(v) == 0) throw UsageError(std::string("--") + name + " is yyyymmdd\n" + kUsage);
+  if (v.size() != 8 || rt::core::stod(v) == 0) throw UsageError(std::string("--") + name + " is yyyymmdd\n" + usage);
   return v;
 }
 
@@ -63,6 +68,9 @@ std::string history(WorkArea& szla) {
   if (!field(szla, "ELOZMENY").empty()) return "H";
   return field(szla, "KORREKCIO").empty() ? "" : "S";
 }
+
+//! Rules 2 and 5: the rows in the list's order, then each row's settlements and postings.
+void print_rows(ledger::VszList& list);
 
 }  // namespace
 
@@ -113,6 +121,46 @@ int invoice_list(const std::vector<std::string>& given) {
     print_report_tables();
     return 0;
   }
+  print_rows(list);
+  return 0;
+}
+
+int aging_list(const std::vector<std::string>& args) {
+  if (args.size() < 2) throw UsageError(kAgingUsage);
+  const Options o = parse(args, 2);
+  HeadlessStation station(args[0], std::make_unique<rt::term::HeadlessBackend>(), {});
+  ledger::HidoAnswers a;
+  const std::string kind = o.get("kind");
+  if (kind != "V" && kind != "S") throw UsageError(kAgingUsage);
+  a.kind = kind == "V" ? 1 : 2;
+  a.cutoff = date_option(o, "cutoff", kAgingUsage);
+  const std::string band = o.get("band");
+  if (band.size() != 1 || band[0] < '1' || band[0] > '7') throw UsageError(kAgingUsage);
+  a.band = band[0] - '0';
+  const std::string by = o.get("by", "partners");
+  if (by != "partners" && by != "accounts") throw UsageError(kAgingUsage);
+  a.by_accounts = by == "accounts";
+  ledger::VszAnswers invoices = ledger::hido_invoice_answers(a);
+  a.owners = invoices.owners = owners_of(o.get("select"), invoices);
+  const std::string print = o.get("print");
+  if (!print.empty() && print != "1" && print != "2") throw UsageError(kAgingUsage);
+
+  ledger::VszList list(invoices);
+  ledger::hido_build(list, a);
+  if (!print.empty()) {
+    services::clear_list_lines();
+    reports::ListRun run("HNYOMT", ledger::hido_print_id(print[0] - '0'), reports::ListRun::Begin::kTablesOnly);
+    ledger::hido_print_rows(list, a, print[0] - '0');
+    print_report_tables();
+    return 0;
+  }
+  print_rows(list);
+  return 0;
+}
+
+namespace {
+
+void print_rows(ledger::VszList& list) {
   WorkArea& szla = list.szla();
   std::vector<std::uint32_t> rows;
   for (; !szla.eof(); szla.skip()) {
@@ -134,7 +182,8 @@ int invoice_list(const std::vector<std::string>& given) {
     for (const std::string& id : list.postings(row)) std::cout << "posting," << reference << ',' << id << '\n';
   }
   if (!list.left_out().empty()) std::cout << "left out," << csv(list.left_out()) << '\n';
-  return 0;
 }
+
+}  // namespace
 
 }  // namespace posttool

@@ -16,6 +16,13 @@
 //   Rule 3: amounts carry 2 decimals; texts are UTF-8 and trimmed.
 //   Rule 4: with --print the print's report tables instead, as report prints them,
 //           after a line "HEADER1" and its text.
+//
+//   posttool report CO hidol --kind V|S --cutoff yyyymmdd --band 1-7 --by partners|accounts
+//                   [--select CODE,...|all] [--print 1|2] [--today yyyymmdd]
+//
+//   Rule 5: the aging list's rows, settlements and postings as rule 2 prints them, on tag
+//           "hivszam"; there is no left-out text.
+//   Rule 6: with --print layout 1 ("HILIST1") or 2 ("HILIST2") as report prints them.
 #pragma once
 
 #include <string>
@@ -25,5 +32,7 @@ namespace posttool {
 
 //! `posttool report CO vszlista` (rules 1 to 3); throws UsageError as main.cpp expects.
 int invoice_list(const std::vector<std::string>& args);
+//! `posttool report CO hidol` (rules 5 and 6).
+int aging_list(const std::vector<std::string>& args);
 
 }  // namespace posttool
