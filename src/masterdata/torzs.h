@@ -54,7 +54,7 @@ struct ScreenColumn {
   std::string heading;
   std::function<rt::core::Value(rt::dbf::WorkArea&)> value;
   int width = 0;
-  //! The cell's colour pairs {standard, selected}, 1-based into the screen's colour spec, on
+  //! The cell's colour pairs {standard, selected}, 1-based into the screen's colour string, on
   //! the row the table stands on (a balance coloured by its row's class); none: {1, 2}.
   std::function<std::pair<int, int>(rt::dbf::WorkArea&)> colour;
 };

@@ -32,7 +32,7 @@ struct LibraryTable {
 };
 
 //! The library files and the words that tell why they cannot be used.
-struct LibrarySpec {
+struct LibraryFiles {
   std::vector<std::string> files;  //!< sonames, opened in this order
   std::string cannot_load;         //!< put before the loader's words ("... nem tölthető be: ")
   std::string lacks;               //!< put before the name of a missing function ("... hiányzik: ")
@@ -41,7 +41,7 @@ struct LibrarySpec {
 //! Finds the functions of a table in the libraries opened for it (rule 2).
 class SymbolFinder {
  public:
-  SymbolFinder(const LibrarySpec& spec, std::string& failure);
+  SymbolFinder(const LibraryFiles& wanted, std::string& failure);
   template <typename F>
   void operator()(const char* name, F& into) {
     into = reinterpret_cast<F>(find(name));
@@ -49,7 +49,7 @@ class SymbolFinder {
 
  private:
   void* find(const char* name);
-  const LibrarySpec& spec_;
+  const LibraryFiles& wanted_;
   std::string& failure_;
   std::vector<void*> handles_;
 };
@@ -59,14 +59,14 @@ class SymbolFinder {
 template <typename Table>
 class LateLibrary {
  public:
-  explicit LateLibrary(LibrarySpec spec) : spec_(std::move(spec)) {}
+  explicit LateLibrary(LibraryFiles wanted) : wanted_(std::move(wanted)) {}
 
   //! The table, the libraries loaded at the first call (rule 1).
   const Table& get() {
     std::lock_guard<std::mutex> hold(mutex_);
     if (current_ != nullptr) return *current_;
     auto table = std::make_unique<Table>();
-    SymbolFinder find(spec_, table->failure);
+    SymbolFinder find(wanted_, table->failure);
     if (table->failure.empty()) table->bind(find);
     current_ = table.get();
     kept_.push_back(std::move(table));
@@ -76,13 +76,13 @@ class LateLibrary {
   //! The library files the next get() loads (rule 3).
   void use(std::vector<std::string> files) {
     std::lock_guard<std::mutex> hold(mutex_);
-    spec_.files = std::move(files);
+    wanted_.files = std::move(files);
     current_ = nullptr;
   }
 
  private:
   std::mutex mutex_;
-  LibrarySpec spec_;
+  LibraryFiles wanted_;
   const Table* current_ = nullptr;
   std::vector<std::unique_ptr<Table>> kept_;
 };
