@@ -58,7 +58,35 @@ set(VORN_TEST_UNITY_BATCH 8)
 set(VORN_TEST_PCH <gtest/gtest.h> <algorithm> <cstdint> <filesystem> <fstream> <functional> <map>
                   <memory> <optional> <set> <sstream> <string> <vector>)
 
-# vorn_tests(NAME DIR DEPS ... [PCH HEADER ...]): one test program of every *_test.cpp in DIR.
+# _vorn_test_pch(): made by the first vorn_tests, in the tests' folder, so that a tree without
+# tests (the fuzz build) has neither target.
+function(_vorn_test_pch)
+  # What every test program is compiled with besides its own include folders: one set of flags,
+  # so that all of them can read one precompiled header (vorn_tests rule 4). The compiler refuses
+  # a precompiled header under another definition of a macro it reads, which -Winvalid-pch and
+  # -Werror turn into a failed build, so a program that drifts from this set is seen at once. The
+  # terminal library's feature macros and -pthread (which GIO asks of the launcher's library) are
+  # given to all, as they reach most test programs through their libraries anyway.
+  add_library(vorn_test_flags INTERFACE)
+  target_compile_options(vorn_test_flags INTERFACE ${VORN_WARNINGS} ${VORN_TEST_OPTIONS} -pthread
+                         $<TARGET_PROPERTY:PkgConfig::NCURSESW,INTERFACE_COMPILE_OPTIONS>)
+  target_compile_definitions(vorn_test_flags INTERFACE
+    VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    VORN_BUILD_DIR="${CMAKE_BINARY_DIR}" VORN_ETALON_OUT="${CMAKE_BINARY_DIR}/etalon-out"
+    VORN_CRASH_FOLDERS="${CMAKE_BINARY_DIR}/crash-folders" VORN_SOAK_KEEP="${CMAKE_BINARY_DIR}/soak-failed"
+    $<$<BOOL:${VORN_SANITIZE}>:VORN_SANITIZE>)
+  target_link_libraries(vorn_test_flags INTERFACE GTest::gtest fmt::fmt Threads::Threads)
+
+  # The one precompiled header of the test programs, built once a tree: a header of fixtures
+  # would be parsed once a program instead (measured: 260 s of a build's 2,500 went into the
+  # programs' own precompiled headers), while each unity unit of a program reads its fixtures once.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vorn_test_pch.cpp CONTENT "// carrier of the tests' precompiled header\n")
+  add_library(vorn_test_pch OBJECT ${CMAKE_BINARY_DIR}/vorn_test_pch.cpp)
+  target_link_libraries(vorn_test_pch PRIVATE vorn_test_flags)
+  target_precompile_headers(vorn_test_pch PRIVATE ${VORN_TEST_PCH})
+endfunction()
+
+# vorn_tests(NAME DIR DEPS ...): one test program of every *_test.cpp in DIR.
 #
 #   Rule 1: every test case is a CTest test of its own, "NAME.Suite.Case", so ctest -j spreads
 #           the cases of one program over the cores and the slowest case, not the slowest
@@ -68,30 +96,28 @@ set(VORN_TEST_PCH <gtest/gtest.h> <algorithm> <cstdint> <filesystem> <fstream> <
 #           unless its group names a label of its own (`ctest -L crash`).
 #   Rule 3: cases that need other properties (a sweep's PROCESSORS, a soak's label) are named
 #           by vorn_test_group before the end of the folder; the rest get the defaults.
-#   Rule 4: the program is compiled against a precompiled header of gtest, the standard
-#           headers the tests share and the fixture headers named after PCH, parsed once a
-#           program instead of once a file.
+#   Rule 4: every program reads the one precompiled header of gtest and the standard headers
+#           the tests share (vorn_test_pch), so every program is compiled with the flags and
+#           definitions of vorn_test_flags and adds none that a header could read.
 #   Rule 5: the program's files are compiled VORN_TEST_UNITY_BATCH to a unit, so every name
 #           at file scope of a test file (anonymous namespace, static) is unique within its
 #           folder, and no file says `using namespace` outside a namespace block of its own.
 function(vorn_tests name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*_fixture.cpp)
   if(NOT sources)
     return()
   endif()
+  if(NOT TARGET vorn_test_pch)
+    _vorn_test_pch()
+  endif()
   add_executable(${name} ${sources})
-  target_compile_options(${name} PRIVATE ${VORN_WARNINGS} ${VORN_TEST_OPTIONS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Under the sanitizers VORN_SANITIZE (of vorn_test_flags) makes the kill sweeps take a sample:
+  # runs are several times slower there.
+  target_link_libraries(${name} PRIVATE vorn_test_flags ${ARG_DEPS} GTest::gtest_main)
   # The crash tests' kill switch (runtime/dbf/kill_switch.h rule 4), in test programs only.
   target_link_libraries(${name} PRIVATE rt_kill_switch)
-  target_compile_definitions(${name} PRIVATE
-    VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  if(VORN_SANITIZE)
-    # Runs are several times slower under the sanitizers: the kill sweeps take a sample there.
-    target_compile_definitions(${name} PRIVATE VORN_SANITIZE)
-  endif()
-  target_precompile_headers(${name} PRIVATE ${VORN_TEST_PCH} ${ARG_PCH})
+  target_precompile_headers(${name} REUSE_FROM vorn_test_pch)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VORN_TEST_UNITY_BATCH})
   # A deferred call reads its variables when it runs: the name goes in as text.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _vorn_discover [[${name}]])")

@@ -9,6 +9,7 @@
 
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
+#include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
 #include "runtime/term/keys.h"
 #include "shell_fixture.h"

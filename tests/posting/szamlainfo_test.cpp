@@ -17,7 +17,6 @@ namespace posting::testing {
 namespace {
 
 using services::testing::Row;
-using Line = InvoiceLine;
 using Entry = InvoiceEntry;
 using InvoiceInfoTest = InvoiceCompanyTest;
 
