@@ -55,8 +55,11 @@ set(VORN_TEST_OPTIONS -O0 -g1)
 # code (the companies, the screens' helpers) is then generated once a unit instead of once a
 # file, which measured 2.6 times less compile time for a program of twelve files.
 set(VORN_TEST_UNITY_BATCH 8)
-set(VORN_TEST_PCH <gtest/gtest.h> <algorithm> <cstdint> <filesystem> <fstream> <functional> <map>
-                  <memory> <optional> <set> <sstream> <string> <vector>)
+set(VORN_TEST_PCH <gtest/gtest.h> <algorithm> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <filesystem>
+                  <fstream> <functional> <iterator> <map> <memory> <optional> <set> <sstream> <string>
+                  <thread> <utility> <vector> <sys/stat.h> <sys/wait.h> <unistd.h>
+                  <runtime/core/codepage.h> <runtime/core/date.h> <runtime/core/strfn.h>
+                  <runtime/dbf/workarea.h> <runtime/term/keys.h>)
 
 # _vorn_test_pch(): made by the first vorn_tests, in the tests' folder, so that a tree without
 # tests (the fuzz build) has neither target.
