@@ -242,7 +242,8 @@ struct ReaderHiba {
     if (!self->text.empty()) return;
     std::string m = msg ? msg : "";
     while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
-    self->text = rt::core::utf8_to_cp852("line " + std::to_string(docout::libxml().text_reader_locator_line_number(locator)) + ": " + m);
+    const int line = docout::libxml().text_reader_locator_line_number(locator);
+    self->text = rt::core::utf8_to_cp852("line " + std::to_string(line) + ": " + m);
   }
 };
 

@@ -397,7 +397,9 @@ TXMLNode TXMLNode::Link(xmlNode* n, int where) const {
   switch (where) {
     case 0: linked = libxml().add_prev_sibling(node_, n); break;
     case 1: linked = libxml().add_next_sibling(node_, n); break;
-    case 2: linked = node_->children ? libxml().add_prev_sibling(node_->children, n) : libxml().add_child(node_, n); break;
+    case 2:
+      linked = node_->children ? libxml().add_prev_sibling(node_->children, n) : libxml().add_child(node_, n);
+      break;
     default: linked = libxml().add_child(node_, n); break;
   }
   declare_namespaces(linked);
@@ -814,13 +816,14 @@ int TXmlDocument::Read(XmlFileHandle file, std::optional<int>) {
 
 // `content` is the whole text, or with a file (fd >= 0) the first bytes of it.
 int TXmlDocument::Parse(std::string_view content, int fd) {
-  if (const XmlLibrary& xml = libxml(); !xml) {
+  const XmlLibrary& xml = libxml();
+  if (!xml) {
     Fail(4, xml.failure);
     return 0;
   }
   install_loader();
   ReaderErrors errors;
-  xmlParserCtxt* ctxt = libxml().new_parser_ctxt();
+  xmlParserCtxt* ctxt = xml.new_parser_ctxt();
   if (!ctxt) {
     Fail(4, "out of memory");
     return 0;
@@ -834,18 +837,18 @@ int TXmlDocument::Parse(std::string_view content, int fd) {
     errors.message = "the document is too large";
   } else {
     ErrorCapture capture(errors);
-    parsed = fd >= 0 ? libxml().ctxt_read_fd(ctxt, fd, nullptr, forced, kParseOptions)
-                     : libxml().ctxt_read_memory(ctxt, content.data(), static_cast<int>(content.size()), nullptr, forced,
-                                         kParseOptions);
+    parsed = fd >= 0 ? xml.ctxt_read_fd(ctxt, fd, nullptr, forced, kParseOptions)
+                     : xml.ctxt_read_memory(ctxt, content.data(), static_cast<int>(content.size()), nullptr, forced,
+                                            kParseOptions);
   }
   const bool well_formed = ctxt->wellFormed != 0;
-  libxml().free_parser_ctxt(ctxt);
+  xml.free_parser_ctxt(ctxt);
   std::unique_ptr<xmlDoc, DocFree> doc(parsed);
   has_dtd_ = doc && (doc->intSubset || doc->extSubset);
   if (doc && well_formed && errors.message.empty())
     if (const xmlEntity* e = external_entity(doc.get())) {
       errors.message = "external entity \"" + S(e->name) + "\" refused";
-      errors.line = libxml().get_line_no(reinterpret_cast<const xmlNode*>(e));
+      errors.line = xml.get_line_no(reinterpret_cast<const xmlNode*>(e));
     }
   if (!doc || !well_formed || !errors.message.empty()) {
     if (errors.message.empty()) errors.message = "the document is not well-formed";
@@ -862,13 +865,13 @@ int TXmlDocument::Parse(std::string_view content, int fd) {
     xmlNode* parent = root_.raw();
     xmlDoc* target = is_doc(parent) ? reinterpret_cast<xmlDoc*>(parent) : parent->doc;
     while (xmlNode* c = doc->children) {
-      libxml().unlink_node(c);
+      xml.unlink_node(c);
       if (c->type == XML_DTD_NODE) {
-        libxml().free_node(c);
+        xml.free_node(c);
         continue;
       }
       adopt_into(c, target, parent);
-      libxml().add_child(parent, c);
+      xml.add_child(parent, c);
     }
   }
   node_count_ = count_nodes(root_.raw());

@@ -68,7 +68,8 @@ bool read_through(const ZipLibrary& z, zip_file_t* zf, Sink&& sink) {
 
 //! Adds `src` under `name` (Rule 2), replacing an entry of that name. libzip owns the source
 //! only when the add succeeds; otherwise it is freed here. The entry's index, or negative.
-zip_int64_t add_source(const ZipLibrary& z, zip* za, zip_source_t* src, const std::string& name, std::string_view comment) {
+zip_int64_t add_source(const ZipLibrary& z, zip* za, zip_source_t* src, const std::string& name,
+                       std::string_view comment) {
   const zip_int64_t index = z.file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
   if (index < 0) {
     z.source_free(src);

@@ -128,7 +128,8 @@ bool write_entry(const Archive& archive, zip_uint64_t index, int folder_fd, cons
     *why = name + ": " + std::error_code(errno, std::generic_category()).message();
     return false;
   }
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entry(archive.z.fopen_index(archive.handle, index, 0), archive.z.fclose);
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entry(archive.z.fopen_index(archive.handle, index, 0),
+                                                          archive.z.fclose);
   bool ok = entry != nullptr;
   if (!ok) *why = name + ": " + archive.z.strerror(archive.handle);
   std::vector<char> block(1 << 16);
