@@ -1,6 +1,5 @@
 // The invoice import's reading stage: an export streamed into the invoice list (szlaimport.h,
-// rules 1 and 2).
-#include <libxml/xmlreader.h>
+// rules 1 and 2), read with libxml2's reader through its late-loaded table (xml_library.h).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "currency/szlaimport.h"
+#include "docout/xml_library.h"
 #include "framework/iconv.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -36,9 +36,9 @@ std::string CONVERT(std::string_view utf8, std::size_t width) {
 
 //! The text of an element and its descendants.
 std::string content(xmlNode* node) {
-  xmlChar* raw = xmlNodeGetContent(node);
+  xmlChar* raw = docout::libxml().node_get_content(node);
   std::string text = raw ? reinterpret_cast<const char*>(raw) : "";
-  xmlFree(raw);
+  docout::libxml().free(raw);
   return text;
 }
 
@@ -242,12 +242,13 @@ struct ReaderHiba {
     if (!self->text.empty()) return;
     std::string m = msg ? msg : "";
     while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
-    self->text = rt::core::utf8_to_cp852("line " + std::to_string(xmlTextReaderLocatorLineNumber(locator)) + ": " + m);
+    const int line = docout::libxml().text_reader_locator_line_number(locator);
+    self->text = rt::core::utf8_to_cp852("line " + std::to_string(line) + ": " + m);
   }
 };
 
 struct ReaderFree {
-  void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
+  void operator()(xmlTextReader* r) const { docout::libxml().free_text_reader(r); }
 };
 
 }  // namespace
@@ -258,46 +259,49 @@ std::variant<ImportFajl, std::string> OLVAS(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nem_nyithato;
   if (static_cast<unsigned long long>(st.st_size) > kMaxFajl)
     return "Az import file túl nagy, a beolvasás nem kérhető."_852;
+  // Without libxml2 no file can be read: the loader's words say why.
+  const docout::XmlLibrary& xml = docout::libxml();
+  if (!xml) return rt::core::utf8_to_cp852(xml.failure) + ";A beolvasás nem kérhető."_852;
   // No network, no external DTD or entity, no substitution: what a file names is never fetched.
-  std::unique_ptr<xmlTextReader, ReaderFree> reader(xmlReaderForFile(path.c_str(), nullptr, XML_PARSE_NONET));
+  std::unique_ptr<xmlTextReader, ReaderFree> reader(xml.reader_for_file(path.c_str(), nullptr, XML_PARSE_NONET));
   if (!reader) return nem_nyithato;
   ReaderHiba hiba;
-  xmlTextReaderSetErrorHandler(reader.get(), &ReaderHiba::capture, &hiba);
+  xml.text_reader_set_error_handler(reader.get(), &ReaderHiba::capture, &hiba);
   xmlTextReader* r = reader.get();
 
   ImportFajl fajl;
   std::vector<std::string> stack;  // element names by depth
   const auto refused = [&](const std::string& third) { return kHianyos + ";" + third; };
   try {
-    int ret = xmlTextReaderRead(r);
+    int ret = xml.text_reader_read(r);
     while (ret == 1) {
-      const int type = xmlTextReaderNodeType(r);
+      const int type = xml.text_reader_node_type(r);
       if (type == XML_READER_TYPE_DOCUMENT_TYPE) return refused("A file DTD-t tartalmaz, ez nem megengedett."_852);
       if (type != XML_READER_TYPE_ELEMENT) {
-        ret = xmlTextReaderRead(r);
+        ret = xml.text_reader_read(r);
         continue;
       }
-      const int depth = xmlTextReaderDepth(r);
+      const int depth = xml.text_reader_depth(r);
       stack.resize(static_cast<std::size_t>(depth));
-      const char* local = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(r));
+      const char* local = reinterpret_cast<const char*>(xml.text_reader_const_local_name(r));
       const std::string name = local ? local : "";
       const bool in_szamlak = std::find(stack.begin(), stack.end(), "szamlak") != stack.end();
       if (name == "szamla" && in_szamlak) {
-        xmlNode* node = xmlTextReaderExpand(r);
+        xmlNode* node = xml.text_reader_expand(r);
         if (!node) break;
         if (fajl.szamlak.size() == kMaxSzamla) return kTobb;
         SzamlaOlvaso o(fajl.fej, fajl.szamlak.size() + 1);
         fajl.szamlak.push_back(o.olvas(node));
-        ret = xmlTextReaderNext(r);
+        ret = xml.text_reader_next(r);
         continue;
       }
       if (const int i = fej_index(name); i >= 0 && !fej_mezo(fajl.fej, i)) {
-        xmlNode* node = xmlTextReaderExpand(r);
+        xmlNode* node = xml.text_reader_expand(r);
         if (!node) break;
         fej_mezo(fajl.fej, i) = content(node);
       }
-      if (!xmlTextReaderIsEmptyElement(r)) stack.push_back(name);
-      ret = xmlTextReaderRead(r);
+      if (!xml.text_reader_is_empty_element(r)) stack.push_back(name);
+      ret = xml.text_reader_read(r);
     }
     if (ret != 0 || !hiba.text.empty())
       return refused(hiba.text.empty() ? std::string("the document is not well-formed") : hiba.text);

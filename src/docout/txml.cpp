@@ -1,11 +1,9 @@
 // XML documents over libxml2: the node model, ownership, the reader's safety and the writer.
+// libxml2 is reached through its late-loaded table (xml_library.h) at every call: once the
+// library is in, asking for the table is one atomic load.
 #include "docout/txml.h"
 
 #include <fcntl.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlIO.h>
-#include <libxml/xmlerror.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "docout/xml_library.h"
 #include "framework/helpers.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/files.h"
@@ -80,18 +79,18 @@ bool name_is(const xmlNode* n, const std::string& name) {
 bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 std::string content_of(const xmlNode* n) {
-  xmlChar* c = xmlNodeGetContent(n);
+  xmlChar* c = libxml().node_get_content(n);
   std::string out = S(c);
-  xmlFree(c);
+  libxml().free(c);
   return out;
 }
 
 void free_doc(xmlDoc* doc) {
-  if (doc) xmlFreeDoc(doc);
+  if (doc) libxml().free_doc(doc);
 }
 
 xmlDoc* new_holder() {
-  xmlDoc* doc = xmlNewDoc(BAD_CAST "1.0");
+  xmlDoc* doc = libxml().new_doc(BAD_CAST "1.0");
   doc->_private = &holder_mark;
   return doc;
 }
@@ -100,13 +99,13 @@ xmlDoc* new_holder() {
 void adopt_into(xmlNode* n, xmlDoc* to, xmlNode* parent) {
   if (n->doc == to) return;
   if (parent && is_doc(parent)) parent = nullptr;
-  xmlDOMWrapAdoptNode(nullptr, n->doc, n, to, parent, 0);
+  libxml().dom_wrap_adopt_node(nullptr, n->doc, n, to, parent, 0);
 }
 
 // Once linked, a node declares on itself the namespaces it uses that nothing above declares,
 // so it is written as well-formed XML and points into no document's spare declarations.
 void declare_namespaces(xmlNode* n) {
-  if (n && n->type == XML_ELEMENT_NODE) xmlDOMWrapReconcileNamespaces(nullptr, n, 0);
+  if (n && n->type == XML_ELEMENT_NODE) libxml().dom_wrap_reconcile_namespaces(nullptr, n, 0);
 }
 
 // ---- The reader's errors -----------------------------------------------------------------
@@ -129,10 +128,10 @@ void collect_error(void* ctx, xmlError* error) {
 class ErrorCapture {
  public:
   explicit ErrorCapture(ReaderErrors& errors)
-      : old_(xmlStructuredError), old_ctx_(xmlStructuredErrorContext) {
-    xmlSetStructuredErrorFunc(&errors, collect_error);
+      : old_(*libxml().structured_error()), old_ctx_(*libxml().structured_error_context()) {
+    libxml().set_structured_error_func(&errors, collect_error);
   }
-  ~ErrorCapture() { xmlSetStructuredErrorFunc(old_ctx_, old_); }
+  ~ErrorCapture() { libxml().set_structured_error_func(old_ctx_, old_); }
   ErrorCapture(const ErrorCapture&) = delete;
   ErrorCapture& operator=(const ErrorCapture&) = delete;
 
@@ -146,8 +145,8 @@ xmlParserInputPtr refuse_external(const char*, const char*, xmlParserCtxtPtr) { 
 
 void install_loader() {
   static const bool installed = [] {
-    xmlInitParser();
-    xmlSetExternalEntityLoader(refuse_external);
+    libxml().init_parser();
+    libxml().set_external_entity_loader(refuse_external);
     return true;
   }();
   (void)installed;
@@ -218,20 +217,20 @@ bool is_utf8(std::string_view encoding) {
 
 // Writes `node` (a document root: each of its children on a line) in `encoding`.
 bool dump(Sink& sink, xmlNode* node, int style, const std::string& encoding) {
-  xmlCharEncodingHandler* handler = is_utf8(encoding) ? nullptr : xmlFindCharEncodingHandler(encoding.c_str());
+  xmlCharEncodingHandler* handler = is_utf8(encoding) ? nullptr : libxml().find_char_encoding_handler(encoding.c_str());
   const char* name = handler ? encoding.c_str() : "UTF-8";
-  xmlOutputBuffer* out = xmlOutputBufferCreateIO(sink_write, nullptr, &sink, handler);
+  xmlOutputBuffer* out = libxml().output_buffer_create_io(sink_write, nullptr, &sink, handler);
   if (!out) return false;
   const int format = style & 1;
   if (is_doc(node)) {
     for (xmlNode* c = node->children; c; c = c->next) {
-      xmlNodeDumpOutput(out, reinterpret_cast<xmlDoc*>(node), c, 0, format, name);
-      xmlOutputBufferWrite(out, 1, "\n");
+      libxml().node_dump_output(out, reinterpret_cast<xmlDoc*>(node), c, 0, format, name);
+      libxml().output_buffer_write(out, 1, "\n");
     }
   } else {
-    xmlNodeDumpOutput(out, node->doc, node, 0, format, name);
+    libxml().node_dump_output(out, node->doc, node, 0, format, name);
   }
-  return xmlOutputBufferClose(out) >= 0 && !sink.failed;
+  return libxml().output_buffer_close(out) >= 0 && !sink.failed;
 }
 
 // The first bytes of an open file (enough for a byte-order mark and a declaration), read
@@ -260,24 +259,25 @@ bool holds_declaration(std::string_view text) {
 
 OwnedNode TXMLNode::New(int type, std::optional<std::string> name, XmlAttributes attributes,
                         std::optional<std::string> data) {
+  if (!libxml()) return {};  // no node without libxml2 (txml.h rule 6)
   xmlDoc* holder = new_holder();
   const std::string text = data.value_or("");
   xmlNode* n = nullptr;
   switch (type) {
     case 0:
-      n = xmlNewDocNode(holder, nullptr, X(name.value_or("")), nullptr);
+      n = libxml().new_doc_node(holder, nullptr, X(name.value_or("")), nullptr);
       break;
     case 1:
-      n = xmlNewDocComment(holder, X(text));
+      n = libxml().new_doc_comment(holder, X(text));
       break;
     case 2:
-      n = xmlNewDocPI(holder, X(name.value_or("")), data ? X(text) : nullptr);
+      n = libxml().new_doc_pi(holder, X(name.value_or("")), data ? X(text) : nullptr);
       break;
     case 4:
-      n = xmlNewDocText(holder, X(text));
+      n = libxml().new_doc_text(holder, X(text));
       break;
     case 5:
-      n = xmlNewCDataBlock(holder, X(text), static_cast<int>(text.size()));
+      n = libxml().new_cdata_block(holder, X(text), static_cast<int>(text.size()));
       break;
     default:
       break;
@@ -320,7 +320,7 @@ XmlAttributes TXMLNode::aAttributes() const {
 
 long TXMLNode::nBeginLine() const {
   if (!node_ || is_doc(node_)) return 0;
-  const long line = xmlGetLineNo(node_);
+  const long line = libxml().get_line_no(node_);
   return line > 0 ? line : 0;
 }
 
@@ -341,21 +341,21 @@ void TXMLNode::SetData(std::string_view data) const {
   if (!node_ || is_doc(node_)) return;
   const std::string text(data);
   if (node_->type != XML_ELEMENT_NODE) {
-    xmlNodeSetContent(node_, X(text));
+    libxml().node_set_content(node_, X(text));
     return;
   }
   for (xmlNode* c = node_->children; c;) {
     xmlNode* next = c->next;
     if (is_data(c)) {
-      xmlUnlinkNode(c);
-      xmlFreeNode(c);
+      libxml().unlink_node(c);
+      libxml().free_node(c);
     }
     c = next;
   }
   if (text.empty()) return;
-  xmlNode* t = xmlNewDocText(node_->doc, X(text));
-  if (node_->children) xmlAddPrevSibling(node_->children, t);
-  else xmlAddChild(node_, t);
+  xmlNode* t = libxml().new_doc_text(node_->doc, X(text));
+  if (node_->children) libxml().add_prev_sibling(node_->children, t);
+  else libxml().add_child(node_, t);
 }
 
 TXMLNode TXMLNode::oNext() const { return TXMLNode(node_ ? first_visible(node_->next) : nullptr); }
@@ -369,17 +369,17 @@ TXMLNode TXMLNode::oChild() const {
 OwnedNode TXMLNode::Clone() const {
   if (!node_ || is_doc(node_)) return {};
   xmlDoc* holder = new_holder();
-  xmlNode* copy = xmlDocCopyNode(node_, holder, node_->type == XML_ELEMENT_NODE ? 2 : 1);
+  xmlNode* copy = libxml().doc_copy_node(node_, holder, node_->type == XML_ELEMENT_NODE ? 2 : 1);
   if (copy && node_->type == XML_ELEMENT_NODE)
     for (xmlNode* c = node_->children; c; c = c->next)
-      if (is_data(c)) xmlAddChild(copy, xmlDocCopyNode(c, holder, 1));
+      if (is_data(c)) libxml().add_child(copy, libxml().doc_copy_node(c, holder, 1));
   return OwnedNode::hold(holder, copy);
 }
 
 OwnedNode TXMLNode::CloneTree() const {
   if (!node_ || is_doc(node_)) return {};
   xmlDoc* holder = new_holder();
-  return OwnedNode::hold(holder, xmlDocCopyNode(node_, holder, 1));
+  return OwnedNode::hold(holder, libxml().doc_copy_node(node_, holder, 1));
 }
 
 OwnedNode TXMLNode::Unlink() const {
@@ -391,14 +391,16 @@ TXMLNode TXMLNode::Link(xmlNode* n, int where) const {
   xmlNode* parent = where < 2 ? real_parent(node_) : node_;
   if (!parent || (!is_doc(parent) && parent->type != XML_ELEMENT_NODE)) return {};
   xmlDoc* target = is_doc(parent) ? reinterpret_cast<xmlDoc*>(parent) : parent->doc;
-  xmlUnlinkNode(n);
+  libxml().unlink_node(n);
   adopt_into(n, target, parent);
   xmlNode* linked = nullptr;
   switch (where) {
-    case 0: linked = xmlAddPrevSibling(node_, n); break;
-    case 1: linked = xmlAddNextSibling(node_, n); break;
-    case 2: linked = node_->children ? xmlAddPrevSibling(node_->children, n) : xmlAddChild(node_, n); break;
-    default: linked = xmlAddChild(node_, n); break;
+    case 0: linked = libxml().add_prev_sibling(node_, n); break;
+    case 1: linked = libxml().add_next_sibling(node_, n); break;
+    case 2:
+      linked = node_->children ? libxml().add_prev_sibling(node_->children, n) : libxml().add_child(node_, n);
+      break;
+    default: linked = libxml().add_child(node_, n); break;
   }
   declare_namespaces(linked);
   return TXMLNode(linked);
@@ -479,22 +481,22 @@ std::optional<std::string> TXMLNode::SetAttribute(std::string_view name, std::st
     const std::string prefix = key.size() > 5 ? key.substr(6) : std::string();
     for (xmlNs* ns = node_->nsDef; ns; ns = ns->next)
       if (S(ns->prefix) == prefix) {
-        xmlFree(const_cast<xmlChar*>(ns->href));
-        ns->href = xmlStrdup(X(text));
+        libxml().free(const_cast<xmlChar*>(ns->href));
+        ns->href = libxml().strdup(X(text));
         return text;
       }
-    xmlNewNs(node_, X(text), prefix.empty() ? nullptr : X(prefix));
+    libxml().new_ns(node_, X(text), prefix.empty() ? nullptr : X(prefix));
     return text;
   }
   for (xmlAttr* a = node_->properties; a; a = a->next) {
     const std::string existing = a->ns && a->ns->prefix ? S(a->ns->prefix) + ":" + S(a->name) : S(a->name);
     if (existing == key) {
-      xmlNodeSetContent(reinterpret_cast<xmlNode*>(a), nullptr);
-      xmlAddChild(reinterpret_cast<xmlNode*>(a), xmlNewDocText(node_->doc, X(text)));
+      libxml().node_set_content(reinterpret_cast<xmlNode*>(a), nullptr);
+      libxml().add_child(reinterpret_cast<xmlNode*>(a), libxml().new_doc_text(node_->doc, X(text)));
       return text;
     }
   }
-  xmlNewProp(node_, X(key), X(text));
+  libxml().new_prop(node_, X(key), X(text));
   return text;
 }
 
@@ -561,10 +563,10 @@ OwnedNode& OwnedNode::operator=(OwnedNode&& other) noexcept {
 
 OwnedNode OwnedNode::hold(xmlDoc* holder, xmlNode* node) {
   if (!node) {
-    xmlFreeDoc(holder);
+    libxml().free_doc(holder);
     return {};
   }
-  xmlAddChild(reinterpret_cast<xmlNode*>(holder), node);
+  libxml().add_child(reinterpret_cast<xmlNode*>(holder), node);
   OwnedNode owned;
   owned.holder_ = holder;
   owned.node_ = node;
@@ -574,7 +576,7 @@ OwnedNode OwnedNode::hold(xmlDoc* holder, xmlNode* node) {
 
 OwnedNode OwnedNode::adopt(xmlNode* node) {
   xmlDoc* holder = new_holder();
-  xmlUnlinkNode(node);
+  libxml().unlink_node(node);
   adopt_into(node, holder, nullptr);
   OwnedNode owned = hold(holder, node);
   declare_namespaces(node);
@@ -694,7 +696,15 @@ void TXmlDocument::Reset(std::optional<int> style) {
 }
 
 void TXmlDocument::NewRoot() {
-  doc_.reset(xmlNewDoc(BAD_CAST "1.0"));
+  const XmlLibrary& xml = libxml();
+  if (!xml) {
+    // Rule 6: a document without libxml2 is one that cannot be made, and says why.
+    doc_.reset();
+    root_ = TXMLNode();
+    Fail(4, xml.failure);
+    return;
+  }
+  doc_.reset(xml.new_doc(BAD_CAST "1.0"));
   root_ = TXMLNode(reinterpret_cast<xmlNode*>(doc_.get()));
 }
 
@@ -806,9 +816,14 @@ int TXmlDocument::Read(XmlFileHandle file, std::optional<int>) {
 
 // `content` is the whole text, or with a file (fd >= 0) the first bytes of it.
 int TXmlDocument::Parse(std::string_view content, int fd) {
+  const XmlLibrary& xml = libxml();
+  if (!xml) {
+    Fail(4, xml.failure);
+    return 0;
+  }
   install_loader();
   ReaderErrors errors;
-  xmlParserCtxt* ctxt = xmlNewParserCtxt();
+  xmlParserCtxt* ctxt = xml.new_parser_ctxt();
   if (!ctxt) {
     Fail(4, "out of memory");
     return 0;
@@ -822,18 +837,18 @@ int TXmlDocument::Parse(std::string_view content, int fd) {
     errors.message = "the document is too large";
   } else {
     ErrorCapture capture(errors);
-    parsed = fd >= 0 ? xmlCtxtReadFd(ctxt, fd, nullptr, forced, kParseOptions)
-                     : xmlCtxtReadMemory(ctxt, content.data(), static_cast<int>(content.size()), nullptr, forced,
-                                         kParseOptions);
+    parsed = fd >= 0 ? xml.ctxt_read_fd(ctxt, fd, nullptr, forced, kParseOptions)
+                     : xml.ctxt_read_memory(ctxt, content.data(), static_cast<int>(content.size()), nullptr, forced,
+                                            kParseOptions);
   }
   const bool well_formed = ctxt->wellFormed != 0;
-  xmlFreeParserCtxt(ctxt);
+  xml.free_parser_ctxt(ctxt);
   std::unique_ptr<xmlDoc, DocFree> doc(parsed);
   has_dtd_ = doc && (doc->intSubset || doc->extSubset);
   if (doc && well_formed && errors.message.empty())
     if (const xmlEntity* e = external_entity(doc.get())) {
       errors.message = "external entity \"" + S(e->name) + "\" refused";
-      errors.line = xmlGetLineNo(reinterpret_cast<const xmlNode*>(e));
+      errors.line = xml.get_line_no(reinterpret_cast<const xmlNode*>(e));
     }
   if (!doc || !well_formed || !errors.message.empty()) {
     if (errors.message.empty()) errors.message = "the document is not well-formed";
@@ -850,13 +865,13 @@ int TXmlDocument::Parse(std::string_view content, int fd) {
     xmlNode* parent = root_.raw();
     xmlDoc* target = is_doc(parent) ? reinterpret_cast<xmlDoc*>(parent) : parent->doc;
     while (xmlNode* c = doc->children) {
-      xmlUnlinkNode(c);
+      xml.unlink_node(c);
       if (c->type == XML_DTD_NODE) {
-        xmlFreeNode(c);
+        xml.free_node(c);
         continue;
       }
       adopt_into(c, target, parent);
-      xmlAddChild(parent, c);
+      xml.add_child(parent, c);
     }
   }
   node_count_ = count_nodes(root_.raw());

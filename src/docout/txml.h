@@ -23,6 +23,9 @@
 //  Rule 5: texts in and out are the document's own (UTF-8 unless its declaration names another
 //          encoding); callers convert to and from code page 852 with their converters. Only
 //          ErrorMsg, which goes to the screen, answers in code page 852.
+//  Rule 6: libxml2 is loaded at the first document or node made (xml_library.h). Without it
+//          no node is made (New answers nothing) and a document is neither read nor made:
+//          status 0 and the loader's words as its error, so nothing is ever written from it.
 #pragma once
 
 #include <cstdint>

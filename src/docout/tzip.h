@@ -11,6 +11,9 @@
 //          them whatever its result.
 //  Rule 4: `extract` never leaves a partial target: it writes beside the target under a
 //          temporary name and renames it only when every block was read, checked and written.
+//  Rule 5: libzip is loaded at the first `create` or `open` (zip_library.h); without it they
+//          fail and `get_error` answers the loader's words. An open archive keeps the table it
+//          was opened with to its `close`.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,8 @@
 struct zip;
 
 namespace docout {
+
+struct ZipLibrary;
 
 //! One row of `directory`: {name, size, date, time, compressed size, CRC, method, comment}.
 struct TZipEntry {
@@ -80,9 +85,12 @@ class TZIP {
   int lasterror = 0;  //!< libzip's error code of the last create or open
 
  private:
+  //! Closes an open archive and loads libzip; false, with the reason kept, without it (Rule 5).
+  bool loaded();
   bool open_with(const std::string& file, int flags);
 
   zip* ziphandle = nullptr;
+  const ZipLibrary* library_ = nullptr;  //!< the functions `ziphandle` is worked with
   std::deque<std::string> strings;
   //! What get_error answers while no archive is open: the failure of the last create, open or
   //! close, or that none was ever opened; never "No error".

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "docout/zip_library.h"
 #include "framework/errorsys.h"
 #include "framework/inifile.h"
 #include "framework/getsys.h"
@@ -87,27 +87,28 @@ off_t use_byte(std::string_view code) { return rt::dbf::locks::key_byte(company_
 
 //! An archive open for reading, closed (discarding) at the end of its scope.
 struct Archive {
+  const docout::ZipLibrary& z;  //!< the functions the archive is read with, loaded
   zip_t* handle = nullptr;
   ~Archive() {
-    if (handle != nullptr) zip_discard(handle);
+    if (handle != nullptr) z.discard(handle);
   }
 };
 
 //! The entry is a symbolic link or a folder by the attributes its maker stored.
-bool link_or_folder(zip_t* archive, zip_uint64_t index) {
+bool link_or_folder(const Archive& archive, zip_uint64_t index) {
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return true;
+  if (archive.z.file_get_external_attributes(archive.handle, index, 0, &system, &attributes) != 0) return true;
   if (system != ZIP_OPSYS_UNIX) return false;
   const mode_t mode = static_cast<mode_t>(attributes >> 16);
   return S_ISLNK(mode) || S_ISDIR(mode);
 }
 
 //! The size entry `index` declares; false when the archive cannot say.
-bool declared_size(zip_t* archive, zip_uint64_t index, zip_uint64_t& size) {
+bool declared_size(const Archive& archive, zip_uint64_t index, zip_uint64_t& size) {
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return false;
+  archive.z.stat_init(&st);
+  if (archive.z.stat_index(archive.handle, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return false;
   size = st.size;
   return true;
 }
@@ -115,10 +116,10 @@ bool declared_size(zip_t* archive, zip_uint64_t index, zip_uint64_t& size) {
 //! Writes entry `index` to a new file `name` of the open staging folder, reading it whole; an
 //! entry that grows past the size it declares is stopped there (rule 1). The staging folder
 //! is private, so the file takes the rights the umask gives any new file.
-bool write_entry(zip_t* archive, zip_uint64_t index, int folder_fd, const std::string& name, std::string* why) {
+bool write_entry(const Archive& archive, zip_uint64_t index, int folder_fd, const std::string& name, std::string* why) {
   zip_uint64_t declared = 0;
   if (!declared_size(archive, index, declared)) {
-    *why = name + ": " + zip_strerror(archive);
+    *why = name + ": " + archive.z.strerror(archive.handle);
     return false;
   }
   rt::dbf::before_file_operation("write " + name);
@@ -127,16 +128,17 @@ bool write_entry(zip_t* archive, zip_uint64_t index, int folder_fd, const std::s
     *why = name + ": " + std::error_code(errno, std::generic_category()).message();
     return false;
   }
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entry(zip_fopen_index(archive, index, 0), &zip_fclose);
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entry(archive.z.fopen_index(archive.handle, index, 0),
+                                                          archive.z.fclose);
   bool ok = entry != nullptr;
-  if (!ok) *why = name + ": " + zip_strerror(archive);
+  if (!ok) *why = name + ": " + archive.z.strerror(archive.handle);
   std::vector<char> block(1 << 16);
   zip_uint64_t total = 0;
   while (ok) {
     // The read of the last block fails when the CRC of what was read does not match.
-    const zip_int64_t got = zip_fread(entry.get(), block.data(), block.size());
+    const zip_int64_t got = archive.z.fread(entry.get(), block.data(), block.size());
     if (got < 0) {
-      *why = name + ": " + zip_file_strerror(entry.get());
+      *why = name + ": " + archive.z.file_strerror(entry.get());
       ok = false;
       break;
     }
@@ -494,30 +496,35 @@ fs::path make_staging(const fs::path& parent) {
 Staged extract_verified(const fs::path& archive_file, const fs::path& staging, std::string* why) {
   std::string ignored;
   std::string& reason = why != nullptr ? *why : ignored;
-  int error = 0;
-  Archive archive{zip_open(archive_file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error)};
-  if (archive.handle == nullptr) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, error);
-    reason = std::string("archive: ") + zip_error_strerror(&e);
-    zip_error_fini(&e);
+  const docout::ZipLibrary& z = docout::libzip();
+  if (!z) {
+    reason = "archive: " + z.failure;
     return Staged::failed;
   }
-  const zip_int64_t count = zip_get_num_entries(archive.handle, 0);
+  int error = 0;
+  Archive archive{z, z.open(archive_file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error)};
+  if (archive.handle == nullptr) {
+    zip_error_t e;
+    z.error_init_with_code(&e, error);
+    reason = std::string("archive: ") + z.error_strerror(&e);
+    z.error_fini(&e);
+    return Staged::failed;
+  }
+  const zip_int64_t count = z.get_num_entries(archive.handle, 0);
   // Every name is judged before anything is written (rule 1).
   std::vector<std::string> names;
   std::set<std::string> seen;
   for (zip_int64_t i = 0; i < count; ++i) {
     // The stored bytes are judged as well as the name read from them: a name without the UTF-8
     // flag is read as code page 437, which shows control bytes as symbols.
-    const char* raw = zip_get_name(archive.handle, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    const char* read = zip_get_name(archive.handle, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    const char* raw = z.get_name(archive.handle, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    const char* read = z.get_name(archive.handle, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     const std::string name = read != nullptr ? read : "";
     if (raw == nullptr || !plain_entry_name(raw) || !plain_entry_name(name)) {
       reason = "entry name not plain: " + name;
       return Staged::failed;
     }
-    if (link_or_folder(archive.handle, static_cast<zip_uint64_t>(i))) {
+    if (link_or_folder(archive, static_cast<zip_uint64_t>(i))) {
       reason = "entry is a link or a folder: " + name;
       return Staged::failed;
     }
@@ -534,8 +541,8 @@ Staged extract_verified(const fs::path& archive_file, const fs::path& staging, s
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!restored_entry(names[i])) continue;
     zip_uint64_t size = 0;
-    if (!declared_size(archive.handle, i, size)) {
-      reason = names[i] + ": " + zip_strerror(archive.handle);
+    if (!declared_size(archive, i, size)) {
+      reason = names[i] + ": " + z.strerror(archive.handle);
       return Staged::failed;
     }
     declared = size > UINT64_MAX - declared ? UINT64_MAX : declared + size;
@@ -553,7 +560,7 @@ Staged extract_verified(const fs::path& archive_file, const fs::path& staging, s
   }
   bool ok = true;
   for (std::size_t k = 0; k < taken.size() && ok; ++k)
-    ok = write_entry(archive.handle, taken[k], folder_fd, taken_names[k], &reason);
+    ok = write_entry(archive, taken[k], folder_fd, taken_names[k], &reason);
   ::close(folder_fd);
   if (!ok) return Staged::failed;
   return check_tables(staging, taken_names, &reason);

@@ -11,6 +11,7 @@
 
 #include "../posting/posting_company.h"
 #include "currency/szlaimport.h"
+#include "docout/xml_library.h"
 #include "runtime/core/codepage.h"
 
 namespace currency {
@@ -212,6 +213,19 @@ TEST_F(SzlaimportOlvasTest, HostileAndMalformedFilesAreRefusedWithTheirMessage) 
       EXPECT_EQ(got, c.message) << c.what;
     }
   }
+}
+
+// libxml2 comes at the first file read (docout/xml_library.h): without it a well-formed export
+// is refused with the loader's words, and read again once the library is back.
+TEST_F(SzlaimportOlvasTest, WithoutTheXmlLibraryAFileIsRefusedWithTheLoadersWords) {
+  const std::string path = put("in.xml", szlaimport_olvas_export("<szamla><szlasorszam>A-1</szlasorszam></szamla>"));
+  docout::detail::use_xml_library({"libvorn-no-such-xml2.so.2"});
+  const std::string got = refusal(path);
+  docout::detail::use_xml_library({"libxml2.so.2"});
+  EXPECT_NE(got.find("libvorn-no-such-xml2.so.2"), std::string::npos) << got;
+  EXPECT_NE(got.find("nem tölthető be"), std::string::npos) << got;
+  EXPECT_NE(got.find("\nA beolvasás nem kérhető."), std::string::npos) << got;
+  EXPECT_EQ(read(szlaimport_olvas_export("<szamla><szlasorszam>A-1</szlasorszam></szamla>")).szamlak.size(), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "docout/tzip.h"
+#include "docout/zip_library.h"
 #include "runtime/core/date.h"
 #include "runtime/core/strfn.h"
 #include "runtime/os/folders.h"
@@ -463,6 +464,28 @@ TEST_F(RestoreTest, DamagedAndHostileArchivesChangeNoFileAndLeaveNoStaging) {
     EXPECT_EQ(first_difference(before, snapshot(dir())), "") << c.archive.filename();
     expect_no_staging();
   }
+}
+
+// libzip comes at the first archive (docout/zip_library.h): without it the archive is refused
+// with the loader's words before anything is staged, and read once the library is back.
+TEST_F(RestoreTest, WithoutTheZipLibraryTheArchiveIsRefusedWithTheReasonAndNothingIsStaged) {
+  const fs::path zip = backup("ALFA", "alfa");
+  const fs::path staging = restore::make_staging(dir() / "TEMP");
+  docout::detail::use_zip_library({"libvorn-no-such-zip.so.4"});
+  std::string why;
+  const restore::Staged staged = restore::extract_verified(zip, staging, &why);
+  docout::detail::use_zip_library({"libzip.so.4"});
+  EXPECT_EQ(staged, restore::Staged::failed);
+  EXPECT_NE(why.find("libvorn-no-such-zip.so.4"), std::string::npos) << why;
+  EXPECT_NE(why.find("nem tölthető be"), std::string::npos) << why;
+  EXPECT_TRUE(fs::is_empty(staging));
+  // With the library back the entries are read and staged; this company's books outside the
+  // program lack tables, which is the judgement of a later step.
+  why.clear();
+  restore::extract_verified(zip, staging, &why);
+  EXPECT_EQ(why.find("nem tölthető be"), std::string::npos) << why;
+  EXPECT_TRUE(fs::exists(staging / "fokpp.dbf")) << why;
+  fs::remove_all(staging);
 }
 
 // The restored books stay open to the other workstations' accounts: each file takes the rights

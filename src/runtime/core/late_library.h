@@ -16,8 +16,11 @@
 //           system without the library would.
 //   Rule 3: use() names other library files for the next get(), for tests of a system without
 //           them; a table handed out before stays valid.
+//   Rule 4: once filled, get() costs one atomic load and takes no lock: the XML and zip code
+//           ask for their table at every call, node by node and block by block.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,29 +64,33 @@ class LateLibrary {
  public:
   explicit LateLibrary(LibraryFiles wanted) : wanted_(std::move(wanted)) {}
 
-  //! The table, the libraries loaded at the first call (rule 1).
+  //! The table, the libraries loaded at the first call (rules 1 and 4).
   const Table& get() {
+    // Acquire pairs with the release below: a thread that sees the pointer sees the table
+    // filled behind it.
+    if (const Table* ready = current_.load(std::memory_order_acquire)) return *ready;
     std::lock_guard<std::mutex> hold(mutex_);
-    if (current_ != nullptr) return *current_;
+    if (const Table* ready = current_.load(std::memory_order_relaxed)) return *ready;
     auto table = std::make_unique<Table>();
     SymbolFinder find(wanted_, table->failure);
     if (table->failure.empty()) table->bind(find);
-    current_ = table.get();
+    const Table* filled = table.get();
     kept_.push_back(std::move(table));
-    return *current_;
+    current_.store(filled, std::memory_order_release);
+    return *filled;
   }
 
   //! The library files the next get() loads (rule 3).
   void use(std::vector<std::string> files) {
     std::lock_guard<std::mutex> hold(mutex_);
     wanted_.files = std::move(files);
-    current_ = nullptr;
+    current_.store(nullptr, std::memory_order_release);
   }
 
  private:
   std::mutex mutex_;
   LibraryFiles wanted_;
-  const Table* current_ = nullptr;
+  std::atomic<const Table*> current_{nullptr};
   std::vector<std::unique_ptr<Table>> kept_;
 };
 
