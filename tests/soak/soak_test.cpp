@@ -395,8 +395,12 @@ TEST_F(SoakTest, WorkstationsPostingAtOnceAndKilledKeepTheBooksEqualToTheirLogs)
   std::stringstream verify_lines(verify_out);
   for (std::string finding; std::getline(verify_lines, finding);) {
     bool explained = false;
-    for (const auto& [id, f] : r.entries)
-      explained |= f.uncertain && finding.find("," + id) != std::string::npos;
+    for (const auto& [id, f] : r.entries) {
+      // A reversal mirrors its original's lines as they stand: of an entry a kill cut short it
+      // takes the same imbalance, which the database check, not the reversal, is there for.
+      const bool mirrors_a_cut = !f.reverses.empty() && r.entries.count(f.reverses) && r.entries.at(f.reverses).uncertain;
+      explained |= (f.uncertain || mirrors_a_cut) && finding.find("," + id) != std::string::npos;
+    }
     for (const auto& [id, n] : live)  // an entry that a cut-off operation made before it could log it
       explained |= (!r.entries.count(id) || r.entries.at(id).issued == 0) && finding.find("," + id) != std::string::npos;
     // A line record taken and not yet written when the kill came (verify names it a blank line).
