@@ -628,11 +628,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
   //! under `name` for the python run.
   void for_dbfread(const fs::path& co, const Company& after, const std::string& name) const {
     const fs::path to = dbfread_batch() / name;
-    fs::remove_all(to);
-    fs::create_directories(to);
-    for (const fs::directory_entry& e : fs::directory_iterator(co))
-      if (e.is_regular_file() && rt::core::upper(e.path().extension().string()) != ".CDX")
-        fs::copy_file(e.path(), to / e.path().filename());
+    crash_testing::keep_tables(co, to);
     std::ofstream(to.string() + ".txt", std::ios::binary) << print(after);
   }
 
@@ -648,12 +644,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     for (const fs::path& f : folders) argv.push_back(f.string());
     const Process python = run(argv, 0, dbfread_batch());
     ASSERT_EQ(python.code, 0) << s.name << ": dbfread: " << python.err;
-    std::map<std::string, std::string> read;  // folder -> its lines
-    std::string* current = nullptr;
-    for (const std::string& line : split_lines(python.out)) {
-      if (line.starts_with("== ")) current = &read[line.substr(3)];
-      else if (current != nullptr) *current += line + "\n";
-    }
+    const std::map<std::string, std::string> read = crash_testing::split_each(python.out);  // folder -> its lines
     for (const fs::path& f : folders) {
       const std::string name = f.filename().string();
       const bool after_check = name.ends_with("-check");
