@@ -628,7 +628,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
   //! under `name` for the python run.
   void for_dbfread(const fs::path& co, const Company& after, const std::string& name) const {
     const fs::path to = dbfread_batch() / name;
-    crash_testing::keep_tables(co, to);
+    support::testing::keep_tables(co, to);
     std::ofstream(to.string() + ".txt", std::ios::binary) << print(after);
   }
 

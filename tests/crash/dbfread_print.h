@@ -3,7 +3,6 @@
 // of the folder holds.
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <string>
 
@@ -55,19 +54,6 @@ else:
 sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
 sys.exit(1 if failed else 0)
 )";
-
-//! Copies the tables of `folder` with their memos to the new folder `to`, for one python run
-//! over many kill points at the end of a sweep: python's start and import cost more than the
-//! rest of a kill point's checks. The indexes stay behind, as dbfread reads none.
-inline void keep_tables(const std::filesystem::path& folder, const std::filesystem::path& to) {
-  std::filesystem::remove_all(to);
-  std::filesystem::create_directories(to);
-  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder)) {
-    std::string ext = e.path().extension().string();
-    for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (e.is_regular_file() && ext != ".CDX") std::filesystem::copy_file(e.path(), to / e.path().filename());
-  }
-}
 
 //! The print of a run with "--each" split by folder: each folder's path to its lines.
 inline std::map<std::string, std::string> split_each(const std::string& printed) {

@@ -93,7 +93,7 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
   }
   //! Where each kill point leaves its repaired tables, beside those of the company before the
   //! change ("before") and after a run that was not killed ("done"), for one python run at the
-  //! end of the sweep (crash_testing::keep_tables).
+  //! end of the sweep (support::testing::keep_tables).
   fs::path dbfread_batch() const { return program_.parent_path() / (program_.filename().string() + "-dbfread"); }
   //! The one python run over every folder of `batch`: each must read, and the tables of a kill
   //! point kept as "N-before" or "N-done" must hold record for record what that state holds, as
@@ -159,14 +159,14 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
     const Books before = books();
     const fs::path batch = dbfread_batch();
     fs::remove_all(batch);
-    crash_testing::keep_tables(pristine, batch / "before");
+    support::testing::keep_tables(pristine, batch / "before");
     // The change left to complete, first: each kill point compares its repaired books with it.
     restore(pristine);
     const Run completed = tool("posttool " + at_co(change));
     EXPECT_EQ(completed.code, 0) << change;
     const Books done = books();
     framework::DBCLOSE();
-    crash_testing::keep_tables(dir(), batch / "done");
+    support::testing::keep_tables(dir(), batch / "done");
     restore(pristine);
     fs::remove_all(pristine);
     const fs::path scratch = dir().parent_path() / (dir().filename().string() + "-sweep");
@@ -194,7 +194,7 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
           // A state neither before nor after (an unlock cut short) has only the books compared,
           // but its tables must still read.
           framework::DBCLOSE();
-          crash_testing::keep_tables(dir(), batch / (std::to_string(kill_at) + (after == before ? "-before"
+          support::testing::keep_tables(dir(), batch / (std::to_string(kill_at) + (after == before ? "-before"
                                                                                 : after == done ? "-done"
                                                                                                 : "-neither")));
           std::string check = "dbftool check";
