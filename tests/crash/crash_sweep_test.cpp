@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "dbfread_print.h"
+#include "killed_run.h"
 #include "../posting/posttool_fixture.h"
 #include "../support/kill_sweep.h"
 #include "runtime/core/codepage.h"
@@ -65,18 +66,9 @@ std::string slurp(const fs::path& p) {
 //! Spawned, not forked: the test process is large, and a sweep starts thousands of runs.
 Process run(const std::vector<std::string>& argv, int kill_at, const fs::path& scratch) {
   const fs::path out = scratch / "out.txt", err = scratch / "err.txt";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (!std::string_view(*e).starts_with("VORN_KILL_BEFORE_WRITE=")) env.emplace_back(*e);
-  if (kill_at > 0) env.push_back("VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at));
-  const auto pointers = [](std::vector<std::string>& texts) {
-    std::vector<char*> p;
-    for (std::string& t : texts) p.push_back(t.data());
-    p.push_back(nullptr);
-    return p;
-  };
+  std::vector<std::string> env = crash_testing::kill_environment(kill_at);
   std::vector<std::string> args = argv;
-  std::vector<char*> arg_p = pointers(args), env_p = pointers(env);
+  std::vector<char*> arg_p = crash_testing::c_strings(args), env_p = crash_testing::c_strings(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

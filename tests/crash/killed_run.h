@@ -32,6 +32,24 @@ struct KilledRun {
   std::string out;
 };
 
+//! The environment of this process for a run, with VORN_KILL_BEFORE_WRITE=`kill_at` when above
+//! 0 and never inherited otherwise.
+inline std::vector<std::string> kill_environment(int kill_at) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!std::string_view(*e).starts_with("VORN_KILL_BEFORE_WRITE=")) env.emplace_back(*e);
+  if (kill_at > 0) env.push_back("VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at));
+  return env;
+}
+
+//! `texts` as posix_spawn takes them, a null pointer last; they must outlive the result.
+inline std::vector<char*> c_strings(std::vector<std::string>& texts) {
+  std::vector<char*> p;
+  for (std::string& t : texts) p.push_back(t.data());
+  p.push_back(nullptr);
+  return p;
+}
+
 //! Runs `program_and_args` (a program of the build's bin folder with its arguments, separated
 //! by spaces), with VORN_KILL_BEFORE_WRITE=`kill_at` when above 0, standard error into `err`.
 inline KilledRun run_killed(const std::string& program_and_args, const std::filesystem::path& err, int kill_at = 0) {
@@ -41,17 +59,8 @@ inline KilledRun run_killed(const std::string& program_and_args, const std::file
   KilledRun r;
   if (args.empty()) return r;
   args[0] = std::string(VORN_BIN_DIR) + "/" + args[0];
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (!std::string_view(*e).starts_with("VORN_KILL_BEFORE_WRITE=")) env.emplace_back(*e);
-  if (kill_at > 0) env.push_back("VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at));
-  const auto pointers = [](std::vector<std::string>& texts) {
-    std::vector<char*> p;
-    for (std::string& t : texts) p.push_back(t.data());
-    p.push_back(nullptr);
-    return p;
-  };
-  std::vector<char*> arg_p = pointers(args), env_p = pointers(env);
+  std::vector<std::string> env = kill_environment(kill_at);
+  std::vector<char*> arg_p = c_strings(args), env_p = c_strings(env);
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {
     r.out = std::string("no pipe: ") + std::strerror(errno);
