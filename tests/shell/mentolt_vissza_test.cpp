@@ -617,7 +617,8 @@ TEST_F(RestoreTest, AKilledRestoreLeavesTheOldBooksOrTheBackupNeverAMix) {
   fs::remove_all(kept);
   const auto books_are = [&](int kill_at, const std::string& whose, const std::string& err, bool in_sweep) {
     if (!in_sweep) {
-      EXPECT_EQ(dump(dir() / "ALFA"), whose == "backup" ? at_backup : old_books) << "killed before write " << kill_at << ": " << err;
+      EXPECT_EQ(dump(dir() / "ALFA"), whose == "backup" ? at_backup : old_books)
+          << "killed before write " << kill_at << ": " << err;
       return;
     }
     const fs::path to = kept / (std::to_string(kill_at) + "-" + whose);
