@@ -4,7 +4,6 @@
 // id counter aside), with the turnovers equal to the lines.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "../posting/posttool_fixture.h"
+#include "killed_run.h"
 #include "../support/kill_sweep.h"
 #include "closing/zaras_lista.h"
 #include "closing/zaras_zar.h"
@@ -74,9 +74,8 @@ TEST_F(ClosingCrashTest, EveryKillIsSeenAndRepairedToTheBooksBeforeTheRun) {
         SCOPED_TRACE("killed before write " + std::to_string(n));
         move_to_copy(kill.folder() / "co");
         const std::string command = "close " + co() + " 2024 --kelte 20250115 --journal V00 --lock 20250131";
-        ::setenv("VORN_KILL_BEFORE_WRITE", std::to_string(n).c_str(), 1);
-        const posting::testing::ToolRun r = posttool(command);
-        ::unsetenv("VORN_KILL_BEFORE_WRITE");
+        framework::DBCLOSE();
+        const crash_testing::KilledRun r = crash_testing::run_killed("posttool " + command, dir() / "err.txt", n);
         kill.ended(r.code != 0);
         if (r.code == 0) {
           // The run that was not killed: the closing stands, locked.

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "dbfread_print.h"
+#include "killed_run.h"
 #include "../posting/posttool_fixture.h"
 #include "../support/kill_sweep.h"
 #include "runtime/core/codepage.h"
@@ -65,18 +66,9 @@ std::string slurp(const fs::path& p) {
 //! Spawned, not forked: the test process is large, and a sweep starts thousands of runs.
 Process run(const std::vector<std::string>& argv, int kill_at, const fs::path& scratch) {
   const fs::path out = scratch / "out.txt", err = scratch / "err.txt";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (!std::string_view(*e).starts_with("VORN_KILL_BEFORE_WRITE=")) env.emplace_back(*e);
-  if (kill_at > 0) env.push_back("VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at));
-  const auto pointers = [](std::vector<std::string>& texts) {
-    std::vector<char*> p;
-    for (std::string& t : texts) p.push_back(t.data());
-    p.push_back(nullptr);
-    return p;
-  };
+  std::vector<std::string> env = crash_testing::kill_environment(kill_at);
   std::vector<std::string> args = argv;
-  std::vector<char*> arg_p = pointers(args), env_p = pointers(env);
+  std::vector<char*> arg_p = crash_testing::c_strings(args), env_p = crash_testing::c_strings(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -628,11 +620,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
   //! under `name` for the python run.
   void for_dbfread(const fs::path& co, const Company& after, const std::string& name) const {
     const fs::path to = dbfread_batch() / name;
-    fs::remove_all(to);
-    fs::create_directories(to);
-    for (const fs::directory_entry& e : fs::directory_iterator(co))
-      if (e.is_regular_file() && rt::core::upper(e.path().extension().string()) != ".CDX")
-        fs::copy_file(e.path(), to / e.path().filename());
+    support::testing::keep_tables(co, to);
     std::ofstream(to.string() + ".txt", std::ios::binary) << print(after);
   }
 
@@ -648,12 +636,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     for (const fs::path& f : folders) argv.push_back(f.string());
     const Process python = run(argv, 0, dbfread_batch());
     ASSERT_EQ(python.code, 0) << s.name << ": dbfread: " << python.err;
-    std::map<std::string, std::string> read;  // folder -> its lines
-    std::string* current = nullptr;
-    for (const std::string& line : split_lines(python.out)) {
-      if (line.starts_with("== ")) current = &read[line.substr(3)];
-      else if (current != nullptr) *current += line + "\n";
-    }
+    const std::map<std::string, std::string> read = crash_testing::split_each(python.out);  // folder -> its lines
     for (const fs::path& f : folders) {
       const std::string name = f.filename().string();
       const bool after_check = name.ends_with("-check");

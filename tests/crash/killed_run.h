@@ -1,12 +1,28 @@
 // One run of a program of the build (posttool, dbftool) for the kill sweeps: killed before its
 // n-th write when asked, its standard output kept, its standard error in a file.
+//
+//  Rule 1: the program is spawned straight, with no shell between: a kill point starts several
+//          runs, and a shell's start costs as much as a short run's checks. Its arguments are
+//          therefore words split at spaces, never quoted.
+//  Rule 2: the outcome reads as a shell would report it (128 + the signal that ended the run), so
+//          a kill is told from a failure the same way whichever started it.
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
 
 namespace crash_testing {
 
@@ -16,19 +32,64 @@ struct KilledRun {
   std::string out;
 };
 
-//! Runs `program_and_args` (a program of the build's bin folder with its arguments), with
-//! VORN_KILL_BEFORE_WRITE=`kill_at` when above 0, standard error into `err`.
+//! The environment of this process for a run, with VORN_KILL_BEFORE_WRITE=`kill_at` when above
+//! 0 and never inherited otherwise.
+inline std::vector<std::string> kill_environment(int kill_at) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!std::string_view(*e).starts_with("VORN_KILL_BEFORE_WRITE=")) env.emplace_back(*e);
+  if (kill_at > 0) env.push_back("VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at));
+  return env;
+}
+
+//! `texts` as posix_spawn takes them, a null pointer last; they must outlive the result.
+inline std::vector<char*> c_strings(std::vector<std::string>& texts) {
+  std::vector<char*> p;
+  for (std::string& t : texts) p.push_back(t.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+//! Runs `program_and_args` (a program of the build's bin folder with its arguments, separated
+//! by spaces), with VORN_KILL_BEFORE_WRITE=`kill_at` when above 0, standard error into `err`.
 inline KilledRun run_killed(const std::string& program_and_args, const std::filesystem::path& err, int kill_at = 0) {
-  const std::string env = kill_at > 0 ? "VORN_KILL_BEFORE_WRITE=" + std::to_string(kill_at) + " " : "";
-  const std::string command = env + std::string(VORN_BIN_DIR) + "/" + program_and_args + " 2>" + err.string();
-  FILE* pipe = ::popen(command.c_str(), "r");
+  std::vector<std::string> args;
+  std::istringstream words(program_and_args);
+  for (std::string word; words >> word;) args.push_back(word);
   KilledRun r;
+  if (args.empty()) return r;
+  args[0] = std::string(VORN_BIN_DIR) + "/" + args[0];
+  std::vector<std::string> env = kill_environment(kill_at);
+  std::vector<char*> arg_p = c_strings(args), env_p = c_strings(env);
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    r.out = std::string("no pipe: ") + std::strerror(errno);
+    return r;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, arg_p[0], &actions, nullptr, arg_p.data(), env_p.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    r.out = "cannot start " + args[0] + ": " + std::strerror(spawned);
+    return r;
+  }
   char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-  const int status = ::pclose(pipe);
-  // The shell reports a child killed by a signal as 128 + the signal.
-  r.killed = WIFEXITED(status) && WEXITSTATUS(status) == 128 + 9;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
+    if (n > 0) r.out.append(buf, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  r.killed = r.code == 128 + SIGKILL;
   return r;
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,28 +91,53 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
     fs::remove_all(look);
     return backend().showed_since(from, "nem futott le teljesen");
   }
-  //! Every live record of `folder` as python3-dbfread reads it, one a line, sorted (a record
-  //! may be reused elsewhere in its table), the id counter aside.
-  std::string read_by_dbfread(const fs::path& folder) {
+  //! Where each kill point leaves its repaired tables, beside those of the company before the
+  //! change ("before") and after a run that was not killed ("done"), for one python run at the
+  //! end of the sweep (support::testing::keep_tables).
+  fs::path dbfread_batch() const { return program_.parent_path() / (program_.filename().string() + "-dbfread"); }
+  //! The one python run over every folder of `batch`: each must read, and the tables of a kill
+  //! point kept as "N-before" or "N-done" must hold record for record what that state holds, as
+  //! python3-dbfread reads them (sorted, as a record may be reused elsewhere in its table), the
+  //! id counter aside. A difference fails naming the kill point.
+  void compare_dbfread(const fs::path& batch) {
     framework::DBCLOSE();
-    const fs::path script = program_ / "read.py";
-    if (!fs::exists(script)) std::ofstream(script) << crash_testing::kDbfreadPrint;
-    const std::string command = "/usr/bin/python3 " + script.string() + " " + folder.string() + " razon.TAZON 2>&1";
+    const fs::path script = batch.string() + ".py";
+    std::ofstream(script) << crash_testing::kDbfreadPrint;
+    std::vector<fs::path> folders;
+    for (const fs::directory_entry& e : fs::directory_iterator(batch)) folders.push_back(e.path());
+    std::sort(folders.begin(), folders.end());
+    std::string command = "/usr/bin/python3 " + script.string() + " --each --aside=razon.TAZON";
+    for (const fs::path& f : folders) command += " " + f.string();
+    command += " 2>" + (batch.string() + ".err");
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buf[4096];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-    EXPECT_EQ(::pclose(pipe), 0) << out;
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
-      end = out.find('\n', at);
-      if (end == std::string::npos) end = out.size();
-      lines.push_back(out.substr(at, end - at));
+    const int status = ::pclose(pipe);
+    std::ifstream err(batch.string() + ".err");
+    EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(err), {});
+    std::map<std::string, std::string> read;  // folder name -> its lines, sorted
+    for (const auto& [folder, lines] : crash_testing::split_each(out)) {
+      std::vector<std::string> sorted;
+      std::istringstream in(lines);
+      for (std::string line; std::getline(in, line);) sorted.push_back(line);
+      std::sort(sorted.begin(), sorted.end());
+      std::string& text = read[fs::path(folder).filename().string()];
+      for (const std::string& l : sorted) text += l + "\n";
     }
-    std::sort(lines.begin(), lines.end());
-    std::string sorted;
-    for (const std::string& l : lines) sorted += l + "\n";
-    return sorted;
+    for (const fs::path& f : folders) {
+      const std::string name = f.filename().string();
+      const std::size_t dash = name.find('-');
+      const std::string state = dash == std::string::npos ? std::string() : name.substr(dash + 1);
+      if (!read.count(name)) {
+        ADD_FAILURE() << "dbfread did not read " << name;
+      } else if (state == "before" || state == "done") {
+        EXPECT_EQ(read.at(name), read[state]) << "kill before write " << name.substr(0, dash);
+      }
+    }
+    fs::remove_all(batch);
+    fs::remove(script);
+    fs::remove(batch.string() + ".err");
   }
   //! posttool's arguments `args` with "{co}" standing for the company as posttool reaches it,
   //! which moves with the test onto the copies of each kill point.
@@ -131,13 +157,16 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
     fs::remove_all(pristine);
     fs::copy(dir(), pristine, fs::copy_options::recursive);
     const Books before = books();
-    const std::string before_read = read_by_dbfread(pristine);
+    const fs::path batch = dbfread_batch();
+    fs::remove_all(batch);
+    support::testing::keep_tables(pristine, batch / "before");
     // The change left to complete, first: each kill point compares its repaired books with it.
     restore(pristine);
     const Run completed = tool("posttool " + at_co(change));
     EXPECT_EQ(completed.code, 0) << change;
     const Books done = books();
-    const std::string done_read = read_by_dbfread(dir());
+    framework::DBCLOSE();
+    support::testing::keep_tables(dir(), batch / "done");
     restore(pristine);
     fs::remove_all(pristine);
     const fs::path scratch = dir().parent_path() / (dir().filename().string() + "-sweep");
@@ -162,21 +191,22 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
           bool known = false;
           for (const Books& b : allowed) known = known || b == after;
           EXPECT_TRUE(known) << "kill before write " << kill_at << ": " << describe(after);
-          const std::string read = read_by_dbfread(dir());
+          // A state neither before nor after (an unlock cut short) has only the books compared,
+          // but its tables must still read.
+          framework::DBCLOSE();
+          support::testing::keep_tables(dir(), batch / (std::to_string(kill_at) + (after == before ? "-before"
+                                                                                : after == done ? "-done"
+                                                                                                : "-neither")));
           std::string check = "dbftool check";
           for (const auto& e : fs::directory_iterator(dir()))
             if (e.path().extension() == ".cdx") check += " " + (dir() / e.path().stem()).string() + ".dbf";
           EXPECT_EQ(tool(check).code, 0) << "kill before write " << kill_at;
-          // A state neither before nor after (an unlock cut short) has only the books compared.
-          const std::string* expected = after == before ? &before_read : after == done ? &done_read : nullptr;
-          if (expected) {
-            EXPECT_EQ(read, *expected) << "kill before write " << kill_at;
-          }
           // The checks of the test's end, which this child process never reaches: every key
           // given to the year list was read.
           TearDown();
         });
     EXPECT_GT(result.writes(), 0) << change;
+    compare_dbfread(batch);
   }
 };
 

@@ -127,7 +127,9 @@ class BackupTest : public testing::ShellTest {
     const std::string command = prefix + " " + std::string(VORN_BUILD_DIR) + "/bin/posttool " + args + " >" +
                                 testing::quoted((drives_ / "out.txt").string()) + " 2>" +
                                 testing::quoted((drives_ / "err.txt").string());
-    const int status = std::system(("sh -c " + testing::quoted(command)).c_str());
+    // std::system's own shell runs it: a second one around it would double the cost of every
+    // start in the kill sweep, and this shell still reports a killed run as 128 + the signal.
+    const int status = std::system(command.c_str());
     out = slurp(drives_ / "out.txt");
     err = slurp(drives_ / "err.txt");
     stdfs::remove(drives_ / "out.txt");

@@ -29,18 +29,26 @@ namespace {
 namespace fs = std::filesystem;
 
 //! Every record of every table of a folder as python3-dbfread reads it, deleted ones included
-//! (marked "*"), one line each, tables by name.
+//! (marked "*"), one line each, tables by name. With "--each" first, every further argument is
+//! a folder, each dump written to a file of that name with ".dump" added: one python run for the
+//! folders of a whole sweep (support::testing::keep_tables).
 const char* const kDump = R"(import dbfread, os, sys
-folder = sys.argv[1]
-out = []
-for name in sorted(n for n in os.listdir(folder) if n.lower().endswith('.dbf')):
-    if name.lower() == 'fokpp.dbf':
-        continue
-    table = dbfread.DBF(os.path.join(folder, name), encoding='cp852', char_decode_errors='strict')
-    for mark, records in ((' ', table.records), ('*', table.deleted)):
-        for r in records:
-            out.append(name.lower() + mark + repr(list(r.values())))
-sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
+def dump(folder):
+    out = []
+    for name in sorted(n for n in os.listdir(folder) if n.lower().endswith('.dbf')):
+        if name.lower() == 'fokpp.dbf':
+            continue
+        table = dbfread.DBF(os.path.join(folder, name), encoding='cp852', char_decode_errors='strict')
+        for mark, records in ((' ', table.records), ('*', table.deleted)):
+            for r in records:
+                out.append(name.lower() + mark + repr(list(r.values())))
+    return ('\n'.join(out) + '\n').encode('utf-8')
+if sys.argv[1] == '--each':
+    for folder in sys.argv[2:]:
+        with open(folder + '.dump', 'wb') as f:
+            f.write(dump(folder))
+else:
+    sys.stdout.buffer.write(dump(sys.argv[1]))
 )";
 
 //! Rewrites a zip: argv 1 in, 2 out, 3 the change, 4 its argument.
@@ -626,13 +634,26 @@ TEST_F(RestoreTest, AKilledRestoreLeavesTheOldBooksOrTheBackupNeverAMix) {
 
   // Each kill is followed by what the users do next: "blokkol" deleted as its message asks, and
   // the company opened; its books are then the old ones or the backup's, never a mix. What the
-  // run stopped before, nothing when it completed.
-  const auto killed_at = [&](int kill_at) -> std::optional<std::string> {
+  // run stopped before, nothing when it completed. The kill points of the sweep leave the
+  // company's tables in `kept`, named by the books they must hold, for one python run at the end.
+  const fs::path kept = dir().string() + "-kept";
+  fs::remove_all(kept);
+  const auto books_are = [&](int kill_at, const std::string& whose, const std::string& err, bool in_sweep) {
+    if (!in_sweep) {
+      EXPECT_EQ(dump(dir() / "ALFA"), whose == "backup" ? at_backup : old_books)
+          << "killed before write " << kill_at << ": " << err;
+      return;
+    }
+    const fs::path to = kept / (std::to_string(kill_at) + "-" + whose);
+    support::testing::keep_tables(dir() / "ALFA", to);
+    std::ofstream(to.string() + ".err", std::ios::binary) << err;
+  };
+  const auto killed_at = [&](int kill_at, bool in_sweep = false) -> std::optional<std::string> {
     // With --times the tool names each stage of the restore as it ends, "done" the last.
     const Outcome o = posttool({"restore", company("ALFA"), zip.string(), "--times"}, kill_at);
     if (!o.killed) {
       EXPECT_EQ(o.code, 0) << o.err;
-      EXPECT_EQ(dump(dir() / "ALFA"), at_backup);
+      books_are(kill_at, "backup", "(not killed) " + o.err, in_sweep);
       return std::nullopt;
     }
     const std::size_t to = o.err.find(" to ");
@@ -642,13 +663,12 @@ TEST_F(RestoreTest, AKilledRestoreLeavesTheOldBooksOrTheBackupNeverAMix) {
                         o.err.find("\ndone ") != std::string::npos;
     fs::remove(dir() / "blokkol");
     finish_restore_swap(dir() / "ALFA");
-    const std::string now = dump(dir() / "ALFA");
-    EXPECT_EQ(now, passed ? at_backup : old_books) << "killed before write " << kill_at << ": " << o.err;
+    books_are(kill_at, passed ? "backup" : "old", o.err, in_sweep);
     return op;
   };
   const support::testing::SweepBody on_a_copy = [&](support::testing::KillRun& kill) {
     move_to_copy(kill.folder() / "program");
-    const std::optional<std::string> op = killed_at(kill.n());
+    const std::optional<std::string> op = killed_at(kill.n(), true);
     kill.ended(op.has_value());
     if (op) kill.report(*op);
   };
@@ -680,6 +700,23 @@ TEST_F(RestoreTest, AKilledRestoreLeavesTheOldBooksOrTheBackupNeverAMix) {
   };
   finer(3, [&](const std::string& op) { return staged_entry(op) || own_step(op); });
   finer(1, own_step);
+  {
+    // The tables every kill point kept, each read as the books it must hold.
+    std::vector<fs::path> folders;
+    std::set<int> kept_by;
+    std::string command = "/usr/bin/python3 " + quoted((scratch() / "dump.py").string()) + " --each";
+    for (const auto& e : fs::directory_iterator(kept))
+      if (e.is_directory()) command += " " + quoted(folders.emplace_back(e.path()).string());
+    EXPECT_TRUE(shell_output(command));
+    for (const fs::path& f : folders) {
+      const std::string name = f.filename().string();
+      kept_by.insert(std::stoi(name));
+      EXPECT_EQ(slurp(f.string() + ".dump"), name.ends_with("-backup") ? at_backup : old_books)
+          << "killed before write " << name.substr(0, name.find('-')) << ": " << slurp(f.string() + ".err");
+    }
+    for (const auto& [n, op] : stopped_before) EXPECT_TRUE(kept_by.count(n)) << "kill point " << n << " kept no tables";
+    fs::remove_all(kept);
+  }
   for (const char* step : {"rename ALFA", "rename .ALFA.uj", "remove .ALFA.regi", "mkdir .ALFA.uj", "move tetel.dbf",
                            "create .ALFA.kesz", "remove .ALFA.kesz"})
     EXPECT_TRUE(std::any_of(stopped_before.begin(), stopped_before.end(), [&](const auto& s) { return s.second == step; }))

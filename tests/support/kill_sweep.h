@@ -287,6 +287,19 @@ class KillPool {
   int started_ = 0;
 };
 
+//! Copies the tables of `folder` with their memos to the new folder `to`, for one python run
+//! over the folders of every kill point at the end of a sweep: python's start and import cost
+//! more than the rest of a kill point's checks. The indexes stay behind, as python reads none.
+inline void keep_tables(const std::filesystem::path& folder, const std::filesystem::path& to) {
+  std::filesystem::remove_all(to);
+  std::filesystem::create_directories(to);
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder)) {
+    std::string ext = e.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (e.is_regular_file() && ext != ".CDX") std::filesystem::copy_file(e.path(), to / e.path().filename());
+  }
+}
+
 //! What a sweep learned: every kill point run up to the first that completed.
 struct SweepResult {
   std::map<int, KillPoint> points;
