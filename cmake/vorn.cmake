@@ -16,7 +16,11 @@ if(VORN_SANITIZE)
     list(APPEND VORN_WARNINGS -Wno-maybe-uninitialized)
   endif()
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # Instrumented programs carry a descriptor and a red zone for every global and literal: as
+  # position-independent executables they need about a million relocations at each start,
+  # which took half of a start's CPU (test_posting 311 ms against 181, posttool 334 against
+  # 167). The tests and their tools start thousands of times; this tree ships nothing.
+  add_link_options(-fsanitize=address,undefined -no-pie)
 endif()
 
 # vorn_library(NAME [DEPS ...]): one static library per runtime module and per
