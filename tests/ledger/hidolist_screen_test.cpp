@@ -15,8 +15,10 @@
 namespace ledger {
 namespace {
 
+using rt::term::K_CTRL_Y;
 using rt::term::K_DOWN;
 using rt::term::K_END;
+using rt::term::K_HOME;
 using rt::term::K_ENTER;
 using rt::term::K_ESC;
 using rt::term::K_F1;
@@ -48,14 +50,15 @@ class HidolistScreenTest : public testing::InvoiceScreenTest {
 
   //! From the company menu through the dialogue (customers, 31 March, band 4, every partner)
   //! to the browse.
-  void to_the_list() {
+  void to_the_list(const std::string& cutoff = "20250331") {
     open_company("HID");
     type("2");
     keys({K_ENTER});
     type("8");
     keys({K_ENTER});
     keys({K_ENTER});  // customer receivables
-    type("20250331");
+    if (cutoff.empty()) keys({K_HOME, K_CTRL_Y});
+    else type(cutoff);
     keys({K_ENTER});
     keys({K_DOWN, K_DOWN, K_DOWN, K_ENTER});  // " 61- 90 nap"
     keys({K_ENTER});                          // by the partner master
@@ -93,6 +96,18 @@ TEST_F(HidolistScreenTest, TheDialogueAndTheBrowseOfOneBand) {
   EXPECT_TRUE(shows(list, "NYSZ-1 ")) << screen_text(list);
   EXPECT_FALSE(shows(list, "SZ-3")) << screen_text(list);  // settled
   EXPECT_TRUE(shows(list, "[Vevő szűkítés(F1)]")) << screen_text(list);
+}
+
+// Without a cut-off day no invoice has days past due: the list comes up with no row.
+TEST_F(HidolistScreenTest, AnEmptyCutOffDayListsNothing) {
+  to_the_list("");
+  out_of_the_program();
+  ASSERT_EQ(run(), 0);
+  const std::size_t list = first_wait_showing("Bizonylatszam");
+  ASSERT_LT(list, wait_count());
+  EXPECT_TRUE(at(list, 3, 3, "Fordulónap :     .  .    Intervallum:  61- 90 nap")) << screen_text(list);
+  for (const char* invoice : {"SZ-1 ", "SZ-2 ", "SZ-3 ", "NYSZ-1 "})
+    EXPECT_FALSE(shows(list, invoice)) << invoice << "\n" << screen_text(list);
 }
 
 TEST_F(HidolistScreenTest, OpeningRowSettlementsNarrowingAndF10) {
