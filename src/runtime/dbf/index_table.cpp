@@ -216,6 +216,7 @@ std::vector<IndexEntry> TableIndex::scan(TagKeys& keys) {
 
 void TableIndex::gather(TagKeys& keys, KeySorter& sorter) {
   const std::uint32_t count = table_.refresh_count();
+  sorter.expect(count);
   for (std::uint32_t r = 1; r <= count; ++r)
     if (const auto key = keys.key_of(r)) sorter.add(*key, r);
 }

@@ -38,10 +38,21 @@ KeySorter::KeySorter(KeyType type, std::uint32_t key_length, std::filesystem::pa
   }
   width_ = key_length_ + 4 + (invertible_ ? 0 : key_length_);
   run_bytes_ = run_bytes;
-  capacity_ = std::max<std::size_t>(16, run_bytes / (width_ + sizeof(Item)));
-  // Untouched capacity costs no resident memory: the pages come as records arrive.
-  arena_.reset(new unsigned char[capacity_ * width_]);
-  items_.reserve(capacity_);
+  run_records_ = std::max<std::size_t>(16, run_bytes / (width_ + sizeof(Item)));
+}
+
+void KeySorter::expect(std::uint64_t count) {
+  if (count > capacity_) grow(static_cast<std::size_t>(std::min<std::uint64_t>(count, run_records_)));
+}
+
+// The arena and the sort index made room for `records`; the records so far move along, the
+// items name them by position.
+void KeySorter::grow(std::size_t records) {
+  std::unique_ptr<unsigned char[]> arena(new unsigned char[records * width_]);
+  if (arena_) std::memcpy(arena.get(), arena_.get(), items_.size() * width_);
+  arena_ = std::move(arena);
+  items_.reserve(records);
+  capacity_ = records;
 }
 
 KeySorter::~KeySorter() {
@@ -50,7 +61,10 @@ KeySorter::~KeySorter() {
 
 void KeySorter::add(std::string_view key, std::uint32_t recno) {
   if (recno == 0) fail(ErrorCode::argument, "Record number 0 in an index");
-  if (items_.size() == capacity_) spill();
+  if (items_.size() == capacity_) {
+    if (capacity_ < run_records_) grow(std::min(run_records_, std::max<std::size_t>(64, capacity_ * 2)));
+    else spill();
+  }
   unsigned char* rec = arena_.get() + items_.size() * width_;
   const char pad = key_pad(type_);
   const std::size_t n = std::min<std::size_t>(key.size(), key_length_);
@@ -146,12 +160,14 @@ void KeySorter::drain(const Sink& sink) {
   }
   std::vector<Item>().swap(items_);
   arena_.reset();
+  capacity_ = 0;
 }
 
 // A k-way merge of the runs through one read buffer each; the buffers share the run size.
 void KeySorter::merge(const Sink& sink) {
   std::vector<Item>().swap(items_);
   arena_.reset();
+  capacity_ = 0;
   const std::size_t k = runs_.size();
   const std::size_t per_run = std::clamp(run_bytes_ / k, 16 * width_, kIoBytes) / width_;
   struct Cursor {

@@ -7,9 +7,12 @@
 //     collation, equal keys by record number (cdx_file.cpp, note 6). The collation is a
 //     permutation of the byte values, so the key comes back through its inverse; were it not,
 //     the original bytes would follow the record number.
-//  2. The arena and its sort index stay within the run size. A full arena is sorted and
-//     appended as one run to the temporary file; the last run, when it is the only one, never
-//     leaves memory. The temporary file is unlinked as soon as it is made, so no path (an
+//  2. The arena and its sort index stay within the run size. They are sized by the keys
+//     expected (expect) or grow by doubling as keys come, up to the run size: a small table's
+//     build never asks for the whole run (under the address sanitizer a large allocation costs
+//     its shadow's writing at once, and a company's reindex makes hundreds of them). A full
+//     arena is sorted and appended as one run to the temporary file; the last run, when it is
+//     the only one, never leaves memory. The temporary file is unlinked as soon as it is made, so no path (an
 //     exception, a crash) can leave it behind.
 //  3. A record added twice (same key, same record number) comes out once.
 #pragma once
@@ -46,6 +49,9 @@ class KeySorter {
   KeyType type() const { return type_; }
   std::uint32_t key_length() const { return key_length_; }
 
+  //! Makes room for `count` entries at once (within the run size), so that a build whose size
+  //! is known grows its arena once (rule 2).
+  void expect(std::uint64_t count);
   //! Takes one entry; record number 0 is refused (ErrorCode::argument).
   void add(std::string_view key, std::uint32_t recno);
   //! Runs written to the temporary file so far.
@@ -73,12 +79,14 @@ class KeySorter {
   void merge(const Sink& sink);
   void deliver(const unsigned char* rec, const Sink& sink);
   void open_temp();
+  void grow(std::size_t records);
 
   KeyType type_;
   std::uint32_t key_length_;
   std::size_t width_;                  //!< bytes per record
   std::size_t run_bytes_;
-  std::size_t capacity_;               //!< records per run
+  std::size_t run_records_;            //!< records per run
+  std::size_t capacity_ = 0;           //!< records the arena holds now (rule 2)
   std::filesystem::path temp_dir_;
   const unsigned char* weight_;
   std::array<unsigned char, 256> inverse_{};

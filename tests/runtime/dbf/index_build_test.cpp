@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -14,6 +15,7 @@
 #include "runtime/core/date.h"
 #include "runtime/core/error.h"
 #include "runtime/dbf/index_table.h"
+#include "runtime/dbf/key_sort.h"
 #include "temp_dir.h"
 
 namespace rt::dbf {
@@ -156,6 +158,40 @@ TEST(IndexBuildEntries, SortedPaddedOnceAndRecordZeroRefused) {
   EXPECT_THROW(file->add_tag({"Z", "Z", "", KeyType::character, 4}, {{"X", 1}, {"Y", 0}}), rt::core::RuntimeError);
   EXPECT_EQ(file->change_counter(), counter);
   EXPECT_FALSE(file->find_tag("Z"));
+}
+
+// The sorter's arena sized by the keys announced or grown as they come: every way of reaching
+// its records (grown past what was announced, announced more than came, spilled runs) gives
+// the same ordered entries, each once, a record given twice across a growth kept once.
+TEST(IndexBuildEntries, TheArenaGrownOrAnnouncedKeepsEveryRecordInOrder) {
+  struct Case {
+    const char* name;
+    std::size_t run_bytes;
+    std::uint64_t announced;  // 0: nothing announced
+    std::uint32_t keys;
+  };
+  const Case cases[] = {{"grown from nothing", KeySorter::kDefaultRunBytes, 0, 5'000},
+                        {"announced too few", KeySorter::kDefaultRunBytes, 100, 5'000},
+                        {"announced too many", KeySorter::kDefaultRunBytes, 1'000'000, 300},
+                        {"grown into runs", 16 * 1024, 0, 5'000},
+                        {"announced past the run", 16 * 1024, 5'000, 5'000}};
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    KeySorter sorter(KeyType::character, 6, dir.path(), c.run_bytes);
+    if (c.announced) sorter.expect(c.announced);
+    std::vector<std::pair<std::string, std::uint32_t>> want;
+    for (std::uint32_t i = 1; i <= c.keys; ++i) {
+      std::string key = std::to_string(i * 7919 % 1000);
+      key.resize(6, ' ');
+      sorter.add(key, i);
+      want.emplace_back(key, i);
+      if (i % 97 == 0) sorter.add(key, i);  // twice, often on either side of a growth
+    }
+    std::sort(want.begin(), want.end());
+    std::vector<std::pair<std::string, std::uint32_t>> got;
+    sorter.drain([&](std::string_view key, std::uint32_t recno) { got.emplace_back(std::string(key), recno); });
+    EXPECT_EQ(got, want) << c.name;
+  }
 }
 
 }  // namespace
