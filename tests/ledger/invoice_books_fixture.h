@@ -87,9 +87,9 @@ class InvoiceBooksTest : public GeneratedBooksTest {
     return rows;
   }
 
-  //! An amount of posttool's CSV as whole cents, in text (rule 2).
+  //! An amount of posttool's CSV as whole cents, in text (rule 2); an empty cell is 0.
   static std::string cents_text(const std::string& amount) {
-    return std::to_string(std::llround(std::stod(amount) * 100));
+    return amount.empty() ? "0" : std::to_string(std::llround(std::stod(amount) * 100));
   }
 };
 
