@@ -77,10 +77,7 @@ for name in "${names[@]}"; do
   args=(${cmd[$name]})
   "${report[@]}" "${args[@]}" > "$work/out.csv"  # the untimed run; its output tells the rows
   rows[$name]=$(wc -l < "$work/out.csv")
-  for _ in 1 2 3; do measure "${report[@]}" "${args[@]}"; done > "$work/runs.txt"
-  wall[$name]=$(cut -d' ' -f1 "$work/runs.txt" | median3)
-  cpu[$name]=$(cut -d' ' -f2 "$work/runs.txt" | median3)
-  mem[$name]=$(cut -d' ' -f3 "$work/runs.txt" | median3)
+  timed3 "$name" "${report[@]}" "${args[@]}"
 done
 
 echo "$lines lines; second year $year; median of 3 runs after one untimed;" \

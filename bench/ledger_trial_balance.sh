@@ -131,11 +131,7 @@ source "$root/bench/timing.sh"
 declare -A wall cpu mem
 timed() {  # name command...
   local name=$1
-  shift
-  for run in 1 2 3; do measure "$@"; done > "$work/runs.txt"
-  wall[$name]=$(cut -d' ' -f1 "$work/runs.txt" | median3)
-  cpu[$name]=$(cut -d' ' -f2 "$work/runs.txt" | median3)
-  mem[$name]=$(cut -d' ' -f3 "$work/runs.txt" | median3)
+  timed3 "$@"
   printf '%-18s %9s s wall %9s s cpu %9s MB\n' "$name" "${wall[$name]}" "${cpu[$name]}" "${mem[$name]}"
 }
 echo "$lines lines, $accounts accounts, seed $seed; period $from_iso - $year-09-30; median of 3 runs;" \
