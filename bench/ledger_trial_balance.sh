@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # ledger_trial_balance.sh [LINES] [ACCOUNTS] [SEED]: our trial balances against hledger and
 # ledger on the same books. Run by hand (never in the test suite), after
-# ./scripts/build.sh release.
+# ./scripts/build.sh release. The build folder is VORN_BUILD, else build/.
 # ledger_trial_balance.sh --books [LINES] [ACCOUNTS] [SEED]: only makes the books when missing
 # and prints the company folder (build/bin/bench_ledger times the screens on them).
 #
 # The books: the demo company filled by `posttool gen --lines LINES` (default 1,000,000 lines,
 # 2,000 accounts, seed 1) over two open business years, and their journal written by
-# `posttool export`; both are kept in build/bench-cache/ledger-LINES-ACCOUNTS-SEED and made only
+# `posttool export`; both are kept in BUILD/bench-cache/ledger-LINES-ACCOUNTS-SEED and made only
 # when missing. The period is 1 March to 30 September of the second year.
 #
 # Each of these runs three times; the median wall time, CPU time and peak memory are reported
@@ -29,15 +29,16 @@ if [ "${1:-}" = "--books" ]; then books_only=1; shift; fi
 lines=${1:-1000000}
 accounts=${2:-2000}
 seed=${3:-1}
-bin=$root/build/bin
-out=$root/build/etalon-out
+build=${VORN_BUILD:-$root/build}
+bin=$build/bin
+out=$build/etalon-out
 for tool in posttool etalonbuild; do
   [ -x "$bin/$tool" ] || { echo "ledger_trial_balance.sh: build first (./scripts/build.sh release)" >&2; exit 2; }
 done
 [ -x /usr/bin/time ] || { echo "ledger_trial_balance.sh: /usr/bin/time is needed" >&2; exit 2; }
 
 # ---- The books, made once per size and seed -------------------------------------------------
-cache=$root/build/bench-cache/ledger-$lines-$accounts-$seed
+cache=$build/bench-cache/ledger-$lines-$accounts-$seed
 company=$cache/DEMO
 journal=$cache/books.journal
 if [ ! -f "$cache/ready" ]; then
@@ -130,11 +131,7 @@ source "$root/bench/timing.sh"
 declare -A wall cpu mem
 timed() {  # name command...
   local name=$1
-  shift
-  for run in 1 2 3; do measure "$@"; done > "$work/runs.txt"
-  wall[$name]=$(cut -d' ' -f1 "$work/runs.txt" | median3)
-  cpu[$name]=$(cut -d' ' -f2 "$work/runs.txt" | median3)
-  mem[$name]=$(cut -d' ' -f3 "$work/runs.txt" | median3)
+  timed3 "$@"
   printf '%-18s %9s s wall %9s s cpu %9s MB\n' "$name" "${wall[$name]}" "${cpu[$name]}" "${mem[$name]}"
 }
 echo "$lines lines, $accounts accounts, seed $seed; period $from_iso - $year-09-30; median of 3 runs;" \

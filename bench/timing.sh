@@ -13,3 +13,13 @@ measure() {
 }
 # median3: the middle one of three numbers on standard input.
 median3() { sort -n | sed -n 2p; }
+# timed3 NAME COMMAND...: three runs of measure; their medians go to wall[NAME], cpu[NAME] and
+# mem[NAME], associative arrays the script declares.
+timed3() {
+  local name=$1
+  shift
+  for _ in 1 2 3; do measure "$@"; done > "$work/runs.txt"
+  wall[$name]=$(cut -d' ' -f1 "$work/runs.txt" | median3)
+  cpu[$name]=$(cut -d' ' -f2 "$work/runs.txt" | median3)
+  mem[$name]=$(cut -d' ' -f3 "$work/runs.txt" | median3)
+}

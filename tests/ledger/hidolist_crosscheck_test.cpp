@@ -5,33 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "generated_books_fixture.h"
+#include "invoice_books_fixture.h"
 
 namespace ledger::testing {
 namespace {
 
 const char* const kHidolistCutoff = "20250630";
 
-// The script's rows: "reference,owner,value,settled" of the open rows of band argv[3] at
-// cut-off argv[2], for customers ("E") or suppliers ("S", argv[4]); amounts in cents.
-const char* const kHidolistScript = R"PY(import sys, datetime
-from dbfread import DBF
-folder, cutoff, band, kind = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-def rows(name):
-    return [r for r in DBF(folder + '/' + name + '.dbf', encoding='cp852', ignore_missing_memofile=True)]
-def cents(v):
-    return int(round(float(v or 0) * 100))
-debit = {}
-for r in rows('tart'):
-    debit[r['TAZON']] = debit.get(r['TAZON'], 0) + cents(r['ERTEK'])
-partners = {r['KOD'].strip().upper() for r in rows('vsz') if r['KOD'].strip()}
-def sign(biztip):
-    return -1 if (biztip or '').strip() in ('-', 'V', 'X') else 1
+// The script's rows after the shared prelude (invoice_books_fixture.h): "reference,owner,value,
+// settled" of the open rows of band argv[4] at cut-off argv[2], for customers ("E") or
+// suppliers ("S", argv[3]); amounts in cents.
+const char* const kHidolistScript = R"PY(cutoff, kind, band = sys.argv[2], sys.argv[3], int(sys.argv[4])
 def day(d):
     return datetime.date(int(d[:4]), int(d[4:6]), int(d[6:8]))
 def band_of(due):
@@ -39,19 +26,10 @@ def band_of(due):
     for n, top in ((1, 0), (2, 30), (3, 60), (4, 90), (5, 180), (6, 360)):
         if d <= top: return n
     return 7
-tetel = [(i, r) for i, r in enumerate(rows('tetel'))]
 refs = {}
-order = []
-for i, r in sorted(((i, r) for i, r in tetel if r['NAPLO'][:1] == kind), key=lambda p: (p[1]['KELTE'], p[0])):
+for r in invoices(kind, 'KELTE'):
     if r['KELTE'] > cutoff: break
-    ref = r['HIVSZAM'].strip().upper()
-    if not ref or (r['BIZTIP'] or '').strip() in ('N', 'V', 'X', 'Y'): continue
-    owner = r['KOD'].strip().upper()
-    if owner not in partners: continue
-    if ref not in refs:
-        refs[ref] = {'owner': owner, 'due': r['FIZHAT'], 'value': 0, 'settled': 0}
-        order.append(ref)
-    refs[ref]['value'] += sign(r['BIZTIP']) * debit.get(r['TAZON'], 0)
+    add_invoice(refs, r)
 tet = {}
 for r in rows('anal_tet'):
     tet[r['NY_FEJAZON']] = tet.get(r['NY_FEJAZON'], 0) + cents(r['NETTO']) + cents(r['AFA'])
@@ -61,13 +39,10 @@ for r in rows('anal_fej'):
     owner = r['KOD'].strip().upper()
     if owner not in partners: continue
     if ref not in refs:
-        refs[ref] = {'owner': owner, 'due': r['FIZHAT'], 'value': 0, 'settled': 0}
+        refs[ref] = {'owner': owner, 'kelte': r['KELTE'], 'due': r['FIZHAT'], 'value': 0, 'settled': 0}
     refs[ref]['value'] += tet.get(r['NY_FEJAZON'], 0) + cents(r['ARFKULONB'])
     refs[ref]['settled'] += cents(r['KIEGY'])
-for i, r in tetel:
-    ref = r['HIVSZAM'].strip().upper()
-    if r['NAPLO'][:1] in ('B', 'P') and ref in refs and r['KELTE'] <= cutoff:
-        refs[ref]['settled'] += sign(r['BIZTIP']) * debit.get(r['TAZON'], 0)
+settle(refs, cutoff)
 for ref, x in sorted(refs.items()):
     if band_of(x['due']) != band: continue
     v, s = x['value'], x['settled']
@@ -75,36 +50,21 @@ for ref, x in sorted(refs.items()):
     print('%s,%s,%d,%d' % (ref, x['owner'], v, s))
 )PY";
 
-class HidolistCrosscheckTest : public GeneratedBooksTest {
+class HidolistCrosscheckTest : public InvoiceBooksTest {
  protected:
   //! posttool's rows in the script's form, sorted.
   std::vector<std::string> listed(const char* kind, int band) {
-    const posting::testing::ToolRun r = posttool("report " + co() + " hidol --kind " + kind + " --cutoff " + kHidolistCutoff +
-                                                 " --band " + std::to_string(band) + " --by partners --select all");
-    EXPECT_EQ(r.code, 0) << errors();
     std::vector<std::string> out;
-    for (const std::string& line : text_lines(r.out)) {
-      const std::vector<std::string> f = csv_fields(line);
-      if (f[0] != "row") continue;
-      std::string reference = f[2];
-      std::transform(reference.begin(), reference.end(), reference.begin(), ::toupper);
-      out.push_back(reference + "," + f[1] + "," + std::to_string(std::llround(std::stod(f[7]) * 100)) + "," +
-                    std::to_string(std::llround(std::stod(f[12]) * 100)));
-    }
+    for (const std::vector<std::string>& f : listed_rows("hidol --kind " + std::string(kind) + " --cutoff " +
+                                                         kHidolistCutoff + " --band " + std::to_string(band) +
+                                                         " --by partners --select all"))
+      out.push_back(f[2] + "," + f[1] + "," + cents_text(f[7]) + "," + cents_text(f[12]));
     std::sort(out.begin(), out.end());
     return out;
   }
   std::vector<std::string> computed(const char* kind, int band) {
-    const std::string script = (dir() / "hidolist_rows.py").string();
-    std::ofstream(script) << kHidolistScript;
-    std::string out;
-    EXPECT_TRUE(shell("/usr/bin/python3 " + script + " " + co() + " " + kHidolistCutoff + " " + std::to_string(band) + " " +
-                          kind + " 2>&1",
-                      out))
-        << out;
-    std::vector<std::string> rows = text_lines(out);
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return computed_rows("hidolist_rows", kHidolistScript,
+                         std::string(kHidolistCutoff) + " " + kind + " " + std::to_string(band));
   }
 };
 
