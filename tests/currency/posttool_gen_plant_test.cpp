@@ -98,6 +98,16 @@ TEST_F(PosttoolGenPlantTest, EachListFindsExactlyThePlantedFaults) {
     SCOPED_TRACE(c.list);
     EXPECT_EQ(c.found(report_rows(std::string(c.list) + kYear)), c.expected);
   }
+  // --times reports the reading and the writing apart, on standard error: the rows stay as they are.
+  for (const char* list : {"hivell", "utkoztet", "dupla", "szlanelk --kind V", "szlakony --kind out"}) {
+    SCOPED_TRACE(list);
+    const std::string plain = posttool("report " + co() + " " + list + kYear).out;
+    const auto timed = posttool("report " + co() + " " + list + kYear + " --times");
+    EXPECT_EQ(timed.code, 0);
+    EXPECT_EQ(timed.out, plain);
+    const std::string times = errors();
+    EXPECT_TRUE(has(times, "collect ") && has(times, "write ") && has(times, "rows ")) << times;
+  }
   // No settlement of a supplier lacks its invoice.
   EXPECT_EQ(posttool("report " + co() + " szlanelk --kind S" + kYear).out, "");
   EXPECT_TRUE(has(errors(), "Üres lista.")) << errors();
