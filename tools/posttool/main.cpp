@@ -24,6 +24,7 @@
 //   posttool filter CO CODE --name TEXT (--ids ID,... | --every N)  (ledger_lists.h)
 //   posttool export CO --journal-file FILE  (ledger_lists.h)
 //   posttool spoiled CO add|change|delete   (spoiled.h)
+//   posttool nav CO --from D --to D         (nav.h)
 //   posttool vat CO collect|drop [...]      (vat.h)
 //   posttool year CO YEAR lock D|unlock|delete-opening|leave  (yearend_list.h)
 //   posttool repair CO                      (yearend_list.h)
@@ -73,6 +74,7 @@
 #include "backup.h"
 #include "gen.h"
 #include "ledger_lists.h"
+#include "nav.h"
 #include "spoiled.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
@@ -966,7 +968,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
                             {"account", account}, {"invoices", posttool::invoices_command},
                             {"import", posttool::import_command}, {"start", start}, {"opening", opening},
-                            {"nyitoanal", nyitoanal}, {"spoiled", posttool::spoiled_command}, {"voucher", voucher},
+                            {"nyitoanal", nyitoanal}, {"spoiled", posttool::spoiled_command}, {"nav", posttool::nav_command}, {"voucher", voucher},
                             {"fx", posttool::fx_command}, {"devny", posttool::devny_command}};
 
 int usage() {
@@ -1026,6 +1028,7 @@ int usage() {
                "           [--lang 0|1|2]\n"
                "  posttool report CO tblaterv --table KOD\n"
                "  posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags] [--currency CUR]\n"
+               "  posttool nav CO --from yyyymmdd --to yyyymmdd\n"
                "  posttool spoiled CO add|change NUMBER|delete NUMBER [--bizszam --kelte --teljdat --partner --hivszam\n"
                "           --today yyyymmdd]\n"
                "  posttool vat CO collect [--today yyyymmdd] [--first yyyymm] [--last yyyymm] [--start I|N]\n"
