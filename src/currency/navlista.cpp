@@ -155,6 +155,13 @@ std::string NavExport::write(std::string_view from, std::string_view to) {
     rt::dbf::AreaIndex& index = framework::area_index(tetel);
     index.set_order("konyveles");
 
+    // Names and VAT periods once per code in a run: many postings share each.
+    services::OncePerCode partner_name([](const std::string& kod) {
+      std::string name = services::VSZP(kod, "nev");
+      return alltrim(name).empty() ? std::string(" ") : name;
+    });
+    services::OncePerCode payment_mode([](const std::string& kod) { return masterdata::FIZMODNEV(kod); });
+    services::OncePerCode vat_period([](const std::string& key) { return vat::AFAIDOSZAK(key); });
     csv.RTFIR(nav_column_line());
     index.seek(std::string(from), false, true);
     for (; !tetel.eof(); tetel.skip()) {
@@ -166,11 +173,9 @@ std::string NavExport::write(std::string_view from, std::string_view to) {
       auto text = [&](const char* field) { return alltrim(tetel.get(field).as_text()); };
       std::string period, vat;
       if (framework::area_index(afaan).seek(id, true)) {
-        period = vat::AFAIDOSZAK(afaan.get("AFAHONAP").as_text());
+        period = vat_period(afaan.get("AFAHONAP").as_text());
         vat = alltrim(rt::core::str(std::round(afaan.get("ERTEK").as_number()), 20, 0));
       }
-      std::string partner = services::VSZP(text("KOD"), "nev");
-      if (alltrim(partner).empty()) partner = " ";
       const std::vector<std::pair<std::string, std::string>> header = {
           {"napló=", text("NAPLO")},
           {"bizonylatszám=", text("BIZSZAM")},
@@ -180,9 +185,9 @@ std::string NavExport::write(std::string_view from, std::string_view to) {
           {"teljesítás_dátuma=", text("TELJDAT")},
           {"fizet_határidő=", text("FIZHAT")},
           {"hivatkozás=", text("HIVSZAM")},
-          {"fizet_mód=", masterdata::FIZMODNEV(text("FIZMOD"))},
+          {"fizet_mód=", payment_mode(text("FIZMOD"))},
           {"áfakulcs=", text("AFAKULCS")},
-          {"partner=", partner},
+          {"partner=", partner_name(text("KOD"))},
           {"ÁFA_bevallas_idoszak=", period},
           {"ÁFA_érték=", vat},
       };
