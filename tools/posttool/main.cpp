@@ -14,6 +14,7 @@
 //   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
 //   posttool gen CO --lines N [--accounts A] [--seed S]
 //   posttool gen CO [--entries N | --lines N] --opening-invoices N [...]
+//   (with [--partners P] [--shares] [--plant N], gen.h)
 //   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]
 //   posttool settle CO ID --naplo JOURNAL --szamla CASH --bev INCOME --raf EXPENSE
 //   posttool account CO NUMBER NAME         (crash_scenarios.h)
@@ -987,6 +988,7 @@ int usage() {
                "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n"
                "  posttool gen CO --lines N [--accounts A] [--seed S]\n"
                "  posttool gen CO [--entries N | --lines N] --opening-invoices N [...]\n"
+               "  (with [--partners P] [--shares] [--plant N])\n"
                "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]\n"
                "  posttool settle CO ID --naplo P00 --szamla 381 --bev 969 --raf 869\n"
                "  posttool account CO NUMBER NAME\n"
@@ -999,7 +1001,7 @@ int usage() {
                "           [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|bizkelte|konyveles]\n"
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
                "           [--dnem CUR] [--lang 0|1|2] [--rtf FILE [--times]]\n"
-               "  posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd\n"
+               "  posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd [--times]\n"
                "  posttool report CO nyitoan --kind E|S\n"
                "  posttool report CO fnaplo --journal CODE|X --from yyyymmdd --to yyyymmdd\n"
                "  posttool report CO szurolst --filter CODE [--columns LETTERS] --from yyyymmdd --to yyyymmdd\n"
@@ -1019,7 +1021,7 @@ int usage() {
                "  posttool manual CO --rtf FILE\n"
                "  posttool letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|rendezett|osszes\n"
                "                   --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE] [--times]\n"
-               "  posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S]\n"
+               "  posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S] [--times]\n"
                "  posttool report CO hpjel --accounts CODE,... --from yyyymmdd --to yyyymmdd [--lang 0|1|2]\n"
                "  posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]\n"
                "           [--side B|E|O] [--lang 0|1|2]\n"
