@@ -1144,14 +1144,10 @@ class Sharer {
 std::vector<std::pair<std::string, std::string>> plant_faults(
     long count, const Company& c, const PartnerBook& book, const std::string& clash_account, Maker& maker,
     WorkArea& k_szla, const std::function<std::string(const Entry&)>& store) {
-  const auto journal = [&c](char kind) {
-    if (!c.journals.count(kind)) throw Refused(std::string("--plant needs a journal of kind ") + kind);
-    return c.journals.at(kind).front();
-  };
+  // generate() made sure of the journals and partners before anything was written.
+  const auto journal = [&c](char kind) { return c.journals.at(kind).front(); };
   const std::string sales = journal('E'), purchases = journal('S'), bank = journal('B'), cash = journal('P'),
                     general = journal('V');
-  if (book.customers.size() < static_cast<std::size_t>(count) + 2 || book.suppliers.empty())
-    throw Refused("--plant needs more partners");
   static const char* const kKinds[] = {"nopair", "partner", "account", "clash", "dupla", "spoiled", "cash"};
   const long slots = count * 7 + 1;
   const auto day_of = [&](long k, long kind) {
@@ -1257,6 +1253,10 @@ Result generate(const Settings& s) {
     PartnerBook book;
     std::string clash_account;
     if (s.plant >= 0) {
+      // Refused before anything is written (rule 1).
+      for (const char kind : {'E', 'S', 'B', 'P', 'V'})
+        if (s.plant > 0 && !company.journals.count(kind))
+          throw Refused(std::string("--plant needs a journal of kind ") + kind);
       const std::vector<std::string> customers = chart.typed('V'), suppliers = chart.typed('S');
       if (customers.empty() || suppliers.empty())
         throw Refused("--plant needs a customer (V) and a supplier (S) account in the chart");
