@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "framework/inifile.h"
@@ -85,18 +87,20 @@ std::vector<Line> lines_of(WorkArea& lines, const std::string& id) {
   return out;
 }
 
-//! Buffers one file's converted lines and hands them to its writer in large pieces.
+//! Buffers one file's lines and hands them to its writer converted, in large pieces: the
+//! conversion maps character by character (CR and LF to themselves), so one conversion of a
+//! piece gives the bytes a conversion per line would, at a fraction of the calls.
 class Sink {
  public:
   explicit Sink(rt::core::fs::ReplacingFile& file) : file_(file) {}
-  //! RTFIR: one line, converted, with CR LF.
+  //! RTFIR: one line with CR LF.
   void RTFIR(std::string_view text) {
-    buffer_ += CONVERT(text);
+    buffer_ += text;
     buffer_ += "\r\n";
     if (buffer_.size() >= (1u << 16)) flush();
   }
   bool flush() {
-    if (!buffer_.empty() && !file_.write(buffer_)) ok_ = false;
+    if (!buffer_.empty() && !file_.write(CONVERT(buffer_))) ok_ = false;
     buffer_.clear();
     return ok_;
   }
@@ -106,6 +110,13 @@ class Sink {
   std::string buffer_;
   bool ok_ = true;
 };
+
+//! The text file's keys of a posting's header fields, in their order.
+constexpr const char* kHeaderKeys[] = {"napló=",       "bizonylatszám=", "szöveg=",
+                                       "kelte=",       "könyvelés=",     "teljesítás_dátuma=",
+                                       "fizet_határidő=", "hivatkozás=", "fizet_mód=",
+                                       "áfakulcs=",    "partner=",       "ÁFA_bevallas_idoszak=",
+                                       "ÁFA_érték="};
 
 }  // namespace
 
@@ -155,6 +166,15 @@ std::string NavExport::write(std::string_view from, std::string_view to) {
     rt::dbf::AreaIndex& index = framework::area_index(tetel);
     index.set_order("konyveles");
 
+    // Names and VAT periods once per code in a run: many postings share each.
+    services::OncePerCode partner_name([](const std::string& kod) {
+      std::string name = services::VSZP(kod, "nev");
+      return alltrim(name).empty() ? std::string(" ") : name;
+    });
+    services::OncePerCode payment_mode([](const std::string& kod) { return masterdata::FIZMODNEV(kod); });
+    services::OncePerCode vat_period([](const std::string& key) { return vat::AFAIDOSZAK(key); });
+    std::vector<std::string> header_keys;  // in 852, converted once
+    for (const char* key : kHeaderKeys) header_keys.push_back(rt::core::utf8_to_cp852(key));
     csv.RTFIR(nav_column_line());
     index.seek(std::string(from), false, true);
     for (; !tetel.eof(); tetel.skip()) {
@@ -166,30 +186,19 @@ std::string NavExport::write(std::string_view from, std::string_view to) {
       auto text = [&](const char* field) { return alltrim(tetel.get(field).as_text()); };
       std::string period, vat;
       if (framework::area_index(afaan).seek(id, true)) {
-        period = vat::AFAIDOSZAK(afaan.get("AFAHONAP").as_text());
+        period = vat_period(afaan.get("AFAHONAP").as_text());
         vat = alltrim(rt::core::str(std::round(afaan.get("ERTEK").as_number()), 20, 0));
       }
-      std::string partner = services::VSZP(text("KOD"), "nev");
-      if (alltrim(partner).empty()) partner = " ";
-      const std::vector<std::pair<std::string, std::string>> header = {
-          {"napló=", text("NAPLO")},
-          {"bizonylatszám=", text("BIZSZAM")},
-          {"szöveg=", text("SZOVEG")},
-          {"kelte=", text("KELTE")},
-          {"könyvelés=", posted},
-          {"teljesítás_dátuma=", text("TELJDAT")},
-          {"fizet_határidő=", text("FIZHAT")},
-          {"hivatkozás=", text("HIVSZAM")},
-          {"fizet_mód=", masterdata::FIZMODNEV(text("FIZMOD"))},
-          {"áfakulcs=", text("AFAKULCS")},
-          {"partner=", partner},
-          {"ÁFA_bevallas_idoszak=", period},
-          {"ÁFA_érték=", vat},
-      };
+      const std::string values[] = {text("NAPLO"),   text("BIZSZAM"), text("SZOVEG"),
+                                    text("KELTE"),   posted,          text("TELJDAT"),
+                                    text("FIZHAT"),  text("HIVSZAM"), payment_mode(text("FIZMOD")),
+                                    text("AFAKULCS"), partner_name(text("KOD")), period,
+                                    vat};
+      static_assert(std::size(values) == std::size(kHeaderKeys));
       std::string first_fields;
-      for (const auto& [key, value] : header) {
-        txt.RTFIR(rt::core::utf8_to_cp852(key) + txt_value(value));
-        first_fields += csv_field(value) + ";";
+      for (std::size_t i = 0; i < std::size(values); ++i) {
+        txt.RTFIR(header_keys[i] + txt_value(values[i]));
+        first_fields += csv_field(values[i]) + ";";
       }
       const std::vector<Line> debit = lines_of(tart, id), credit = lines_of(kov, id);
       for (const Line& l : debit) {

@@ -187,19 +187,15 @@ class InvoiceFinder {
   rt::dbf::WorkArea& anal_fej_;
 };
 
-//! A finding of the reference check: one "HIVELL" row.
-void write_finding(const std::string& hivszam, const std::string& tazon, const std::string& naplo,
-                   const Invoice* invoice, std::string_view finding) {
-  reports::TABLASOR();
-  reports::ADATBEIR("A", Value(alltrim(hivszam)));
-  reports::ADATBEIR("B", Value(tazon));
-  reports::ADATBEIR("C", Value(naplo));
-  reports::ADATBEIR("D", Value(std::string("<-->")));
+//! A finding of the reference check as its "HIVELL" row shows it.
+HivellFinding finding_of(const std::string& hivszam, const std::string& tazon, const std::string& naplo,
+                         const Invoice* invoice, std::string_view finding) {
+  HivellFinding f{alltrim(hivszam), tazon, naplo, {}, {}, std::string(finding)};
   if (invoice != nullptr) {
-    reports::ADATBEIR("E", Value(invoice->opening ? "Nyitó"_852 : invoice->tazon));
-    if (!invoice->opening) reports::ADATBEIR("F", Value(invoice->naplo));
+    f.invoice = invoice->opening ? "Nyitó"_852 : invoice->tazon;
+    if (!invoice->opening) f.invoice_naplo = invoice->naplo;
   }
-  reports::ADATBEIR("G", Value(std::string(finding)));
+  return f;
 }
 
 }  // namespace
@@ -214,15 +210,19 @@ std::string partner_master_refusal() {
   return services::URES_VSZ() ? "Nincs kialakítva vevő/szállító törzsadatállomány."_852 : std::string();
 }
 
-std::string hivell_rows(const CheckAnswers& answers) {
+HivellResult hivell_collect(const CheckAnswers& answers) {
+  HivellResult out;
   framework::OwnerScope tables("KONTROLL.HIVELL11");
   const AccountTypes types(tables);
-  if (!types.any_customer_or_supplier()) return customer_supplier_refusal();
+  if (!types.any_customer_or_supplier()) {
+    out.refusal = customer_supplier_refusal();
+    return out;
+  }
   const bool partners = !services::URES_VSZ();
   EntryLines debit(tables, "tart"), credit(tables, "kov");
   InvoiceFinder invoices(tables);
   PeriodEntries entries(tables, answers);
-  services::lista_state().HEADER2 = services::period_caption(answers.from, answers.to);
+  const auto found = [&out](auto&&... args) { out.findings.push_back(finding_of(args...)); };
 
   entries.walk([&] {
     const std::string hivszam = entries.hivszam();
@@ -231,7 +231,7 @@ std::string hivell_rows(const CheckAnswers& answers) {
     const std::string tazon = entries.tazon();
     const Invoice invoice = invoices.find(hivszam);
     if (!invoice.found) {
-      write_finding(hivszam, tazon, naplo, nullptr, "Nincs párja a vevő/szállító naplóban/nyító analitikában"_852);
+      found(hivszam, tazon, naplo, nullptr, "Nincs párja a vevő/szállító naplóban/nyító analitikában"_852);
       return;
     }
     std::string account;
@@ -251,23 +251,49 @@ std::string hivell_rows(const CheckAnswers& answers) {
       bool touched = false;
       for (EntryLines* side : {&debit, &credit})
         for (const std::string& code : side->accounts(tazon)) touched = touched || code == account;
-      if (!touched) write_finding(hivszam, tazon, naplo, &invoice, "Vevő/Szállító főkönyvi számla eltérés"_852);
+      if (!touched) found(hivszam, tazon, naplo, &invoice, "Vevő/Szállító főkönyvi számla eltérés"_852);
     }
     const std::string kod = entries.kod();
     if (partners && !kod.empty() && kod != invoice.kod)
-      write_finding(hivszam, tazon, naplo, &invoice, "Vevő/Szállító partner eltérés"_852);
+      found(hivszam, tazon, naplo, &invoice, "Vevő/Szállító partner eltérés"_852);
   });
-  return {};
+  return out;
 }
 
-std::string utkoztet_rows(const CheckAnswers& answers) {
+void hivell_write(const CheckAnswers& answers, const std::vector<HivellFinding>& findings) {
+  services::lista_state().HEADER2 = services::period_caption(answers.from, answers.to);
+  for (const HivellFinding& f : findings) {
+    reports::TABLASOR();
+    reports::ADATBEIR("A", Value(f.hivszam));
+    reports::ADATBEIR("B", Value(f.tazon));
+    reports::ADATBEIR("C", Value(f.naplo));
+    reports::ADATBEIR("D", Value(std::string("<-->")));
+    if (!f.invoice.empty()) reports::ADATBEIR("E", Value(f.invoice));
+    if (!f.invoice_naplo.empty()) reports::ADATBEIR("F", Value(f.invoice_naplo));
+    reports::ADATBEIR("G", Value(f.finding));
+  }
+}
+
+std::string hivell_rows(const CheckAnswers& answers) {
+  const HivellResult found = hivell_collect(answers);
+  if (found.refusal.empty()) hivell_write(answers, found.findings);
+  return found.refusal;
+}
+
+UtkoztetResult utkoztet_collect(const CheckAnswers& answers) {
+  UtkoztetResult out;
   framework::OwnerScope tables("KONTROLL.UTKOZTET");
   const AccountTypes types(tables);
-  if (!types.any_customer_or_supplier()) return customer_supplier_refusal();
-  if (services::URES_VSZ()) return partner_master_refusal();
+  if (!types.any_customer_or_supplier()) {
+    out.refusal = customer_supplier_refusal();
+    return out;
+  }
+  if (services::URES_VSZ()) {
+    out.refusal = partner_master_refusal();
+    return out;
+  }
   EntryLines debit(tables, "tart"), credit(tables, "kov");
   PeriodEntries entries(tables, answers);
-  services::lista_state().HEADER2 = services::period_caption(answers.from, answers.to);
 
   // Rule 4: the accounts of each partner code in order of first appearance.
   struct Accounts {
@@ -293,16 +319,29 @@ std::string utkoztet_rows(const CheckAnswers& answers) {
   for (vsz.go_top(); !vsz.eof(); vsz.skip()) {
     const auto at = by_partner.find(trimmed_upper(vsz.raw(kod)));
     if (at == by_partner.end()) continue;
+    out.partners.push_back({alltrim(vsz.raw(kod)), std::move(at->second.order)});
+    by_partner.erase(at);  // a code twice in the master is one partner
+  }
+  return out;
+}
+
+void utkoztet_write(const CheckAnswers& answers, const UtkoztetResult& found) {
+  services::lista_state().HEADER2 = services::period_caption(answers.from, answers.to);
+  for (const auto& [partner, accounts] : found.partners) {
     bool first = true;
-    for (const std::string& account : at->second.order) {
+    for (const std::string& account : accounts) {
       reports::TABLASOR();
-      if (first) reports::ADATBEIR("A", Value(alltrim(vsz.raw(kod))));
+      if (first) reports::ADATBEIR("A", Value(partner));
       reports::ADATBEIR("B", Value(account));
       first = false;
     }
-    by_partner.erase(at);  // a code twice in the master is one partner
   }
-  return {};
+}
+
+std::string utkoztet_rows(const CheckAnswers& answers) {
+  const UtkoztetResult found = utkoztet_collect(answers);
+  if (found.refusal.empty()) utkoztet_write(answers, found);
+  return found.refusal;
 }
 
 // ---- Dialogues ------------------------------------------------------------------------------------

@@ -21,6 +21,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ledger {
 
@@ -35,12 +37,34 @@ std::string customer_supplier_refusal();
 //! The refusal of an empty partner master (852), else "".
 std::string partner_master_refusal();
 
-//! The middle stage of the reference check (HIVELL11): fills the open "HIVELL" tables and
-//! HEADER2; the refusal's message (rule 5) or "".
+//! One row of the reference check: A reference, B entry id, C journal, E the invoice's id or
+//! "Nyitó" (empty without one), F its journal, G the finding.
+struct HivellFinding {
+  std::string hivszam, tazon, naplo, invoice, invoice_naplo, finding;
+};
+//! What the reference check found, or the refusal (rule 5) that ends it.
+struct HivellResult {
+  std::string refusal;
+  std::vector<HivellFinding> findings;
+};
+//! What the account clash found per partner, in code order, or its refusal (rule 5).
+struct UtkoztetResult {
+  std::string refusal;
+  std::vector<std::pair<std::string, std::vector<std::string>>> partners;  //!< code, accounts
+};
+
+//! The middle stage of the reference check (HIVELL11) split in two, so that the reading of the
+//! books and the writing of the rows can be timed apart: hivell_collect() reads, hivell_write()
+//! fills the open "HIVELL" tables and HEADER2. hivell_rows() does both and returns the
+//! refusal's message or "".
+HivellResult hivell_collect(const CheckAnswers& answers);
+void hivell_write(const CheckAnswers& answers, const std::vector<HivellFinding>& findings);
 std::string hivell_rows(const CheckAnswers& answers);
 
-//! The middle stage of the account clash: fills the open "UTKOZTET" tables and HEADER2; the
-//! refusal's message (rule 5) or "".
+//! The middle stage of the account clash, split as the reference check's: the "UTKOZTET"
+//! tables and HEADER2.
+UtkoztetResult utkoztet_collect(const CheckAnswers& answers);
+void utkoztet_write(const CheckAnswers& answers, const UtkoztetResult& found);
 std::string utkoztet_rows(const CheckAnswers& answers);
 
 //! "Hivatkozás és főkönyvi számla egyeztetés" of the check lists' pick list.

@@ -12,9 +12,12 @@
 //           its cell blank; the rest of the screen stands as it would with it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/entry_points.h"
@@ -88,6 +91,22 @@ std::optional<std::string> NOTESZ_SZERKESZT(std::string text);
 //! What `what` asks of partner `code`: "nev", "adoig" (the group id when ADOIG is empty),
 //! "nev+adoig", "orszagkod". "" without a code, " " for a code not in `vsz`.
 std::string VSZP(std::string_view code, std::string_view what);
+//! A name looked up once per code in a run: a list that shows the same partner or payment mode
+//! on many lines seeks it (and opens its table) on the first sight of each code only, and keeps
+//! the answer for the run. The codes are kept as given: the lookup compares them as it will.
+class OncePerCode {
+ public:
+  explicit OncePerCode(std::function<std::string(const std::string&)> lookup) : lookup_(std::move(lookup)) {}
+  const std::string& operator()(const std::string& code) {
+    auto [at, fresh] = known_.try_emplace(code);
+    if (fresh) at->second = lookup_(code);
+    return at->second;
+  }
+
+ private:
+  std::function<std::string(const std::string&)> lookup_;
+  std::unordered_map<std::string, std::string> known_;
+};
 //! True when `vsz` holds no partner.
 bool URES_VSZ();
 //! The trimmed name of the journal (none: NAPLO of the current entry); "" when unknown.

@@ -64,6 +64,7 @@ std::vector<SzlakonyLine> szlakony_lines(const SzlakonyAnswers& answers) {
     rt::dbf::AreaIndex& index = framework::area_index(tetel);
     index.set_order("kelte");
     index.seek(answers.from, false, true);
+    services::OncePerCode partner_name([](const std::string& kod) { return alltrim(services::VSZP(kod, "nev")); });
     for (; !tetel.eof(); tetel.skip()) {
       framework::TURELMET_TICK();
       const std::string kelte = tetel.get("KELTE").as_text();
@@ -75,7 +76,7 @@ std::vector<SzlakonyLine> szlakony_lines(const SzlakonyAnswers& answers) {
       line.fizhat = alltrim(tetel.get("FIZHAT").as_text());
       line.teljdat = alltrim(tetel.get("TELJDAT").as_text());
       line.bizszam = alltrim(tetel.get("BIZSZAM").as_text());
-      line.partner = alltrim(services::VSZP(alltrim(tetel.get("KOD").as_text()), "nev"));
+      line.partner = partner_name(alltrim(tetel.get("KOD").as_text()));
       line.dnem = alltrim(tetel.get("DNEM").as_text());
       line.forint = posting::forintos(line.dnem);
       const bool settles = tetel.get("NAPLO").as_text().starts_with("P") && alltrim(tetel.get("AFAMOD").as_text()).empty();

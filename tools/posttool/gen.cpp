@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -43,7 +44,8 @@ const char* const kGenUsage =
     "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--partners P] [--seed S]\n"
     "  posttool gen CO --lines N [--accounts A] [--partners P] [--seed S]\n"
     "  (either with [--fx M]: M euro settlements of the euro invoices, rule 7)\n"
-    "  posttool gen CO [--entries N | --lines N] --opening-invoices N [...]\n";
+    "  posttool gen CO [--entries N | --lines N] --opening-invoices N [...]\n"
+    "  (any of them with [--shares] and [--plant N], rules 8 and 9)\n";
 
 using namespace rt::core::literals;
 using rt::core::alltrim;
@@ -73,6 +75,8 @@ struct Settings {
   long partners = 0;  //!< --partners: vsz grown to this many partners
   long opening = 0;   //!< --opening-invoices: this many open invoices of the opening analytics
   long fx = 0;        //!< --fx: this many euro settlements of the euro invoices (rule 7)
+  bool shares = false;  //!< --shares: the class 5, 8 and 9 lines shared among projects (rule 8)
+  long plant = -1;      //!< --plant: this many faults of each kind (rule 9); -1 without it
   std::uint64_t seed = 1;
 };
 
@@ -92,6 +96,11 @@ Settings parse_settings(const std::vector<std::string>& args) {
   Settings s;
   s.company = fs::absolute(args[0]);
   for (std::size_t i = 1; i < args.size(); i += 2) {
+    if (args[i] == "--shares") {  // the one option without a value
+      s.shares = true;
+      --i;
+      continue;
+    }
     if (args[i].rfind("--", 0) != 0 || i + 1 >= args.size()) throw UsageError("bad option " + args[i]);
     const std::string name = args[i].substr(2);
     const std::string& value = args[i + 1];
@@ -102,6 +111,7 @@ Settings parse_settings(const std::vector<std::string>& args) {
     else if (name == "partners") s.partners = whole_number(name, value, 0, 99'999);
     else if (name == "opening-invoices") s.opening = whole_number(name, value, 1, 999'999);
     else if (name == "fx") s.fx = whole_number(name, value, 0, 100'000);
+    else if (name == "plant") s.plant = whole_number(name, value, 0, 10'000);
     else if (name == "seed") s.seed = static_cast<std::uint64_t>(whole_number(name, value, 0, 2'000'000'000));
     else throw UsageError("gen takes no --" + name);
   }
@@ -110,6 +120,7 @@ Settings parse_settings(const std::vector<std::string>& args) {
   if ((s.entries < 0) == (s.total_lines < 0)) throw UsageError("gen needs --entries N or --lines N");
   if (s.total_lines >= 0 && std::find(args.begin(), args.end(), "--lines-per-entry") != args.end())
     throw UsageError("--lines makes entries of 2 to 5 lines: no --lines-per-entry with it");
+  if (s.plant >= 0 && s.fx > 0) throw UsageError("--plant makes no euro settlements: no --fx with it");
   if (!fs::is_directory(s.company)) throw UsageError("no company folder " + args[0]);
   return s;
 }
@@ -217,6 +228,17 @@ class Chart {
     for (const Account* a : leaves())
       if (a->dnem == dnem && a->ertmod == ertmod && a->tipus == tipus) return a->kod;
     return add_leaf(codes, {"", nev, dnem, ertmod, std::string(1, tipus)});
+  }
+  //! The leaves of type `tipus` that may take generated lines, in code order.
+  std::vector<std::string> typed(char tipus) const {
+    std::vector<std::string> out;
+    for (const Account* a : leaves())
+      if (a->usable && a->tipus == tipus) out.push_back(a->kod);
+    return out;
+  }
+  //! A forint leaf of type `tipus` added under the first of `codes` it can take (rule 9).
+  std::string add_typed(char tipus, const std::vector<std::string>& codes, const std::string& nev) {
+    return add_leaf(codes, {"", nev, "", 0, std::string(1, tipus)});
   }
   //! `kod` when the chart has it as a leaf, else added as a forint leaf named `nev`.
   std::string forint_account(const std::string& kod, const std::string& nev) {
@@ -344,6 +366,8 @@ struct RateList {
 struct Company {
   std::map<char, std::vector<std::string>> journals;  //!< by kind letter
   std::vector<std::string> partners;
+  std::vector<std::string> projects;  //!< the project codes but "Y", upper case (rule 8)
+  bool no_project = false;            //!< the project "Y" is there
   RateList booking, central;  //!< the euro's daily rates; booking empty: no euro entries
   double unit = 1;            //!< forint rate per `unit` euros
   bool central_rates = false;  //!< the company keeps central-bank forints of its invoices
@@ -396,6 +420,13 @@ void read_company(rt::dbf::Workspace& ws, const fs::path& dir, WorkArea& razon, 
   WorkArea& vsz = vsz_written != nullptr ? *vsz_written : open_read("vsz");
   for (vsz.go_top(); !vsz.eof(); vsz.skip())
     if (!vsz.deleted() && !text(vsz, "KOD").empty()) c.partners.push_back(text(vsz, "KOD"));
+  WorkArea& temaszam = open_read("temaszam");
+  for (temaszam.go_top(); !temaszam.eof(); temaszam.skip()) {
+    const std::string kod = rt::core::upper(text(temaszam, "KOD"));
+    if (temaszam.deleted() || kod.empty()) continue;
+    if (kod == "Y") c.no_project = true;
+    else c.projects.push_back(kod);
+  }
   WorkArea& devtabla = open_read("devtabla");
   for (devtabla.go_top(); !devtabla.eof(); devtabla.skip())
     if (!devtabla.deleted() && text(devtabla, "KOD") == "EUR" && devtabla.get("EGYSEG").as_number() > 0)
@@ -435,15 +466,29 @@ struct Line {
 
 struct Entry {
   std::string naplo, kelte, teljdat, afadat, fizhat, fizmod, szoveg, bizszam, hivszam, partner;
+  std::string konyveles, notesz;  //!< the posting date when not the document date; the note
   std::string dnem = "HUF", afamod, afakulcs, afasor1, pforg;
   std::vector<Line> debit, credit;
+};
+
+//! With --plant (rule 9): each partner a customer or a supplier, posted on one account of its
+//! kind, so that the check lists find in the books made only the faults planted.
+struct PartnerBook {
+  std::vector<std::string> customers, suppliers;  //!< partner codes
+  std::string customer_account, supplier_account;
+};
+
+//! An invoice made, as its settlements need it.
+struct MadeInvoice {
+  std::string hivszam, partner, account;
 };
 
 //! Makes the entries one by one from the company's own journals, accounts and partners.
 class Maker {
  public:
-  Maker(const Company& c, const Roles& roles, int lines, std::uint64_t seed, Cents ceiling)
-      : c_(c), roles_(roles), lines_(lines), ceiling_(ceiling), random_(seed) {
+  Maker(const Company& c, const Roles& roles, int lines, std::uint64_t seed, Cents ceiling,
+        const PartnerBook* book = nullptr)
+      : c_(c), roles_(roles), book_(book), lines_(lines), ceiling_(ceiling), random_(seed) {
     static const std::pair<char, int> kWeights[] = {{'E', 30}, {'S', 30}, {'B', 20}, {'P', 10}, {'V', 10}};
     for (const auto& [kind, list] : c.journals) {
       int weight = 2;
@@ -463,8 +508,9 @@ class Maker {
     const rt::core::DayNumber day = c_.first_day + (count > 0 ? span * index / count : 0);
     e.kelte = rt::core::dtos(day);
     const std::string year = e.kelte.substr(0, 4);
-    const std::string number = rt::core::padl(std::to_string(++numbers_[e.naplo]), 6, '0');
-    if (!c_.partners.empty() && kind != 'V' && kind != 'P') e.partner = pick(c_.partners);
+    const std::string number = next_number(e.naplo);
+    // With a partner book the invoice draws its partner from its own side (rule 9).
+    if (!c_.partners.empty() && kind != 'V' && kind != 'P' && !book_) e.partner = pick(c_.partners);
     switch (kind) {
       case 'E':
       case 'S': invoice(e, kind, day, year, number); break;
@@ -474,6 +520,46 @@ class Maker {
     }
     return e;
   }
+
+  // ---- What --plant builds its faults from (rule 9) ----
+
+  //! A sales ("E" journal) or purchase invoice in `naplo` on `day`, for `partner` posted on
+  //! `account`, recorded for later settlements as every invoice made.
+  Entry invoice_for(const std::string& naplo, rt::core::DayNumber day, const std::string& partner,
+                    const std::string& account) {
+    Entry e = started(naplo, day);
+    e.partner = partner;
+    invoice(e, naplo[0], day, e.kelte.substr(0, 4), e.bizszam, &account);
+    return e;
+  }
+  //! A general entry in `naplo` on `day`.
+  Entry general_for(const std::string& naplo, rt::core::DayNumber day) {
+    Entry e = started(naplo, day);
+    general(e, e.kelte.substr(0, 4), e.bizszam);
+    return e;
+  }
+  //! The next document number of `naplo` used up without an entry: a gap in its invoices'
+  //! numbers, as the journal's invoices are numbered.
+  std::string skip_number(const std::string& naplo, rt::core::DayNumber day) {
+    return naplo + "-" + rt::core::dtos(day).substr(0, 4) + "/" + next_number(naplo);
+  }
+  //! A forint payment of `total` in `naplo` ("B" bank, "P" cash) naming `hivszam`, for
+  //! `partner`: money in against `account` (incoming) or out of it.
+  Entry payment_for(const std::string& naplo, rt::core::DayNumber day, const std::string& hivszam,
+                    const std::string& partner, const std::string& account, Cents total, bool incoming) {
+    Entry e = started(naplo, day);
+    e.bizszam = naplo + "-" + e.kelte.substr(0, 4) + "/" + e.bizszam;
+    e.hivszam = hivszam;
+    e.partner = partner;
+    e.szoveg = incoming ? "Vevő befizetése"_852 : "Szállító kifizetése"_852;
+    if (naplo[0] == 'P') e.fizmod = "K";
+    const Line money{pick(naplo[0] == 'B' ? roles_.banks : roles_.cash), total};
+    (incoming ? e.debit : e.credit).push_back(money);
+    (incoming ? e.credit : e.debit).push_back({account, total});
+    return e;
+  }
+  const std::vector<MadeInvoice>& sales() const { return sales_; }
+  const std::vector<MadeInvoice>& purchases() const { return purchases_; }
 
  private:
   long uniform(long low, long high) { return std::uniform_int_distribution<long>(low, high)(random_); }
@@ -500,6 +586,15 @@ class Maker {
     out.push_back(left);
     return out;
   }
+  std::string next_number(const std::string& naplo) { return rt::core::padl(std::to_string(++numbers_[naplo]), 6, '0'); }
+  //! An entry of `naplo` dated `day`, its document number the journal's next (in `bizszam`).
+  Entry started(const std::string& naplo, rt::core::DayNumber day) {
+    Entry e;
+    e.naplo = naplo;
+    e.kelte = rt::core::dtos(day);
+    e.bizszam = next_number(naplo);
+    return e;
+  }
   std::string pick_journal() {
     int total = 0;
     for (const auto& j : journals_) total += j.second;
@@ -511,8 +606,15 @@ class Maker {
 
   //! A sales ("E") or purchase ("S") invoice: the partner's account against the net lines and
   //! the VAT; one in eight in euro when the company has a euro rate.
-  void invoice(Entry& e, char kind, rt::core::DayNumber day, const std::string& year, const std::string& number) {
+  //! The partner's line goes on `account` when given (rule 9).
+  void invoice(Entry& e, char kind, rt::core::DayNumber day, const std::string& year, const std::string& number,
+               const std::string* account = nullptr) {
     const bool sale = kind == 'E';
+    if (book_ && !account) {
+      const std::vector<std::string>& side = sale ? book_->customers : book_->suppliers;
+      if (!side.empty()) e.partner = pick(side);
+      account = sale ? &book_->customer_account : &book_->supplier_account;
+    }
     const bool euro = !c_.booking.by_date.empty() && chance(12);
     const bool with_vat = lines_ >= 3 && !(sale ? roles_.vat_out : roles_.vat_in).empty();
     const rt::core::DayNumber performed = std::max<rt::core::DayNumber>(c_.first_day, day - static_cast<rt::core::DayNumber>(uniform(0, 3)));
@@ -525,6 +627,8 @@ class Maker {
                                                         "Szállítási költség"_852, "Telefon és internet"_852};
     e.szoveg = pick(sale ? kSales : kPurchases);
     e.bizszam = sale ? e.naplo + "-" + year + "/" + number : "SZ" + std::to_string(uniform(100000, 999999));
+    // Two purchase invoices of one reference would settle each other's payments (rule 9).
+    while (book_ && !sale && references_.count(e.bizszam)) e.bizszam = "SZ" + std::to_string(uniform(100000, 9999999));
     e.hivszam = rt::core::upper(e.bizszam);
     if (with_vat) {
       e.afamod = sale ? "EB" : "BB";
@@ -544,7 +648,7 @@ class Maker {
       const Cents vat = euro ? std::llround(static_cast<double>(net) * 0.27) : std::llround(net * 0.27 / 100.0) * 100;
       others.push_back({sale ? roles_.vat_out : roles_.vat_in, euro ? 0 : vat, euro ? vat : 0, 0, true});
     }
-    Line partner{pick(sale ? roles_.customers : roles_.suppliers)};
+    Line partner{account ? *account : pick(sale ? roles_.customers : roles_.suppliers)};
     for (Line& l : others) {
       if (euro) l.ft = std::llround(static_cast<double>(l.dev) * rate);
       partner.ft += l.ft;
@@ -553,7 +657,7 @@ class Maker {
     (sale ? e.debit : e.credit).push_back(partner);
     for (const Line& l : others) (sale ? e.credit : e.debit).push_back(l);
     if (euro && c_.central_rates) central_forints(e, c_.central.on(e.teljdat) / c_.unit);
-    (sale ? sales_ : purchases_).push_back({e.hivszam, e.partner});
+    (sale ? sales_ : purchases_).push_back({e.hivszam, e.partner, partner.account});
     ++references_[e.hivszam];
     if (euro) euro_.push_back({e.hivszam, kind, partner.account, e.partner, partner.dev, day});
   }
@@ -593,11 +697,14 @@ class Maker {
     const bool bank = kind == 'B';
     const bool incoming = chance(50);
     const auto& invoices = incoming ? sales_ : purchases_;
+    const MadeInvoice* settled = nullptr;
     if (bank && !invoices.empty()) {
-      const auto& [hivszam, partner] = invoices[static_cast<std::size_t>(uniform(
+      settled = &invoices[static_cast<std::size_t>(uniform(
           std::max<long>(0, static_cast<long>(invoices.size()) - 200), static_cast<long>(invoices.size()) - 1))];
-      e.hivszam = hivszam;
-      e.partner = partner;
+      e.hivszam = settled->hivszam;
+      e.partner = settled->partner;
+    } else if (book_) {
+      e.partner.clear();  // no invoice: no partner either, so no account clash (rule 9)
     }
     if (!bank) e.fizmod = "K";
     static const std::vector<std::string> kIn = {"Vevő befizetése"_852, "Bevétel"_852, "Kiegyenlítés"_852};
@@ -608,7 +715,9 @@ class Maker {
     Line money{pick(bank ? roles_.banks : roles_.cash), total};
     const auto& other = bank ? (incoming ? roles_.customers : roles_.suppliers) : (incoming ? roles_.revenue : roles_.costs);
     std::vector<Line> counter;
-    for (Cents part : split(total, lines_ - 1, true)) counter.push_back({pick(other), part});
+    // With a partner book the settlement posts on its invoice's own account (rule 9).
+    for (Cents part : split(total, lines_ - 1, true))
+      counter.push_back({book_ && settled ? settled->account : pick(other), part});
     (incoming ? e.debit : e.credit).push_back(money);
     for (const Line& l : counter) (incoming ? e.credit : e.debit).push_back(l);
   }
@@ -627,12 +736,13 @@ class Maker {
 
   const Company& c_;
   const Roles& roles_;
+  const PartnerBook* book_;  //!< --plant's partners and their accounts; null without it
   int lines_;
   const Cents ceiling_;  //!< the most an amount drawn may be, so that the sums keep their digits
   std::mt19937_64 random_;
   std::vector<std::pair<std::string, int>> journals_;  // code and weight
   std::map<std::string, long> numbers_;                // document numbers per journal
-  std::vector<std::pair<std::string, std::string>> sales_, purchases_;  // reference and partner
+  std::vector<MadeInvoice> sales_, purchases_;
   std::map<std::string, int> references_;  // invoices per reference
   std::vector<EuroInvoice> euro_;
 };
@@ -786,6 +896,7 @@ struct Result {
   int accounts_added = 0;
   long opening_first = 0, opening_last = 0;
   long fx = 0;  //!< euro settlements made
+  std::vector<std::pair<std::string, std::string>> planted;  //!< kind and id (rule 9)
 };
 
 //! The upper-cased references of `area`'s rows, and the highest id of `id_field` there.
@@ -978,13 +1089,142 @@ std::vector<int> line_plan(long total, std::uint64_t seed) {
   return plan;
 }
 
+// ---- Project shares (rule 8) and planted faults (rule 9) ----------------------------------------
+
+//! Shares the class 5, 8 and 9 lines of each entry among projects: per account and side of an
+//! entry (the cost-object window's unit) one in three wholly on "Y", the others split among 1
+//! to 3 projects. Its own random numbers: the entries are those of a run without --shares.
+class Sharer {
+ public:
+  Sharer(WorkArea& tema, std::vector<std::string> projects, std::uint64_t seed)
+      : tema_(tema, {"TAZON", "SZAMLA", "T_K", "TEMASZAM", "ERTEK"}), projects_(std::move(projects)),
+        random_(seed ^ 0x74656d61ULL) {}
+
+  void share(const std::string& id, const Entry& e) {
+    std::map<std::pair<std::string, char>, Cents> units;
+    for (const Line& l : e.debit)
+      if (cost_object(l.account)) units[{l.account, 'T'}] += l.ft;
+    for (const Line& l : e.credit)
+      if (cost_object(l.account)) units[{l.account, 'K'}] += l.ft;
+    for (const auto& [unit, ft] : units) {
+      if (ft <= 0) continue;
+      const long parts = std::min<long>(draw(0, 2) == 0 || projects_.empty() ? 0 : draw(1, 3),
+                                        static_cast<long>(projects_.size()));
+      if (parts == 0) {
+        write(id, unit, "Y", ft);
+        continue;
+      }
+      std::vector<std::string> chosen = projects_;
+      std::shuffle(chosen.begin(), chosen.end(), random_);
+      Cents left = ft;
+      for (long i = 0; i < parts; ++i) {
+        const Cents part = i + 1 == parts ? left : left * draw(20, 80) / 100;
+        if (part <= 0) continue;
+        write(id, unit, chosen[static_cast<std::size_t>(i)], part);
+        left -= part;
+      }
+    }
+  }
+
+ private:
+  static bool cost_object(const std::string& kod) { return kod[0] == '5' || kod[0] == '8' || kod[0] == '9'; }
+  long draw(long low, long high) { return std::uniform_int_distribution<long>(low, high)(random_); }
+  void write(const std::string& id, const std::pair<std::string, char>& unit, const std::string& project, Cents ft) {
+    tema_.append({Value(id), Value(unit.first), Value(std::string(1, unit.second)), Value(project), money(ft)});
+  }
+
+  Appender tema_;
+  std::vector<std::string> projects_;
+  std::mt19937_64 random_;
+};
+
+//! The faults rule 9 plants, `count` of each kind after the entries, each printed as its kind
+//! and id: the entry the list shows, the partner code for "clash", the invoice number for
+//! "spoiled". Each fault has entries of its own, so no two faults meet.
+std::vector<std::pair<std::string, std::string>> plant_faults(
+    long count, const Company& c, const PartnerBook& book, const std::string& clash_account, Maker& maker,
+    WorkArea& k_szla, const std::function<std::string(const Entry&)>& store) {
+  // generate() made sure of the journals and partners before anything was written.
+  const auto journal = [&c](char kind) { return c.journals.at(kind).front(); };
+  const std::string sales = journal('E'), purchases = journal('S'), bank = journal('B'), cash = journal('P'),
+                    general = journal('V');
+  static const char* const kKinds[] = {"nopair", "partner", "account", "clash", "dupla", "spoiled", "cash"};
+  const long slots = count * 7 + 1;
+  const auto day_of = [&](long k, long kind) {
+    return c.first_day + (c.last_day - c.first_day) * (k * 7 + kind + 1) / slots;
+  };
+  const auto gross = [](const Entry& invoice) {
+    return (invoice.naplo[0] == 'E' ? invoice.debit : invoice.credit).front().ft;
+  };
+  Appender spoiled(k_szla, {"BIZSZAM", "KELTE", "TELJDAT", "PARTNER"});
+  std::vector<std::pair<std::string, std::string>> out;
+  for (long kind = 0; kind < 7; ++kind) {
+    for (long k = 0; k < count; ++k) {
+      const rt::core::DayNumber day = day_of(k, kind);
+      const std::string& customer = book.customers[static_cast<std::size_t>(k) % (book.customers.size() - 1)];
+      std::string id;
+      switch (kind) {
+        case 0:  // a bank entry whose reference names no invoice
+          id = store(maker.payment_for(bank, day, "ISMERETLEN-" + std::to_string(k + 1), "", book.customer_account,
+                                       100'000 * (k + 1), true));
+          break;
+        case 1: {  // paid by another customer than the invoice's
+          const Entry invoice = maker.invoice_for(sales, day, customer, book.customer_account);
+          store(invoice);
+          id = store(maker.payment_for(bank, day, invoice.hivszam, book.customers.back(), book.customer_account,
+                                       gross(invoice), true));
+          break;
+        }
+        case 2: {  // paid onto a supplier account
+          const Entry invoice = maker.invoice_for(sales, day, customer, book.customer_account);
+          store(invoice);
+          id = store(maker.payment_for(bank, day, invoice.hivszam, "", book.supplier_account, gross(invoice), true));
+          break;
+        }
+        case 3:  // a customer posted on two customer accounts
+          id = book.customers[book.customers.size() - 2 - static_cast<std::size_t>(k)];
+          store(maker.invoice_for(sales, day, id, book.customer_account));
+          store(maker.invoice_for(sales, day, id, clash_account));
+          break;
+        case 4: {  // entered twice: the copy posted a day apart, with a note
+          Entry twice = maker.general_for(general, day);
+          store(twice);
+          twice.konyveles = rt::core::dtos(day < c.last_day ? day + 1 : day - 1);
+          twice.notesz = "Másodszor rögzítve"_852;
+          id = store(twice);
+          break;
+        }
+        case 5:  // a number of the sales journal left out and recorded spoiled
+          id = maker.skip_number(sales, day);
+          spoiled.append({Value(id), Value(rt::core::dtos(day)), Value(rt::core::dtos(day)),
+                          Value("Generált rontott számla"_852)});
+          store(maker.invoice_for(sales, day, customer, book.customer_account));
+          break;
+        default: {  // a purchase invoice paid in cash: no fault, its book line stays its own
+          const Entry invoice = maker.invoice_for(purchases, day, book.suppliers.front(), book.supplier_account);
+          store(invoice);
+          id = store(maker.payment_for(cash, day, invoice.hivszam, book.suppliers.front(), book.supplier_account,
+                                       gross(invoice), false));
+          break;
+        }
+      }
+      out.push_back({kKinds[kind], id});
+    }
+  }
+  return out;
+}
+
 Result generate(const Settings& s) {
   const fs::path& dir = s.company;
   const bool by_lines = s.total_lines >= 0;
   std::vector<const char*> written = {"razon", "tetel", "tart", "kov", "szamla"};
   if (by_lines) written.push_back("evek");
   if (s.fx > 0) written.insert(written.end(), {"arfolyam", "g_tart", "g_kov"});
-  if (s.partners > 0) written.push_back("vsz");
+  // --plant needs customers and suppliers enough for its faults (rule 9).
+  const long partners = s.plant >= 0 ? std::max(s.partners, 2 * s.plant + 6) : s.partners;
+  if (partners > 0) written.push_back("vsz");
+  if (s.shares) written.insert(written.end(), {"tema", "temaszam"});
+  if (s.plant > 0) written.push_back("k_szla");
   if (s.opening > 0) {
     written.push_back("anal_fej");
     written.push_back("anal_tet");
@@ -1001,13 +1241,31 @@ Result generate(const Settings& s) {
                           {rt::dbf::OpenMode::exclusive, false}, rt::dbf::IndexOptions{false});
     Company company;
     read_company(ws, dir, *w["razon"], *w["tetel"], by_lines ? w["evek"] : nullptr,
-                 s.partners > 0 ? w["vsz"] : nullptr, company);
+                 partners > 0 ? w["vsz"] : nullptr, company);
     if (company.next_id + entries - 1 > 999'999)
       throw Refused("the id counter has no room for " + std::to_string(entries) + " more entries");
     Chart chart;
     chart.add_existing(*w["szamla"]);
     chart.grow_to(s.accounts);
     chart.add_year_end_accounts();
+    // Rule 9: one customer and one supplier account for every partner, a second customer
+    // account for the clash.
+    PartnerBook book;
+    std::string clash_account;
+    if (s.plant >= 0) {
+      // Refused before anything is written (rule 1).
+      for (const char kind : {'E', 'S', 'B', 'P', 'V'})
+        if (s.plant > 0 && !company.journals.count(kind))
+          throw Refused(std::string("--plant needs a journal of kind ") + kind);
+      const std::vector<std::string> customers = chart.typed('V'), suppliers = chart.typed('S');
+      if (customers.empty() || suppliers.empty())
+        throw Refused("--plant needs a customer (V) and a supplier (S) account in the chart");
+      book.customer_account = customers.front();
+      book.supplier_account = suppliers.front();
+      clash_account = customers.size() > 1 ? customers[1]
+                                           : chart.add_typed('V', {"319", "3199", "369", "3699", "3189"},
+                                                             "Generált második vevő számla"_852);
+    }
     const Roles roles(chart);
     // An entry of a --lines run stays below 7e13 / entries fillér before its VAT (27% at most),
     // so even the sum of every debit line keeps within the 12 integer digits of ERTEK.
@@ -1017,17 +1275,34 @@ Result generate(const Settings& s) {
       if (shell::index_definition(table)) drop_index(dir, table);
 
     // Rule 5: the partners added, the invoices then spread over all of them.
-    if (s.partners > static_cast<long>(company.partners.size())) {
+    if (partners > static_cast<long>(company.partners.size())) {
       const std::set<std::string> taken(company.partners.begin(), company.partners.end());
       Appender vsz(*w["vsz"], {"KOD", "NEV", "ORSZAGKOD"});
-      for (long n = 1; static_cast<long>(company.partners.size()) < s.partners; ++n) {
+      for (long n = 1; static_cast<long>(company.partners.size()) < partners; ++n) {
         const std::string kod = "G" + rt::core::padl(std::to_string(n), 5, '0');
         if (taken.count(kod) != 0) continue;
         vsz.append({Value(kod), Value("Generált partner "_852 + kod), Value(std::string("HU"))});
         company.partners.push_back(kod);
       }
     }
-    Maker maker(company, roles, s.lines, s.seed, ceiling);
+    if (s.plant >= 0)
+      for (std::size_t i = 0; i < company.partners.size(); ++i)
+        (i % 2 == 0 ? book.customers : book.suppliers).push_back(company.partners[i]);
+    Maker maker(company, roles, s.lines, s.seed, ceiling, s.plant >= 0 ? &book : nullptr);
+    // Rule 8: the projects the lines are shared among, made up to three.
+    std::optional<Sharer> sharer;
+    if (s.shares) {
+      Appender projects(*w["temaszam"], {"KOD", "NEV"});
+      if (!company.no_project) projects.append({Value(std::string("Y")), Value("Nincs témaszám"_852)});
+      const std::set<std::string> taken(company.projects.begin(), company.projects.end());
+      for (int n = 1; company.projects.size() < 3; ++n) {
+        const std::string kod = "GT0" + std::to_string(n);
+        if (taken.count(kod)) continue;
+        projects.append({Value(kod), Value("Generált témaszám "_852 + kod)});
+        company.projects.push_back(kod);
+      }
+      sharer.emplace(*w["tema"], company.projects, s.seed);
+    }
 
     Appender tetel(*w["tetel"], {"TAZON", "NAPLO", "KONYVTIPUS", "KELTE", "KONYVELES", "TELJDAT", "AFADAT", "FIZHAT",
                                  "FIZMOD", "SZOVEG", "BIZSZAM", "HIVSZAM", "KOD", "DNEM", "AFAMOD", "AFAKULCS",
@@ -1039,10 +1314,16 @@ Result generate(const Settings& s) {
     long next = company.next_id;
     const auto store = [&](const Entry& e) {
       const std::string id = rt::core::padl(std::to_string(next++), 6, '0');
-      tetel.append({Value(id), Value(e.naplo), Value(std::string("S")), Value(e.kelte), Value(e.kelte),
+      tetel.append({Value(id), Value(e.naplo), Value(std::string("S")), Value(e.kelte),
+                    Value(e.konyveles.empty() ? e.kelte : e.konyveles),
                     Value(e.teljdat), Value(e.afadat), Value(e.fizhat), Value(e.fizmod), Value(e.szoveg),
                     Value(e.bizszam), Value(e.hivszam), Value(e.partner), Value(e.dnem), Value(e.afamod),
                     Value(e.afakulcs), Value(e.afasor1), Value(e.pforg)});
+      if (!e.notesz.empty()) {
+        w["tetel"]->put("NOTESZ", Value(e.notesz));
+        w["tetel"]->commit();
+      }
+      if (sharer) sharer->share(id, e);
       for (const auto& [lines, debit] : {std::pair{&e.debit, true}, std::pair{&e.credit, false}}) {
         for (const Line& l : *lines) {
           (debit ? tart : kov)
@@ -1078,6 +1359,8 @@ Result generate(const Settings& s) {
       fx_templates(company, roles, chart, *w["razon"], *w["g_tart"], *w["g_kov"]);
       r.fx = static_cast<long>(fx.size());
     }
+    if (s.plant > 0)
+      r.planted = plant_faults(s.plant, company, book, clash_account, maker, *w["k_szla"], store);
     r.last = next - 1;
 
     // The turnovers of the accounts found, then the accounts added with theirs (rule 2).
@@ -1098,7 +1381,7 @@ Result generate(const Settings& s) {
       szamla.put("K_FT", money(to_cents(szamla.get("K_FT").as_number()) + it->second.second));
       turnovers.erase(it);
     }
-    Appender accounts(szamla, {"KOD", "NEV", "T_FT", "K_FT", "ZARAS_SZLA", "EREDETI"});
+    Appender accounts(szamla, {"KOD", "NEV", "T_FT", "K_FT", "ZARAS_SZLA", "EREDETI", "TIPUS"});
     Appender currency_accounts(szamla, {"KOD", "NEV", "T_FT", "K_FT", "DNEM", "ERTMOD", "TIPUS"});
     for (const AddedAccount& a : chart.added()) {
       const auto& t = turnovers[a.kod];
@@ -1107,7 +1390,7 @@ Result generate(const Settings& s) {
                                   Value::number(a.ertmod, 0), Value(a.tipus)});
       else
         accounts.append({Value(a.kod), Value(a.nev), money(t.first), money(t.second), Value(target_of(a.kod)),
-                         Value(chart.mark_of(a.kod))});
+                         Value(chart.mark_of(a.kod)), Value(a.tipus)});
     }
     r.accounts_added = static_cast<int>(chart.added().size());
     if (by_lines) {
@@ -1149,6 +1432,7 @@ int gen(const std::vector<std::string>& args) {
     if (s.opening > 0) std::cout << ", opening invoices " << r.opening_first << "-" << r.opening_last;
     if (s.fx > 0) std::cout << ", euro settlements " << r.fx;
     std::cout << '\n';
+    for (const auto& [kind, id] : r.planted) std::cout << kind << ' ' << id << '\n';
     return 0;
   } catch (const UsageError& e) {
     std::cerr << "posttool gen: " << e.what() << "\nusage:\n" << kGenUsage;

@@ -6,6 +6,7 @@
 //   posttool gen CO --lines N [--accounts A] [--partners P] [--seed S]
 //   (either with [--fx M])
 //   posttool gen CO [--entries N | --lines N] --opening-invoices N [...]
+//   (any of them with [--shares] and [--plant N])
 //
 //   Rule 1: the tables are written in bulk: every table written is opened exclusively first,
 //           so a company in use by anyone is refused before anything changes; records are
@@ -40,6 +41,24 @@
 //           `razon` are named "ANY", "AV", ... as the demo company names them, and every sales
 //           and purchase journal gets their templates (gain 976, loss 876, the first customer
 //           or supplier account), the accounts missing from the chart added with them.
+//   Rule 8: --shares shares the class 5, 8 and 9 lines among projects as the cost-object
+//           window stores them: per account and side of an entry, one in three wholly on "Y",
+//           the others split among one to three projects of `temaszam` (the projects "GT01",
+//           ... made when it has fewer than three but "Y"; "Y" made when missing). Its random
+//           numbers are its own: the entries are those of the same run without it.
+//   Rule 9: --plant N makes the books such that the check lists find exactly the faults it
+//           plants: each partner is a customer or a supplier (in turn, vsz grown to 2N + 6
+//           partners at least) posted on the chart's first account of type "V" or "S"; a bank
+//           settlement names an earlier invoice, with that invoice's partner, on its account;
+//           purchase references are unique. After the entries N faults of each kind follow,
+//           each printed as kind and id on a line of its own: "nopair" (a bank entry naming no
+//           invoice), "partner" (an invoice paid under another customer's code), "account" (an
+//           invoice paid, without a partner, onto the supplier account), "clash" (a customer,
+//           its code printed, posted on a second customer account, added as "319" or near
+//           when the chart has none), "dupla" (a general entry entered again, posted a day
+//           apart with a note), "spoiled" (a number of the sales journal skipped and recorded
+//           in `k_szla`, the number printed) and "cash" (a purchase invoice paid in cash: no
+//           fault, its line in the incoming book must stay the invoice's). Not with --fx.
 #pragma once
 
 #include <string>

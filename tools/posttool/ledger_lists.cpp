@@ -218,7 +218,20 @@ struct List {
   std::function<std::string()> rows;
   bool refusal = false;
   std::string ends;  //!< the message that ends the list before its tables (rule 8), 852
+  //! The reading of the books, for a list whose middle stage reads before it writes its rows:
+  //! run first, so that --times tells the two apart (rule 12).
+  std::function<void()> collect;
 };
+
+//! A list read by `collect` into a `Found` and written by `write` (rule 12); the refusal that
+//! `refusal_of` takes from what was found ends it as the middle stage's message.
+template <typename Found>
+List collected_list(std::string report_id, std::function<Found()> collect, std::function<std::string(const Found&)> write) {
+  auto found = std::make_shared<Found>();
+  List list{std::move(report_id), [found, write] { return write(*found); }, true};
+  list.collect = [found, collect] { *found = collect(); };
+  return list;
+}
 
 //! The answers of the check lists: the period alone.
 ledger::CheckAnswers check_of(const Options& o) {
@@ -428,8 +441,24 @@ List list_of(const std::string& name, const Options& o) {
                                     reports::szlalist_rows(f, posting::KERES_SOROK(f));
                                     return std::string();
                                   }};
-  if (name == "hivell") return {"HIVELL", [a = check_of(o)] { return ledger::hivell_rows(a); }, true};
-  if (name == "utkoztet") return {"UTKOZTET", [a = check_of(o)] { return ledger::utkoztet_rows(a); }, true};
+  if (name == "hivell") {
+    const ledger::CheckAnswers a = check_of(o);
+    return collected_list<ledger::HivellResult>(
+        "HIVELL", [a] { return ledger::hivell_collect(a); },
+        [a](const ledger::HivellResult& found) {
+          if (found.refusal.empty()) ledger::hivell_write(a, found.findings);
+          return found.refusal;
+        });
+  }
+  if (name == "utkoztet") {
+    const ledger::CheckAnswers a = check_of(o);
+    return collected_list<ledger::UtkoztetResult>(
+        "UTKOZTET", [a] { return ledger::utkoztet_collect(a); },
+        [a](const ledger::UtkoztetResult& found) {
+          if (found.refusal.empty()) ledger::utkoztet_write(a, found);
+          return found.refusal;
+        });
+  }
   if (name == "tematet") return {"TEMATET", [a = tema_of(o)] { return ledger::tematet_rows(a), std::string(); }};
   if (name == "temakiv") return {"TEMAKIV", [a = tema_of(o)] { return ledger::temakiv_rows(a, false), std::string(); }};
   if (name == "temaresult") {
@@ -458,7 +487,11 @@ List list_of(const std::string& name, const Options& o) {
   if (name == "szlakony") {
     const ledger::Period p = period_of(o);
     const vat::SzlakonyAnswers a{kind_of(o, 'O', 'I') == 'O', p.from, p.to};
-    return {"SZLAKONY", [a] { return vat::szlakony_rows(a, vat::szlakony_lines(a)), std::string(); }};
+    List list = collected_list<std::vector<vat::SzlakonyLine>>(
+        "SZLAKONY", [a] { return vat::szlakony_lines(a); },
+        [a](const std::vector<vat::SzlakonyLine>& lines) { return vat::szlakony_rows(a, lines), std::string(); });
+    list.refusal = false;
+    return list;
   }
   if (name == "nyitoan") {
     const std::string kind = rt::core::upper(o.get("kind"));
@@ -491,6 +524,14 @@ void print_rows(bool borders = false) {
     if (borders) line += ',' + rt::core::rtrim(tabla.get("CELLAKERET").as_text());
     std::cout << line << '\n';
   }
+}
+
+//! The rows of the open report tables.
+long report_row_count() {
+  WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
+  long n = 0;
+  for (tabla.go_top(); !tabla.eof(); tabla.skip()) ++n;
+  return n;
 }
 
 //! The open report tables as CSV on standard output (rule 1).
@@ -558,17 +599,24 @@ int report(const std::vector<std::string>& given) {
   const Options o = parse(args, 2);
   // The printed design is always in Hungarian.
   const int language = args[1] == "tblaterv" ? 0 : whole(o, "lang", 0, 0, 2);
+  // Rule 12: the lists that read their books while their answers are taken (dupla,
+  // szlanelk) or in a stage of their own are timed apart from the writing of their rows.
+  const auto collecting = std::chrono::steady_clock::now();
   const List list = list_of(args[1], o);
   if (!list.ends.empty()) {
     std::cerr << rt::core::cp852_to_utf8(list.ends) << '\n';
     return 0;
   }
+  if (list.collect) list.collect();
+  const double collected = seconds_since(collecting);
   services::clear_list_lines();
   services::lista_state().LNYELV = language;
   reports::ListRun run(rt::core::upper(args[1]), list.report_id, reports::ListRun::Begin::kTablesOnly);
   const auto filling = std::chrono::steady_clock::now();
   const std::string memo = list.rows();
   const double filled = seconds_since(filling);
+  if (times && o.get("rtf").empty())
+    std::cerr << "collect " << collected << " s\nwrite " << filled << " s\nrows " << report_row_count() << '\n';
   if (list.refusal) {
     if (!memo.empty()) {
       std::cerr << rt::core::cp852_to_utf8(memo) << '\n';

@@ -67,6 +67,11 @@
 //           journal); szurolst stores --columns in the filter first, as the column dialogue
 //           does, and lists by the stored columns without it. Their ending messages ("Üres
 //           állomány.", "Üres főkönyvi napló", "Üres lista.") go to standard error, exit 0.
+//   Rule 12: --times without --rtf prints on standard error "collect S s", "write S s" and
+//           "rows N": the reading of the books apart from the filling of the report tables
+//           (the tables' engine cost), for hivell, utkoztet, dupla, szlanelk and szlakony,
+//           whose middle stages read before they write; a list without such a stage counts
+//           all of its middle stage under write.
 #pragma once
 
 #include <string>

@@ -14,6 +14,7 @@
 //   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
 //   posttool gen CO --lines N [--accounts A] [--seed S]
 //   posttool gen CO [--entries N | --lines N] --opening-invoices N [...]
+//   (with [--partners P] [--shares] [--plant N], gen.h)
 //   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]
 //   posttool settle CO ID --naplo JOURNAL --szamla CASH --bev INCOME --raf EXPENSE
 //   posttool account CO NUMBER NAME         (crash_scenarios.h)
@@ -24,6 +25,7 @@
 //   posttool filter CO CODE --name TEXT (--ids ID,... | --every N)  (ledger_lists.h)
 //   posttool export CO --journal-file FILE  (ledger_lists.h)
 //   posttool spoiled CO add|change|delete   (spoiled.h)
+//   posttool nav CO --from D --to D         (nav.h)
 //   posttool vat CO collect|drop [...]      (vat.h)
 //   posttool year CO YEAR lock D|unlock|delete-opening|leave  (yearend_list.h)
 //   posttool repair CO                      (yearend_list.h)
@@ -73,6 +75,7 @@
 #include "backup.h"
 #include "gen.h"
 #include "ledger_lists.h"
+#include "nav.h"
 #include "spoiled.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
@@ -966,7 +969,7 @@ const Command kCommands[] = {{"add", add}, {"lines", lines}, {"delete", remove},
                             {"backup", posttool::backup_command}, {"restore", posttool::restore_command},
                             {"account", account}, {"invoices", posttool::invoices_command},
                             {"import", posttool::import_command}, {"start", start}, {"opening", opening},
-                            {"nyitoanal", nyitoanal}, {"spoiled", posttool::spoiled_command}, {"voucher", voucher},
+                            {"nyitoanal", nyitoanal}, {"spoiled", posttool::spoiled_command}, {"nav", posttool::nav_command}, {"voucher", voucher},
                             {"fx", posttool::fx_command}, {"devny", posttool::devny_command}};
 
 int usage() {
@@ -985,6 +988,7 @@ int usage() {
                "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n"
                "  posttool gen CO --lines N [--accounts A] [--seed S]\n"
                "  posttool gen CO [--entries N | --lines N] --opening-invoices N [...]\n"
+               "  (with [--partners P] [--shares] [--plant N])\n"
                "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]\n"
                "  posttool settle CO ID --naplo P00 --szamla 381 --bev 969 --raf 869\n"
                "  posttool account CO NUMBER NAME\n"
@@ -997,7 +1001,7 @@ int usage() {
                "           [--accounts all|CODE,...] [--basis 1|2|3] [--listmez 1|2] [--order naplo|tazon|bizkelte|konyveles]\n"
                "           [--pagebreak I|N] [--opening I|N] [--turnover I|N] [--closing I|N] [--depth 0-9]\n"
                "           [--dnem CUR] [--lang 0|1|2] [--rtf FILE [--times]]\n"
-               "  posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd\n"
+               "  posttool report CO hivell|utkoztet --from yyyymmdd --to yyyymmdd [--times]\n"
                "  posttool report CO nyitoan --kind E|S\n"
                "  posttool report CO fnaplo --journal CODE|X --from yyyymmdd --to yyyymmdd\n"
                "  posttool report CO szurolst --filter CODE [--columns LETTERS] --from yyyymmdd --to yyyymmdd\n"
@@ -1017,7 +1021,7 @@ int usage() {
                "  posttool manual CO --rtf FILE\n"
                "  posttool letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|rendezett|osszes\n"
                "                   --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE] [--times]\n"
-               "  posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S]\n"
+               "  posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S] [--times]\n"
                "  posttool report CO hpjel --accounts CODE,... --from yyyymmdd --to yyyymmdd [--lang 0|1|2]\n"
                "  posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]\n"
                "           [--side B|E|O] [--lang 0|1|2]\n"
@@ -1026,6 +1030,7 @@ int usage() {
                "           [--lang 0|1|2]\n"
                "  posttool report CO tblaterv --table KOD\n"
                "  posttool export CO --journal-file FILE [--date konyveles|kelte] [--tags] [--currency CUR]\n"
+               "  posttool nav CO --from yyyymmdd --to yyyymmdd\n"
                "  posttool spoiled CO add|change NUMBER|delete NUMBER [--bizszam --kelte --teljdat --partner --hivszam\n"
                "           --today yyyymmdd]\n"
                "  posttool vat CO collect [--today yyyymmdd] [--first yyyymm] [--last yyyymm] [--start I|N]\n"
