@@ -63,7 +63,7 @@ struct List : BenchProgram {
       reports::TABLASOR();
       reports::ADATBEIR("A", Value("Tétel " + std::to_string(i)));
       for (int c = 2; c <= 7; ++c) reports::ADATBEIR(c, Value::number(i * 10.25 + c, 2));
-      reports::ADATBEIR("H", Value::date(738000 + i % 365));
+      reports::ADATBEIR("H", Value::date(2460000 + i % 365));
     }
   }
 
