@@ -54,6 +54,7 @@ struct List : BenchProgram {
     }
     for (const auto& c : copies) framework::DBOPEN("BENCH.LIST", std::string("LI0001") + c.suffix, dir, c.table, true);
     framework::area_index("TABLAFEJ").seek(rt::core::padr("BENCH", 8), true);
+    reports::begin_fill();  // as every list's tables are opened (list_run.cpp)
   }
   ~List() { framework::DBCLOSE(); }
 
