@@ -209,6 +209,7 @@ void TableIndex::create_file() {
 }
 
 void TableIndex::delete_file() {
+  drop_deferred();
   end_hold(false);
   file_.reset();
   compiled_.clear();
@@ -276,6 +277,10 @@ TagInfo TableIndex::create_tag(std::string_view name, std::string_view key_expr,
   TagInfo info = file_->add_tag({tag_name(name), std::string(key_expr), std::string(for_expr), keys->type(),
                                  keys->key_length()}, sorter);
   compiled_[info.name] = {info.key_expr, info.for_expr, std::move(keys)};
+  // Deferred keys: the tag now holds every record's key; its memory would be stale.
+  if (deferred_.erase(info.name) != 0 &&
+      std::all_of(deferred_.begin(), deferred_.end(), [](const auto& e) { return e.second.written; }))
+    unmark_deferred();
   return info;
 }
 
@@ -285,6 +290,7 @@ bool TableIndex::delete_tag(std::string_view name) {
 }
 
 void TableIndex::rebuild(const std::vector<TagSpec>& tags) {
+  drop_deferred();
   end_hold(false);
   file_.reset();
   compiled_.clear();
@@ -572,6 +578,13 @@ void TableIndex::mark_deferred() {
     throw;
   }
   deferred_marked_ = true;
+}
+
+void TableIndex::drop_deferred() {
+  deferred_.clear();
+  coming_.clear();
+  defer_keys_ = false;
+  unmark_deferred();
 }
 
 void TableIndex::unmark_deferred() {

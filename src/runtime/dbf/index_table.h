@@ -182,6 +182,8 @@ class TableIndex {
   //! Rule 4.
   void mark_deferred();
   void unmark_deferred();
+  //! The file is replaced or deleted: what memory holds belongs to no tree any more.
+  void drop_deferred();
 
   Table& table_;
   std::filesystem::path path_;
