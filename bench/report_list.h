@@ -54,6 +54,7 @@ struct List : BenchProgram {
     }
     for (const auto& c : copies) framework::DBOPEN("BENCH.LIST", std::string("LI0001") + c.suffix, dir, c.table, true);
     framework::area_index("TABLAFEJ").seek(rt::core::padr("BENCH", 8), true);
+    reports::begin_fill();  // as every list's tables are opened (list_run.cpp)
   }
   ~List() { framework::DBCLOSE(); }
 
@@ -63,7 +64,7 @@ struct List : BenchProgram {
       reports::TABLASOR();
       reports::ADATBEIR("A", Value("Tétel " + std::to_string(i)));
       for (int c = 2; c <= 7; ++c) reports::ADATBEIR(c, Value::number(i * 10.25 + c, 2));
-      reports::ADATBEIR("H", Value::date(738000 + i % 365));
+      reports::ADATBEIR("H", Value::date(2460000 + i % 365));
     }
   }
 

@@ -501,6 +501,29 @@ std::vector<std::string> FEJLTOMB(const HeadingMap& map, int columns) {
 
 // ---- Writers -----------------------------------------------------------------------------
 
+namespace {
+
+constexpr std::array<std::string_view, 4> kReportAliases{"TABLAFEJ", "TABFEJ", "TABLA", "CELLAK"};
+
+}  // namespace
+
+void begin_fill() {
+  for (std::string_view alias : kReportAliases)
+    if (WorkArea* a = rt::dbf::workspace().find(alias); a != nullptr && a->table().exclusive()) {
+      index_of(*a).index().defer_keys();
+      a->table().gather_memos();
+    }
+}
+
+void end_fill() {
+  for (std::string_view alias : kReportAliases)
+    if (WorkArea* a = rt::dbf::workspace().find(alias); a != nullptr) {
+      a->commit();
+      a->table().flush();
+      index_of(*a).index().write_deferred_keys();
+    }
+}
+
 bool list_full() {
   WorkArea* tabla = rt::dbf::workspace().find("TABLA");
   return tabla && full_lists().count(list_key(*tabla)) != 0;

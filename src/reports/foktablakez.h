@@ -14,6 +14,13 @@
 //           row writes nothing, so the last row keeps its own cells.
 //   Rule 4: every writer and reader leaves the selected work area and the record and order of
 //           tabla as it found them, except that TABLASOR leaves its new row current.
+//   Rule 5: the four tables of a list are its own, open exclusively (list_run.h); while they
+//           fill, their index keys are kept in memory (runtime/dbf/index_table.h, deferred keys)
+//           and each tag is written once, in one sorted pass, when the fill ends: at end_fill(),
+//           before the viewer, or when the tables close. Rows and cells go to the tables in
+//           batches (table.h rule 5). The seeks of the writers and readers find what the fill
+//           wrote; a fill killed half way leaves tables whose index is marked unfinished, and
+//           the workstation's next list makes its tables afresh.
 #pragma once
 
 #include <array>
@@ -74,6 +81,12 @@ struct RowSpec {
   std::string borders;                  //!< CELLAKERET
   std::string marks;                    //!< JELLEMZO
 };
+
+//! Rule 5: the open report tables keep their keys in memory from now on (every list's fill,
+//! begun where its tables are opened); end_fill() writes each tag once. Tables missing or open
+//! shared go on as before.
+void begin_fill();
+void end_fill();
 
 //! Appends a row to the report of the current tablafej row and leaves it current. A rule row
 //! on an empty table adds nothing; past kMaxRows nothing is added and the list is full.

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "framework/procedfok.h"
+#include "reports/foktablakez.h"
 #include "reports/foktablakez_nezo.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/strfn.h"
@@ -32,7 +33,10 @@ ListRun::ListRun(std::string_view list, std::string_view code, Begin begin)
 
 ListRun::~ListRun() { framework::LISTATABLAZARAS(owner_, prefix_); }
 
-void ListRun::show() { TABLANYOMTATAS(code_); }
+void ListRun::show() {
+  end_fill();
+  TABLANYOMTATAS(code_);
+}
 
 void ListRun::open() { open_report_tables(owner_, prefix_, code_); }
 
@@ -43,6 +47,7 @@ void open_report_tables(std::string_view owner, std::string_view prefix, std::st
     framework::DBOPEN(owner, std::string(prefix) + std::string(services::kReportSuffixes[i]), folder, aliases[i], true);
   rt::dbf::WorkArea& tablafej = *rt::dbf::workspace().find("TABLAFEJ");
   framework::area_index(tablafej).seek(rt::core::padr(code, 8), true);
+  begin_fill();
 }
 
 namespace {

@@ -42,13 +42,21 @@ namespace {
 constexpr std::size_t kReadAhead = 6;  // entries ahead whose records a forward step fetches
 }
 
+void TagOrder::settle() {
+  if (index_.deferring_keys()) index_.write_deferred(tag());
+}
+
 std::uint32_t TagOrder::first() {
+  settle();
   if (!cursor_.go_top()) return 0;
   for (std::size_t ahead = 1; ahead < kReadAhead; ++ahead) index_.table().prefetch(cursor_.recno_ahead(ahead));
   return cursor_.recno();
 }
 
-std::uint32_t TagOrder::last() { return cursor_.go_bottom() ? cursor_.recno() : 0; }
+std::uint32_t TagOrder::last() {
+  settle();
+  return cursor_.go_bottom() ? cursor_.recno() : 0;
+}
 
 // The record's key is taken from the table every time: the record may have changed since
 // the cursor stood on it. A record its FOR condition leaves out is placed where its key
@@ -69,6 +77,7 @@ TagOrder::~TagOrder() noexcept {
 
 // One index lock for the whole step instead of one per cursor call.
 std::uint32_t TagOrder::next(std::uint32_t recno) {
+  settle();
   CdxFile::Lock lock(index_.file(), false, true);
   if (place(recno)) cursor_.skip(1);
   if (cursor_.eof()) return 0;
@@ -79,6 +88,7 @@ std::uint32_t TagOrder::next(std::uint32_t recno) {
 }
 
 std::uint32_t TagOrder::previous(std::uint32_t recno) {
+  settle();
   CdxFile::Lock lock(index_.file(), false, true);
   place(recno);
   return cursor_.skip(-1) == -1 ? cursor_.recno() : 0;
@@ -88,11 +98,17 @@ std::uint32_t TagOrder::previous(std::uint32_t recno) {
 // calls that return to the program, so no writer waits on user input. The scope is light:
 // while nobody wrote, it costs no system call (cdx_file.cpp, note 10).
 void TagOrder::hold(bool on) {
+  if (on) settle();  // before the read lock: writing the tag needs the write lock
   if (on) held_.emplace(index_.file(), false, true);
   else held_.reset();
 }
 
 TagOrder::SeekResult TagOrder::seek(std::string_view key, bool exact) {
+  // Deferred keys, rule 2: what this open wrote is found in memory. The cursor stays where it
+  // was; the next step from the record found places it by the record's key.
+  if (index_.deferring_keys() && !scope_top() && !scope_bottom())
+    if (const auto f = index_.deferred_seek(tag(), key, exact)) return {f->recno, f->found};
+  settle();
   const bool found = cursor_.seek(key, exact);
   return {cursor_.eof() ? 0 : cursor_.recno(), found};
 }
@@ -102,6 +118,7 @@ void TagOrder::set_scope(std::optional<std::string> top, std::optional<std::stri
 }
 
 std::uint64_t TagOrder::position(std::uint32_t recno) {
+  settle();
   CdxFile::Lock lock(index_.file(), false, true);
   if (!place(recno)) return 0;
   return cursor_.position();
@@ -158,6 +175,23 @@ void TableIndex::settle_pending() {
 // Records still waiting in an exclusive open's tail keep the index marked: they are written
 // and counted now, so the mark can go; if that fails the index stays marked for a rebuild.
 TableIndex::~TableIndex() {
+  if (defer_keys_) {
+    // Rule 3: the tail first, so the tags built here index only counted records; a failure
+    // leaves the index marked for the next open to build again (rule 4).
+    try {
+      table_.flush();
+      write_deferred_keys();
+    } catch (...) {
+      defer_keys_ = false;
+      deferred_.clear();
+      if (std::exchange(deferred_marked_, false)) {
+        try {
+          file_->end_hold(true);
+        } catch (...) {
+        }
+      }
+    }
+  }
   if (held_) {
     try {
       table_.flush();
@@ -175,6 +209,7 @@ void TableIndex::create_file() {
 }
 
 void TableIndex::delete_file() {
+  drop_deferred();
   end_hold(false);
   file_.reset();
   compiled_.clear();
@@ -243,6 +278,10 @@ TagInfo TableIndex::create_tag(std::string_view name, std::string_view key_expr,
   TagInfo info = file_->add_tag({tag_name(name), std::string(key_expr), std::string(for_expr), keys->type(),
                                  keys->key_length()}, sorter);
   compiled_[info.name] = {info.key_expr, info.for_expr, std::move(keys)};
+  // Deferred keys: the tag now holds every record's key; its memory would be stale.
+  if (deferred_.erase(info.name) != 0 &&
+      std::all_of(deferred_.begin(), deferred_.end(), [](const auto& e) { return e.second.written; }))
+    unmark_deferred();
   return info;
 }
 
@@ -252,6 +291,7 @@ bool TableIndex::delete_tag(std::string_view name) {
 }
 
 void TableIndex::rebuild(const std::vector<TagSpec>& tags) {
+  drop_deferred();
   end_hold(false);
   file_.reset();
   compiled_.clear();
@@ -329,6 +369,7 @@ std::shared_ptr<TagOrder> TableIndex::order(std::uint32_t number) {
 void TableIndex::on_change(const RecordChange& change) {
   if (!file_) return;
   using Phase = RecordChange::Phase;
+  if (defer_keys_ && change.kind != RecordChange::Kind::rebuild) return defer_move(change);
   if (deferring_ && change.phase != Phase::before) return defer(change);
   if (change.phase == Phase::failed) return end_hold(true);
   if (change.kind == RecordChange::Kind::settled) return end_hold(false);
@@ -424,6 +465,8 @@ bool TableIndex::keys_change(const RecordChange& change) {
 void TableIndex::update_keys(const RecordChange& change) {
   if (change.kind == RecordChange::Kind::rebuild) {
     pending_ = 0;  // the records were numbered again; the tags come from all of them
+    deferred_.clear();  // deferred keys: every tag is built from the table here
+    unmark_deferred();
     std::vector<TagSpec> specs;
     for (const auto& tag : file_->tags()) specs.push_back(tag);
     for (const auto& tag_spec : specs) create_tag(tag_spec.name, tag_spec.key_expr, tag_spec.for_expr);
@@ -456,6 +499,140 @@ void TableIndex::update_keys(const RecordChange& change) {
     file_->count_pending(false);
     pending_ = 0;
   }
+}
+
+// ---- Deferred keys (rules 1 to 4 of the header) ----------------------------------------------
+
+void TableIndex::defer_keys() {
+  if (!file_ || !table_.exclusive() || table_.read_only()) return;
+  defer_keys_ = true;
+}
+
+// Rule 1: the keys are worked out before the write (the images are the hook's then) and enter
+// memory only once the record is written; a write that failed moved nothing.
+void TableIndex::defer_move(const RecordChange& change) {
+  using Phase = RecordChange::Phase;
+  switch (change.phase) {
+    case Phase::before:
+      coming_.clear();
+      if (change.kind != RecordChange::Kind::settled) defer_moves_of(change);
+      return;
+    case Phase::writing:
+      if (!coming_.empty()) mark_deferred();
+      return;
+    case Phase::failed:
+      coming_.clear();
+      return;
+    case Phase::after:
+      break;
+  }
+  if (change.kind == RecordChange::Kind::settled) return;
+  // An append of an exclusive open is numbered before it is told; should it not be, its keys
+  // are worked out again with its number.
+  if (!coming_.empty() && coming_.front().second.recno != change.recno) {
+    coming_.clear();
+    defer_moves_of(change);
+  }
+  if (coming_.empty()) return;
+  mark_deferred();
+  for (auto& [name, move] : coming_) {
+    auto it = deferred_.find(name);
+    if (it == deferred_.end()) {
+      const std::optional<TagInfo> info = file_->find_tag(name);
+      if (!info) continue;
+      it = deferred_.emplace(name, Deferred{*info, KeyMemory(info->type, info->key_length)}).first;
+      for (const IndexEntry& e : file_->entries(name)) it->second.keys.add(e.key, e.recno);
+    }
+    Deferred& d = it->second;
+    if (move.old_key) d.keys.remove(*move.old_key, move.recno);
+    if (move.new_key) d.keys.add(*move.new_key, move.recno);
+    d.written = false;
+    if (!d.rebuild) {
+      d.since.push_back(std::move(move));
+      if (d.since.size() > std::max<std::size_t>(64, d.keys.size() / 8)) {
+        d.rebuild = true;
+        d.since.clear();
+      }
+    }
+  }
+  coming_.clear();
+}
+
+void TableIndex::defer_moves_of(const RecordChange& change) {
+  for (const TagInfo& tag : *file_->tag_list()) {
+    TagKeys& k = keys_of(tag);
+    Move m;
+    m.recno = change.recno;
+    if (!change.old_image.empty()) m.old_key = k.key(change.old_image, change.recno);
+    m.new_key = k.key(change.new_image, change.recno);
+    if (m.old_key != m.new_key) coming_.emplace_back(tag.name, std::move(m));
+  }
+}
+
+void TableIndex::mark_deferred() {
+  if (deferred_marked_) return;
+  file_->hold_write();
+  try {
+    file_->begin_change();
+  } catch (...) {
+    file_->end_hold(true);
+    throw;
+  }
+  deferred_marked_ = true;
+}
+
+void TableIndex::drop_deferred() {
+  deferred_.clear();
+  coming_.clear();
+  defer_keys_ = false;
+  unmark_deferred();
+}
+
+void TableIndex::unmark_deferred() {
+  if (!std::exchange(deferred_marked_, false)) return;
+  file_->end_hold(false);
+}
+
+std::optional<KeyMemory::Found> TableIndex::deferred_seek(const std::string& tag, std::string_view key, bool exact) {
+  const auto it = deferred_.find(tag);
+  if (it == deferred_.end()) return std::nullopt;
+  return it->second.keys.seek(key, exact);
+}
+
+void TableIndex::write_deferred(const std::string& tag) {
+  const auto it = deferred_.find(tag);
+  if (it == deferred_.end() || it->second.written) return;
+  Deferred& d = it->second;
+  // The records the tag will index are written and counted first: no key goes to the file
+  // ahead of its record (table.h rule 4).
+  table_.flush();
+  if (d.rebuild) {
+    const std::filesystem::path folder = table_.path().parent_path();
+    KeySorter sorter(d.info.type, d.info.key_length, folder.empty() ? "." : folder, sort_run_bytes_);
+    d.keys.deliver(sorter);
+    file_->add_tag(d.info, sorter);
+  } else {
+    CdxFile::Lock lock(*file_, true);
+    for (const Move& m : d.since) {
+      if (m.old_key) file_->delete_key(tag, *m.old_key, m.recno);
+      if (m.new_key) file_->insert_key(tag, *m.new_key, m.recno);
+    }
+  }
+  d.since.clear();
+  d.rebuild = false;
+  d.written = true;
+  // Rule 4: the mark ends once every moved tag is written, so the change counter moves and
+  // cursors let go of the pages they stood on; it comes again with the next move.
+  if (std::all_of(deferred_.begin(), deferred_.end(), [](const auto& e) { return e.second.written; }))
+    unmark_deferred();
+}
+
+void TableIndex::write_deferred_keys() {
+  if (!defer_keys_) return;
+  for (auto& [name, d] : deferred_) write_deferred(name);
+  unmark_deferred();
+  deferred_.clear();
+  defer_keys_ = false;
 }
 
 bool seek(WorkArea& area, TagOrder& order, std::string_view key, bool exact, bool soft) {

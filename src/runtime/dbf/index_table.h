@@ -1,5 +1,22 @@
 // The structural index of an open table: its .cdx opened beside it, every tag kept
 // right on every record write, and the orders that work-area navigation follows.
+//
+// Deferred keys, for an exclusive open that appends many records in a row (a list's report
+// tables: nobody else reads them while they fill):
+//
+//  1. From defer_keys() on, a record write that moves a key of a tag moves it in memory
+//     (key_memory.h), the tag's entries read in at its first move; the tree on disk is left
+//     alone. Each key is worked out once per write, as always.
+//  2. A seek of such a tag (without a scope) is answered from memory, so it finds what this
+//     open wrote; any other use of the tag's tree (a skip, top, bottom, a key count, a scope)
+//     brings that tag to the file first. A tag written so is written again only once it moved:
+//     its moves one by one while they are few beside its size, else built afresh.
+//  3. write_deferred_keys() and the end of this object write every moved tag in one sorted
+//     pass each (the build of create_tag: KeySorter, CdxFile::add_tag) and end the deferral.
+//  4. From the first move until its tag is written the .cdx is marked changing (cdx_file.cpp,
+//     note 9), so a process killed meanwhile leaves it marked, and the next open for writing
+//     builds it again from the table. The mark ends whenever every moved tag is written, so the
+//     change counter moves and no cursor trusts a page of the tree it stood on.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +29,7 @@
 
 #include "runtime/dbf/cdx_file.h"
 #include "runtime/dbf/index_tag.h"
+#include "runtime/dbf/key_memory.h"
 #include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
 
@@ -51,7 +69,10 @@ class TagOrder : public Order {
   const std::optional<std::string>& scope_bottom() const { return cursor_.scope_bottom(); }
 
   //! ORDKEYCOUNT() inside the scope, and ORDKEYNO() of a record (0 when it is not in the order).
-  std::uint64_t key_count() { return cursor_.key_count(); }
+  std::uint64_t key_count() {
+    settle();
+    return cursor_.key_count();
+  }
   std::uint64_t position(std::uint32_t recno);
   //! The key of a record in this order (nullopt when the FOR condition leaves it out).
   std::optional<std::string> key_of(std::uint32_t recno);
@@ -61,6 +82,8 @@ class TagOrder : public Order {
  private:
   //! Puts the cursor on `recno`; false when the record has no entry (then on its successor).
   bool place(std::uint32_t recno);
+  //! Deferred keys, rule 2: the tag's moves to the file before its tree is read.
+  void settle();
 
   TableIndex& index_;
   CdxCursor cursor_;
@@ -123,6 +146,18 @@ class TableIndex {
   //! 13), 0 when none: its appender writes it before letting its lock go.
   std::uint32_t pending_record() const { return pending_; }
 
+  // ---- deferred keys (rules 1 to 4 above) ----
+  //! Keys move in memory from now on; an open that is not exclusive, or is read-only, or has
+  //! no .cdx, goes on as before.
+  void defer_keys();
+  //! Rule 3: every moved tag to the file, then the deferral ends.
+  void write_deferred_keys();
+  bool deferring_keys() const { return defer_keys_; }
+  //! Rule 2: brings the moves of `tag` to the file, if it has any.
+  void write_deferred(const std::string& tag);
+  //! Rule 2: the seek of `tag` from memory; nullopt when its keys are the file's.
+  std::optional<KeyMemory::Found> deferred_seek(const std::string& tag, std::string_view key, bool exact);
+
  private:
   TagKeys& keys_of(const TagInfo& info);
   //! Where the .cdx takes the keys from to heal an interrupted update (cdx_file.cpp, note 9).
@@ -141,6 +176,14 @@ class TableIndex {
   void gather(TagKeys& keys, KeySorter& sorter);
 
   void create_file();
+  //! Rule 1: one record write's key moves, worked out before it and kept in memory after it.
+  void defer_move(const RecordChange& change);
+  void defer_moves_of(const RecordChange& change);
+  //! Rule 4.
+  void mark_deferred();
+  void unmark_deferred();
+  //! The file is replaced or deleted: what memory holds belongs to no tree any more.
+  void drop_deferred();
 
   Table& table_;
   std::filesystem::path path_;
@@ -171,6 +214,23 @@ class TableIndex {
   bool deferring_ = false;     //!< the append told now does
   bool counted_ = false;       //!< and has counted itself in
   std::uint32_t pending_ = 0;  //!< the record whose first write brings its keys
+
+  // Deferred keys (rules 1 to 4).
+  struct Move {
+    std::optional<std::string> old_key, new_key;
+    std::uint32_t recno = 0;
+  };
+  struct Deferred {
+    TagInfo info;
+    KeyMemory keys;
+    bool written = true;      //!< the tree holds every entry of `keys`
+    bool rebuild = false;     //!< too many moves since it was written: built afresh (rule 2)
+    std::vector<Move> since;  //!< the moves since it was written, while few
+  };
+  bool defer_keys_ = false;
+  bool deferred_marked_ = false;
+  std::map<std::string, Deferred> deferred_;  //!< by tag name, from its first move
+  std::vector<std::pair<std::string, Move>> coming_;  //!< the moves of the write told now
 };
 
 //! SEEK in a work area with its active TagOrder: lands on the first visible record whose key

@@ -18,6 +18,10 @@ namespace rt::dbf {
 using rt::core::ErrorCode;
 namespace f = format;
 
+namespace {
+constexpr std::size_t kTailBytes = std::size_t(256) << 10;  // rule 1: one write per batch
+}
+
 MemoFile::MemoFile(const std::filesystem::path& path, MemoKind kind, bool writable)
     : filename_(path.string()), kind_(kind), writable_(writable && kind == MemoKind::fpt) {
   fd_ = ::open(filename_.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
@@ -63,7 +67,23 @@ bool MemoFile::reusable() noexcept {
 }
 
 MemoFile::~MemoFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  try {
+    flush();
+  } catch (const rt::core::RuntimeError&) {
+    // Closing cannot report; no record refers to the memos lost (rule 1).
+  }
+  ::close(fd_);
+}
+
+void MemoFile::flush() {
+  if (tail_.empty()) return;
+  io::pwrite_all(fd_, tail_.data(), tail_.size(), std::uint64_t(tail_block_) * block_size_, filename_);
+  char head[4];
+  f::put_u32be(head, next_free_);
+  io::pwrite_all(fd_, head, 4, f::kFptOffNextFree, filename_);
+  tail_.clear();
+  tail_block_ = next_free_;
 }
 
 void MemoFile::create_fpt(const std::filesystem::path& path, std::uint16_t block_size) {
@@ -80,6 +100,10 @@ std::uint64_t MemoFile::file_size() { return io::file_size(fd_, filename_); }
 std::string MemoFile::read(std::uint32_t block) {
   if (block == 0) return {};
   if (kind_ != MemoKind::fpt) return read_dbt(block);
+  if (in_tail(block)) {
+    const char* at = tail_.data() + std::size_t(block - tail_block_) * block_size_;
+    return std::string(at + f::kFptBlockHeader, f::get_u32be(at + 4));
+  }
   const std::uint64_t offset = std::uint64_t(block) * block_size_;
   char head[f::kFptBlockHeader];
   if (offset < f::kFptHeaderSize || offset + sizeof head > file_size() ||
@@ -139,7 +163,14 @@ std::uint32_t MemoFile::write(std::uint32_t old_block, std::string_view text) {
   f::put_u32be(image.data() + 4, static_cast<std::uint32_t>(text.size()));
   text.copy(image.data() + f::kFptBlockHeader, text.size());
 
-  if (old_block != 0) {
+  if (old_block != 0 && in_tail(old_block)) {
+    char* at = tail_.data() + std::size_t(old_block - tail_block_) * block_size_;
+    const std::uint64_t used = f::kFptBlockHeader + std::uint64_t(f::get_u32be(at + 4));
+    if (image.size() <= (used + block_size_ - 1) / block_size_ * block_size_) {
+      image.copy(at, image.size());
+      return old_block;
+    }
+  } else if (old_block != 0) {
     const std::uint64_t offset = std::uint64_t(old_block) * block_size_;
     char head[f::kFptBlockHeader];
     if (offset < f::kFptHeaderSize || offset + sizeof head > file_size() ||
@@ -155,6 +186,22 @@ std::uint32_t MemoFile::write(std::uint32_t old_block, std::string_view text) {
   }
   // A new place at the end: pad to whole blocks so the next memo starts on a boundary.
   image.resize((image.size() + block_size_ - 1) / block_size_ * block_size_, '\0');
+  if (gathering_) {
+    // Rule 1: nobody else allocates, so the next free block is known here after one read.
+    if (next_free_ == 0) {
+      char head[4];
+      if (!io::pread_all(fd_, head, 4, f::kFptOffNextFree)) corrupt(filename_, 0, "memo header cannot be read");
+      next_free_ = tail_block_ = f::get_u32be(head);
+      if (std::uint64_t(next_free_) * block_size_ < f::kFptHeaderSize) corrupt(filename_, 0, "next free block out of range");
+    }
+    const std::uint64_t blocks = image.size() / block_size_;
+    if (next_free_ + blocks > 0xFFFFFFFFull) corrupt(filename_, 0, "next free block out of range");
+    const std::uint32_t block = next_free_;
+    tail_ += image;
+    next_free_ = static_cast<std::uint32_t>(next_free_ + blocks);
+    if (tail_.size() >= kTailBytes) flush();
+    return block;
+  }
   locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 7
   char head[4];
   if (!io::pread_all(fd_, head, 4, f::kFptOffNextFree)) corrupt(filename_, 0, "memo header cannot be read");
@@ -170,6 +217,8 @@ std::uint32_t MemoFile::write(std::uint32_t old_block, std::string_view text) {
 
 void MemoFile::reset() {
   if (!writable_) fail(ErrorCode::write, "Memo file is read only", filename_);
+  tail_.clear();
+  next_free_ = tail_block_ = 0;
   locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 7
   before_write(filename_);
   if (::ftruncate(fd_, f::kFptHeaderSize) != 0) fail(ErrorCode::write, "Write error", filename_, errno);

@@ -1,6 +1,11 @@
 // Memo files beside a table: FPT (read and write, the program's own memos) and
 // DBT (read only, for old data). Memo text is stored as it comes: 852 bytes.
-#pragma once
+//
+//  1. The memo file of an exclusive open (nobody else reads or writes it) that asks for it
+//     (gather(): a list's report tables while they fill) keeps its new memos in memory and
+//     writes them in batches, then the header's next free block; the
+//     table writes no record that refers to a gathered memo before flush() (table.h rule 5),
+//     so a process killed meanwhile leaves no reference to a block that was never written.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +40,12 @@ class MemoFile {
   std::uint32_t write(std::uint32_t old_block, std::string_view text);
   //! Back to an empty memo file (zap).
   void reset();
+  //! Rule 1: new memos wait in memory from now on; only for the memo file of an exclusive open.
+  void gather() { gathering_ = writable_; }
+  //! Rule 1: the gathered memos and the next free block to disk.
+  void flush();
+  //! Rule 1: memos are waiting for flush().
+  bool gathered() const { return !tail_.empty(); }
 
   //! A parked table's memo file (open_cache.h) may serve its next open: the name still leads
   //! to the file open here and its header reads as this object took it. False otherwise, and
@@ -57,6 +68,13 @@ class MemoFile {
   bool writable_;
   std::uint32_t block_size_ = 0;
   FileId file_;  //!< the file opened, for reusable()
+  // Rule 1, once gather() was asked: the memos since the last flush, from block tail_block_ on,
+  // and the next free block (0 until the header was read).
+  bool gathering_ = false;
+  std::string tail_;
+  std::uint32_t tail_block_ = 0;
+  std::uint32_t next_free_ = 0;
+  bool in_tail(std::uint32_t block) const { return !tail_.empty() && block >= tail_block_ && block < next_free_; }
 };
 
 }  // namespace rt::dbf

@@ -426,8 +426,12 @@ void Table::write_record(std::uint32_t recno, std::string_view image, std::strin
   const bool first = waiting(recno);
   guarded_write(change, [&](auto&& writing) {
     writing();
-    if (in_tail(recno)) image.copy(tail_record(recno), image.size());
-    else if (first) write_first(recno, image);
+    if (in_tail(recno)) {
+      image.copy(tail_record(recno), image.size());
+      return;
+    }
+    if (memo_) memo_->flush();  // memo.h rule 1: the memos before the record that refers to them
+    if (first) write_first(recno, image);
     else io::pwrite_all(fd_, image.data(), image.size(), offset, filename_);
   });
   changed_ = true;
@@ -777,6 +781,7 @@ void Table::flush_tail() {
   // The batch goes out behind the end marker it replaces, whose byte is written last: a
   // process killed inside the long write leaves the old marker in place, so a reader that
   // goes by the marker sees no part of the batch (nor a record cut in two).
+  if (memo_) memo_->flush();  // memo.h rule 1: the memos before the records that refer to them
   tail_.push_back(f::kEndOfFile);
   const std::uint64_t at = record_offset(tail_first_);
   try {
@@ -894,11 +899,16 @@ void Table::set_structural_index(bool on) {
   header_.flags = flags;
 }
 
+void Table::gather_memos() {
+  if (memo_ && exclusive() && !options_.read_only) memo_->gather();
+}
+
 void Table::flush() {
   if (!damaged_)
     while (!waiting_.empty()) settle_waiting(waiting_.back());  // rule 10: before close lets the locks go
   if (options_.read_only || damaged_ || (!changed_ && !count_dirty_)) return;
   if (exclusive()) {
+    if (memo_) memo_->flush();
     write_header_count();
     if (unsettled_ && hook_) {
       unsettled_ = false;

@@ -191,6 +191,9 @@ class Table {
   //! Stores memo text and returns the field bytes that now refer to it.
   std::string write_memo(std::string_view old_field_bytes, std::string_view text, std::uint32_t width);
   bool has_memo_file() const { return memo_ != nullptr; }
+  //! An exclusive open about to append many records with memos: its new memos go to disk in
+  //! batches, before the records that refer to them (memo.h rule 1). Shared opens are left alone.
+  void gather_memos();
 
   // Locks (locks.h). try_ functions never wait: false when somebody else holds it.
   bool lock_record(std::uint32_t recno);
