@@ -58,6 +58,7 @@ KeyMemory::Found KeyMemory::seek(std::string_view key, bool exact) const {
 }
 
 void KeyMemory::deliver(KeySorter& sorter) const {
+  sorter.expect(order_.size());
   for (const std::uint32_t slot : order_) sorter.add(key_at(slot), recnos_[slot]);
 }
 
