@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "runtime/core/error.h"
@@ -96,7 +97,8 @@ void write_seeds(const fs::path& out) {
     const char *name, *key, *cond;
   };
   const Tag kTags[] = {{"NEV", "UPPER(NEV)", ""}, {"K", "K", "K > 9"}, {"D", "D", ""}, {"KN", "STR(K,5)+NEV", ""}};
-  const Tag* const kSeeds[][5] = {{&kTags[0]}, {&kTags[1]}, {&kTags[2]}, {&kTags[0], &kTags[1], &kTags[2], &kTags[3]}};
+  const Tag* const kSeeds[][5] = {{&kTags[0]}, {&kTags[1]}, {&kTags[2]}, {&kTags[0], &kTags[1], &kTags[2], &kTags[3]},
+                                  {&kTags[0], &kTags[1], &kTags[2], &kTags[3]}};
   fs::create_directories(out);
   int n = 0;
   for (const auto& seed : kSeeds) {
@@ -107,6 +109,9 @@ void write_seeds(const fs::path& out) {
       rt::dbf::TableIndex index(*table);
       for (const Tag* tag : seed)
         if (tag) index.create_tag(tag->name, tag->key, tag->cond);
+      // The last seed drops a tag, so that its pages stand on the free list: without one the
+      // free list's links are a pair of exact mutations away, and their checks go unexercised.
+      if (n + 1 == static_cast<int>(std::size(kSeeds))) index.delete_tag("K");
     }
     fs::copy_file(s / "t.cdx", out / ("seed" + std::to_string(++n) + ".cdx"), fs::copy_options::overwrite_existing);
   }
