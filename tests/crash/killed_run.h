@@ -1,5 +1,6 @@
 // One run of a program of the build (posttool, dbftool) for the kill sweeps: killed before its
-// n-th write when asked, its standard output kept, its standard error in a file.
+// n-th write when asked, its standard output kept, its standard error in a file; or started
+// alone, for a test that kills it at a moment of its own choosing.
 //
 //  Rule 1: the program is spawned straight, with no shell between: a kill point starts several
 //          runs, and a shell's start costs as much as a short run's checks. Its arguments are
@@ -50,33 +51,49 @@ inline std::vector<char*> c_strings(std::vector<std::string>& texts) {
   return p;
 }
 
-//! Runs `program_and_args` (a program of the build's bin folder with its arguments, separated
-//! by spaces), with VORN_KILL_BEFORE_WRITE=`kill_at` when above 0, standard error into `err`.
-inline KilledRun run_killed(const std::string& program_and_args, const std::filesystem::path& err, int kill_at = 0) {
+//! Starts `program_and_args` (a program of the build's bin folder with its arguments, separated
+//! by spaces), with VORN_KILL_BEFORE_WRITE=`kill_at` when above 0, standard output onto `out_fd`
+//! (-1: nowhere) and standard error into `err`. The child's id, or 0 with the reason in `why`;
+//! the caller waits on it.
+inline pid_t start_program(const std::string& program_and_args, const std::filesystem::path& err, int out_fd,
+                           int kill_at, std::string& why) {
   std::vector<std::string> args;
   std::istringstream words(program_and_args);
   for (std::string word; words >> word;) args.push_back(word);
-  KilledRun r;
-  if (args.empty()) return r;
+  if (args.empty()) return 0;
   args[0] = std::string(VORN_BIN_DIR) + "/" + args[0];
   std::vector<std::string> env = kill_environment(kill_at);
   std::vector<char*> arg_p = c_strings(args), env_p = c_strings(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, arg_p[0], &actions, nullptr, arg_p.data(), env_p.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned == 0) return pid;
+  why = "cannot start " + args[0] + ": " + std::strerror(spawned);
+  return 0;
+}
+
+//! The outcome of a run's wait status (rule 2).
+inline int exit_code(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+//! Runs `program_and_args` as start_program() does, its standard output kept, until it ends.
+inline KilledRun run_killed(const std::string& program_and_args, const std::filesystem::path& err, int kill_at = 0) {
+  KilledRun r;
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {
     r.out = std::string("no pipe: ") + std::strerror(errno);
     return r;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, arg_p[0], &actions, nullptr, arg_p.data(), env_p.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = start_program(program_and_args, err, out[1], kill_at, r.out);
   ::close(out[1]);
-  if (spawned != 0) {
+  if (pid == 0) {
     ::close(out[0]);
-    r.out = "cannot start " + args[0] + ": " + std::strerror(spawned);
     return r;
   }
   char buf[4096];
@@ -88,7 +105,7 @@ inline KilledRun run_killed(const std::string& program_and_args, const std::file
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  r.code = exit_code(status);
   r.killed = r.code == 128 + SIGKILL;
   return r;
 }

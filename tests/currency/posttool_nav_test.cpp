@@ -2,17 +2,23 @@
 // its CSV read back by an independent reader (python3's csv module): every line parses, every
 // row has the column line's field count, lines end in CR LF, and a text holding ";" and a
 // double quote comes back whole; and the export read against the books (python3-dbfread) and
-// against trial balance I.
+// against trial balance I; and killed at random moments, each file whole, earlier or new.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "../crash/killed_run.h"
 #include "../ledger/ledger_tool_fixture.h"
+#include "../support/run_size.h"
 
 namespace currency {
 namespace {
@@ -257,6 +263,111 @@ TEST_F(PosttoolNavTest, TheExportReadIndependentlyHoldsEveryPostingAndLineAndAgr
   ASSERT_NE(total, nullptr) << "no total row";
   EXPECT_NEAR(total->number('C'), debits, 0.005);
   EXPECT_NEAR(total->number('D'), credits, 0.005);
+}
+
+// The export killed at a random moment of its run: the TXT is the earlier export's or the new
+// one's byte for byte, so is the CSV, and both are of one export unless the kill fell between
+// the two renames (the TXT is renamed first: the new TXT beside the earlier CSV). A hidden
+// temporary may stay behind; the next complete export removes it.
+TEST_F(PosttoolNavTest, AKillAtAnyMomentLeavesEachFileWholeEarlierOrNew) {
+  framework::DBCLOSE();
+  ASSERT_EQ(posttool("gen " + co() + " --entries 2000 --shares --seed 7").code, 0) << errors();
+  const std::string export_args = "nav " + co() + " --from 20250101 --to 20251231";
+  const auto run = posttool(export_args);
+  ASSERT_EQ(run.code, 0) << errors();
+  const std::vector<std::string> paths = ledger::testing::text_lines(run.out);
+  ASSERT_EQ(paths.size(), 2u) << run.out;
+  const std::filesystem::path txt = paths[0], csv = paths[1];
+  const auto bytes = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto put = [](const std::filesystem::path& p, const std::string& b) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << b;
+  };
+  const std::string txt_a = bytes(txt), csv_a = bytes(csv);
+  // One posting more in the period: the new export differs in both files.
+  ASSERT_EQ(posttool("add " + co() + " --journal V00 --kelte 20250615 --szoveg Kiegészítés --t 5211=10 --k 454=10").code, 0)
+      << errors();
+  const auto started = [&] {
+    std::string why;
+    const pid_t pid = crash_testing::start_program("posttool " + export_args, dir() / "err.txt", -1, 0, why);
+    EXPECT_NE(pid, 0) << why;
+    return pid;
+  };
+  const auto ended = [](pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return crash_testing::exit_code(status);
+  };
+  // The run time of a complete export, the longest of three: the kills spread over it.
+  std::chrono::nanoseconds run_time{0};
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = started();
+    ASSERT_NE(pid, 0);
+    ASSERT_EQ(ended(pid), 0) << errors();
+    run_time = std::max(run_time, std::chrono::steady_clock::now() - t0);
+  }
+  const std::string txt_b = bytes(txt), csv_b = bytes(csv);
+  ASSERT_NE(txt_a, txt_b);
+  ASSERT_NE(csv_a, csv_b);
+
+  const std::filesystem::path nav = txt.parent_path();
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(nav)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> pair = names();
+  ASSERT_EQ(pair.size(), 2u);
+
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long long> delay_ns(0, run_time.count() * 6 / 5);
+  const int rounds = support::testing::long_run() ? 60 : 6;
+  std::map<std::string, int> outcomes;  // "txt csv" by export, for the failure message
+  for (int round = 0; round < rounds; ++round) {
+    put(txt, txt_a);
+    put(csv, csv_a);
+    const std::chrono::nanoseconds delay(delay_ns(random));
+    SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + " kill after " +
+                 std::to_string(delay.count() / 1000) + " us of a run of " + std::to_string(run_time.count() / 1000) +
+                 " us");
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = started();
+    ASSERT_NE(pid, 0);
+    std::this_thread::sleep_until(t0 + delay);
+    ::kill(pid, SIGKILL);  // a run already ended is a zombie until the wait: the kill misses it
+    const int code = ended(pid);
+    ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << code << " " << errors();
+
+    const std::string t = bytes(txt), c = bytes(csv);
+    const char txt_is = t == txt_a ? 'A' : t == txt_b ? 'B' : '?';
+    const char csv_is = c == csv_a ? 'A' : c == csv_b ? 'B' : '?';
+    ++outcomes[std::string{txt_is, ' ', csv_is}];
+    EXPECT_NE(txt_is, '?') << "the TXT is neither export's, " << t.size() << " bytes";
+    EXPECT_NE(csv_is, '?') << "the CSV is neither export's, " << c.size() << " bytes";
+    EXPECT_FALSE(txt_is == 'A' && csv_is == 'B') << "the new CSV beside the earlier TXT";
+    for (const std::string& name : names())
+      EXPECT_TRUE(std::find(pair.begin(), pair.end(), name) != pair.end() || name.starts_with("."))
+          << "a file neither of the pair nor hidden: " << name;
+
+    // The next complete export writes the new pair and removes what the killed one left.
+    const pid_t again = started();
+    ASSERT_NE(again, 0);
+    ASSERT_EQ(ended(again), 0) << errors();
+    EXPECT_EQ(bytes(txt), txt_b);
+    EXPECT_EQ(bytes(csv), csv_b);
+    EXPECT_EQ(names(), pair);
+    if (HasFailure()) break;
+  }
+  std::string seen;
+  for (const auto& [outcome, n] : outcomes) seen += " [" + outcome + "] " + std::to_string(n);
+  RecordProperty("outcomes", seen + " of runs of " + std::to_string(run_time.count() / 1000) + " us");
+  EXPECT_FALSE(HasFailure()) << "outcomes (TXT CSV):" << seen;
 }
 
 }  // namespace
