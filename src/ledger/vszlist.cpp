@@ -169,10 +169,8 @@ bool VszList::first_document(rt::dbf::WorkArea& document, const std::string& own
 }
 
 std::vector<std::string> VszList::postings(std::uint32_t row) const {
-  std::vector<std::string> out;
-  for (const auto& [r, id] : postings_)
-    if (r == row) out.push_back(id);
-  return out;
+  const auto at = postings_.find(row);
+  return at == postings_.end() ? std::vector<std::string>() : at->second;
 }
 
 double VszList::value() const {
@@ -254,7 +252,7 @@ void VszList::SZAMLAFELVET(rt::dbf::WorkArea& tetel, framework::OwnerScope& tabl
     szla_->put("JEL", Value(std::string("4")));
   }
   szla_->unlock();
-  postings_.emplace_back(row, alltrim(id));
+  postings_[row].push_back(alltrim(id));
 }
 
 void VszList::read_invoices(framework::OwnerScope& tables, char letter) {
@@ -313,7 +311,7 @@ void VszList::read_opening(framework::OwnerScope& tables, bool zero_record) {
     szla_->put("ERTEK2", Value::number(szla_->get("ERTEK2").as_number() + info.dbrutto, 2));
     if (answers_.currency) szla_->put("ERTEK3", Value::number(szla_->get("ERTEK3").as_number() + info.arfkulonb, 2));
     szla_->unlock();
-    postings_.emplace_back(row, std::string());
+    postings_[row].emplace_back();
     if (zero_record || info.kiegy != 0 || info.dkiegy != 0) store_.add({row, "", info.kiegy, "N", "", "", info.dkiegy});
   }
 }
@@ -337,7 +335,7 @@ void VszList::exchange_differences(framework::OwnerScope& tables) {
       posting::szamlainfo info;
       info.tetel_ertek(text_of(tetel, "TAZON"));
       sum += info.arfkulonb;
-      if (!answers_.currency) postings_.emplace_back(row, alltrim(text_of(tetel, "TAZON")));
+      if (!answers_.currency) postings_[row].push_back(alltrim(text_of(tetel, "TAZON")));
     }
     szla_->go_to(row);
     const char* field = answers_.currency ? "ERTEK3" : "ERTEK1";
@@ -380,7 +378,7 @@ void VszList::drop(std::uint32_t row) {
   szla_->blank_and_delete();
   szla_->unlock();
   store_.drop(row);
-  std::erase_if(postings_, [row](const auto& pair) { return pair.first == row; });
+  postings_.erase(row);
 }
 
 void VszList::build(const VszSteps& steps) {

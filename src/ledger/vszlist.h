@@ -158,7 +158,9 @@ class VszList {
   rt::dbf::WorkArea* szla_ = nullptr;
   rt::dbf::WorkArea* szamlak_ = nullptr;
   SettlementStore store_;
-  std::vector<std::pair<std::uint32_t, std::string>> postings_;
+  // Each row's postings in the order read: a row dropped, or asked for, is found by its key
+  // (the aging list drops most rows of a big company one by one).
+  std::map<std::uint32_t, std::vector<std::string>> postings_;
   std::string left_out_;
   int grouping_ = 5;
 };
