@@ -261,6 +261,16 @@ AreaIndex& area_index(std::string_view alias) {
   return area_index(*area);
 }
 
+void hold_index_keys(WorkArea& area) {
+  if (area.table().exclusive()) area_index(area).index().defer_keys();
+}
+
+void write_held_keys(WorkArea& area) {
+  area.commit();
+  area.table().flush();
+  area_index(area).index().write_deferred_keys();
+}
+
 void close_area(int number) {
   // The buffer goes to disk while the index side still hears of it, so no key is left stale.
   // A failed write is reported after the area is closed, as the table engine's close does.

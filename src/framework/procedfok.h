@@ -157,6 +157,13 @@ rt::dbf::WorkArea& current_area();
 //! The index side of an area opened through this layer (order, seek, filter, relations).
 rt::dbf::AreaIndex& area_index(rt::dbf::WorkArea& area);
 rt::dbf::AreaIndex& area_index(std::string_view alias);
+//! A run that fills a table it holds alone (a list's report tables, a list's work table) keeps
+//! the table's index keys in memory from here on (TableIndex rules 1 to 4): seeks still find
+//! what it wrote, and each tag is written once, in one sorted pass, at write_held_keys, at the
+//! first other use of the tag, or when the table closes. A shared table is left as it is.
+void hold_index_keys(rt::dbf::WorkArea& area);
+//! The record buffer and the held tags to disk; the keys are held no longer.
+void write_held_keys(rt::dbf::WorkArea& area);
 //! Closes an area opened through this layer (its index side first); an empty area is left alone.
 void close_area(int number);
 

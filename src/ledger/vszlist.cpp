@@ -385,6 +385,9 @@ void VszList::build(const VszSteps& steps) {
   add_owners();
   const posting::QueryTables queries;
   framework::OwnerScope tables("VSZLISTA.VSZL1.BUILD");
+  // The work table is this list's alone: its keys stay in memory while the rows are gathered
+  // and dropped, and each tag is written once before the browse reads it.
+  framework::hold_index_keys(*szla_);
   read_invoices(tables, answers_.kind == 1 ? 'E' : 'S');
   if (steps.cash_invoices) read_invoices(tables, 'P');
   if (steps.opening) read_opening(tables, steps.opening_zero);
@@ -396,6 +399,7 @@ void VszList::build(const VszSteps& steps) {
   }
   exchange_differences(tables);
   settlements(tables);
+  framework::write_held_keys(*szla_);
   framework::area_index(*szla_).set_order("kelte");
   szla_->go_top();
 }

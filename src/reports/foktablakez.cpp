@@ -510,18 +510,14 @@ constexpr std::array<std::string_view, 4> kReportAliases{"TABLAFEJ", "TABFEJ", "
 void begin_fill() {
   for (std::string_view alias : kReportAliases)
     if (WorkArea* a = rt::dbf::workspace().find(alias); a != nullptr && a->table().exclusive()) {
-      index_of(*a).index().defer_keys();
+      framework::hold_index_keys(*a);
       a->table().gather_memos();
     }
 }
 
 void end_fill() {
   for (std::string_view alias : kReportAliases)
-    if (WorkArea* a = rt::dbf::workspace().find(alias); a != nullptr) {
-      a->commit();
-      a->table().flush();
-      index_of(*a).index().write_deferred_keys();
-    }
+    if (WorkArea* a = rt::dbf::workspace().find(alias); a != nullptr) framework::write_held_keys(*a);
 }
 
 bool list_full() {
