@@ -233,6 +233,10 @@ std::optional<OpeningInvoice> opening_invoice(const std::string& ny_fejazon) {
   framework::OwnerScope tables("ZARAS.NYITOANAL_OLVAS");
   WorkArea& a = tables.open("anal_fej", company(), "ZN_ANAL_FEJ");
   if (!find_invoice(a, ny_fejazon)) return std::nullopt;
+  return opening_invoice_at(a);
+}
+
+OpeningInvoice opening_invoice_at(WorkArea& a) {
   const auto t = [&a](std::string_view name) { return rt::core::rtrim(a.get(name).as_text()); };
   const auto n = [&a](std::string_view name) { return a.get(name).as_number(); };
   return OpeningInvoice{text(a, "NY_FEJAZON"), text(a, "V_SZ"), t("KELTE"), t("KONYVELES"), t("TELJDAT"), t("FIZHAT"),

@@ -24,6 +24,10 @@
 
 #include "closing/zaras_indulo.h"
 
+namespace rt::dbf {
+class WorkArea;
+}
+
 namespace closing {
 
 //! One open invoice of "anal_fej"; dates yyyymmdd, texts in 852.
@@ -62,6 +66,8 @@ std::string save_opening_invoice(OpeningInvoice& inv);
 
 //! The invoice `ny_fejazon`; none when it is gone.
 std::optional<OpeningInvoice> opening_invoice(const std::string& ny_fejazon);
+//! The invoice of the current row of an open "anal_fej".
+OpeningInvoice opening_invoice_at(rt::dbf::WorkArea& anal_fej);
 
 //! Deletes an invoice with its lines (rules 3 and 5); the refusal, "" when deleted.
 std::string delete_opening_invoice(const std::string& ny_fejazon);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -645,13 +646,28 @@ void opening_analytics_rows(std::string_view kind) {
   const std::string v_sz(kind);
   services::lista_state().HEADER2 = services::KIV(v_sz == "E" ? 8 : 15);
   framework::OwnerScope tables("ZARAS.NYANAL_NYOMT");
+  // Kept open for the run under the aliases nyitoanalinfo opens them by: its look-up of each
+  // invoice then selects these areas and seeks the invoice and its lines, instead of opening
+  // and closing both files once an invoice.
+  tables.open("anal_fej", company(), "SZI_ANAL_FEJ");
+  tables.open("anal_tet", company(), "SZI_ANAL_TET");
+  // The names repeat over the invoices (a few methods, the partners and accounts in use): each
+  // is looked up once a run.
+  std::map<std::string, std::string> partners, accounts, methods, inns;
+  const auto named = [](std::map<std::string, std::string>& names, const std::string& code, auto look_up) -> const std::string& {
+    auto it = names.find(code);
+    if (it == names.end()) it = names.emplace(code, look_up(code)).first;
+    return it->second;
+  };
+  const auto partner_name = [](const std::string& kod) { return alltrim(services::VSZP(kod, "nev")); };
+  const auto method_name = [](const std::string& fizmod) { return masterdata::FIZMODNEV(fizmod); };
+  const auto inn_text = [](const std::string& pforg) { return inn_name(pforg); };
+  const auto account_text = [](const std::string& szamla) { return account_name(szamla); };
   WorkArea& anal_fej = tables.open("anal_fej", company(), "ZN_NYOMT_FEJ");
   framework::area_index(anal_fej).set_order(v_sz == "E" ? "vevo" : "szallito");
   for (anal_fej.go_top(); !anal_fej.eof(); anal_fej.skip()) {
     if (anal_fej.deleted()) continue;
-    const std::optional<OpeningInvoice> found = opening_invoice(text(anal_fej, "NY_FEJAZON"));
-    if (!found) continue;
-    const OpeningInvoice& inv = *found;
+    const OpeningInvoice inv = opening_invoice_at(anal_fej);
     posting::nyitoanalinfo info;
     info.nyitoanal_ertek(inv.hivszam);
     const bool currency = foreign(inv.dnem);
@@ -662,11 +678,12 @@ void opening_analytics_rows(std::string_view kind) {
     label_row("Könyvelés:"_852, date_text(inv.konyveles));
     label_row("Teljesítés dátuma:"_852, date_text(inv.teljdat));
     label_row("Fizetési határidő:"_852,
-              date_text(inv.fizhat) + " Fizetési mód: "_852 + masterdata::FIZMODNEV(inv.fizmod));
-    label_row("Pénzforgalmi:"_852, inn_name(inv.pforg));
+              date_text(inv.fizhat) + " Fizetési mód: "_852 + named(methods, inv.fizmod, method_name));
+    label_row("Pénzforgalmi:"_852, named(inns, inv.pforg, inn_text));
     label_row("Esemény:"_852, inv.szoveg);
-    label_row("Partner:"_852, inv.kod + " " + alltrim(services::VSZP(inv.kod, "nev")));
-    label_row(v_sz == "E" ? "Vevő számla:"_852 : "Szállító számla:"_852, inv.szamla + " " + account_name(inv.szamla));
+    label_row("Partner:"_852, inv.kod + " " + named(partners, inv.kod, partner_name));
+    label_row(v_sz == "E" ? "Vevő számla:"_852 : "Szállító számla:"_852,
+              inv.szamla + " " + named(accounts, inv.szamla, account_text));
     label_row("Számlaérték:"_852, printed_amount(info.brutto) + " HUF");
     if (currency)
       label_row("", printed_amount(info.dbrutto) + " " + inv.dnem + " (Árfolyam: "_852 +

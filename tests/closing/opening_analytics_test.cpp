@@ -4,6 +4,7 @@
 // the deletions a VAT return forbids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -61,6 +62,31 @@ class OpeningAnalyticsTest : public closing::testing::YearEndTestOf<posting::tes
       if (r.at("KOD") == kod) return rt::core::cp852_to_utf8(r.at("NEV"));
     return {};
   }
+  //! Columns A and B of each row of the printed list of `kind` ("posttool report nyitoan"),
+  //! joined by "|", "-" for the rule between two invoices; the run's output in out_, its
+  //! HEADER2 row in header2_.
+  std::vector<std::string> printed(const std::string& kind) {
+    const posting::testing::ToolRun r = posttool("report " + co() + " nyitoan --kind " + kind);
+    EXPECT_EQ(r.code, 0) << errors();
+    out_ = r.out;
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string row = r.out.substr(start, end - start);
+      if (row.rfind("HEADER2,", 0) == 0) header2_ = row;
+      if (row.rfind("HEADER", 0) == 0 || row.rfind("LISTAVEGE", 0) == 0) continue;
+      std::vector<std::string> f(1);
+      bool quoted = false;
+      for (const char ch : row) {
+        if (ch == '"') quoted = !quoted;
+        else if (ch == ',' && !quoted) f.emplace_back();
+        else f.back() += ch;
+      }
+      cells.push_back(f.at(4).empty() && f.at(5).empty() ? "-" : f.at(4) + "|" + f.at(5));
+    }
+    return cells;
+  }
+  std::string out_, header2_;
 };
 
 TEST_F(OpeningAnalyticsTest, ANewInvoiceTakesItsDefaultsAndItsReferenceInCapitals) {
@@ -189,25 +215,8 @@ TEST_F(OpeningAnalyticsTest, TheListPrintsEachInvoiceOfTheKindUnderItsLabels) {
   ASSERT_EQ(tool("line " + huf + " --afamod EB --afakulcs 27 --netto 100000 --afa 27000").code, 0) << errors();
   ASSERT_EQ(tool("line " + eur + " --afamod EB --afakulcs 27 --netto 40000 --afa 10800 --dnetto 100 --dafa 27").code, 0)
       << errors();
-  const posting::testing::ToolRun r = posttool("report " + co() + " nyitoan --kind E");
-  ASSERT_EQ(r.code, 0) << errors();
-  std::vector<std::string> cells;  // columns A and B of each row, "-" for the rule between two
-  std::size_t start = 0;
-  for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
-    const std::string row = r.out.substr(start, end - start);
-    if (row.rfind("HEADER2,", 0) == 0) {
-      EXPECT_EQ(row, "HEADER2,Vevő");
-    }
-    if (row.rfind("HEADER", 0) == 0 || row.rfind("LISTAVEGE", 0) == 0) continue;
-    std::vector<std::string> f(1);
-    bool quoted = false;
-    for (const char ch : row) {
-      if (ch == '"') quoted = !quoted;
-      else if (ch == ',' && !quoted) f.emplace_back();
-      else f.back() += ch;
-    }
-    cells.push_back(f.at(4).empty() && f.at(5).empty() ? "-" : f.at(4) + "|" + f.at(5));
-  }
+  const std::vector<std::string> cells = printed("E");
+  EXPECT_EQ(header2_, "HEADER2,Vevő");
   const std::vector<std::string> expected = {
       "Bizonylatszám:|B-1", "Hivatkozás:|P1", "Bizonylat kelte:|2024.12.15", "Könyvelés:|2024.12.15",
       "Teljesítés dátuma:|2024.12.15", "Fizetési határidő:|2025.01.15 Fizetési mód: Átutalás", "Pénzforgalmi:|",
@@ -217,7 +226,54 @@ TEST_F(OpeningAnalyticsTest, TheListPrintsEachInvoiceOfTheKindUnderItsLabels) {
       "Teljesítés dátuma:|2024.12.15", "Fizetési határidő:|Fizetési mód: Átutalás", "Pénzforgalmi:|",
       "Esemény:|", "Partner:|ADOS " + partner_name("ADOS"), "Vevő számla:|311 " + account_name("311"),
       "Számlaérték:|50,800.00 HUF", "|127.00 EUR (Árfolyam: 400.0000)", "Kiegyenlítés:|4,000.00 HUF", "|10.00 EUR"};
-  EXPECT_EQ(cells, expected) << r.out;
+  EXPECT_EQ(cells, expected) << out_;
+}
+
+// The printed list looks each name up once a run and keeps it: every invoice still shows its
+// own partner, account, payment method, cash-accounting name and gross, also after an invoice
+// with other ones and when an invoice shares some of them with an earlier one.
+TEST_F(OpeningAnalyticsTest, ThePrintedListShowsEachInvoiceItsOwnNamesAndGross) {
+  add("fmkod", {{{"KOD", "Z"}, {"NEV", "Beszámítás"}}});
+  struct Case {
+    std::string ref, partner, account, fizmod, pforg, netto, afa;
+    std::string method, cash, gross;  // as printed
+  };
+  const std::vector<Case> cases = {
+      {"R1", "ADOS", "311", "A", "N", "100000", "27000", "Átutalás", "Nem pénzforgalmi", "127,000.00"},
+      {"R2", "MAGAN", "454", "Z", "I", "1000", "50", "Beszámítás", "Pénzforgalmi áfa", "1,050.00"},
+      {"R3", "ADOS", "311", "A", "I", "2000", "540", "Átutalás", "Pénzforgalmi áfa", "2,540.00"},
+      {"R4", "MAGAN", "311", "Z", "N", "10", "0", "Beszámítás", "Nem pénzforgalmi", "10.00"}};
+  for (const Case& c : cases) {
+    const posting::testing::ToolRun r = tool("add E --kelte 20241215 --hivszam " + c.ref + " --partner " + c.partner +
+                                             " --szamla " + c.account + " --fizmod " + c.fizmod + " --pforg " + c.pforg);
+    ASSERT_EQ(r.code, 0) << c.ref << ": " << errors();
+    const std::string id = r.out.substr(0, r.out.find('\n'));
+    ASSERT_EQ(tool("line " + id + " --afamod EB --afakulcs 27 --netto " + c.netto + " --afa " + c.afa).code, 0)
+        << c.ref << ": " << errors();
+  }
+  // The invoices' blocks by their reference, in whatever order the list takes them.
+  std::map<std::string, std::vector<std::string>> blocks;
+  std::vector<std::string> block;
+  const auto close_block = [&] {
+    for (const std::string& cell : block)
+      if (cell.rfind("Hivatkozás:|", 0) == 0) blocks[cell.substr(std::string("Hivatkozás:|").size())] = block;
+    block.clear();
+  };
+  for (const std::string& cell : printed("E")) {
+    if (cell == "-") close_block();
+    else block.push_back(cell);
+  }
+  close_block();
+  ASSERT_EQ(blocks.size(), cases.size()) << out_;
+  for (const Case& c : cases) {
+    const std::vector<std::string>& b = blocks[c.ref];
+    const auto has = [&b](const std::string& cell) { return std::find(b.begin(), b.end(), cell) != b.end(); };
+    EXPECT_TRUE(has("Fizetési határidő:|Fizetési mód: " + c.method)) << c.ref << "\n" << out_;
+    EXPECT_TRUE(has("Pénzforgalmi:|" + c.cash)) << c.ref << "\n" << out_;
+    EXPECT_TRUE(has("Partner:|" + c.partner + " " + partner_name(c.partner))) << c.ref << "\n" << out_;
+    EXPECT_TRUE(has("Vevő számla:|" + c.account + " " + account_name(c.account))) << c.ref << "\n" << out_;
+    EXPECT_TRUE(has("Számlaérték:|" + c.gross + " HUF")) << c.ref << "\n" << out_;
+  }
 }
 
 TEST_F(OpeningAnalyticsTest, VerifyFindsWhatTheRulesForbidAndNothingInWhatTheyWrite) {
