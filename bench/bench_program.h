@@ -2,6 +2,7 @@
 // headless backend, the program's screen and data state in force, and a scratch folder.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,6 +59,24 @@ inline void install_shipped_program(const std::filesystem::path& dir, const std:
   std::ofstream(dir / "PARAM.INI", std::ios::binary) << "[global]\r\nverzio=2024-1.0\r\n";
   framework::set_program_folder(dir);
   use_program_indexes();
+}
+
+//! Lays out `dir` as an installed program folder holding the demo company in dir/DEMO, as
+//! etalonbuild makes it (bench/demo_program.sh does the same for the scripts): the program's
+//! tables, the shipped tables under "etalon", the books' templates under "KONYV", a PARAM.INI of
+//! this version. `out` is the build's etalon-out, `bin` its bin, `source` the source tree;
+//! false when etalonbuild failed.
+inline bool lay_out_demo_program(const std::filesystem::path& dir, const std::filesystem::path& out,
+                                 const std::filesystem::path& bin, const std::filesystem::path& source) {
+  namespace fsys = std::filesystem;
+  fsys::create_directories(dir);
+  fsys::copy(out / "program", dir, fsys::copy_options::recursive);
+  fsys::copy(out / "etalon", dir / "etalon", fsys::copy_options::recursive);
+  fsys::copy(out / "konyv", dir / "KONYV", fsys::copy_options::recursive);
+  std::ofstream(dir / "PARAM.INI", std::ios::binary) << "[global]\r\nverzio=2024-1.0\r\n";
+  const std::string command = (bin / "etalonbuild").string() + " --company " + (source / "demo-company").string() + " " +
+                              (source / "etalon").string() + " " + dir.string() + " >/dev/null";
+  return std::system(command.c_str()) == 0;
 }
 
 //! Appends `rows` rows to `table` in `folder` (`fill_row` writes row i), then opens the table as

@@ -103,13 +103,7 @@ fsys::path cached_program(const std::string& name, const std::string& gen_args) 
   if (fsys::exists(cache / "ready")) return cache;
   fsys::remove_all(cache);
   fsys::create_directories(cache);
-  const fsys::path out = VORN_ETALON_OUT;
-  fsys::copy(out / "program", cache, fsys::copy_options::recursive);
-  fsys::copy(out / "etalon", cache / "etalon", fsys::copy_options::recursive);
-  fsys::copy(out / "konyv", cache / "KONYV", fsys::copy_options::recursive);
-  std::ofstream(cache / "PARAM.INI", std::ios::binary) << "[global]\r\nverzio=2024-1.0\r\n";
-  run(std::string(VORN_BIN_DIR) + "/etalonbuild --company " + VORN_SOURCE_DIR + "/demo-company " + VORN_SOURCE_DIR +
-      "/etalon " + cache.string() + " >/dev/null");
+  if (!bench::lay_out_demo_program(cache, VORN_ETALON_OUT, VORN_BIN_DIR, VORN_SOURCE_DIR)) die("etalonbuild failed");
   const auto started = Clock::now();
   run(std::string(VORN_BIN_DIR) + "/posttool gen " + (cache / kCompany).string() + " " + gen_args + " >&2");
   std::cerr << "posttool gen " << gen_args << ": " << std::chrono::duration<double>(Clock::now() - started).count()
