@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -653,16 +652,10 @@ void opening_analytics_rows(std::string_view kind) {
   tables.open("anal_tet", company(), "SZI_ANAL_TET");
   // The names repeat over the invoices (a few methods, the partners and accounts in use): each
   // is looked up once a run.
-  std::map<std::string, std::string> partners, accounts, methods, inns;
-  const auto named = [](std::map<std::string, std::string>& names, const std::string& code, auto look_up) -> const std::string& {
-    auto it = names.find(code);
-    if (it == names.end()) it = names.emplace(code, look_up(code)).first;
-    return it->second;
-  };
-  const auto partner_name = [](const std::string& kod) { return alltrim(services::VSZP(kod, "nev")); };
-  const auto method_name = [](const std::string& fizmod) { return masterdata::FIZMODNEV(fizmod); };
-  const auto inn_text = [](const std::string& pforg) { return inn_name(pforg); };
-  const auto account_text = [](const std::string& szamla) { return account_name(szamla); };
+  services::OncePerCode partner_name([](const std::string& kod) { return alltrim(services::VSZP(kod, "nev")); });
+  services::OncePerCode method_name([](const std::string& fizmod) { return masterdata::FIZMODNEV(fizmod); });
+  services::OncePerCode inn_text([](const std::string& pforg) { return inn_name(pforg); });
+  services::OncePerCode account_text([](const std::string& szamla) { return account_name(szamla); });
   WorkArea& anal_fej = tables.open("anal_fej", company(), "ZN_NYOMT_FEJ");
   framework::area_index(anal_fej).set_order(v_sz == "E" ? "vevo" : "szallito");
   for (anal_fej.go_top(); !anal_fej.eof(); anal_fej.skip()) {
@@ -678,12 +671,12 @@ void opening_analytics_rows(std::string_view kind) {
     label_row("Könyvelés:"_852, date_text(inv.konyveles));
     label_row("Teljesítés dátuma:"_852, date_text(inv.teljdat));
     label_row("Fizetési határidő:"_852,
-              date_text(inv.fizhat) + " Fizetési mód: "_852 + named(methods, inv.fizmod, method_name));
-    label_row("Pénzforgalmi:"_852, named(inns, inv.pforg, inn_text));
+              date_text(inv.fizhat) + " Fizetési mód: "_852 + method_name(inv.fizmod));
+    label_row("Pénzforgalmi:"_852, inn_text(inv.pforg));
     label_row("Esemény:"_852, inv.szoveg);
-    label_row("Partner:"_852, inv.kod + " " + named(partners, inv.kod, partner_name));
+    label_row("Partner:"_852, inv.kod + " " + partner_name(inv.kod));
     label_row(v_sz == "E" ? "Vevő számla:"_852 : "Szállító számla:"_852,
-              inv.szamla + " " + named(accounts, inv.szamla, account_text));
+              inv.szamla + " " + account_text(inv.szamla));
     label_row("Számlaérték:"_852, printed_amount(info.brutto) + " HUF");
     if (currency)
       label_row("", printed_amount(info.dbrutto) + " " + inv.dnem + " (Árfolyam: "_852 +
