@@ -14,10 +14,11 @@
 #   atlagarl  posttool report atlagarl over the euro bank accounts of mode 2, or when the books
 #             have none (gen makes none) over the registered-rate account
 #   card      posttool report dfkarton of the same account and year: each list's reference
-# five rounds; the median of each is reported. The bulk run's reference is the line writer's
-# time per forint entry, bench_posting_store's one-process invoice (p50) in the same run,
-# times the entries the bulk run posted. Targets: the bulk run within 1.5 times its
-# reference; each list within 1.5 times the card of its account.
+# five rounds (VORN_ROUNDS=N sets another count); the median of each is reported. The bulk
+# run's reference is the line writer's time per forint entry, bench_posting_store's
+# one-process invoice (p50) in the same run, times the entries the bulk run posted. Targets:
+# the bulk run within 1.5 times its reference; each list within 1.5 times the card of its
+# account.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -60,7 +61,7 @@ list() {
   measure "card-$name" "$bin/posttool" report "$work/copy/DEMO" dfkarton --accounts "${account%%,*}" \
     --from "${year}0101" --to "${year}1231" --dnem EUR
 }
-rounds=5
+rounds=${VORN_ROUNDS:-5}
 for round in $(seq $rounds); do
   rm -rf "$work/copy"
   cp -r "$cache" "$work/copy"

@@ -340,6 +340,8 @@ InvoiceValue invoice_value(const std::string& reference) {
 std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references) {
   framework::TraceFrame frame("KEREKITES");
   std::vector<Kerekites> changes;
+  if (references.empty()) return changes;
+  const ArfkulTablak nyitva;
   for (const std::string& reference : references) {
     const InvoiceValue invoice = invoice_value(reference);
     if (!invoice.found) continue;
@@ -461,8 +463,33 @@ TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journ
   return result;
 }
 
+ArfkulTablak::ArfkulTablak() {
+  // Each under the alias and in the folder its user opens it with (an alias open in another
+  // folder is opened again): the row's and the store's own (ARFK_), the rates', units', years',
+  // ids' and document types', the store's TETEL, and the line writer's with its shares (posting,
+  // in the search path). The invoice queries' are queries_.
+  struct Nyitas {
+    const char* table;
+    bool ceg;  // the company's folder; else the search path
+    const char* alias;
+  };
+  static constexpr Nyitas kNyitasok[] = {
+      {"tetel", true, "ARFK_TETEL"},     {"tetel", true, "ARFK_HIV"},       {"tetel", true, "ARFK_KER"},
+      {"tart", true, "ARFK_TART"},       {"kov", true, "ARFK_KOV"},         {"anal_fej", true, "ARFK_ANAL_FEJ"},
+      {"naplo", true, "ARFK_NAPLO"},     {"g_tart", true, "ARFK_G_TART"},   {"g_kov", true, "ARFK_G_KOV"},
+      {"razon", true, "ARFK_RAZON"},     {"szamla", true, "ARFK_SZAMLA"},   {"tema", true, "ARFK_TEMA"},
+      {"tetel", true, "TETEL"},          {"arfolyam", true, "ARFOLYAM"},    {"devtabla", true, "DEVTABLA"},
+      {"evek", true, "EVEK"},            {"razon", true, "RAZON"},          {"biztip", true, "BIZTIP_KERES"},
+      {"szamla", false, "SZAMLA"},       {"tart", false, "TART"},           {"kov", false, "KOV"},
+      {"tetel", false, "KF_TETEL"},      {"tart", false, "KF_TART"},        {"kov", false, "KF_KOV"},
+      {"szamla", false, "KF_SZAMLA"},    {"arfolyam", false, "KF_ARFOLYAM"}, {"tema", false, "KF_TEMA"}};
+  const rt::core::fs::Path& ceg = framework::data_state().PATH1;
+  for (const Nyitas& n : kNyitasok) tables_.open(n.table, n.ceg ? ceg : rt::core::fs::Path{}, n.alias);
+}
+
 TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_journal) {
   framework::TraceFrame frame("ARFKULONB.BULK_RUN");
+  const ArfkulTablak nyitva;
   TomegesFutas run;
   std::vector<std::string> references;
   for (const std::string& tazon : currency_payments(naplo)) {

@@ -18,10 +18,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "framework/procedfok.h"
+#include "posting/szamlainfo.h"
 
 namespace currency {
 
@@ -123,6 +127,21 @@ std::vector<std::string> currency_payments(const std::string& naplo);
 //! needs nothing; a refused store fails with its message; else the proposal is stored. A
 //! payment linked already, also one linked meanwhile, counts as posted and writes nothing.
 TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal = {});
+
+//! The tables a run of payments opens (each payment's row, its store with the line writer and
+//! its shares, the residue run), held open while the run lasts: each function still opens its
+//! tables in its own name, finds them open and only selects them, and its scope puts back their
+//! order and record, where opening and closing them again for every payment took half of a
+//! payment's time. Holding a table open holds no lock (locks.h rule 1), and what is written is
+//! the same as without it.
+class ArfkulTablak {
+ public:
+  ArfkulTablak();
+
+ private:
+  posting::QueryTables queries_;
+  framework::OwnerScope tables_{"ARFKULONB.TABLAK"};
+};
 
 //! The bulk run over every payment of `naplo` without a screen, then the residue run over the
 //! references that got a difference.

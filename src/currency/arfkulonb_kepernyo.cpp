@@ -324,6 +324,7 @@ class ArfkulBrowse {
     int failed = 0;
     {
       framework::BusyNote busy;
+      const ArfkulTablak nyitva;
       for (tetel_.go_top(); !tetel_.eof(); tetel_.skip()) {
         const TomegesSor result = TOMEGES(alltrim(text_of(tetel_, "TAZON")), opening_journal());
         if (result.kimenet == TomegesSor::Kimenet::posted && result.osszeg != 0) references_.insert(result.hivszam);

@@ -24,6 +24,7 @@
 #include "services/ujfokpr_jog.h"
 #include "services/ujfokpr_lista.h"
 #include "services/ujfokpr_listabeall.h"
+#include "services/ujfokpr_megnez.h"
 
 namespace currency {
 
@@ -64,6 +65,19 @@ struct Movements {
   std::vector<DevUsage> usages;   // rule 8
   std::vector<std::string> usage_texts;  // the usages' entry texts, by index
   double unit = 1;                // EGYSEG of the currency
+};
+
+//! BELOJEL once per document type and journal: each call opens and scans `biztip`, which cost a
+//! list more than reading its lines, and a year's lines carry a handful of pairs.
+class Signs {
+ public:
+  bool negative(const std::string& type, const std::string& journal) { return signs_(type + '\n' + journal) == "-"; }
+
+ private:
+  services::OncePerCode signs_{[](const std::string& pair) {
+    const std::size_t cut = pair.find('\n');
+    return masterdata::BELOJEL(pair.substr(0, cut), pair.substr(cut + 1));
+  }};
 };
 
 //! The bounds of business year `ev`.
@@ -118,6 +132,7 @@ Movements read_movements(const DevListaAnswers& answers) {
                               .kind = 0});
   }
 
+  Signs signs;
   std::set<std::string> touched;  // the entries with a line on a marked account
   WorkArea& tart = masterdata::open_company_table(tables, "tart", "szamla");
   WorkArea& kov = masterdata::open_company_table(tables, "kov", "szamla");
@@ -133,7 +148,7 @@ Movements read_movements(const DevListaAnswers& answers) {
         const std::string kelte = field_text(tetel, "KELTE");
         if (kelte < from || kelte > to || same_code(field_text(tetel, "DNEM")) != dnem) continue;
         touched.insert(id);
-        const bool plus = masterdata::BELOJEL(field_text(tetel, "BIZTIP"), field_text(tetel, "NAPLO")) != "-";
+        const bool plus = !signs.negative(field_text(tetel, "BIZTIP"), field_text(tetel, "NAPLO"));
         const bool debit = side == &tart;
         Movement m{kelte, field_text(tetel, "SZOVEG"), id, field_number(*side, "DERTEK"), 0, debit, debit == plus};
         m.rate = services::MIAZARF(dnem, kelte, 0, services::RateQuery{id});
@@ -144,7 +159,7 @@ Movements read_movements(const DevListaAnswers& answers) {
 
   for (DevUsage& usage : batches) {
     if (!touched.count(usage.id) || !seek_entry(usage.id)) continue;
-    if (masterdata::BELOJEL(field_text(tetel, "BIZTIP"), field_text(tetel, "NAPLO")) == "-") usage.amount = -usage.amount;
+    if (signs.negative(field_text(tetel, "BIZTIP"), field_text(tetel, "NAPLO"))) usage.amount = -usage.amount;
     out.usages.push_back(usage);
     out.usage_texts.push_back(field_text(tetel, "SZOVEG"));
   }
