@@ -641,33 +641,50 @@ Lekonyveles LEKONYVEL(const Attekintes& a, const ImportBeallitas& b) {
 
 // ---- A run of invoices ----------------------------------------------------------------------
 
-ImportTablak::ImportTablak() {
-  // Each under the alias and in the folder its user opens it with (an alias open in another
-  // folder is opened again): the review's and the write's own (SI_), the templates' (esemeny),
-  // the ids', years' and rate form's, the code tables' (etalon), and the line writer's with its
-  // tied rows (posting, in the search path).
-  enum class Mappa { ceg, kereses, etalon };
-  struct Nyitas {
-    const char* table;
-    Mappa mappa;
-    const char* alias;
-  };
-  static constexpr Nyitas kNyitasok[] = {
-      {"v_szlafej", Mappa::ceg, "SI_V_SZLAFEJ"}, {"v_szlatet", Mappa::ceg, "SI_V_SZLATET"},
-      {"tetel", Mappa::ceg, "SI_TETEL"},         {"tetel", Mappa::ceg, "SI_TETEL_SZAZON"},
-      {"szamla", Mappa::ceg, "SI_SZAMLA"},       {"tart", Mappa::ceg, "SI_TART"},
-      {"vsz", Mappa::ceg, "SI_VSZ"},             {"fmkod", Mappa::ceg, "SI_FMKOD"},
-      {"devtabla", Mappa::ceg, "SI_DEVTABLA"},
-      {"gazdesem", Mappa::ceg, "GAZDESEM_SORAI"}, {"g_tart", Mappa::ceg, "G_TART_SORAI"},
-      {"g_kov", Mappa::ceg, "G_KOV_SORAI"},      {"razon", Mappa::ceg, "RAZON"},
-      {"evek", Mappa::ceg, "EVEK"},              {"kodtabla", Mappa::etalon, "KODTABLA"},
-      {"tetel", Mappa::kereses, "KF_TETEL"},     {"tart", Mappa::kereses, "KF_TART"},
-      {"kov", Mappa::kereses, "KF_KOV"},         {"szamla", Mappa::kereses, "KF_SZAMLA"},
-      {"arfolyam", Mappa::kereses, "KF_ARFOLYAM"}, {"tema", Mappa::kereses, "KF_TEMA"},
-      {"devtabla", Mappa::kereses, "DEVTABLA"},  {"szamla", Mappa::kereses, "SZAMLA"}};
+namespace {
+
+//! Where ImportTablak opens a table: the company's folder, the search path or the shipped tables.
+enum class Mappa { ceg, kereses, etalon };
+struct Nyitas {
+  const char* table;
+  Mappa mappa;
+  const char* alias;
+};
+
+void nyit(framework::OwnerScope& tables, const Nyitas& n) {
   const rt::core::fs::Path ceg = framework::data_state().PATH1, etalon = framework::program_folder() / "etalon";
-  for (const Nyitas& n : kNyitasok)
-    tables_.open(n.table, n.mappa == Mappa::ceg ? ceg : n.mappa == Mappa::etalon ? etalon : rt::core::fs::Path{}, n.alias);
+  tables.open(n.table, n.mappa == Mappa::ceg ? ceg : n.mappa == Mappa::etalon ? etalon : rt::core::fs::Path{}, n.alias);
+}
+
+// Each under the alias and in the folder its user opens it with (an alias open in another
+// folder is opened again). The marks' (KONYVELT, konyvelt_tetelek) first, then the review's and
+// the write's own (SI_), the templates' (esemeny), the ids', years' and rate form's, the code
+// tables' (etalon), and the line writer's with its tied rows (posting, in the search path).
+constexpr Nyitas kJelek[] = {{"v_szlafej", Mappa::ceg, "SI_V_SZLAFEJ"}, {"tetel", Mappa::ceg, "SI_TETEL"}};
+constexpr Nyitas kTobbi[] = {
+    {"v_szlatet", Mappa::ceg, "SI_V_SZLATET"},  {"tetel", Mappa::ceg, "SI_TETEL_SZAZON"},
+    {"szamla", Mappa::ceg, "SI_SZAMLA"},        {"tart", Mappa::ceg, "SI_TART"},
+    {"vsz", Mappa::ceg, "SI_VSZ"},              {"fmkod", Mappa::ceg, "SI_FMKOD"},
+    {"devtabla", Mappa::ceg, "SI_DEVTABLA"},    {"gazdesem", Mappa::ceg, "GAZDESEM_SORAI"},
+    {"g_tart", Mappa::ceg, "G_TART_SORAI"},     {"g_kov", Mappa::ceg, "G_KOV_SORAI"},
+    {"razon", Mappa::ceg, "RAZON"},             {"evek", Mappa::ceg, "EVEK"},
+    {"kodtabla", Mappa::etalon, "KODTABLA"},    {"tetel", Mappa::kereses, "KF_TETEL"},
+    {"tart", Mappa::kereses, "KF_TART"},        {"kov", Mappa::kereses, "KF_KOV"},
+    {"szamla", Mappa::kereses, "KF_SZAMLA"},    {"arfolyam", Mappa::kereses, "KF_ARFOLYAM"},
+    {"tema", Mappa::kereses, "KF_TEMA"},        {"devtabla", Mappa::kereses, "DEVTABLA"},
+    {"szamla", Mappa::kereses, "SZAMLA"}};
+
+}  // namespace
+
+ImportTablak::ImportTablak(bool mind) {
+  for (const Nyitas& n : kJelek) nyit(tables_, n);
+  if (mind) this->mind();
+}
+
+void ImportTablak::mind() {
+  if (mind_) return;
+  for (const Nyitas& n : kTobbi) nyit(tables_, n);
+  mind_ = true;
 }
 
 }  // namespace currency
