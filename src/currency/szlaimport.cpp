@@ -154,6 +154,15 @@ std::vector<Csoport> csoportok(const Attekintes& a) {
   return out;
 }
 
+//! Every group with its template (none for a group without code): read once, by the checks
+//! of F10, and written from by LEKONYVEL.
+using Terv = std::vector<std::pair<Csoport, Sablon>>;
+Terv terv(const Attekintes& a, const ImportBeallitas& b) {
+  Terv out;
+  for (const Csoport& c : csoportok(a)) out.emplace_back(c, c.kkod.empty() ? Sablon{} : sablon(b.naplo, c.kkod));
+  return out;
+}
+
 //! The lines of a group by its template's splits (the line writer's array).
 std::vector<services::KontirSor> sorok(const Csoport& c, const Sablon& s, const Attekintes& a) {
   std::vector<std::string> tart = s.tart, kov = s.kov;
@@ -458,7 +467,10 @@ bool ellentetes_elojel(const Attekintes& a) {
   return false;
 }
 
-std::optional<std::string> F10_HIBA(const Attekintes& a, const ImportBeallitas& b) {
+namespace {
+
+//! F10_HIBA, leaving the groups with their templates in `plan` once it has read them.
+std::optional<std::string> f10_hiba(const Attekintes& a, const ImportBeallitas& b, Terv& plan) {
   if (a.kelte.empty() || a.teljdat.empty() || alltrim(a.bizszam).empty()) return "A bizonylat fej adatai hiányosak."_852;
   if (!harom_betu(a.dnem)) return "Érvénytelen devizanem a számlában: "_852 + a.dnem;
   if (a.dnem != "HUF" && a.arf == 0) return "Hiányzó árfolyam."_852;
@@ -478,9 +490,9 @@ std::optional<std::string> F10_HIBA(const Attekintes& a, const ImportBeallitas& 
     for (const auto& [field, v] : {std::pair{"NETTOAR", t.netto}, std::pair{"ADOERTEK", t.afa}, std::pair{"BRUTTOAR", t.brutto}})
       if (!posting::number_fits(tet, field, v)) return nem_fer(v);
   std::set<std::string> checked;
-  for (const Csoport& c : csoportok(a)) {
+  plan = terv(a, b);
+  for (const auto& [c, s] : plan) {
     if (c.kkod.empty()) continue;
-    const Sablon s = sablon(b.naplo, c.kkod);
     for (const std::vector<std::string>* side : {&s.tart, &s.kov})
       for (const std::string& acc : *side) {
         if (!checked.insert(acc).second) continue;
@@ -496,18 +508,23 @@ std::optional<std::string> F10_HIBA(const Attekintes& a, const ImportBeallitas& 
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> F10_HIBA(const Attekintes& a, const ImportBeallitas& b) {
+  Terv plan;
+  return f10_hiba(a, b, plan);
+}
+
 // ---- The write -------------------------------------------------------------------------------------
 
 Lekonyveles LEKONYVEL(const Attekintes& a, const ImportBeallitas& b) {
   Lekonyveles out;
-  if (const std::optional<std::string> hiba = F10_HIBA(a, b)) {
+  Terv plan;
+  if (const std::optional<std::string> hiba = f10_hiba(a, b, plan)) {
     out.uzenet = hiba->empty() ? std::string(" ") : *hiba;
     return out;
   }
-  const std::vector<Csoport> groups = csoportok(a);
-  std::vector<std::pair<Csoport, Sablon>> plan;
   std::string szoveg = a.szoveg;
-  for (const Csoport& c : groups) plan.emplace_back(c, c.kkod.empty() ? Sablon{} : sablon(b.naplo, c.kkod));
 
   framework::OwnerScope tables("SZLAIMP.LEKONYVEL");
   WorkArea& fej = open(tables, "v_szlafej", "kontroll");
@@ -515,8 +532,6 @@ Lekonyveles LEKONYVEL(const Attekintes& a, const ImportBeallitas& b) {
   WorkArea& tetel = open(tables, "tetel", "tazon");
   WorkArea& szazon_tetel = tables.open("tetel", framework::data_state().PATH1, "SI_TETEL_SZAZON");
   framework::area_index(szazon_tetel).set_order("szazon");
-  WorkArea& biz_tetel = tables.open("tetel", framework::data_state().PATH1, "SI_TETEL_BIZSZAM");
-  framework::area_index(biz_tetel).set_order("bizszam");
 
   // Rule 5: the file lock of v_szlafej from the mark test to the invoice's row.
   {
@@ -626,33 +641,50 @@ Lekonyveles LEKONYVEL(const Attekintes& a, const ImportBeallitas& b) {
 
 // ---- A run of invoices ----------------------------------------------------------------------
 
-ImportTablak::ImportTablak() {
-  // Each under the alias and in the folder its user opens it with (an alias open in another
-  // folder is opened again): the review's and the write's own (SI_), the templates' (esemeny),
-  // the ids', years' and rate form's, the code tables' (etalon), and the line writer's with its
-  // tied rows (posting, in the search path).
-  enum class Mappa { ceg, kereses, etalon };
-  struct Nyitas {
-    const char* table;
-    Mappa mappa;
-    const char* alias;
-  };
-  static constexpr Nyitas kNyitasok[] = {
-      {"v_szlafej", Mappa::ceg, "SI_V_SZLAFEJ"}, {"v_szlatet", Mappa::ceg, "SI_V_SZLATET"},
-      {"tetel", Mappa::ceg, "SI_TETEL"},         {"tetel", Mappa::ceg, "SI_TETEL_SZAZON"},
-      {"tetel", Mappa::ceg, "SI_TETEL_BIZSZAM"}, {"szamla", Mappa::ceg, "SI_SZAMLA"},
-      {"tart", Mappa::ceg, "SI_TART"},           {"vsz", Mappa::ceg, "SI_VSZ"},
-      {"fmkod", Mappa::ceg, "SI_FMKOD"},         {"devtabla", Mappa::ceg, "SI_DEVTABLA"},
-      {"gazdesem", Mappa::ceg, "GAZDESEM_SORAI"}, {"g_tart", Mappa::ceg, "G_TART_SORAI"},
-      {"g_kov", Mappa::ceg, "G_KOV_SORAI"},      {"razon", Mappa::ceg, "RAZON"},
-      {"evek", Mappa::ceg, "EVEK"},              {"kodtabla", Mappa::etalon, "KODTABLA"},
-      {"tetel", Mappa::kereses, "KF_TETEL"},     {"tart", Mappa::kereses, "KF_TART"},
-      {"kov", Mappa::kereses, "KF_KOV"},         {"szamla", Mappa::kereses, "KF_SZAMLA"},
-      {"arfolyam", Mappa::kereses, "KF_ARFOLYAM"}, {"tema", Mappa::kereses, "KF_TEMA"},
-      {"devtabla", Mappa::kereses, "DEVTABLA"},  {"szamla", Mappa::kereses, "SZAMLA"}};
+namespace {
+
+//! Where ImportTablak opens a table: the company's folder, the search path or the shipped tables.
+enum class Mappa { ceg, kereses, etalon };
+struct Nyitas {
+  const char* table;
+  Mappa mappa;
+  const char* alias;
+};
+
+void nyit(framework::OwnerScope& tables, const Nyitas& n) {
   const rt::core::fs::Path ceg = framework::data_state().PATH1, etalon = framework::program_folder() / "etalon";
-  for (const Nyitas& n : kNyitasok)
-    tables_.open(n.table, n.mappa == Mappa::ceg ? ceg : n.mappa == Mappa::etalon ? etalon : rt::core::fs::Path{}, n.alias);
+  tables.open(n.table, n.mappa == Mappa::ceg ? ceg : n.mappa == Mappa::etalon ? etalon : rt::core::fs::Path{}, n.alias);
+}
+
+// Each under the alias and in the folder its user opens it with (an alias open in another
+// folder is opened again). The marks' (KONYVELT, konyvelt_tetelek) first, then the review's and
+// the write's own (SI_), the templates' (esemeny), the ids', years' and rate form's, the code
+// tables' (etalon), and the line writer's with its tied rows (posting, in the search path).
+constexpr Nyitas kJelek[] = {{"v_szlafej", Mappa::ceg, "SI_V_SZLAFEJ"}, {"tetel", Mappa::ceg, "SI_TETEL"}};
+constexpr Nyitas kTobbi[] = {
+    {"v_szlatet", Mappa::ceg, "SI_V_SZLATET"},  {"tetel", Mappa::ceg, "SI_TETEL_SZAZON"},
+    {"szamla", Mappa::ceg, "SI_SZAMLA"},        {"tart", Mappa::ceg, "SI_TART"},
+    {"vsz", Mappa::ceg, "SI_VSZ"},              {"fmkod", Mappa::ceg, "SI_FMKOD"},
+    {"devtabla", Mappa::ceg, "SI_DEVTABLA"},    {"gazdesem", Mappa::ceg, "GAZDESEM_SORAI"},
+    {"g_tart", Mappa::ceg, "G_TART_SORAI"},     {"g_kov", Mappa::ceg, "G_KOV_SORAI"},
+    {"razon", Mappa::ceg, "RAZON"},             {"evek", Mappa::ceg, "EVEK"},
+    {"kodtabla", Mappa::etalon, "KODTABLA"},    {"tetel", Mappa::kereses, "KF_TETEL"},
+    {"tart", Mappa::kereses, "KF_TART"},        {"kov", Mappa::kereses, "KF_KOV"},
+    {"szamla", Mappa::kereses, "KF_SZAMLA"},    {"arfolyam", Mappa::kereses, "KF_ARFOLYAM"},
+    {"tema", Mappa::kereses, "KF_TEMA"},        {"devtabla", Mappa::kereses, "DEVTABLA"},
+    {"szamla", Mappa::kereses, "SZAMLA"}};
+
+}  // namespace
+
+ImportTablak::ImportTablak(bool mind) {
+  for (const Nyitas& n : kJelek) nyit(tables_, n);
+  if (mind) this->mind();
+}
+
+void ImportTablak::mind() {
+  if (mind_) return;
+  for (const Nyitas& n : kTobbi) nyit(tables_, n);
+  mind_ = true;
 }
 
 }  // namespace currency

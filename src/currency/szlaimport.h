@@ -183,12 +183,17 @@ Lekonyveles LEKONYVEL(const Attekintes& a, const ImportBeallitas& b);
 //! and only selects them, and its scope puts back their order and record, where opening and
 //! closing them again for every invoice took most of an invoice's time. Holding a table open
 //! holds no lock (locks.h rule 1).
+//! A run that only meets invoices already posted reviews none: with `mind` false only the
+//! marks' tables are held (a second import of a file is mostly that), and mind() opens the rest
+//! before the first review.
 class ImportTablak {
  public:
-  ImportTablak();
+  explicit ImportTablak(bool mind = true);
+  void mind();
 
  private:
   framework::OwnerScope tables_{"SZLAIMP.TABLAK"};
+  bool mind_ = false;
 };
 
 // ---- Screens -----------------------------------------------------------------------------------

@@ -69,6 +69,9 @@ fs::Path table_file(const fs::Path& folder, std::string_view table) {
 
 //! Folders are compared as the file layer finds names: without case, trailing separators ignored.
 bool same_folder(const fs::Path& a, const fs::Path& b) {
+  // The usual case, a table asked for again from the folder it was opened from, needs no
+  // normalising: DBOPEN meets it for every table a run of invoices holds open.
+  if (a.native() == b.native()) return true;
   auto norm = [](const fs::Path& p) {
     std::string s = p.lexically_normal().generic_string();
     while (s.size() > 1 && s.back() == '/') s.pop_back();

@@ -209,9 +209,11 @@ std::string ids(const std::vector<std::string>& list) {
 }
 
 //! One invoice as a user who accepts every default reviews and posts it (rule 2).
-std::string import_one(const currency::ImportSzamla& s, const currency::ImportBeallitas& b, const Options& o) {
+std::string import_one(const currency::ImportSzamla& s, const currency::ImportBeallitas& b, const Options& o,
+                       currency::ImportTablak& nyitva) {
   if (s.jel == "!") return "megszakadt," + ids(currency::konyvelt_tetelek(s, "!"));
   if (s.jel == "*" && !currency::konyvelt_tetelek(s, "*").empty()) return "mar_konyvelt";
+  nyitva.mind();
   currency::Attekintes a = currency::ATTEKINT(s, b);
   currency::VSZ_AZONOSITAS(a);
   const std::string kkod = rt::core::upper(o.get("kkod", "\x01"));
@@ -272,12 +274,12 @@ int import_command(const std::vector<std::string>& given) {
       if (comma == std::string::npos) break;
       at = comma + 1;
     }
-    const currency::ImportTablak nyitva;
+    currency::ImportTablak nyitva(false);
     for (std::size_t pos = 1; pos <= f.szamlak.size(); ++pos) {
       if (!only.empty() && !only.count(pos)) continue;
       const currency::ImportSzamla& s = f.szamlak[pos - 1];
       std::cout << pos << ',' << csv(s.bizszam) << ',' << s.kelte << ',' << (s.jel == " " ? "" : s.jel) << ','
-                << import_one(s, b, o) << std::endl;
+                << import_one(s, b, o, nyitva) << std::endl;
     }
     return 0;
   });

@@ -25,16 +25,33 @@ Widths leaf_widths(std::uint32_t key_length, std::uint32_t max_recno) {
   return {std::min(32u, 8 * n - 2 * kb), kb, kb, n};
 }
 
+// Both count bytes eight at a time: every key of a leaf goes through them each time the leaf
+// is encoded, once per key inserted, and most keys are long runs of blanks and shared text.
+std::uint64_t word_at(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
 std::uint32_t trailing(std::string_view key, char pad) {
-  std::uint32_t t = 0;
-  while (t < key.size() && key[key.size() - 1 - t] == pad) ++t;
-  return t;
+  std::uint64_t pads;
+  std::memset(&pads, static_cast<unsigned char>(pad), sizeof pads);
+  std::size_t n = key.size();
+  while (n >= 8 && word_at(key.data() + n - 8) == pads) n -= 8;
+  while (n > 0 && key[n - 1] == pad) --n;
+  return static_cast<std::uint32_t>(key.size() - n);
 }
 
 std::uint32_t shared_prefix(std::string_view a, std::string_view b, std::uint32_t limit) {
-  std::uint32_t d = 0;
-  while (d < limit && d < a.size() && d < b.size() && a[d] == b[d]) ++d;
-  return d;
+  const std::size_t n = std::min({static_cast<std::size_t>(limit), a.size(), b.size()});
+  std::size_t d = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; d + 8 <= n; d += 8)
+      if (const std::uint64_t diff = word_at(a.data() + d) ^ word_at(b.data() + d); diff != 0)
+        return static_cast<std::uint32_t>(d + static_cast<std::size_t>(std::countr_zero(diff)) / 8);
+  }
+  while (d < n && a[d] == b[d]) ++d;
+  return static_cast<std::uint32_t>(d);
 }
 
 bool valid_pointer(std::uint32_t p, std::uint64_t file_size) {

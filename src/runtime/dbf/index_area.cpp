@@ -66,7 +66,7 @@ bool AreaIndex::set_order(std::uint32_t number) {
 
 std::uint32_t AreaIndex::order_number() {
   if (!order_) return 0;
-  for (const auto& tag : index_.tags())
+  for (const auto& tag : *index_.tag_list())
     if (tag.name == order_->tag()) return tag.number;
   return 0;
 }

@@ -224,6 +224,10 @@ CdxFile& TableIndex::file() {
 
 std::vector<TagInfo> TableIndex::tags() { return file_ ? file_->tags() : std::vector<TagInfo>{}; }
 
+std::shared_ptr<const std::vector<TagInfo>> TableIndex::tag_list() {
+  return file_ ? file_->tag_list() : std::make_shared<const std::vector<TagInfo>>();
+}
+
 TagKeys& TableIndex::keys(std::string_view tag) {
   const std::optional<TagInfo> info = file().find_tag(tag);
   if (!info) fail(ErrorCode::argument, "Tag not found: " + tag_name(tag), path_.string());
@@ -357,9 +361,9 @@ std::shared_ptr<TagOrder> TableIndex::order(std::string_view tag) {
 }
 
 std::shared_ptr<TagOrder> TableIndex::order(std::uint32_t number) {
-  const auto all = tags();
-  if (number < 1 || number > all.size()) return nullptr;
-  return std::make_shared<TagOrder>(*this, all[number - 1].name);
+  const auto all = tag_list();
+  if (number < 1 || number > all->size()) return nullptr;
+  return std::make_shared<TagOrder>(*this, (*all)[number - 1].name);
 }
 
 // Every tag follows every write, in one index change (cdx_file.cpp, notes 3 and 9): the

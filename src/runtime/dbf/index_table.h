@@ -114,6 +114,9 @@ class TableIndex {
   const std::filesystem::path& path() const { return path_; }
 
   std::vector<TagInfo> tags();
+  //! The same list shared, not copied: asking for a tag's name or number this way allocates
+  //! nothing, where every open and close of a table in a caller's name asks for its order.
+  std::shared_ptr<const std::vector<TagInfo>> tag_list();
   //! INDEX ON key TAG name [FOR condition]: creates the .cdx when missing, builds the tag
   //! from every record of the table (deleted ones too, as xBase indexes them).
   TagInfo create_tag(std::string_view name, std::string_view key_expr, std::string_view for_expr = {});

@@ -640,5 +640,58 @@ TEST(CdxNode, EncodeLeafFitsExactlyAndDecodesBack) {
   }
 }
 
+// A leaf stores each key without its trailing pads and without the bytes it shares with the key
+// before it, counted in whole words where they can be: the counts must come out the same
+// wherever the first difference and the first trailing pad fall, within a word, on its
+// boundary or across it, with a pad inside the key that is not trailing, so a page's free
+// bytes are what the byte-by-byte definition of the format gives and the keys decode back.
+TEST(CdxNode, LeafCountsSharedAndTrailingBytesWhereverTheyFall) {
+  const std::string name = "counts.cdx";
+  const auto trailing = [](const std::string& k, char pad) {
+    std::size_t t = 0;
+    while (t < k.size() && k[k.size() - 1 - t] == pad) ++t;
+    return t;
+  };
+  const auto shared = [](const std::string& a, const std::string& b, std::size_t limit) {
+    std::size_t d = 0;
+    while (d < limit && a[d] == b[d]) ++d;
+    return d;
+  };
+  struct Case {
+    std::uint32_t key_length;
+    char pad;
+  };
+  for (const Case c : {Case{1, ' '}, Case{7, ' '}, Case{8, ' '}, Case{9, ' '}, Case{16, ' '}, Case{17, ' '},
+                       Case{33, ' '}, Case{8, '\0'}, Case{24, '\0'}}) {
+    const std::uint32_t kl = c.key_length;
+    const char other = c.pad == ' ' ? 'Q' : '\x01';
+    for (std::uint32_t differ = 0; differ < kl; ++differ) {
+      for (std::uint32_t pads = 0; pads <= kl; ++pads) {
+        // A pad inside both keys, before the first difference where there is room.
+        std::string a(kl, other);
+        if (differ > 1) a[differ / 2] = c.pad;
+        std::string b = a;
+        b[differ] = static_cast<char>(other + 1);
+        for (std::uint32_t i = kl - pads; i < kl; ++i) a[i] = b[i] = c.pad;
+        cdx::Node node;
+        node.key_length = kl;
+        node.offset = 1024;
+        node.append(a, 3);
+        node.append(b, 7);
+        unsigned char page[cdx::kPageSize];
+        ASSERT_TRUE(cdx::encode_leaf(node, c.pad, page));
+        const std::size_t tb = trailing(b, c.pad);
+        const std::size_t stored = (kl - trailing(a, c.pad)) + (kl - shared(a, b, kl - tb) - tb);
+        const std::size_t free = cdx::kLeafSpace - 2 * page[cdx::kLeafEntryBytes] - stored;
+        ASSERT_EQ(cdx::get_u16le(page + cdx::kLeafFree), free)
+            << "key length " << kl << ", first difference " << differ << ", trailing pads " << pads;
+        ASSERT_TRUE(cdx::leaf_fits(node, c.pad));
+        const cdx::Node back = cdx::decode_node(page, node.offset, {kl, c.pad, 1u << 20, &name});
+        ASSERT_EQ(back.keys, node.keys) << "key length " << kl << ", first difference " << differ << ", trailing pads " << pads;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rt::dbf
