@@ -16,6 +16,8 @@
 #include "opening_keys.h"
 #include "posting/szamlainfo.h"
 #include "runtime/core/date.h"
+#include "runtime/dbf/table.h"
+#include "shell/dolgozo.h"
 #include "shell_fixture.h"
 
 namespace closing {
@@ -376,5 +378,70 @@ TEST_F(FirstBooksRoadTest, AnEntryABankSettlementOfAnOpeningInvoiceAndTheNextYea
   EXPECT_EQ(posting::szamlainfo{}.szamla_kiegy("VNY1", true).brutto, 127000);
   framework::data_state().PATH1 = path1;
 }
+// Once more in the real program, in a terminal of its own: a user logs in, picks a company the
+// register has just made (the demo company's settings, no year yet), gives it its start year
+// and one opening posting in "9" → "4", and trial balance I of the year opens with it.
+TEST_F(FirstBooksRoadTest, TheRealProgramOpensTrialBalanceIWithTheFirstOpeningPosting) {
+  if (!shell::testing::ProgramRun::available()) GTEST_SKIP() << "tmux is not installed (scripts/install-deps.sh)";
+  // The company as the register makes its books from the demo company, without a year.
+  const std::filesystem::path source = dir() / "elso-source";
+  std::filesystem::copy(std::filesystem::path(VORN_SOURCE_DIR) / "demo-company", source,
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::remove(source / "books" / "evek.tbl");
+  std::string partner = read("elso-source/partner.tbl");
+  const std::string demo = "\"DEMO\",\"Minta Kereskedelmi és Szolgáltató Kft.\"";
+  partner.replace(partner.find(demo), demo.size(), "\"ELSO\",\"Első Kft.\"");
+  write("elso-source/partner.tbl", partner);
+  ASSERT_EQ(etalon::add_company(source, std::filesystem::path(VORN_SOURCE_DIR) / "etalon", dir(), "2025"),
+            etalon::CompanyOutcome::added);
+  // A user with every right; the password column as wide as the program makes it.
+  std::filesystem::remove(dir() / "dolgozo.cdx");  // made again by the catalogue at the first open
+  std::filesystem::remove(dir() / "dolgozo.dbf");
+  rt::dbf::Table::create(dir() / "dolgozo.dbf",
+                         rt::dbf::Structure({rt::dbf::parse_field_spec("KOD:C:2:0"), rt::dbf::parse_field_spec("NEV:C:25:0"),
+                                             rt::dbf::parse_field_spec("PASSW:C:128:0"),
+                                             rt::dbf::parse_field_spec("JOGOK:C:30:0")}));
+  {
+    rt::dbf::Workspace ws;
+    rt::dbf::WorkArea& users = ws.open(dir() / "dolgozo.dbf");
+    users.append_blank();
+    users.put("KOD", rt::core::Value(std::string("AB")));
+    users.put("NEV", rt::core::Value(std::string("Anna")));
+    users.put("PASSW", rt::core::Value(shell::dolgozo::password_hash("TITK")));
+    users.put("JOGOK", rt::core::Value(std::string(30, '1')));
+    users.unlock();
+    ws.close_all();
+  }
+  std::filesystem::copy_file(std::filesystem::path(VORN_BIN_DIR) / "rodaro", dir() / "rodaro",
+                             std::filesystem::copy_options::overwrite_existing);
+
+  shell::testing::ProgramRun program(dir(), dir() / "rodaro");
+  // Waits for `shown`, then sends the keys: "=" and text typed, else tmux's key names ("IC" is Ins).
+  const auto step = [&](const std::string& shown, std::initializer_list<std::string> keys) {
+    EXPECT_TRUE(program.wait_for(shown)) << shown << "\n" << program.screen();
+    for (const std::string& k : keys) k.starts_with("=") ? program.type(k.substr(1)) : program.key(k);
+  };
+  step("1 - Könyvelési rendszer", {"=1", "Enter"});
+  step("Azonosító", {"=AB", "Enter", "=TITK"});
+  step("ELSO", {"Down", "Enter"});
+  step("9 - Szerviz feladatok", {"=9", "Enter", "=4", "Enter"});
+  step("Induló nyitó év:", {"Home", "=2025", "Enter"});
+  step("[Új tétel(Ins)]", {"IC", "Enter", "Enter", "=Nyitó mérleg", "Enter", "=NY-1", "Enter"});
+  step("[Fejrész(F1)]", {"=3841", "Enter", "=1000000", "Enter", "Right", "Right", "IC", "=411", "Enter", "=1000000",
+                         "Enter", "Escape"});
+  step("Nyitó mérleg", {"Escape", "Escape"});
+  step("2 - Listák /lekérdezések", {"=2", "Enter", "=2", "Enter"});
+  step("Számlakeret", {"IC", "F10", "=20250101", "Enter", "=20251231", "Enter", "=I", "=N"});
+  step("╔Főkönyvi kivonat", {"NPage", "NPage"});  // to the accounts of class 3
+  // The opening: 3841 against 411, both on the page of classes 3 and 4.
+  for (const char* row : {"║3841    │Elszámolási │T  │    1,000,000│            0│            0│    1,000,000│",
+                          "║411     │Jegyzett tők│K  │    1,000,000│            0│            0│             │    1,000,000"})
+    EXPECT_TRUE(program.wait_for(row)) << row << "\n" << program.screen();
+  step("╔Főkönyvi kivonat", {"Escape", "Escape", "Escape", "Escape"});  // to the system menu
+  step("Kilép a programból?", {"=I"});
+  EXPECT_EQ(program.exit_code(), 0) << read("hiba.log");
+  EXPECT_EQ(program.error_output(), "");
+}
+
 }  // namespace
 }  // namespace closing
