@@ -3,7 +3,10 @@
 // company's settings, a partner and the euro added, then the service menu's start year, an
 // opening balance in two postings, the opening customer and supplier invoices and trial balance
 // I of the year. What the screens wrote is read back by python3-dbfread, an independent reader,
-// and hledger balances the opening from `posttool export` as trial balance I opens it.
+// and hledger balances the opening from `posttool export` as trial balance I opens it. The road
+// goes on through an ordinary entry, a bank entry settling an opening invoice and the year end
+// into the next year's trial balance I; and its shortest stretch, to trial balance I, is walked
+// once more in the real program in a terminal of its own.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -147,6 +150,21 @@ class FirstBooksRoadTest : public shell::testing::ShellTest {
     keys({K_ESC, K_ESC});
     keys({K_ESC, K_ESC});  // the opening postings, the service menu
   }
+  //! "1": journal `naplo` chosen, Ins, and the header of a new entry to its number: the
+  //! document date `kelte` (the posting date takes it), the text and the number.
+  void new_entry(const std::string& naplo, const std::string& kelte, const std::string& szoveg,
+                 const std::string& bizszam) {
+    type("1");
+    keys({K_ENTER});
+    type(naplo);
+    keys({K_ENTER, K_INS});
+    type(kelte);
+    keys({K_ENTER, K_ENTER});
+    type(szoveg);
+    keys({K_ENTER});
+    type(bizszam);
+    keys({K_ENTER});
+  }
   //! "2" → "2": trial balance I from `from` to `to` with the opening, every account marked,
   //! paged to the end of the chart; it ends in the company menu.
   void trial_balance_I(const std::string& from, const std::string& to) {
@@ -241,16 +259,8 @@ TEST_F(FirstBooksRoadTest, ANewCompanysOpeningBalanceAndOpeningInvoicesFromTheSy
 TEST_F(FirstBooksRoadTest, AnEntryABankSettlementOfAnOpeningInvoiceAndTheNextYearsOpening) {
   first_books();
   // "1": an ordinary entry in "V00", 311 against 3841.
-  type("1");
-  keys({K_ENTER});
-  type("V00");
-  keys({K_ENTER, K_INS});
-  type("20250310");
-  keys({K_ENTER, K_ENTER});  // the posting date takes the document date
-  type("Vegyes tétel");
-  keys({K_ENTER});
-  type("V-1");
-  keys({K_ENTER, K_F10});
+  new_entry("V00", "20250310", "Vegyes tétel", "V-1");
+  keys({K_F10});
   type("311");
   keys({K_ENTER});
   type("50000");
@@ -276,16 +286,7 @@ TEST_F(FirstBooksRoadTest, AnEntryABankSettlementOfAnOpeningInvoiceAndTheNextYea
   keys({K_ESC, K_ESC});      // the viewer, the lists' menu
   trial_balance_I("20250101", "20251231");
   // A bank entry in "B01": the reference asked through F3 and F6 first, then typed.
-  type("1");
-  keys({K_ENTER});
-  type("B01");
-  keys({K_ENTER, K_INS});
-  type("20250320");
-  keys({K_ENTER, K_ENTER});
-  type("Banki jóváírás");
-  keys({K_ENTER});
-  type("B-1");
-  keys({K_ENTER});
+  new_entry("B01", "20250320", "Banki jóváírás", "B-1");
   keys({K_F3, K_F6, K_ESC, K_ESC});  // the opening analytics' references, back, nothing picked
   type("VNY1");
   keys({K_ENTER, K_F10});
@@ -299,16 +300,7 @@ TEST_F(FirstBooksRoadTest, AnEntryABankSettlementOfAnOpeningInvoiceAndTheNextYea
   keys({K_ESC});         // written
   keys({K_ESC, K_ESC});  // the browse, the journal choice
   // A new customer invoice under the same reference: refused by the field, then left.
-  type("1");
-  keys({K_ENTER});
-  type("E00");
-  keys({K_ENTER, K_INS});
-  type("20250325");
-  keys({K_ENTER, K_ENTER});
-  type("Számla");
-  keys({K_ENTER});
-  type("E-1");
-  keys({K_ENTER});
+  new_entry("E00", "20250325", "Számla", "E-1");
   retype("VNY1");
   keys({K_ENTER, K_ENTER});          // the message
   keys({K_ESC, K_ESC, K_ESC});       // the header form, the browse, the journal choice
