@@ -177,13 +177,18 @@ bool each_entry(rt::dbf::WorkArea& tetel, std::string_view reference, char kind,
   return true;
 }
 
-void add(szamlainfo& info, const EntryValues& e) {
+//! The net, VAT and gross of `e` added: what a payment adds.
+void add_gross(szamlainfo& info, const EntryValues& e) {
   info.netto += e.netto;
   info.afa += e.afa;
   info.dnetto += e.dnetto;
   info.dafa += e.dafa;
   info.brutto += e.netto + e.afa;
   info.dbrutto += e.dnetto + e.dafa;
+}
+
+void add(szamlainfo& info, const EntryValues& e) {
+  add_gross(info, e);
   info.arfkulonb += e.arfkulonb;
   info.afa_netto += e.afa_netto;
   info.afa_afa += e.afa_afa;
@@ -217,13 +222,7 @@ void settled_of(SzamlainfoQuery& q, std::string_view reference, szamlainfo& info
   for (char kind : {'B', 'P'}) {
     each_entry(q.tetel, reference, kind, [&](bool first) {
       if (first) info.dnem = q.tetel.get("DNEM").as_text();
-      const EntryValues e = q.values();
-      info.netto += e.netto;
-      info.afa += e.afa;
-      info.dnetto += e.dnetto;
-      info.dafa += e.dafa;
-      info.brutto += e.netto + e.afa;
-      info.dbrutto += e.dnetto + e.dafa;
+      add_gross(info, q.values());
     });
   }
   round_amounts(info);

@@ -104,13 +104,22 @@ std::string quick_search_row(const SzlaKeresSor& s) {
   return s.kod + "|" + s.hivszam + "|" + s.kelte + "|" + s.naplo + "|" + f(s.brutto) + "|" + f(s.kiegy);
 }
 
+struct SearchCase {
+  const char* what;
+  SzlaKeresFeltetel f;
+  std::vector<std::string> rows;
+};
+
+void expect_rows(const std::vector<SearchCase>& cases) {
+  for (const SearchCase& c : cases) {
+    std::vector<std::string> got;
+    for (const SzlaKeresSor& s : KERES_SOROK(c.f)) got.push_back(quick_search_row(s));
+    EXPECT_EQ(got, c.rows) << c.what;
+  }
+}
+
 TEST_F(QuickSearchTest, TheRowsOfEachSearch) {
-  struct Case {
-    const char* what;
-    SzlaKeresFeltetel f;
-    std::vector<std::string> rows;
-  };
-  const std::vector<Case> cases = {
+  expect_rows({
       {"a partner's purchases of every year, with its opening invoice",
        {.partner = "P1"},
        {"P1|O1|20221215||1270.00|200.00", "P1|SZ1|20230510|S00|12700.00|5000.00", "P1|SZ2|20240220|S00|1300.00|0.00"}},
@@ -134,12 +143,7 @@ TEST_F(QuickSearchTest, TheRowsOfEachSearch) {
        {.ertek_tol = 1270, .ertek_ig = 1300},
        {"P1|O1|20221215||1270.00|200.00", "P1|SZ2|20240220|S00|1300.00|0.00", "P2|KP1|20240305|P00|1270.00|1270.00"}},
       {"nothing found", {.partner = "P9"}, {}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> got;
-    for (const SzlaKeresSor& s : KERES_SOROK(c.f)) got.push_back(quick_search_row(s));
-    EXPECT_EQ(got, c.rows) << c.what;
-  }
+  });
 }
 
 // ---- A month's edges ----------------------------------------------------------------------
@@ -175,12 +179,7 @@ class QuickSearchMonthTest : public InvoiceCompanyTest {
 };
 
 TEST_F(QuickSearchMonthTest, AMonthTakesItsFirstAndLastDayAndNothingAround) {
-  struct Case {
-    const char* what;
-    SzlaKeresFeltetel f;
-    std::vector<std::string> rows;
-  };
-  const std::vector<Case> cases = {
+  expect_rows({
       {"March: the 1st and the 31st of each kind, not 29 February or 1 April",
        {.tol = "20240301", .ig = "20240331"},
        {"P3|MAR01|20240301|S00|254.00|0.00", "P3|VV01|20240301|V00|3810.00|0.00",
@@ -202,12 +201,7 @@ TEST_F(QuickSearchMonthTest, AMonthTakesItsFirstAndLastDayAndNothingAround) {
       {"an empty month", {.tol = "20240101", .ig = "20240131"}, {}},
       {"a month and a partner", {.tol = "20240301", .ig = "20240331", .partner = "P4", .oldal = "O"},
        {"P4|SALE31|20240331|E00|1270.00|0.00"}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> got;
-    for (const SzlaKeresSor& s : KERES_SOROK(c.f)) got.push_back(quick_search_row(s));
-    EXPECT_EQ(got, c.rows) << c.what;
-  }
+  });
 }
 
 // ---- The form and the result window
