@@ -119,9 +119,11 @@ EntryValues collect(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::
   return e;
 }
 
+}  // namespace
+
 //! The tables of one query, opened in its own name under aliases of its own, so a caller
 //! standing on TETEL keeps its record, and closed when the query ends.
-struct Query {
+struct SzamlainfoQuery {
   framework::OwnerScope tables{"SZAMLAINFO"};
   rt::dbf::WorkArea& tetel = open("tetel", "SZI_TETEL", "tazon");
   rt::dbf::WorkArea& tart = open("tart", "SZI_TART", "tazon");
@@ -149,13 +151,16 @@ struct Query {
     tetel.go_to(here);
     return number;
   }
-  //! The reversal links of the current entry: the entry reversing it, else the one it reverses.
-  void links(szamlainfo& info) {
-    const std::string storno = tetel.get("STORNO").as_text(), reversed = tetel.get("ST_TT").as_text();
+  //! The reversal links of the current entry of `entry` (an area on tetel): the entry
+  //! reversing it, else the one it reverses.
+  void links(rt::dbf::WorkArea& entry, szamlainfo& info) {
+    const std::string storno = entry.get("STORNO").as_text(), reversed = entry.get("ST_TT").as_text();
     if (!alltrim(storno).empty()) info.korrekcio = document_number(storno);
     else if (!alltrim(reversed).empty()) info.elozmeny = document_number(reversed);
   }
 };
+
+namespace {
 
 std::string reference_key(std::string_view reference, char kind) {
   return padr(rt::core::upper(reference), 30) + kind;
@@ -172,13 +177,18 @@ bool each_entry(rt::dbf::WorkArea& tetel, std::string_view reference, char kind,
   return true;
 }
 
-void add(szamlainfo& info, const EntryValues& e) {
+//! The net, VAT and gross of `e` added: what a payment adds.
+void add_gross(szamlainfo& info, const EntryValues& e) {
   info.netto += e.netto;
   info.afa += e.afa;
   info.dnetto += e.dnetto;
   info.dafa += e.dafa;
   info.brutto += e.netto + e.afa;
   info.dbrutto += e.dnetto + e.dafa;
+}
+
+void add(szamlainfo& info, const EntryValues& e) {
+  add_gross(info, e);
   info.arfkulonb += e.arfkulonb;
   info.afa_netto += e.afa_netto;
   info.afa_afa += e.afa_afa;
@@ -188,6 +198,34 @@ void round_amounts(szamlainfo& info) {
   for (double* x : {&info.netto, &info.afa, &info.dnetto, &info.dafa, &info.brutto, &info.dbrutto, &info.arfkulonb,
                     &info.afa_afa, &info.afa_netto})
     *x = round2(*x);
+}
+
+//! `tetel_ertek` of the entry at the current record of `entry` (an area on tetel, perhaps
+//! not q's own).
+void entry_of(SzamlainfoQuery& q, rt::dbf::WorkArea& entry, szamlainfo& info) {
+  info.dnem = entry.get("DNEM").as_text();
+  q.links(entry, info);
+  const EntryValues e = collect(entry, q.tart, q.kov, q.signs);
+  info.netto = round2(e.netto);
+  info.afa = round2(e.afa);
+  info.dnetto = round2(e.dnetto);
+  info.dafa = round2(e.dafa);
+  info.brutto = info.netto + info.afa;
+  info.dbrutto = info.dnetto + info.dafa;
+  info.arfkulonb = e.arfkulonb;
+  info.afa_netto = e.afa_netto;
+  info.afa_afa = e.afa_afa;
+}
+
+//! `szamla_kiegy` of `reference` without the opening.
+void settled_of(SzamlainfoQuery& q, std::string_view reference, szamlainfo& info) {
+  for (char kind : {'B', 'P'}) {
+    each_entry(q.tetel, reference, kind, [&](bool first) {
+      if (first) info.dnem = q.tetel.get("DNEM").as_text();
+      add_gross(info, q.values());
+    });
+  }
+  round_amounts(info);
 }
 
 }  // namespace
@@ -208,13 +246,13 @@ szamlainfo& szamlainfo::szamla_ertek(std::string_view reference, bool with_openi
   framework::TraceFrame frame("SZAMLAINFO.SZAMLA_ERTEK");
   bool found = false;
   {
-    Query q;
+    SzamlainfoQuery q;
     for (char kind : {'E', 'S', 'V', 'P'}) {
       found = each_entry(q.tetel, reference, kind, [&](bool first) {
         if (first) {
           dnem = q.tetel.get("DNEM").as_text();
           pforg = q.tetel.get("PFORG").as_text();
-          q.links(*this);
+          q.links(q.tetel, *this);
         }
         // A cash or general entry without a VAT category only settles or rebooks the invoice.
         if ((kind == 'P' || kind == 'V') && alltrim(q.tetel.get("AFAMOD").as_text()).empty()) return;
@@ -246,41 +284,18 @@ szamlainfo& szamlainfo::szamla_ertek(std::string_view reference, bool with_openi
 
 szamlainfo& szamlainfo::tetel_ertek(std::string_view id) {
   framework::TraceFrame frame("SZAMLAINFO.TETEL_ERTEK");
-  Query q;
+  SzamlainfoQuery q;
   if (!framework::area_index(q.tetel).seek(padr(id, 6), true)) return *this;
-  dnem = q.tetel.get("DNEM").as_text();
-  q.links(*this);
-  const EntryValues e = q.values();
-  netto = round2(e.netto);
-  afa = round2(e.afa);
-  dnetto = round2(e.dnetto);
-  dafa = round2(e.dafa);
-  brutto = netto + afa;
-  dbrutto = dnetto + dafa;
-  arfkulonb = e.arfkulonb;
-  afa_netto = e.afa_netto;
-  afa_afa = e.afa_afa;
+  entry_of(q, q.tetel, *this);
   return *this;
 }
 
 szamlainfo& szamlainfo::szamla_kiegy(std::string_view reference, bool with_opening) {
   framework::TraceFrame frame("SZAMLAINFO.SZAMLA_KIEGY");
   {
-    Query q;
-    for (char kind : {'B', 'P'}) {
-      each_entry(q.tetel, reference, kind, [&](bool first) {
-        if (first) dnem = q.tetel.get("DNEM").as_text();
-        const EntryValues e = q.values();
-        netto += e.netto;
-        afa += e.afa;
-        dnetto += e.dnetto;
-        dafa += e.dafa;
-        brutto += e.netto + e.afa;
-        dbrutto += e.dnetto + e.dafa;
-      });
-    }
+    SzamlainfoQuery q;
+    settled_of(q, reference, *this);
   }
-  round_amounts(*this);
   if (with_opening) {
     nyitoanalinfo opening;
     opening.nyitoanal_ertek(reference);
@@ -353,6 +368,22 @@ QueryTables::QueryTables() : tables_(std::make_unique<framework::OwnerScope>("SZ
 }
 
 QueryTables::~QueryTables() = default;
+
+InvoiceQueries::InvoiceQueries() : query_(std::make_unique<SzamlainfoQuery>()) {}
+
+InvoiceQueries::~InvoiceQueries() = default;
+
+szamlainfo InvoiceQueries::entry(rt::dbf::WorkArea& tetel) {
+  szamlainfo info;
+  entry_of(*query_, tetel, info);
+  return info;
+}
+
+szamlainfo InvoiceQueries::settled(std::string_view reference) {
+  szamlainfo info;
+  settled_of(*query_, reference, info);
+  return info;
+}
 
 szamlaszaminfo& szamlaszaminfo::szamlaszam(std::string_view code) {
   framework::TraceFrame frame("SZAMLASZAMINFO.SZAMLASZAM");

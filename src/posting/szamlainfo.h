@@ -110,6 +110,28 @@ class QueryTables {
   std::unique_ptr<framework::OwnerScope> tables_;
 };
 
+struct SzamlainfoQuery;
+
+//! The entry and settlement queries of one collection over many entries (the invoice quick
+//! search): the tables open and the document signs read once for its lifetime, where each
+//! szamlainfo query opens them and reads the signs anew. Each answer is the one the
+//! szamlainfo method named gives; the caller's areas are left as they were (rule 2).
+class InvoiceQueries {
+ public:
+  InvoiceQueries();
+  ~InvoiceQueries();
+  InvoiceQueries(const InvoiceQueries&) = delete;
+  InvoiceQueries& operator=(const InvoiceQueries&) = delete;
+
+  //! `tetel_ertek` of the entry at the current record of `tetel` (any area on tetel).
+  szamlainfo entry(rt::dbf::WorkArea& tetel);
+  //! `szamla_kiegy`(reference, false).
+  szamlainfo settled(std::string_view reference);
+
+ private:
+  std::unique_ptr<SzamlainfoQuery> query_;
+};
+
 class szamlaszaminfo {
  public:
   std::optional<std::string> tipus;

@@ -89,11 +89,10 @@ bool partner_ok(const std::string& kod, const SzlaKeresFeltetel& f) {
 }
 
 //! `SZAMLAFELVET`: the entry at the current record of `tetel` into its row.
-void SZAMLAFELVET(WorkArea& tetel, Gyujtes& g) {
+void SZAMLAFELVET(WorkArea& tetel, InvoiceQueries& queries, Gyujtes& g) {
   const std::string naplo = alltrim(text(tetel, "NAPLO"));
   const std::string hivszam = alltrim(text(tetel, "HIVSZAM"));
-  szamlainfo e;
-  e.tetel_ertek(text(tetel, "TAZON"));
+  const szamlainfo e = queries.entry(tetel);
   const std::size_t at = g.sor(hivszam, {.kod = alltrim(text(tetel, "KOD")),
                                          .hivszam = hivszam,
                                          .kelte = alltrim(text(tetel, "KELTE")),
@@ -114,7 +113,8 @@ void SZAMLAFELVET(WorkArea& tetel, Gyujtes& g) {
 
 std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
   framework::TraceFrame frame("SZLAKERESO.KERES");
-  QueryTables queries;
+  QueryTables opening;  // the opening analytics' queries of step 4
+  InvoiceQueries queries;
   framework::OwnerScope tables("SZLAKERESO.KERES");
   const auto& company = framework::data_state().PATH1;
   WorkArea& tetel = tables.open("tetel", company, "SZK_TETEL");
@@ -135,7 +135,7 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
       if (services::ARF_KUL_TETEL(text(tetel, "BIZTIP"))) continue;
       const bool invoice = kind == 'E' || kind == 'S' ? !alltrim(text(tetel, "HIVSZAM")).empty()
                                                       : oldali_kategoria(text(tetel, "AFAMOD"), f.oldal);
-      if (invoice) SZAMLAFELVET(tetel, g);
+      if (invoice) SZAMLAFELVET(tetel, queries, g);
     }
   }
 
@@ -170,9 +170,7 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
       if (!index.seek(key)) continue;
       for (; !tetel.eof() && rt::core::rtrim(index.current_key()) == key; tetel.skip()) {
         if (!services::ARF_KUL_TETEL(text(tetel, "BIZTIP"))) continue;
-        szamlainfo e;
-        e.tetel_ertek(text(tetel, "TAZON"));
-        s.brutto = round2(s.brutto + e.arfkulonb);
+        s.brutto = round2(s.brutto + queries.entry(tetel).arfkulonb);
       }
     }
   }
@@ -183,8 +181,7 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
     SzlaKeresSor& s = g.sorok[i];
     if ((f.ertek_tol != 0 || f.ertek_ig != 0) && (s.brutto < f.ertek_tol || s.brutto > f.ertek_ig)) continue;
     if (!s.hivszam.empty() && !g.kp_kiegy[i]) {
-      szamlainfo k;
-      k.szamla_kiegy(s.hivszam, false);
+      const szamlainfo k = queries.settled(s.hivszam);
       s.kiegy = round2(s.kiegy + k.brutto);
       s.dkiegy = round2(s.dkiegy + k.dbrutto);
     }

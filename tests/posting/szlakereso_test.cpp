@@ -104,13 +104,22 @@ std::string quick_search_row(const SzlaKeresSor& s) {
   return s.kod + "|" + s.hivszam + "|" + s.kelte + "|" + s.naplo + "|" + f(s.brutto) + "|" + f(s.kiegy);
 }
 
+struct SearchCase {
+  const char* what;
+  SzlaKeresFeltetel f;
+  std::vector<std::string> rows;
+};
+
+void expect_rows(const std::vector<SearchCase>& cases) {
+  for (const SearchCase& c : cases) {
+    std::vector<std::string> got;
+    for (const SzlaKeresSor& s : KERES_SOROK(c.f)) got.push_back(quick_search_row(s));
+    EXPECT_EQ(got, c.rows) << c.what;
+  }
+}
+
 TEST_F(QuickSearchTest, TheRowsOfEachSearch) {
-  struct Case {
-    const char* what;
-    SzlaKeresFeltetel f;
-    std::vector<std::string> rows;
-  };
-  const std::vector<Case> cases = {
+  expect_rows({
       {"a partner's purchases of every year, with its opening invoice",
        {.partner = "P1"},
        {"P1|O1|20221215||1270.00|200.00", "P1|SZ1|20230510|S00|12700.00|5000.00", "P1|SZ2|20240220|S00|1300.00|0.00"}},
@@ -134,12 +143,65 @@ TEST_F(QuickSearchTest, TheRowsOfEachSearch) {
        {.ertek_tol = 1270, .ertek_ig = 1300},
        {"P1|O1|20221215||1270.00|200.00", "P1|SZ2|20240220|S00|1300.00|0.00", "P2|KP1|20240305|P00|1270.00|1270.00"}},
       {"nothing found", {.partner = "P9"}, {}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> got;
-    for (const SzlaKeresSor& s : KERES_SOROK(c.f)) got.push_back(quick_search_row(s));
-    EXPECT_EQ(got, c.rows) << c.what;
+  });
+}
+
+// ---- A month's edges ----------------------------------------------------------------------
+
+// Invoices of every kind the search reads, on the days around March 2024 (a leap February): a
+// month is sought as a range of the date tag per kind, and each kind's range must stop at the
+// month's last day without leaking into the next kind's entries.
+class QuickSearchMonthTest : public InvoiceCompanyTest {
+ protected:
+  QuickSearchMonthTest() {
+    const auto purchase = [](const char* id, const char* journal, const char* reference, const char* kelte,
+                             double net, Row more = {}) {
+      more.insert({{"KOD", "P3"}, {"KELTE", kelte}, {"AFAMOD", "BK"}, {"AFAKULCS", "27"}});
+      return InvoiceEntry{id, journal, reference, {{"511", net}, {"466", net * 0.27}}, {{"454", net * 1.27}}, more};
+    };
+    post({
+        purchase("000001", "S00", "FEB29", "20240229", 100),
+        purchase("000002", "S00", "MAR01", "20240301", 200),
+        purchase("000003", "S00", "MAR15", "20240315", 300),
+        purchase("000004", "S00", "MAR31", "20240331", 400),
+        purchase("000005", "S00", "APR01", "20240401", 500),
+        // The other kinds on the month's edges, and a sale on its last day.
+        purchase("000006", "P00", "KP31", "20240331", 1000),
+        purchase("000007", "P00", "KP01", "20240401", 2000),
+        purchase("000008", "V00", "VV01", "20240301", 3000),
+        purchase("000009", "V00", "VV29", "20240229", 4000),
+        {"000010", "E00", "SALE31", {{"311", 1270}}, {{"911", 1000}, {"467", 270}},
+         {{"KOD", "P4"}, {"KELTE", "20240331"}, {"AFAMOD", "AM"}}},
+        // Paid after the month: the payment's date does not matter.
+        {"000011", "B00", "MAR31", {{"454", 100}}, {{"384", 100}}, {{"KOD", "P3"}, {"KELTE", "20240410"}}},
+    });
   }
+};
+
+TEST_F(QuickSearchMonthTest, AMonthTakesItsFirstAndLastDayAndNothingAround) {
+  expect_rows({
+      {"March: the 1st and the 31st of each kind, not 29 February or 1 April",
+       {.tol = "20240301", .ig = "20240331"},
+       {"P3|MAR01|20240301|S00|254.00|0.00", "P3|VV01|20240301|V00|3810.00|0.00",
+        "P3|MAR15|20240315|S00|381.00|0.00", "P3|MAR31|20240331|S00|508.00|100.00",
+        "P3|KP31|20240331|P00|1270.00|1270.00"}},
+      {"both sides: the sale of the month's last day too",
+       {.tol = "20240301", .ig = "20240331", .oldal = "O"},
+       {"P3|MAR01|20240301|S00|254.00|0.00", "P3|VV01|20240301|V00|3810.00|0.00",
+        "P3|MAR15|20240315|S00|381.00|0.00", "P4|SALE31|20240331|E00|1270.00|0.00",
+        "P3|MAR31|20240331|S00|508.00|100.00", "P3|KP31|20240331|P00|1270.00|1270.00"}},
+      {"a leap February ends on the 29th",
+       {.tol = "20240201", .ig = "20240229"},
+       {"P3|FEB29|20240229|S00|127.00|0.00", "P3|VV29|20240229|V00|5080.00|0.00"}},
+      {"April starts on the 1st",
+       {.tol = "20240401", .ig = "20240430"},
+       {"P3|APR01|20240401|S00|635.00|0.00", "P3|KP01|20240401|P00|2540.00|2540.00"}},
+      {"one day, the month's last", {.tol = "20240331", .ig = "20240331"},
+       {"P3|MAR31|20240331|S00|508.00|100.00", "P3|KP31|20240331|P00|1270.00|1270.00"}},
+      {"an empty month", {.tol = "20240101", .ig = "20240131"}, {}},
+      {"a month and a partner", {.tol = "20240301", .ig = "20240331", .partner = "P4", .oldal = "O"},
+       {"P4|SALE31|20240331|E00|1270.00|0.00"}},
+  });
 }
 
 // ---- The form and the result window

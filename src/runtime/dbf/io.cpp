@@ -10,16 +10,17 @@
 
 namespace rt::dbf::io {
 
-bool pread_all(int fd, char* buf, std::size_t n, std::uint64_t offset) {
-  while (n > 0) {
-    const ssize_t got = ::pread(fd, buf, n, static_cast<off_t>(offset));
+bool pread_all(int fd, char* buf, std::size_t n, std::uint64_t offset) { return pread_some(fd, buf, n, offset) == n; }
+
+std::size_t pread_some(int fd, char* buf, std::size_t n, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, buf + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    buf += got;
-    n -= static_cast<std::size_t>(got);
-    offset += static_cast<std::uint64_t>(got);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
   }
-  return true;
+  return done;
 }
 
 void pwrite_all(int fd, const char* buf, std::size_t n, std::uint64_t offset, const std::string& filename) {

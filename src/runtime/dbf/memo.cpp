@@ -20,6 +20,7 @@ namespace f = format;
 
 namespace {
 constexpr std::size_t kTailBytes = std::size_t(256) << 10;  // rule 1: one write per batch
+constexpr std::size_t kShortMemo = 504;                      // read with its block header at once
 }
 
 MemoFile::MemoFile(const std::filesystem::path& path, MemoKind kind, bool writable)
@@ -105,17 +106,24 @@ std::string MemoFile::read(std::uint32_t block) {
     return std::string(at + f::kFptBlockHeader, f::get_u32be(at + 4));
   }
   const std::uint64_t offset = std::uint64_t(block) * block_size_;
-  char head[f::kFptBlockHeader];
-  if (offset < f::kFptHeaderSize || offset + sizeof head > file_size() ||
-      !io::pread_all(fd_, head, sizeof head, offset))
+  // One read takes the block header with a short memo (a list's cells, most memos): a list
+  // reads thousands, and a size query and a second read for each cost as much again. What
+  // the read came short of is what the file lacks; a longer memo is measured against the
+  // file before its text is allocated, so a damaged length never asks for gigabytes.
+  char first[f::kFptBlockHeader + kShortMemo];
+  const std::size_t got = offset < f::kFptHeaderSize ? 0 : io::pread_some(fd_, first, sizeof first, offset);
+  if (got < f::kFptBlockHeader)
     corrupt(filename_, static_cast<long long>(offset),
             "memo block " + std::to_string(block) + " outside the memo file");
-  const std::uint32_t length = f::get_u32be(head + 4);
-  if (offset + sizeof head + length > file_size())
+  const std::uint32_t length = f::get_u32be(first + 4);
+  if (f::kFptBlockHeader + std::uint64_t(length) <= got) return std::string(first + f::kFptBlockHeader, length);
+  if (got < sizeof first || offset + f::kFptBlockHeader + length > file_size())
     corrupt(filename_, static_cast<long long>(offset),
             "memo at block " + std::to_string(block) + " runs past the end of the file");
   std::string text(length, '\0');
-  if (length > 0 && !io::pread_all(fd_, text.data(), length, offset + sizeof head))
+  const std::size_t have = got - f::kFptBlockHeader;
+  std::copy(first + f::kFptBlockHeader, first + got, text.data());
+  if (!io::pread_all(fd_, text.data() + have, length - have, offset + got))
     corrupt(filename_, static_cast<long long>(offset), "memo cannot be read");
   return text;
 }

@@ -71,6 +71,50 @@ TEST(Memo, EachRecordKeepsItsOwnText) {
   }
 }
 
+// A memo is read with its block header at once when it is short: the lengths around that
+// read's size, followed by another memo or at the end of the file, read back whole, and a
+// length that the file cannot hold is corruption whichever side of that size it falls.
+TEST(Memo, LengthsAroundTheOneReadComeBackWholeAndALengthPastTheFileIsCorruption) {
+  const std::size_t lengths[] = {1, 503, 504, 505, 511, 512, 5000};
+  for (const std::size_t length : lengths) {
+    for (const bool last : {false, true}) {
+      TempDir dir;
+      Table::create(dir / "t.dbf", Structure({{"M", 'M', 10}}));
+      const std::string text(length, 'x');
+      {
+        WorkArea a(1, "T", Table::open(dir / "t.dbf", {OpenMode::exclusive}));
+        a.append_blank();
+        a.put("M", Value(text));
+        if (!last) {
+          a.append_blank();
+          a.put("M", Value(std::string(2000, 'y')));
+        }
+        a.commit();
+      }
+      const std::string what = std::to_string(length) + (last ? " at the end" : " before another");
+      {
+        WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+        a.go_top();
+        EXPECT_EQ(a.get("M").as_text(), text) << what;
+      }
+      // The length grown past the file's end: before another memo of 2000 bytes the first
+      // read is whole, at the end it comes short.
+      std::string fpt = testing::slurp(dir / "t.fpt");
+      format::put_u32be(fpt.data() + 8 * 64 + 4, static_cast<std::uint32_t>(fpt.size()));
+      testing::spit(dir / "t.fpt", fpt);
+      WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+      a.go_top();
+      try {
+        a.get("M");
+        ADD_FAILURE() << what;
+      } catch (const rt::core::RuntimeError& e) {
+        EXPECT_EQ(e.error().code, rt::core::ErrorCode::corruption) << what;
+        EXPECT_NE(std::string(e.what()).find("runs past the end"), std::string::npos) << what << ": " << e.what();
+      }
+    }
+  }
+}
+
 // A dBASE III table with a DBT memo file, written by hand as old programs left them.
 void write_dbt_table(const TempDir& dir, std::uint8_t version, const std::string& dbt) {
   std::string h(32 + 32 + 1, '\0');
