@@ -19,7 +19,7 @@
 #include "ledger/fkarton.h"
 
 #include <algorithm>
-#include <map>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -95,14 +95,16 @@ void for_each_of(WorkArea& area, const std::vector<std::string>& ids, Each each)
     index.set_order("tazon");
     for (const std::string& id : ids) {
       if (!index.seek(id, true)) continue;
-      for (; !area.eof() && area.get(tazon).as_text() == id; area.skip()) each(id);
+      for (; !area.eof() && area.raw(tazon) == id; area.skip()) each(id);
     }
     return;
   }
   index.set_order(0u);
   for (area.go_top(); !area.eof(); area.skip()) {
-    const std::string id = area.get(tazon).as_text();
-    if (std::binary_search(ids.begin(), ids.end(), id)) each(id);
+    // A character field's value is its stored bytes.
+    const std::string_view id = area.raw(tazon);
+    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    if (at != ids.end() && *at == id) each(*at);
   }
 }
 
@@ -118,7 +120,29 @@ struct Header {
   double sorszam = 0;
   std::string tazon, kelte, bizszam, hivszam, szoveg;  // trimmed
   std::string mark;                                    // the document-type mark (STKI)
-  rt::core::Value kelte_stored;                        // KELTE as stored, for the order key
+  std::string id, kelte_stored;                        // TAZON and KELTE as stored
+};
+
+//! The headers of an account's lines, sorted by entry id (as stored) for a binary search: one
+//! block of memory, not a node per header.
+class Headers {
+ public:
+  Header& add(const std::string& id) {
+    rows_.emplace_back().id = id;
+    return rows_.back();
+  }
+  //! Sorts what was added; of equal ids the one added first is found (as a seek finds it).
+  void seal() {
+    std::stable_sort(rows_.begin(), rows_.end(), [](const Header& a, const Header& b) { return a.id < b.id; });
+  }
+  const Header* find(std::string_view id) const {
+    const auto at = std::lower_bound(rows_.begin(), rows_.end(), id, [](const Header& h, std::string_view k) { return h.id < k; });
+    return at != rows_.end() && at->id == id ? &*at : nullptr;
+  }
+  void reserve(std::size_t n) { rows_.reserve(n); }
+
+ private:
+  std::vector<Header> rows_;
 };
 
 //! A line of the account as its ordered scan read it.
@@ -207,27 +231,34 @@ class Card {
   }
 
   // The headers of `lines` by entry id (rule 5); a line missing from it is an orphan (rule 2).
-  std::map<std::string, Header> headers_of(const std::vector<Line>& lines) {
+  Headers headers_of(const std::vector<Line>& lines) {
     std::vector<std::string> ids;
     for (const Line& l : lines) ids.push_back(l.tazon);
-    std::map<std::string, Header> out;
+    ids = sorted_distinct(std::move(ids));
+    Headers out;
+    out.reserve(ids.size());
     WorkArea& t = *tetel_;
-    for_each_of(t, sorted_distinct(std::move(ids)), [&](const std::string& id) {
-      if (out.count(id)) return;  // the first header of an id, as a seek finds it
-      Header& h = out[id];
-      h.facts = LineFacts{.konyveles = text_of(t, "KONYVELES"),
-                          .teljdat = text_of(t, "TELJDAT"),
-                          .afadat = text_of(t, "AFADAT"),
-                          .konyvtipus = rt::core::left(t.get("KONYVTIPUS").as_text(), 1)[0]};
-      h.sorszam = t.get("SORSZAM").as_number();
-      h.tazon = text_of(t, "TAZON");
-      h.kelte_stored = t.get("KELTE");
-      h.kelte = alltrim(h.kelte_stored.as_text());
-      h.bizszam = text_of(t, "BIZSZAM");
-      h.hivszam = text_of(t, "HIVSZAM");
-      h.szoveg = text_of(t, "SZOVEG");
-      h.mark = services::STKI(t.get("BIZTIP").as_text());
+    const auto at = [&t](std::string_view field) { return t.field_pos(field); };
+    const int konyveles = at("KONYVELES"), teljdat = at("TELJDAT"), afadat = at("AFADAT"), konyvtipus = at("KONYVTIPUS"),
+              sorszam = at("SORSZAM"), tazon = at("TAZON"), kelte = at("KELTE"), bizszam = at("BIZSZAM"),
+              hivszam = at("HIVSZAM"), szoveg = at("SZOVEG"), biztip = at("BIZTIP");
+    const auto text = [&t](int pos) { return alltrim(t.get(pos).as_text()); };
+    for_each_of(t, ids, [&](const std::string& id) {
+      Header& h = out.add(id);
+      h.facts = LineFacts{.konyveles = text(konyveles),
+                          .teljdat = text(teljdat),
+                          .afadat = text(afadat),
+                          .konyvtipus = rt::core::left(t.get(konyvtipus).as_text(), 1)[0]};
+      h.sorszam = t.get(sorszam).as_number();
+      h.tazon = text(tazon);
+      h.kelte_stored = t.get(kelte).as_text();
+      h.kelte = alltrim(h.kelte_stored);
+      h.bizszam = text(bizszam);
+      h.hivszam = text(hivszam);
+      h.szoveg = text(szoveg);
+      h.mark = services::STKI(t.get(biztip).as_text());
     });
+    out.seal();
     return out;
   }
 
@@ -240,10 +271,13 @@ class Card {
         if (i.line->debit == debit) ids.push_back(i.line->tazon);
       auto& contras = debit ? contra_of_debit_ : contra_of_credit_;
       contras.clear();
+      contras.reserve(ids.size());
       WorkArea& other = debit ? *kov_ : *tart_;
       const int szamla = other.field_pos("SZAMLA");
       for_each_of(other, sorted_distinct(std::move(ids)),
-                  [&](const std::string& id) { contras[id].push_back(alltrim(other.get(szamla).as_text())); });
+                  [&](const std::string& id) { contras.emplace_back(id, alltrim(other.get(szamla).as_text())); });
+      // By entry id; the lines of one entry keep their record order.
+      std::stable_sort(contras.begin(), contras.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
   }
 
@@ -251,15 +285,15 @@ class Card {
   // openings and, for a summary card (`items` null), the turnovers summed; else the period's
   // lines become items.
   void classify_lines(const std::string& code, bool as_prefix, std::vector<Line>& lines,
-                      std::map<std::string, Header>& headers, std::vector<Item>* items) {
+                      Headers& headers, std::vector<Item>* items) {
     collect(*tart_, code, as_prefix, lines);
     collect(*kov_, code, as_prefix, lines);
     headers = headers_of(lines);
     for (const Line& line : lines) {
-      const auto h = headers.find(line.tazon);
-      if (h == headers.end()) continue;
-      const Classified c = classify(a_.period, h->second.facts, /*keep_closing=*/true, years_);
-      if (c.missing_performance_date) missing_.add(h->second.tazon);
+      const Header* h = headers.find(line.tazon);
+      if (h == nullptr) continue;
+      const Classified c = classify(a_.period, h->facts, /*keep_closing=*/true, years_);
+      if (c.missing_performance_date) missing_.add(h->tazon);
       if (c.where == Where::kOpening) {
         (line.debit ? tny_ : kny_) += line.value;
         continue;
@@ -268,7 +302,7 @@ class Card {
       if (items == nullptr)
         (line.debit ? forgt_ : forgk_) += line.value;
       else
-        items->push_back(Item{&line, &h->second, item_key(h->second)});
+        items->push_back(Item{&line, h, item_key(*h)});
     }
   }
 
@@ -279,7 +313,7 @@ class Card {
     if (a_.order == "naplo") return fit(serial, 7);
     if (a_.order == "tazon") return fit(h.tazon, 7);
     if (a_.order == "bizkelte")
-      return fit(h.kelte_stored.as_text(), 8) + fit(h.facts.konyveles, 8) + (a_.listmez == 1 ? fit(serial, 7) : "");
+      return fit(h.kelte_stored, 8) + fit(h.facts.konyveles, 8) + (a_.listmez == 1 ? fit(serial, 7) : "");
     return fit(h.facts.konyveles, 8);
   }
 
@@ -320,7 +354,7 @@ class Card {
   void FKART1(const std::string& code, const std::string& name) {
     tny_ = kny_ = forgt_ = forgk_ = 0;
     std::vector<Line> lines;
-    std::map<std::string, Header> headers;
+    Headers headers;
     classify_lines(code, true, lines, headers, nullptr);
     TABLASOR(RowSpec{.types = std::string(reports::kRuleRow)});
     heading(code, name);
@@ -331,7 +365,7 @@ class Card {
   void detail_card(const std::string& code, const std::string& name) {
     tny_ = kny_ = 0;
     std::vector<Line> lines;
-    std::map<std::string, Header> headers;
+    Headers headers;
     std::vector<Item> items;
     classify_lines(code, false, lines, headers, &items);
     if (a_.turnover_only && items.empty()) return;
@@ -367,13 +401,12 @@ class Card {
     ADATBEIR(debit ? "F" : "G", amount(item.line->value));
     balance(code, ny_, "I", "J");
     const auto& contras = debit ? contra_of_debit_ : contra_of_credit_;
-    const auto found = contras.find(item.line->tazon);
-    if (found == contras.end()) return;
+    const auto by_id = [](const std::pair<std::string, std::string>& c, std::string_view id) { return c.first < id; };
     bool first = true;
-    for (const std::string& account : found->second) {
+    for (auto at = std::lower_bound(contras.begin(), contras.end(), item.line->tazon, by_id);
+         at != contras.end() && at->first == item.line->tazon; ++at, first = false) {
       if (!first) TABLASOR(RowSpec{.types = "SDCCCCCCCC"});
-      ADATBEIR("H", Value(account));
-      first = false;
+      ADATBEIR("H", Value(at->second));
     }
   }
 
@@ -385,7 +418,8 @@ class Card {
   WorkArea* tart_ = nullptr;
   WorkArea* kov_ = nullptr;
   WorkArea* szamla_ = nullptr;
-  std::map<std::string, std::vector<std::string>> contra_of_debit_, contra_of_credit_;  // by entry id
+  // Entry id and contra account, sorted by entry id (read_contras).
+  std::vector<std::pair<std::string, std::string>> contra_of_debit_, contra_of_credit_;
   std::string lapdobas_;
   double tny_ = 0, kny_ = 0, ny_ = 0, forgt_ = 0, forgk_ = 0;
 };
