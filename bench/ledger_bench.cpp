@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_program.h"
+#include "headless_viewer.h"
 #include "framework/procedfok.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkivonat.h"
@@ -38,44 +39,9 @@ namespace {
 
 using rt::core::Value;
 namespace fsys = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-//! A headless screen whose script ends with the key that leaves the viewer: the first wait with
-//! only that key left is the viewer's first screen, and its time is noted.
-class ViewerClock : public rt::term::HeadlessBackend {
- public:
-  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
-    if (timeout.count() > 0 && remaining() == 1 && !shown) {
-      shown = Clock::now();
-      screen = lines(true);
-    }
-    return HeadlessBackend::read_event(timeout);
-  }
-  std::optional<Clock::time_point> shown;
-  std::vector<std::string> screen;  //!< the viewer's first screen, to tell it was the viewer
-};
-
-//! Runs `what` on a fresh headless screen with `script` typed ahead (its last key leaves the
-//! viewer); the seconds from the start to the viewer's first screen, or an error.
-template <class Script, class What>
-double until_viewer(Script script, What what, const std::string& shows, std::string& error) {
-  auto* screen = new ViewerClock();
-  rt::term::Terminal terminal{std::unique_ptr<rt::term::Backend>(screen)};
-  rt::term::TerminalScope scope(terminal);
-  script(*screen);
-  const auto start = Clock::now();
-  what();
-  if (!screen->shown) {
-    error = "the viewer was never shown";
-    return 0;
-  }
-  bool seen = false;
-  for (const std::string& l : screen->screen) seen = seen || l.find(shows) != std::string::npos;
-  if (std::getenv("LEDGER_BENCH_SCREEN"))
-    for (const std::string& l : screen->screen) std::cerr << l << '\n';
-  if (!seen) error = "the first screen does not show \"" + shows + "\"";
-  return std::chrono::duration<double>(*screen->shown - start).count();
-}
+using bench::Station;
+using bench::until_viewer;
+using bench::ViewerClock;
 
 // ---- Trial balance II on the cached books ------------------------------------------------------
 
@@ -90,28 +56,6 @@ fsys::path cached_books() {
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
-
-//! The program on a company folder: its parent the program folder, its register row current,
-//! every right.
-struct Station : bench::BenchProgram {
-  explicit Station(const fsys::path& company) : BenchProgram("ledgerbench"), login_scope(login) {
-    data.PATH1 = company;
-    data.search_path = company;
-    framework::set_program_folder(company.parent_path());
-    bench::use_program_indexes();
-    login.DJOG = std::string(30, '1');
-    if (fsys::exists(company.parent_path() / "partner.dbf")) {
-      rt::dbf::WorkArea& partner = framework::NET_USE(company.parent_path() / "partner", false, "partner");
-      const std::string code = rt::core::upper(company.filename().string());
-      for (partner.go_top(); !partner.eof(); partner.skip())
-        if (rt::core::upper(rt::core::alltrim(partner.get("KOD").as_text())) == code) break;
-    }
-  }
-  ~Station() { framework::DBCLOSE(); }
-
-  services::LoginState login;
-  services::LoginStateScope login_scope;
-};
 
 //! The second business year of the books: the later year of their `evek`.
 std::string second_year(const fsys::path& company) {
@@ -208,14 +152,7 @@ void BM_AccountCardOfAnAccountOf100000Lines(benchmark::State& state) {
   answers.period = {"20250101", "20251231", ledger::DateBasis::kPosting};
   for (auto _ : state) {
     std::string error;
-    const double seconds = until_viewer([](ViewerClock& s) { s.keys({rt::term::K_ESC}); },
-                                        [&] {
-                                          services::clear_list_lines();
-                                          reports::ListRun list("FKARTON", "FKARTON", reports::ListRun::Begin::kTablesOnly);
-                                          ledger::fkarton_rows(answers);
-                                          list.show();
-                                        },
-                                        "Nyitó egye", error);
+    const double seconds = bench::account_card_to_viewer(answers, error);
     if (!error.empty()) {
       state.SkipWithError(error.c_str());
       break;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # report_path.sh [--quick] [BUILD]: what a user waits for one level above the table engine, each
 # figure against a reference measured in the same run. Run by hand (never in the test suite) after
-# ./scripts/build.sh release bench_report_fill; BUILD is the build folder (default $VORN_BUILD,
+# ./scripts/build.sh release bench_report_fill bench_account_card; BUILD is the build folder (default $VORN_BUILD,
 # else build/ of this checkout), where the scratch files go too.
 #
 # Rows measured so far:
@@ -12,6 +12,15 @@
 #     keys (row: code + row id and code + row order; cell: code + row id + column) in one
 #     transaction. ROWS is 100,000, a tenth with --quick. Before the figures the rows are read
 #     back from both and compared.
+#   account_card: the account card of one account carrying CARD lines (every line of it, over
+#     both business years) from the card's answers to the viewer's first screen on the headless
+#     backend (bench_account_card), against the engine's ordered scan of the same lines by the
+#     card's account tag reading the fields the card reads of a line (bench_account_card
+#     --scan). The company: the demo company filled by `posttool gen --lines LINES --accounts
+#     ACCOUNTS --account-lines CARD --seed SEED` (1,000,000 lines, 2,000 accounts, 100,000 on
+#     the account; a tenth of each with --quick; SEED from $VORN_SEED, else 1), made only when
+#     missing in BUILD/bench-cache/card-LINES-ACCOUNTS-CARD-SEED. Before the figures the scan
+#     must read CARD lines.
 #
 # Each figure is the median of three runs (wall seconds; peak memory from /usr/bin/time -v, both
 # printed on a line of their own starting with "#"), and each row prints one line
@@ -28,9 +37,12 @@ bin=$build/bin
 [ -x /usr/bin/time ] || { echo "report_path.sh: /usr/bin/time is needed" >&2; exit 2; }
 # The interpreter itself, not a version manager's shim that would add its own start to every run.
 python=$(python3 -c 'import sys; print(sys.executable)')
-[ -x "$bin/bench_report_fill" ] || { echo "report_path.sh: build bench_report_fill in $build first" >&2; exit 2; }
-rows=100000
-[ "$quick" = 1 ] && rows=10000
+for tool in bench_report_fill bench_account_card posttool etalonbuild; do
+  [ -x "$bin/$tool" ] || { echo "report_path.sh: build $tool in $build first" >&2; exit 2; }
+done
+rows=100000 lines=1000000 accounts=2000 card=100000
+[ "$quick" = 1 ] && rows=10000 lines=100000 accounts=200 card=10000
+seed=${VORN_SEED:-1}
 
 work=$(mktemp -d "$build/report-path.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -80,6 +92,28 @@ cmp -s "$work/ours.txt" "$work/sqlite.txt" ||
   { echo "report_path.sh: the report rows differ from SQLite's" >&2; diff "$work/ours.txt" "$work/sqlite.txt" | head >&2; exit 1; }
 [ "$(wc -l < "$work/ours.txt")" = "$rows" ] || { echo "report_path.sh: not $rows rows" >&2; exit 1; }
 
+# The account card's company, made once per size and seed.
+cache=$build/bench-cache/card-$lines-$accounts-$card-$seed
+if [ ! -f "$cache/ready" ]; then
+  rm -rf "$cache"
+  mkdir -p "$cache"
+  cp -r "$build/etalon-out/program/." "$cache/"
+  cp -r "$build/etalon-out/etalon" "$cache/etalon"
+  cp -r "$build/etalon-out/konyv" "$cache/KONYV"
+  printf '[global]\r\nverzio=2024-1.0\r\n' > "$cache/PARAM.INI"
+  "$bin/etalonbuild" --company "$root/demo-company" "$root/etalon" "$cache" > /dev/null
+  "$bin/posttool" gen "$cache/DEMO" --lines "$lines" --accounts "$accounts" --account-lines "$card" --seed "$seed" \
+    > "$cache/gen.txt"
+  "$bin/posttool" verify "$cache/DEMO" > /dev/null || { echo "report_path.sh: verify found faults" >&2; exit 1; }
+  touch "$cache/ready"
+fi
+company=$cache/DEMO
+carrier=$(sed -n 's/.*, account \([^ ]*\) carrying .*/\1/p' "$cache/gen.txt")
+[ -n "$carrier" ] || { echo "report_path.sh: no account carrying $card lines in $cache/gen.txt" >&2; exit 1; }
+scanned=$("$bin/bench_account_card" "$company" "$carrier" --scan)
+[ "${scanned%%,*}" = "lines $card" ] || { echo "report_path.sh: the scan read $scanned, not $card lines" >&2; exit 1; }
+"$bin/bench_account_card" "$company" "$carrier" > /dev/null || { echo "report_path.sh: the account card failed" >&2; exit 1; }
+
 # pair NAME TARGET OURS... -- REFERENCE...: three runs of each, alternating, then the line.
 pair() {
   local name=$1 target=$2; shift 2
@@ -104,3 +138,4 @@ pair() {
 
 echo "# load: $(uptime | sed 's/.*load average: //')"
 pair report_fill 1.5 "$bin/bench_report_fill" "$rows" -- "$python" "$work/sqlite_fill.py" "$rows" "$work/ref.db"
+pair account_card 3 "$bin/bench_account_card" "$company" "$carrier" -- "$bin/bench_account_card" "$company" "$carrier" --scan

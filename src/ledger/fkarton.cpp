@@ -1,19 +1,25 @@
 // The forint account card: its dialogue, the collection of each account's lines into the
 // ordered work table, and the rule, heading, opening, item, contra and total rows.
 //
-//   Rule 1: a line reaches the card only through the account index of `tart` and `kov`, one
-//           seek per account (a summary card: one seek on the code as a prefix); every line
-//           read ticks the busy note.
+//   Rule 1: a line reaches the card only through the account index of `tart` and `kov`: one
+//           ordered scan per side and account (a summary card: the code as a prefix) reads its
+//           entry id and amount; every line read ticks the busy note.
 //   Rule 2: a line without its `tetel` header is skipped everywhere: it counts in no opening,
 //           becomes no item and names no contra account.
-//   Rule 3: `munka` is made afresh for each account and indexed only after its rows are in,
-//           so the index is built once per account and equal keys keep the order in which the
-//           lines were collected (the index breaks ties by record number).
+//   Rule 3: the items are sorted in memory by the key the order names, built from the same
+//           fields at the same widths as the work table `munka` once held them, with a stable
+//           sort: equal keys keep the order in which the lines were collected (debit first).
 //   Rule 4: the page-break state moves "IN" -> "II" after the first heading row that is
 //           written, so an account skipped for want of turnover does not use up the "no break
 //           before the first account".
+//   Rule 5: the headers of the lines and the contra lines of their entries are read once per
+//           account into maps by entry id, not by a seek per line: while the ids are few against
+//           the table, a seek per id through its id tag; once they are many, one natural scan
+//           of the table (a seek costs some tens of records read in a row).
 #include "ledger/fkarton.h"
 
+#include <algorithm>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -58,7 +64,6 @@ const std::string kBold(10, '4');
 const std::string kHeadingStyle(10, '5');
 
 Value amount(double x) { return Value::number(x, 2); }
-Value trimmed(WorkArea& area, std::string_view field) { return Value(alltrim(area.get(field).as_text())); }
 std::string text_of(WorkArea& area, std::string_view field) { return alltrim(area.get(field).as_text()); }
 
 // The caption of the order in the list's third heading line.
@@ -69,12 +74,90 @@ int order_caption(const std::string& order) {
   return 106;
 }
 
-// The key of `munka` for the order: the fields the rows fill are exactly those it reads.
-std::string munka_key(const std::string& order, int listmez) {
-  if (order == "naplo" || order == "tazon") return "SORSZAM";
-  if (order == "bizkelte") return listmez == 1 ? "DATUM+KELTE+SORSZAM" : "DATUM+KELTE";
-  return "DATUM";
+// `text` stored in a character field of `width`: padded or cut, as the work table held it.
+std::string fit(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
 }
+
+// A seek through an id tag costs about as much as this many records read in a natural scan.
+constexpr std::size_t kSeekCost = 32;
+
+//! Calls `each()` on every record of `area` whose TAZON is one of `ids` (sorted, distinct), the
+//! records of one id in record order, `area` standing on the record (rule 5).
+template <class Each>
+void for_each_of(WorkArea& area, const std::vector<std::string>& ids, Each each) {
+  if (ids.empty()) return;
+  const int tazon = area.field_pos("TAZON");
+  rt::dbf::AreaIndex& index = framework::area_index(area);
+  if (ids.size() * kSeekCost < area.record_count()) {
+    index.set_order("tazon");
+    for (const std::string& id : ids) {
+      if (!index.seek(id, true)) continue;
+      for (; !area.eof() && area.raw(tazon) == id; area.skip()) each(id);
+    }
+    return;
+  }
+  index.set_order(0u);
+  for (area.go_top(); !area.eof(); area.skip()) {
+    // A character field's value is its stored bytes.
+    const std::string_view id = area.raw(tazon);
+    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    if (at != ids.end() && *at == id) each(*at);
+  }
+}
+
+std::vector<std::string> sorted_distinct(std::vector<std::string> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+//! What the card reads of a line's `tetel` header.
+struct Header {
+  LineFacts facts;
+  double sorszam = 0;
+  std::string tazon, kelte, bizszam, hivszam, szoveg;  // trimmed
+  std::string mark;                                    // the document-type mark (STKI)
+  std::string id, kelte_stored;                        // TAZON and KELTE as stored
+};
+
+//! The headers of an account's lines, sorted by entry id (as stored) for a binary search: one
+//! block of memory, not a node per header.
+class Headers {
+ public:
+  Header& add(const std::string& id) {
+    rows_.emplace_back().id = id;
+    return rows_.back();
+  }
+  //! Sorts what was added; of equal ids the one added first is found (as a seek finds it).
+  void seal() {
+    std::stable_sort(rows_.begin(), rows_.end(), [](const Header& a, const Header& b) { return a.id < b.id; });
+  }
+  const Header* find(std::string_view id) const {
+    const auto at = std::lower_bound(rows_.begin(), rows_.end(), id, [](const Header& h, std::string_view k) { return h.id < k; });
+    return at != rows_.end() && at->id == id ? &*at : nullptr;
+  }
+  void reserve(std::size_t n) { rows_.reserve(n); }
+
+ private:
+  std::vector<Header> rows_;
+};
+
+//! A line of the account as its ordered scan read it.
+struct Line {
+  std::string tazon;  // as stored
+  double value = 0;
+  bool debit = true;
+};
+
+//! An item of a detail card: its line, its header and its sort key (rule 3).
+struct Item {
+  const Line* line;
+  const Header* header;
+  std::string key;
+};
 
 //! One run of the card over its chosen accounts.
 class Card {
@@ -129,80 +212,109 @@ class Card {
     return szamlak;
   }
 
-  // A fresh, empty `munka` for one account (rule 3); the previous one is closed and deleted.
-  WorkArea& fresh_munka() {
-    if (!munka_name_.empty()) framework::DBCLOSE(kOwner, "FKARTON_MUNKA");
-    munka_name_ = framework::UNIQUE("MN", ".DBF");
-    framework::FILE_LETRE({"kelte", "sorszam", "datum", "trec", "krec"}, munka_name_);
-    return tables_.open(munka_name_, framework::data_state().PATH1, "FKARTON_MUNKA", true, false);
-  }
+  // ---- Collection ----------------------------------------------------------------------------
 
-  // ---- Classification ------------------------------------------------------------------------
-
-  // The header of the current line of `side`; false for an orphan line (rule 2).
-  bool seek_header(WorkArea& side) {
-    return framework::area_index(*tetel_).seek(side.get("TAZON").as_text(), true) && !tetel_->eof();
-  }
-
-  LineFacts facts() const {
-    return LineFacts{.konyveles = text_of(*tetel_, "KONYVELES"),
-                     .teljdat = text_of(*tetel_, "TELJDAT"),
-                     .afadat = text_of(*tetel_, "AFADAT"),
-                     .konyvtipus = rt::core::left(tetel_->get("KONYVTIPUS").as_text(), 1)[0]};
-  }
-
-  // Classifies the current line of `tart` (debit) or `kov` (credit). With `munka` the period
-  // line becomes an item row there, else it adds to the summary card's turnover.
-  void NYITO_FORG_KARTON(bool debit, WorkArea* munka) {
-    WorkArea& side = debit ? *tart_ : *kov_;
-    if (!seek_header(side)) return;
-    const Classified c = classify(a_.period, facts(), /*keep_closing=*/true, years_);
-    if (c.missing_performance_date) missing_.add(text_of(*tetel_, "TAZON"));
-    const double value = side.get("ERTEK").as_number();
-    if (c.where == Where::kOpening) {
-      (debit ? tny_ : kny_) += value;
-      return;
-    }
-    if (c.where != Where::kPeriod) return;
-    if (munka == nullptr) {
-      (debit ? forgt_ : forgk_) += value;
-      return;
-    }
-    append_item(*munka, debit, side.recno());
-  }
-
-  void append_item(WorkArea& munka, bool debit, std::uint32_t recno) {
-    const std::string posted = text_of(*tetel_, "KONYVELES");
-    const std::string serial = rt::core::strzero(tetel_->get("SORSZAM").as_number(), 7);
-    munka.append_blank();
-    munka.put(debit ? "TREC" : "KREC", Value::number(recno));
-    if (a_.order == "naplo") {
-      munka.put("SORSZAM", Value(serial));
-      munka.put("KELTE", Value(posted));
-    } else if (a_.order == "bizkelte") {
-      munka.put("DATUM", tetel_->get("KELTE"));
-      munka.put("KELTE", Value(posted));
-      if (a_.listmez == 1) munka.put("SORSZAM", Value(serial));
-    } else if (a_.order == "konyveles") {
-      munka.put("DATUM", Value(posted));
-    } else {
-      munka.put("SORSZAM", tetel_->get("TAZON"));
-    }
-    munka.unlock();
-  }
-
-  // Every line of `side` whose account is `code` (or begins with it, for a summary card),
-  // classified in table-index order.
-  void collect(WorkArea& side, const std::string& code, bool as_prefix, WorkArea* munka) {
+  // Every line of `side` whose account is `code` (or begins with it, for a summary card), in
+  // table-index order (rule 1).
+  void collect(WorkArea& side, const std::string& code, bool as_prefix, std::vector<Line>& out) {
     rt::dbf::AreaIndex& index = framework::area_index(side);
     index.set_order("szamla");
     index.seek(code, false, true);
+    const int szamla = side.field_pos("SZAMLA"), tazon = side.field_pos("TAZON"), ertek = side.field_pos("ERTEK");
+    const bool debit = &side == tart_;
     for (; !side.eof(); side.skip()) {
       framework::TURELMET_TICK();
-      const std::string account = text_of(side, "SZAMLA");
+      const std::string account = alltrim(side.get(szamla).as_text());
       if (as_prefix ? account.rfind(code, 0) != 0 : account != code) break;
-      NYITO_FORG_KARTON(&side == tart_, munka);
+      out.push_back(Line{side.get(tazon).as_text(), side.get(ertek).as_number(), debit});
     }
+  }
+
+  // The headers of `lines` by entry id (rule 5); a line missing from it is an orphan (rule 2).
+  Headers headers_of(const std::vector<Line>& lines) {
+    std::vector<std::string> ids;
+    for (const Line& l : lines) ids.push_back(l.tazon);
+    ids = sorted_distinct(std::move(ids));
+    Headers out;
+    out.reserve(ids.size());
+    WorkArea& t = *tetel_;
+    const auto at = [&t](std::string_view field) { return t.field_pos(field); };
+    const int konyveles = at("KONYVELES"), teljdat = at("TELJDAT"), afadat = at("AFADAT"), konyvtipus = at("KONYVTIPUS"),
+              sorszam = at("SORSZAM"), tazon = at("TAZON"), kelte = at("KELTE"), bizszam = at("BIZSZAM"),
+              hivszam = at("HIVSZAM"), szoveg = at("SZOVEG"), biztip = at("BIZTIP");
+    const auto text = [&t](int pos) { return alltrim(t.get(pos).as_text()); };
+    for_each_of(t, ids, [&](const std::string& id) {
+      Header& h = out.add(id);
+      h.facts = LineFacts{.konyveles = text(konyveles),
+                          .teljdat = text(teljdat),
+                          .afadat = text(afadat),
+                          .konyvtipus = rt::core::left(t.get(konyvtipus).as_text(), 1)[0]};
+      h.sorszam = t.get(sorszam).as_number();
+      h.tazon = text(tazon);
+      h.kelte_stored = t.get(kelte).as_text();
+      h.kelte = alltrim(h.kelte_stored);
+      h.bizszam = text(bizszam);
+      h.hivszam = text(hivszam);
+      h.szoveg = text(szoveg);
+      h.mark = services::STKI(t.get(biztip).as_text());
+    });
+    out.seal();
+    return out;
+  }
+
+  // The contra accounts of the entries of `items` on the other side of each item's line: the
+  // other side's lines of the same entry, in their table order (rule 5).
+  void read_contras(const std::vector<Item>& items) {
+    for (const bool debit : {true, false}) {
+      std::vector<std::string> ids;
+      for (const Item& i : items)
+        if (i.line->debit == debit) ids.push_back(i.line->tazon);
+      auto& contras = debit ? contra_of_debit_ : contra_of_credit_;
+      contras.clear();
+      contras.reserve(ids.size());
+      WorkArea& other = debit ? *kov_ : *tart_;
+      const int szamla = other.field_pos("SZAMLA");
+      for_each_of(other, sorted_distinct(std::move(ids)),
+                  [&](const std::string& id) { contras.emplace_back(id, alltrim(other.get(szamla).as_text())); });
+      // By entry id; the lines of one entry keep their record order.
+      std::stable_sort(contras.begin(), contras.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+  }
+
+  // Both sides' lines of the account classified in collection order (debit first): the
+  // openings and, for a summary card (`items` null), the turnovers summed; else the period's
+  // lines become items.
+  void classify_lines(const std::string& code, bool as_prefix, std::vector<Line>& lines,
+                      Headers& headers, std::vector<Item>* items) {
+    collect(*tart_, code, as_prefix, lines);
+    collect(*kov_, code, as_prefix, lines);
+    headers = headers_of(lines);
+    for (const Line& line : lines) {
+      const Header* h = headers.find(line.tazon);
+      if (h == nullptr) continue;
+      const Classified c = classify(a_.period, h->facts, /*keep_closing=*/true, years_);
+      if (c.missing_performance_date) missing_.add(h->tazon);
+      if (c.where == Where::kOpening) {
+        (line.debit ? tny_ : kny_) += line.value;
+        continue;
+      }
+      if (c.where != Where::kPeriod) continue;
+      if (items == nullptr)
+        (line.debit ? forgt_ : forgk_) += line.value;
+      else
+        items->push_back(Item{&line, h, item_key(*h)});
+    }
+  }
+
+  // The item's key in the order asked for, at the widths of `munka`'s fields (rule 3): KELTE
+  // and DATUM 8, SORSZAM 7.
+  std::string item_key(const Header& h) const {
+    const std::string serial = rt::core::strzero(h.sorszam, 7);
+    if (a_.order == "naplo") return fit(serial, 7);
+    if (a_.order == "tazon") return fit(h.tazon, 7);
+    if (a_.order == "bizkelte")
+      return fit(h.kelte_stored, 8) + fit(h.facts.konyveles, 8) + (a_.listmez == 1 ? fit(serial, 7) : "");
+    return fit(h.facts.konyveles, 8);
   }
 
   // ---- Rows ----------------------------------------------------------------------------------
@@ -241,8 +353,9 @@ class Card {
   // turnover, listed whatever the turnover answer.
   void FKART1(const std::string& code, const std::string& name) {
     tny_ = kny_ = forgt_ = forgk_ = 0;
-    collect(*tart_, code, true, nullptr);
-    collect(*kov_, code, true, nullptr);
+    std::vector<Line> lines;
+    Headers headers;
+    classify_lines(code, true, lines, headers, nullptr);
     TABLASOR(RowSpec{.types = std::string(reports::kRuleRow)});
     heading(code, name);
     SZAMLANY(code);
@@ -250,57 +363,50 @@ class Card {
   }
 
   void detail_card(const std::string& code, const std::string& name) {
-    WorkArea& munka = fresh_munka();
     tny_ = kny_ = 0;
-    collect(*tart_, code, false, &munka);
-    collect(*kov_, code, false, &munka);
-    if (a_.turnover_only && munka.record_count() == 0) return;
-    rt::dbf::AreaIndex& order = framework::area_index(munka);
-    order.index().create_tag("rend", munka_key(a_.order, a_.listmez));
-    order.set_order("rend");
+    std::vector<Line> lines;
+    Headers headers;
+    std::vector<Item> items;
+    classify_lines(code, false, lines, headers, &items);
+    if (a_.turnover_only && items.empty()) return;
+    std::stable_sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.key < y.key; });
+    read_contras(items);
 
     TABLASOR(RowSpec{.types = std::string(reports::kRuleRow)});
     heading(code, name);
     TABLASOR(RowSpec{.types = std::string(reports::kRuleRow)});
     SZAMLANY(code);
-    framework::area_index(*tart_).set_order("tazon");
-    framework::area_index(*kov_).set_order("tazon");
     double debit_total = 0, credit_total = 0;
-    for (munka.go_top(); !munka.eof(); munka.skip()) {
-      const auto trec = static_cast<std::uint32_t>(munka.get("TREC").as_number());
-      const bool debit = trec != 0;
-      WorkArea& own = debit ? *tart_ : *kov_;
-      own.go_to(debit ? trec : static_cast<std::uint32_t>(munka.get("KREC").as_number()));
-      if (!seek_header(own)) continue;
-      const double value = own.get("ERTEK").as_number();
+    for (const Item& item : items) {
+      const bool debit = item.line->debit;
+      const double value = item.line->value;
       (debit ? debit_total : credit_total) += value;
       ny_ += debit ? natured(code, value, 0) : natured(code, 0, value);
-      item_rows(code, debit, value);
+      item_rows(code, item);
     }
     total(code, debit_total, credit_total, ny_, 4, kHeadingStyle);
   }
 
-  // The item row of the current line and, below it, one row per further contra line.
-  void item_rows(const std::string& code, bool debit, double value) {
+  // The item row of a line and, below it, one row per further contra line.
+  void item_rows(const std::string& code, const Item& item) {
+    const Header& h = *item.header;
+    const bool debit = item.line->debit;
     TABLASOR(RowSpec{.types = "SDCCCZZC" + balance_cells(code, ny_).types});
-    const std::string id = a_.listmez == 1 ? alltrim(rt::core::str(tetel_->get("SORSZAM").as_number(), 6))
-                                           : text_of(*tetel_, "TAZON");
-    ADATBEIR("A", Value(services::STKI() + id));
-    const std::string kelte = text_of(*tetel_, "KELTE");
-    if (!kelte.empty()) ADATBEIR("B", Value::date(rt::core::stod(kelte)));
-    ADATBEIR("C", trimmed(*tetel_, "BIZSZAM"));
-    ADATBEIR("D", trimmed(*tetel_, "HIVSZAM"));
-    ADATBEIR("E", trimmed(*tetel_, "SZOVEG"));
-    ADATBEIR(debit ? "F" : "G", amount(value));
+    const std::string id = a_.listmez == 1 ? alltrim(rt::core::str(h.sorszam, 6)) : h.tazon;
+    ADATBEIR("A", Value(h.mark + id));
+    if (!h.kelte.empty()) ADATBEIR("B", Value::date(rt::core::stod(h.kelte)));
+    ADATBEIR("C", Value(h.bizszam));
+    ADATBEIR("D", Value(h.hivszam));
+    ADATBEIR("E", Value(h.szoveg));
+    ADATBEIR(debit ? "F" : "G", amount(item.line->value));
     balance(code, ny_, "I", "J");
-    // The contra lines: the other side's lines of the same entry, in their table order.
-    WorkArea& other = debit ? *kov_ : *tart_;
-    const std::string tazon = tetel_->get("TAZON").as_text();
-    rt::dbf::AreaIndex& index = framework::area_index(other);
-    if (!index.seek(tazon, true)) return;
-    for (bool first = true; !other.eof() && other.get("TAZON").as_text() == tazon; other.skip(), first = false) {
+    const auto& contras = debit ? contra_of_debit_ : contra_of_credit_;
+    const auto by_id = [](const std::pair<std::string, std::string>& c, std::string_view id) { return c.first < id; };
+    bool first = true;
+    for (auto at = std::lower_bound(contras.begin(), contras.end(), item.line->tazon, by_id);
+         at != contras.end() && at->first == item.line->tazon; ++at, first = false) {
       if (!first) TABLASOR(RowSpec{.types = "SDCCCCCCCC"});
-      ADATBEIR("H", trimmed(other, "SZAMLA"));
+      ADATBEIR("H", Value(at->second));
     }
   }
 
@@ -312,7 +418,8 @@ class Card {
   WorkArea* tart_ = nullptr;
   WorkArea* kov_ = nullptr;
   WorkArea* szamla_ = nullptr;
-  std::string munka_name_;
+  // Entry id and contra account, sorted by entry id (read_contras).
+  std::vector<std::pair<std::string, std::string>> contra_of_debit_, contra_of_credit_;
   std::string lapdobas_;
   double tny_ = 0, kny_ = 0, ny_ = 0, forgt_ = 0, forgk_ = 0;
 };

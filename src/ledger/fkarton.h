@@ -6,8 +6,8 @@
 // KartonAnswers; fkarton_rows() takes them and fills the open report tables without a screen
 // (the tests and `posttool report` call it directly); the viewer shows the tables.
 //
-//   Rule 1: the middle stage makes and deletes its own work tables (`szamlak`, `munka`) and
-//           leaves every table it opened closed; the report tables belong to the caller's
+//   Rule 1: the middle stage makes and deletes its own work table (`szamlak`) and leaves
+//           every table it opened closed; the report tables belong to the caller's
 //           reports::ListRun.
 //   Rule 2: the accounts are listed in code order whatever order they were given in; their
 //           names are in the list language in force when the rows are made.

@@ -399,7 +399,11 @@ int APEH_KIVAL() {
 std::string STKI() {
   rt::dbf::WorkArea* tetel = rt::dbf::workspace().find("TETEL");
   if (tetel == nullptr || tetel->eof()) return " ";
-  const std::string type = rt::core::left(tetel->get("BIZTIP").as_text(), 1);
+  return STKI(tetel->get("BIZTIP").as_text());
+}
+
+std::string STKI(std::string_view biztip) {
+  const std::string type = rt::core::left(biztip, 1);
   return type.empty() || type == "-" ? std::string(" ") : type;
 }
 

@@ -77,6 +77,8 @@ int APEH_KIVAL();
 //! The document-type mark of the current `tetel` row: its BIZTIP, a blank for "-" (and when
 //! no `tetel` is open).
 std::string STKI();
+//! The same mark of a `tetel` row whose BIZTIP is `biztip`, for a list that read the row before.
+std::string STKI(std::string_view biztip);
 
 //! The file name of a printed list of `kind`, at least 40 characters (padded with blanks).
 std::string NYOMTSORNEV(std::string_view kind);

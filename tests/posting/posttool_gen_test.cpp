@@ -230,6 +230,45 @@ TEST_F(PosttoolGenTest, ByLinesMakesEntriesOfTwoToFiveLinesOverTwoOpenYears) {
   EXPECT_EQ(per_entry.size(), rows("tetel").size());
 }
 
+// One account of its own carries exactly the lines asked, debit and credit in turn, over both
+// years; the rest of the books stay as consistent as without it.
+TEST_F(PosttoolGenTest, AccountLinesPutsThatManyLinesOnOneNewAccount) {
+  const std::set<std::string> before = [&] {
+    std::set<std::string> codes;
+    for (const auto& a : rows("szamla")) codes.insert(a.at("KOD"));
+    return codes;
+  }();
+  ToolRun r = posttool("gen " + co() + " --lines 3001 --account-lines 301 --seed 5");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_NE(r.out.find(", lines 3001, "), std::string::npos) << r.out;
+  EXPECT_EQ(posttool("verify " + co()).code, 0);
+  EXPECT_EQ(index_failures(), "");
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+
+  std::map<std::string, std::string> posted;
+  for (const auto& e : rows("tetel")) posted[e.at("TAZON")] = e.at("KONYVELES");
+  // Per account: debit lines, credit lines, and the years its lines fall in.
+  std::map<std::string, std::pair<int, int>> sides;
+  std::map<std::string, std::set<std::string>> years;
+  for (const char* table : {"tart", "kov"})
+    for (const auto& l : rows(table)) {
+      auto& n = sides[l.at("SZAMLA")];
+      ++(table == std::string("tart") ? n.first : n.second);
+      years[l.at("SZAMLA")].insert(posted[l.at("TAZON")].substr(0, 4));
+    }
+  std::vector<std::string> carriers;
+  for (const auto& [kod, n] : sides)
+    if (n.first + n.second == 301) carriers.push_back(kod);
+  ASSERT_EQ(carriers.size(), 1u);
+  EXPECT_EQ(before.count(carriers[0]), 0u) << carriers[0] << " was in the chart already";
+  EXPECT_NE(r.out.find(", account " + carriers[0] + " carrying 301 lines"), std::string::npos) << r.out;
+  EXPECT_EQ(sides[carriers[0]], std::make_pair(151, 150));
+  EXPECT_EQ(years[carriers[0]], (std::set<std::string>{"2024", "2025"}));
+
+  for (const char* args : {"--entries 20 --account-lines 5", "--lines 40 --account-lines 40"})
+    EXPECT_EQ(posttool("gen " + co() + " " + std::string(args)).code, 2) << args;
+}
+
 TEST_F(PosttoolGenTest, ByLinesOpensAMissingYearAndRefusesAClosedOne) {
   struct Case {
     std::string what;

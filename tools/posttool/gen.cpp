@@ -45,7 +45,8 @@ const char* const kGenUsage =
     "  posttool gen CO --lines N [--accounts A] [--partners P] [--seed S]\n"
     "  (either with [--fx M]: M euro settlements of the euro invoices, rule 7)\n"
     "  posttool gen CO [--entries N | --lines N] --opening-invoices N [...]\n"
-    "  (any of them with [--shares] and [--plant N], rules 8 and 9)\n";
+    "  (any of them with [--shares] and [--plant N], rules 8 and 9)\n"
+    "  posttool gen CO --lines N --account-lines L [...]: one account carrying L of the lines (rule 10)\n";
 
 using namespace rt::core::literals;
 using rt::core::alltrim;
@@ -77,6 +78,7 @@ struct Settings {
   long fx = 0;        //!< --fx: this many euro settlements of the euro invoices (rule 7)
   bool shares = false;  //!< --shares: the class 5, 8 and 9 lines shared among projects (rule 8)
   long plant = -1;      //!< --plant: this many faults of each kind (rule 9); -1 without it
+  long account_lines = 0;  //!< --account-lines: this many lines on one account of their own (rule 10)
   std::uint64_t seed = 1;
 };
 
@@ -112,6 +114,7 @@ Settings parse_settings(const std::vector<std::string>& args) {
     else if (name == "opening-invoices") s.opening = whole_number(name, value, 1, 999'999);
     else if (name == "fx") s.fx = whole_number(name, value, 0, 100'000);
     else if (name == "plant") s.plant = whole_number(name, value, 0, 10'000);
+    else if (name == "account-lines") s.account_lines = whole_number(name, value, 1, 1'000'000);
     else if (name == "seed") s.seed = static_cast<std::uint64_t>(whole_number(name, value, 0, 2'000'000'000));
     else throw UsageError("gen takes no --" + name);
   }
@@ -121,6 +124,7 @@ Settings parse_settings(const std::vector<std::string>& args) {
   if (s.total_lines >= 0 && std::find(args.begin(), args.end(), "--lines-per-entry") != args.end())
     throw UsageError("--lines makes entries of 2 to 5 lines: no --lines-per-entry with it");
   if (s.plant >= 0 && s.fx > 0) throw UsageError("--plant makes no euro settlements: no --fx with it");
+  if (s.account_lines > 0 && s.total_lines < 0) throw UsageError("--account-lines goes with --lines");
   if (!fs::is_directory(s.company)) throw UsageError("no company folder " + args[0]);
   return s;
 }
@@ -239,6 +243,11 @@ class Chart {
   //! A forint leaf of type `tipus` added under the first of `codes` it can take (rule 9).
   std::string add_typed(char tipus, const std::vector<std::string>& codes, const std::string& nev) {
     return add_leaf(codes, {"", nev, "", 0, std::string(1, tipus)});
+  }
+  //! A forint leaf added under the first of `codes` the chart leaves free; like every account
+  //! added by the run it takes no randomly drawn line.
+  std::string new_forint_account(const std::vector<std::string>& codes, const std::string& nev) {
+    return add_leaf(codes, {"", nev, "", 0, ""});
   }
   //! `kod` when the chart has it as a leaf, else added as a forint leaf named `nev`.
   std::string forint_account(const std::string& kod, const std::string& nev) {
@@ -501,8 +510,22 @@ class Maker {
   //! Entry `index` of `count`, dated by its place in the span; of `lines` lines when given.
   Entry make(long index, long count, std::optional<int> lines = std::nullopt) {
     if (lines) lines_ = *lines;
+    return make_in(pick_journal(), index, count);
+  }
+
+  //! Entry `index` of `count` of `lines` lines: a general entry of the company's first general
+  //! journal whose first debit (or credit) line is on `account` (rule 10).
+  Entry carrying(long index, long count, int lines, const std::string& account, bool debit) {
+    lines_ = lines;
+    Entry e = make_in(c_.journals.at('V').front(), index, count);
+    (debit ? e.debit : e.credit).front().account = account;
+    return e;
+  }
+
+ private:
+  Entry make_in(const std::string& naplo, long index, long count) {
     Entry e;
-    e.naplo = pick_journal();
+    e.naplo = naplo;
     const char kind = e.naplo[0];
     const long span = c_.last_day - c_.first_day + 1;
     const rt::core::DayNumber day = c_.first_day + (count > 0 ? span * index / count : 0);
@@ -521,6 +544,7 @@ class Maker {
     return e;
   }
 
+ public:
   // ---- What --plant builds its faults from (rule 9) ----
 
   //! A sales ("E" journal) or purchase invoice in `naplo` on `day`, for `partner` posted on
@@ -896,6 +920,7 @@ struct Result {
   int accounts_added = 0;
   long opening_first = 0, opening_last = 0;
   long fx = 0;  //!< euro settlements made
+  std::string carrier;  //!< the account of --account-lines (rule 10)
   std::vector<std::pair<std::string, std::string>> planted;  //!< kind and id (rule 9)
 };
 
@@ -1231,6 +1256,8 @@ Result generate(const Settings& s) {
   }
   const std::vector<int> plan = by_lines ? line_plan(s.total_lines, s.seed) : std::vector<int>();
   const long entries = by_lines ? static_cast<long>(plan.size()) : s.entries;
+  if (s.account_lines > entries)
+    throw UsageError("--account-lines takes at most one line an entry: " + std::to_string(entries) + " entries");
   Result r;
   {
     rt::dbf::Workspace ws;
@@ -1265,6 +1292,15 @@ Result generate(const Settings& s) {
       clash_account = customers.size() > 1 ? customers[1]
                                            : chart.add_typed('V', {"319", "3199", "369", "3699", "3189"},
                                                              "Generált második vevő számla"_852);
+    }
+    // Rule 10: the account carrying the given lines, new, so that no other line is drawn on it.
+    std::string carrier;
+    if (s.account_lines > 0) {
+      if (!company.journals.count('V')) throw Refused("--account-lines needs a general (V) journal");
+      // "389" when free, else the first free three-digit code of the classes 3 and 4 from the top.
+      std::vector<std::string> codes = {"389"};
+      for (int kod = 499; kod >= 300; --kod) codes.push_back(std::to_string(kod));
+      carrier = r.carrier = chart.new_forint_account(codes, "Generált átvezetési számla"_852);
     }
     const Roles roles(chart);
     // An entry of a --lines run stays below 7e13 / entries fillér before its VAT (27% at most),
@@ -1337,8 +1373,13 @@ Result generate(const Settings& s) {
     };
     std::optional<Appender> arfolyam;
     if (s.fx > 0) arfolyam.emplace(*w["arfolyam"], std::vector<std::string_view>{"TAZON", "FORMA", "TIPUS", "DNEM", "DATUM", "ARF", "OSSZEG"});
+    long carried = 0;
     for (long i = 0; i < entries; ++i) {
-      const Entry e = by_lines ? maker.make(i, entries, plan[static_cast<std::size_t>(i)]) : maker.make(i, entries);
+      // Rule 10: the carrier's lines spread evenly over the entries, debit and credit in turn.
+      const bool carries = (i + 1) * s.account_lines / entries > i * s.account_lines / entries;
+      const Entry e = carries ? maker.carrying(i, entries, plan[static_cast<std::size_t>(i)], carrier, carried++ % 2 == 0)
+                      : by_lines ? maker.make(i, entries, plan[static_cast<std::size_t>(i)])
+                                 : maker.make(i, entries);
       const std::string id = store(e);
       // Rule 7: a euro invoice to be settled carries its rate, as the program stores it.
       if (arfolyam && e.dnem == "EUR")
@@ -1431,6 +1472,7 @@ int gen(const std::vector<std::string>& args) {
               << r.accounts_added;
     if (s.opening > 0) std::cout << ", opening invoices " << r.opening_first << "-" << r.opening_last;
     if (s.fx > 0) std::cout << ", euro settlements " << r.fx;
+    if (!r.carrier.empty()) std::cout << ", account " << r.carrier << " carrying " << s.account_lines << " lines";
     std::cout << '\n';
     for (const auto& [kind, id] : r.planted) std::cout << kind << ' ' << id << '\n';
     return 0;

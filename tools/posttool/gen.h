@@ -7,6 +7,7 @@
 //   (either with [--fx M])
 //   posttool gen CO [--entries N | --lines N] --opening-invoices N [...]
 //   (any of them with [--shares] and [--plant N])
+//   posttool gen CO --lines N --account-lines L [...]
 //
 //   Rule 1: the tables are written in bulk: every table written is opened exclusively first,
 //           so a company in use by anyone is refused before anything changes; records are
@@ -59,6 +60,10 @@
 //           apart with a note), "spoiled" (a number of the sales journal skipped and recorded
 //           in `k_szla`, the number printed) and "cash" (a purchase invoice paid in cash: no
 //           fault, its line in the incoming book must stay the invoice's). Not with --fx.
+//   Rule 10: --account-lines L (with --lines) adds a forint account of its own ("389", else the
+//           highest free three-digit code of the classes 3 and 4) that carries exactly L lines: L entries spread evenly over
+//           the span are general entries of the first general journal, each with one line on it,
+//           debit and credit in turn. No other line is drawn on it.
 #pragma once
 
 #include <string>

@@ -14,6 +14,7 @@
 //   posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]
 //   posttool gen CO --lines N [--accounts A] [--seed S]
 //   posttool gen CO [--entries N | --lines N] --opening-invoices N [...]
+//   posttool gen CO --lines N --account-lines L [...]
 //   (with [--partners P] [--shares] [--plant N], gen.h)
 //   posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]
 //   posttool settle CO ID --naplo JOURNAL --szamla CASH --bev INCOME --raf EXPENSE
@@ -988,6 +989,7 @@ int usage() {
                "  posttool gen CO --entries N [--lines-per-entry 4] [--accounts A] [--seed S]\n"
                "  posttool gen CO --lines N [--accounts A] [--seed S]\n"
                "  posttool gen CO [--entries N | --lines N] --opening-invoices N [...]\n"
+               "  posttool gen CO --lines N --account-lines L [...]\n"
                "  (with [--partners P] [--shares] [--plant N])\n"
                "  posttool soak CO --seconds N --seed S --log FILE [--worker K] [--screen] [--operations M] [--tell-waits FD]\n"
                "  posttool settle CO ID --naplo P00 --szamla 381 --bev 969 --raf 869\n"
