@@ -357,9 +357,10 @@ std::shared_ptr<TagOrder> TableIndex::order(std::string_view tag) {
 }
 
 std::shared_ptr<TagOrder> TableIndex::order(std::uint32_t number) {
-  const auto all = tags();
-  if (number < 1 || number > all.size()) return nullptr;
-  return std::make_shared<TagOrder>(*this, all[number - 1].name);
+  if (!file_) return nullptr;
+  const auto all = file_->tag_list();
+  if (number < 1 || number > all->size()) return nullptr;
+  return std::make_shared<TagOrder>(*this, (*all)[number - 1].name);
 }
 
 // Every tag follows every write, in one index change (cdx_file.cpp, notes 3 and 9): the
