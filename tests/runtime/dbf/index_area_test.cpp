@@ -174,29 +174,25 @@ TEST_P(TagsChangedElsewhere, TheSavedOrderComesBackByItsTagOrNotAtAll) {
 }
 
 // The fixture's tags: 1 OSSZEG, 2 TAZON ("TAZON+STR(OSSZEG,8,2)").
+void add_forditva(TableIndex& other) { other.create_tag("FORDITVA", "STR(1000-OSSZEG,8,2)"); }
+std::function<void(TableIndex&)> drop(const char* tag, bool then_add = false) {
+  return [=](TableIndex& other) {
+    other.delete_tag(tag);
+    if (then_add) add_forditva(other);
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TagsChangedElsewhere,
     ::testing::Values(
-        TagChangeCase{"TagBeforeOursDropped", "TAZON", [](TableIndex& o) { o.delete_tag("OSSZEG"); }, 1, "TAZON"},
-        TagChangeCase{"TagAdded", "TAZON", [](TableIndex& o) { o.create_tag("FORDITVA", "STR(1000-OSSZEG,8,2)"); },
-                      2, "TAZON"},
-        TagChangeCase{"TagDroppedAndAnotherAddedInItsPlace", "TAZON",
-                      [](TableIndex& o) {
-                        o.delete_tag("OSSZEG");
-                        o.create_tag("FORDITVA", "STR(1000-OSSZEG,8,2)");
-                      },
-                      1, "TAZON"},
+        TagChangeCase{"TagBeforeOursDropped", "TAZON", drop("OSSZEG"), 1, "TAZON"},
+        TagChangeCase{"TagAdded", "TAZON", add_forditva, 2, "TAZON"},
+        TagChangeCase{"TagDroppedAndAnotherAddedInItsPlace", "TAZON", drop("OSSZEG", true), 1, "TAZON"},
         TagChangeCase{"OurTagRebuiltWithAnotherKey", "TAZON",
                       [](TableIndex& o) { o.create_tag("TAZON", "TAZON+STR(1000-OSSZEG,8,2)"); }, 2, "TAZON"},
-        TagChangeCase{"OurTagDropped", "TAZON", [](TableIndex& o) { o.delete_tag("TAZON"); }, 0, ""},
-        TagChangeCase{"OurTagDroppedAndAnotherAddedAtItsNumber", "TAZON",
-                      [](TableIndex& o) {
-                        o.delete_tag("TAZON");
-                        o.create_tag("FORDITVA", "STR(1000-OSSZEG,8,2)");
-                      },
-                      0, ""},
-        TagChangeCase{"NaturalOrderWhileATagIsAdded", "",
-                      [](TableIndex& o) { o.create_tag("FORDITVA", "STR(1000-OSSZEG,8,2)"); }, 0, ""}),
+        TagChangeCase{"OurTagDropped", "TAZON", drop("TAZON"), 0, ""},
+        TagChangeCase{"OurTagDroppedAndAnotherAddedAtItsNumber", "TAZON", drop("TAZON", true), 0, ""},
+        TagChangeCase{"NaturalOrderWhileATagIsAdded", "", add_forditva, 0, ""}),
     [](const ::testing::TestParamInfo<TagChangeCase>& info) { return std::string(info.param.name); });
 
 // A reindex needs the table alone: this open ends (parked) and comes back after it, with the
