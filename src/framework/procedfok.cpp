@@ -87,7 +87,7 @@ SavedArea snapshot(WorkArea& area) {
   s.alias = area.alias();
   s.recno = area.recno();
   if (AreaIndex* ix = AreaIndex::of(area.number())) {
-    s.order = ix->order_number();
+    s.order = ix->order_name();  // OwnerScope rule 4
     s.filter = ix->filter_text();
     const auto relations = ix->relations();
     if (!relations.empty()) {
@@ -99,8 +99,12 @@ SavedArea snapshot(WorkArea& area) {
 }
 
 void restore(WorkArea& area, const SavedArea& s) {
+  bool tag_gone = false;
   if (AreaIndex* ix = AreaIndex::of(area.number())) {
-    ix->set_order(s.order);
+    if (!ix->set_order(std::string_view(s.order))) {
+      tag_gone = true;
+      ix->set_order(0u);
+    }
     ix->set_filter(s.filter);
     ix->clear_relations();
     // A relation whose target has been closed since cannot be set again; it is left off.
@@ -109,6 +113,8 @@ void restore(WorkArea& area, const SavedArea& s) {
   area.go_to(s.recno);
   // Moving an area moves its related area too; the work area does not do it by itself.
   if (AreaIndex* ix = AreaIndex::of(area.number()); ix && !ix->relations().empty()) ix->sync_relations();
+  if (tag_gone)  // OwnerScope rule 4
+    rt::dbf::fail(ErrorCode::argument, "Tag not found: " + s.order, area.table().filename());
 }
 
 //! The note box of a wait: shown once, and the screen under it back when the wait ends,
@@ -421,8 +427,8 @@ void close_row(std::size_t index, bool force) {
   before.filter = row.previous_filter;
   before.relation = row.previous_relation;
   before.relation_target = row.previous_relation_target;
+  st.DBFEK.erase(st.DBFEK.begin() + static_cast<std::ptrdiff_t>(index));  // done, even when the tag is gone
   restore(current_area(), before);
-  st.DBFEK.erase(st.DBFEK.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 }  // namespace

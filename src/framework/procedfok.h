@@ -39,7 +39,7 @@ struct TableRequest {
   bool previous_exclusive = false;       //!< exclusive flag before the request (nyitas: as requested)
   rt::core::fs::Path previous_folder;    //!< folder before the request (nyitas: as requested)
   std::uint32_t previous_recno = 0;      //!< record before the request (nyitas: right after opening)
-  std::uint32_t previous_order = 0;      //!< active order number before the request, 0 natural
+  std::string previous_order;            //!< active tag before the request, "" natural (rule 4)
   std::string previous_filter;           //!< filter expression text before the request
   std::string previous_relation;         //!< relation expression text before the request, "" none
   std::string previous_relation_target;  //!< alias of the relation's target area, "" none
@@ -50,7 +50,7 @@ struct SavedArea {
   std::string owner;            //!< upper case
   std::string alias;            //!< upper case
   std::uint32_t recno = 0;      //!< the current record
-  std::uint32_t order = 0;      //!< the active order number, 0 natural
+  std::string order;            //!< the active tag's name, "" natural (OwnerScope rule 4)
   std::string filter;           //!< the filter expression text, "" none
   std::string relation;         //!< the first relation's expression text, "" none
   std::string relation_target;  //!< the first relation's target alias, "" none
@@ -132,6 +132,12 @@ class KeepSelection {
 //!   Rule 2: then the area selected when the scope began is selected again.
 //!   Rule 3: when the close itself fails while another exception is leaving, the first one
 //!           goes on (it is the cause); on a normal exit the close's error is thrown.
+//!   Rule 4: an area's order is kept by its tag's name, never its number: another workstation
+//!           may add or drop a tag of the shared table meanwhile, which renumbers the tags
+//!           after it, and the index keeps its list of tags across writes of records
+//!           (cdx_file.cpp, note 15), so naming the tag costs no read of the file. A tag
+//!           dropped meanwhile is a run-time error naming it (the area is left in natural
+//!           order, with the rest of its state back), never another tag.
 class OwnerScope {
  public:
   explicit OwnerScope(std::string owner);

@@ -54,7 +54,7 @@ TEST_F(ProcedfokTest, AFirstOpenIsANewRowAndItsCloseClosesTheArea) {
   EXPECT_EQ(row.owner, "MOD.FN");
   EXPECT_EQ(row.kind, OpenKind::nyitas);
   EXPECT_EQ(row.previous_folder, dir());
-  EXPECT_EQ(row.previous_order, 1u);   // the first tag is active after opening
+  EXPECT_EQ(row.previous_order, "KOD");  // the first tag is active after opening
   EXPECT_EQ(row.previous_recno, 2u);   // A1 comes first in KOD order
   EXPECT_EQ(workspace().current()->alias(), "PARTNER");
 
@@ -100,7 +100,7 @@ TEST_F(ProcedfokTest, ASecondOwnerSelectsAndItsCloseBringsBackTheFirstOwnersStat
   ASSERT_EQ(data().DBFEK.size(), 3u);
   const TableRequest& row = data().DBFEK[2];
   EXPECT_EQ(row.kind, OpenKind::select);
-  EXPECT_EQ(row.previous_order, 2u);
+  EXPECT_EQ(row.previous_order, "NEV");
   EXPECT_EQ(row.previous_filter, "KOD <> \"B2\"");
   EXPECT_EQ(row.previous_relation, "KOD");
   EXPECT_EQ(row.previous_relation_target, "TETEL");
@@ -125,6 +125,47 @@ TEST_F(ProcedfokTest, WhenTheFirstOwnerClosesTheSecondOwnersRowGoesWithTheArea) 
   DBCLOSE("second");  // nothing left to undo
   EXPECT_EQ(workspace().find("PARTNER"), nullptr);
 }
+
+// Another workstation drops a tag of the shared table while a second owner has it: the first
+// owner's order comes back as the tag it named (now at another number), or, that tag gone, as
+// an error naming it with the area in natural order and the rest of the close done.
+struct DroppedTagCase {
+  const char* name;
+  const char* dropped;
+  const char* order;  //!< the first owner's order after the close, "" natural
+  bool error;
+};
+
+class ProcedfokDroppedTag : public ProcedfokTest, public ::testing::WithParamInterface<DroppedTagCase> {};
+
+TEST_P(ProcedfokDroppedTag, TheFirstOwnersOrderComesBackByItsTag) {
+  const DroppedTagCase& c = GetParam();
+  DBOPEN("first", "partner");
+  area_index("PARTNER").set_order("nev");
+  DBOPEN("second", "partner");
+  area_index("PARTNER").set_order("kod");
+  {
+    rt::dbf::Workspace elsewhere;
+    elsewhere.open(dir() / "partner.dbf").index()->index().delete_tag(c.dropped);
+  }
+  if (c.error) {
+    try {
+      DBCLOSE("second");
+      ADD_FAILURE() << "no error for the dropped tag";
+    } catch (const rt::core::RuntimeError& e) {
+      EXPECT_NE(e.error().description.find("NEV"), std::string::npos) << e.error().description;
+    }
+  } else {
+    DBCLOSE("second");
+  }
+  ASSERT_EQ(data().DBFEK.size(), 1u);
+  EXPECT_EQ(area_index("PARTNER").order_name(), c.order);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProcedfokDroppedTag,
+                         ::testing::Values(DroppedTagCase{"ATagBeforeIt", "kod", "NEV", false},
+                                           DroppedTagCase{"ItsOwnTag", "nev", "", true}),
+                         [](const ::testing::TestParamInfo<DroppedTagCase>& info) { return std::string(info.param.name); });
 
 struct ReopenCase {
   const char* name;

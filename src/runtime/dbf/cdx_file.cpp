@@ -98,6 +98,16 @@
 //     size. In a small company most trees are their root alone, so this finds most damage
 //     before a write meets it half-way; what lies deeper is found by check() or by the read
 //     that reaches it, and reported as note 4 says.
+// 15. The tag stamp (directory header bytes 24-27, kHdrTagStamp) moves inside every change of
+//     the tag definitions: a tag added, replaced under its name or dropped, and a heal (note 9).
+//     A moved counter drops the cached pages, roots and key counts, but the list of tags only
+//     when the stamp moved too: a record write moves keys, never the tags, and every open of a
+//     table busy with writes would otherwise read the directory and each tag header again at
+//     its next call (an area's order number, an order by name). The roots are then read from
+//     the tag headers as the trees are reached. A file whose counter we had not seen (a first
+//     open, a parked open whose file moved, note 12) is read whole. The stamp is moved right
+//     after the change is marked, before any page of it, so a writer killed before it has
+//     changed no definition, and one killed after it leaves both moved.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -378,14 +388,18 @@ void CdxFile::acquire(bool write, bool light) {
 }
 
 void CdxFile::read_header() {
-  unsigned char h[16];
+  unsigned char h[cdx::kHdrTagStamp + 4];
   if (::pread(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) bad(filename_, 0, "file shorter than its header");
   if (cdx::get_u16le(h + cdx::kHdrKeyLength) != cdx::kTagNameLength || !(h[cdx::kHdrOptions] & cdx::kOptCompound))
     bad(filename_, 0, "not a compound index header");
   const std::uint32_t counter = cdx::get_u32le(h + cdx::kHdrCounter);
+  const std::uint32_t stamp = cdx::get_u32le(h + cdx::kHdrTagStamp);
   if (!counter_known_ || counter != counter_) {
-    // Only a change moves the file's end, and every change moves the counter (note 3).
+    // Only a change moves the file's end, and every change moves the counter (note 3). The
+    // tags stay while the stamp does (note 15).
+    auto kept = counter_known_ && stamp == tag_stamp_ ? tags_ : nullptr;
     drop_caches();
+    tags_ = std::move(kept);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail(ErrorCode::read, "Index file size unknown", filename_, errno);
     file_size_ = static_cast<std::uint64_t>(st.st_size);
@@ -397,6 +411,7 @@ void CdxFile::read_header() {
   }
   counter_ = counter;
   counter_known_ = true;
+  tag_stamp_ = stamp;
   dir_root_ = cdx::get_u32le(h + cdx::kHdrRoot);
   free_head_ = cdx::get_u32le(h + cdx::kHdrFree);
   auto inside = [&](std::uint32_t p) {
@@ -445,6 +460,7 @@ void CdxFile::heal(bool write) {
 // tag headers stay where they are, so a heal that dies too leaves the definitions for the next.
 void CdxFile::rebuild_tags() {
   drop_caches();
+  move_tag_stamp();
   tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
   std::vector<std::uint8_t> kept(file_size_ / cdx::kPageSize, 0);
   kept[0] = kept[1] = 1;
@@ -603,6 +619,18 @@ void CdxFile::drop_caches() {
   roots_.clear();
 }
 
+// Under the write lock the stamp read with the header is the file's: it moves only inside a
+// change, and the counter with it.
+void CdxFile::move_tag_stamp() {
+  ++tag_stamp_;
+  unsigned char w[4];
+  cdx::put_u32le(w, tag_stamp_);
+  before_write(filename_);
+  if (!(head_.attach(fd_) && head_.store_u32le(cdx::kHdrTagStamp, tag_stamp_)) &&
+      ::pwrite(fd_, w, sizeof w, cdx::kHdrTagStamp) != static_cast<ssize_t>(sizeof w))
+    fail(ErrorCode::write, "Index write failed", filename_, errno);
+}
+
 std::uint32_t CdxFile::change_counter() {
   Lock lock(*this, false);
   return counter_;
@@ -731,7 +759,8 @@ CdxFile::Tree CdxFile::tree_at(std::uint32_t header) {
     if (tag.header != header) continue;
     Tree t;
     t.header = header;
-    t.root = roots_.at(header);
+    const auto root = roots_.find(header);
+    t.root = root != roots_.end() ? root->second : read_root(header);
     t.key_length = tag.key_length;
     t.order = KeyOrder(tag.type);
     t.pad = key_pad(tag.type);
@@ -771,11 +800,22 @@ TagInfo CdxFile::read_tag_header(std::uint32_t header, std::string name) {
   const char* pool = page.data() + cdx::kHdrPool;
   tag.key_expr.assign(pool, strnlen(pool, key_len));
   tag.for_expr.assign(pool + key_len, strnlen(pool + key_len, for_len));
-  const std::uint32_t root = cdx::get_u32le(h + cdx::kHdrRoot);
+  checked_root(header, cdx::get_u32le(h + cdx::kHdrRoot));
+  return tag;
+}
+
+std::uint32_t CdxFile::read_root(std::uint32_t header) {
+  if (header % cdx::kPageSize != 0 || header < cdx::kHeaderSize)
+    bad(filename_, header, "tag header pointer is no page");
+  const std::string page = read_page(header, cdx::kPageSize);
+  return checked_root(header, cdx::get_u32le(reinterpret_cast<const unsigned char*>(page.data()) + cdx::kHdrRoot));
+}
+
+std::uint32_t CdxFile::checked_root(std::uint32_t header, std::uint32_t root) {
   if (root % cdx::kPageSize != 0 || root < cdx::kHeaderSize || root + std::uint64_t(cdx::kPageSize) > file_size_)
     bad(filename_, header, "tag root pointer outside the file");
   roots_[header] = root;
-  return tag;
+  return root;
 }
 
 std::vector<TagInfo> CdxFile::read_tags() {
@@ -861,6 +901,7 @@ TagInfo CdxFile::add_tag(const TagSpec& tag_spec, KeySorter& keys) {
   for (const auto& tag : *tags_)
     if (tag.name == s.name) old = tag;
   begin_change();
+  move_tag_stamp();  // note 15: a tag replaced under its name may have a new key
   std::vector<std::uint32_t> reuse;
   if (old) {
     // The new tree takes the old one's pages, so a rebuild does not grow the file. A damaged
@@ -905,6 +946,7 @@ bool CdxFile::delete_tag(std::string_view name) {
   const std::uint32_t header = it->header;
   Tree tree = tree_at(header);
   begin_change();
+  move_tag_stamp();  // note 15
   Tree dir = directory_tree();
   if (!delete_entry(dir, tag_key(wanted), header)) bad(filename_, header, "tag missing from the directory");
   try {

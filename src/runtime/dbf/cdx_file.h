@@ -204,12 +204,19 @@ class CdxFile {
   void heal(bool write);
   void rebuild_tags();
   void drop_caches();
+  //! The tag definitions changed (note 15): the stamp moves, inside the change in progress.
+  void move_tag_stamp();
 
   Tree directory_tree();
   Tree tag_tree(std::string_view name);
   Tree tree_at(std::uint32_t header);
   std::vector<TagInfo> read_tags();
   TagInfo read_tag_header(std::uint32_t header, std::string name);
+  //! The root of the tag whose header is at `header`, read from that header once the caches
+  //! dropped while the list of tags was kept (note 15).
+  std::uint32_t read_root(std::uint32_t header);
+  //! A root pointer read from a tag header: checked to lie inside the file, then kept.
+  std::uint32_t checked_root(std::uint32_t header, std::uint32_t root);
 
   //! A page decoded, from the cache or the file; `keep` false leaves a page read from the
   //! file out of the cache: a scan walking along the leaves holds the one it stands on, and
@@ -271,6 +278,7 @@ class CdxFile {
   bool counter_known_ = false;
   std::uint32_t dir_root_ = 0;   //!< directory header fields, read under the lock
   std::uint32_t free_head_ = 0;
+  std::uint32_t tag_stamp_ = 0;  //!< the tag stamp read with them (note 15)
   std::uint64_t file_size_ = 0;  //!< the end of the file, counting pages taken but not yet written
   std::uint64_t disk_size_ = 0;  //!< bytes known to be in the file (note 12)
   std::unordered_map<std::uint32_t, NodePtr> nodes_;

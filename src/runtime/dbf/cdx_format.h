@@ -34,7 +34,7 @@ inline constexpr std::uint32_t kMaxKeyLength = 240;
 //               0x80 directory (written on the directory header only)
 //  15     1     signature, 1
 //  16     1     our addition: key type 'C', 'N' or 'D' (0 read as 'C')
-//  17-501       reserved, zero
+//  17-501       reserved, zero; the directory header's 20-23 and 24-27 are ours (below)
 //  502   2     order: 0 ascending (1 descending is refused: not used by this system)
 //  504   2     total length of the expression pool in use (key + FOR, NULs included)
 //  506   2     length of the FOR expression, its NUL included (0 without FOR)
@@ -51,6 +51,9 @@ inline constexpr std::uint32_t kHdrKeyType = 16;
 //! The directory header's count of appends whose keys are still to come (cdx_file.cpp, note
 //! 13): a word of the reserved bytes, zero in every file this engine did not leave so.
 inline constexpr std::uint32_t kHdrPending = 20;
+//! The directory header's tag stamp (cdx_file.cpp, note 15): moved by every change of the tag
+//! definitions, so an open keeps its list of tags across changes of keys alone.
+inline constexpr std::uint32_t kHdrTagStamp = 24;
 inline constexpr std::uint32_t kHdrOrder = 502;
 inline constexpr std::uint32_t kHdrPoolUsed = 504;
 inline constexpr std::uint32_t kHdrForLength = 506;

@@ -64,6 +64,8 @@ bool AreaIndex::set_order(std::uint32_t number) {
   return true;
 }
 
+// The file's list of tags as it stands, not copied: a table busy with writes keeps it across
+// them (cdx_file.cpp, note 15), so asking costs no read of the directory.
 std::uint32_t AreaIndex::order_number() {
   if (!order_) return 0;
   for (const auto& tag : *index_.tag_list())
@@ -174,7 +176,13 @@ AreaState AreaIndex::save_state() {
 }
 
 void AreaIndex::restore_state(const AreaState& state) {
-  if (state.order_name.empty() || !set_order(std::string_view(state.order_name))) set_order(state.order_number);
+  // A named tag is found by its name alone: the tag now at its number may be another one
+  // (tags added or dropped meanwhile). The number serves a state saved without a name.
+  if (state.order_name.empty()) {
+    set_order(state.order_number);
+  } else if (!set_order(std::string_view(state.order_name))) {
+    set_order(0u);
+  }
   set_filter(std::string_view(state.filter_text));
   clear_relations();
   for (const auto& r : state.relations) add_relation(r.expr_text, r.target);

@@ -102,8 +102,9 @@ class AreaIndex {
 
   // ---- state ----
   AreaState save_state();
-  //! Sets order, filter and relations as saved and goes to the saved record. An order name
-  //! wins over its number (tags may have been added); a tag no longer there gives natural order.
+  //! Sets order, filter and relations as saved and goes to the saved record. A named order is
+  //! found by its name alone (tags may have been added or dropped, which renumbers them); a tag
+  //! no longer there gives natural order, never the tag now at its number.
   void restore_state(const AreaState& state);
 
  private:

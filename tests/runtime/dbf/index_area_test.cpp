@@ -1,9 +1,12 @@
 // A work area with its index: the first tag active on open, orders by name and number,
-// a missing .cdx, filters set from text and read back, and a relation into another area.
+// a missing .cdx, filters set from text and read back, a relation into another area, and a
+// saved order put back after another open added, dropped or rebuilt tags.
 #include "runtime/dbf/index_area.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "runtime/core/error.h"
@@ -111,6 +114,115 @@ TEST_F(AreaIndexTest, ARelationMovesTheTargetByItsActiveOrder) {
   tetel.go_to(0);
   tetel_idx.sync_relations();
   EXPECT_TRUE(tart.eof());
+}
+
+// Another open of the same table (another workstation's, as far as this open can tell) changes
+// the tags between an area's save of its order and the restore: the order must stay the tag it
+// names, or turn natural when that tag is gone, never slide onto the tag now at its number; a
+// tag added or rebuilt there must take this open's writes with its own key. Each case writes
+// through both opens first, so the list of tags has lived through changes of keys alone
+// (cdx_file.cpp, note 15).
+struct TagChangeCase {
+  const char* name;
+  const char* saved;  //!< the order of the saved state, "" natural
+  std::function<void(TableIndex& other)> change;
+  std::uint32_t number;  //!< order_number() after the restore
+  const char* order;     //!< order_name() after the restore
+};
+
+class TagsChangedElsewhere : public AreaIndexTest, public ::testing::WithParamInterface<TagChangeCase> {};
+
+void add_item(WorkArea& area, const char* tazon, double osszeg) {
+  area.append_blank();
+  area.put("TAZON", Value(tazon));
+  area.put("OSSZEG", Value::number(osszeg, 2));
+  area.unlock();
+}
+
+TEST_P(TagsChangedElsewhere, TheSavedOrderComesBackByItsTagOrNotAtAll) {
+  const TagChangeCase& c = GetParam();
+  Workspace ws, elsewhere;
+  WorkArea& tetel = ws.open(dir_ / "tetel.dbf");
+  AreaIndex idx(ws, tetel);
+  WorkArea& other = elsewhere.open(dir_ / "tetel.dbf");
+  ASSERT_NE(other.index(), nullptr);
+  ASSERT_TRUE(idx.set_order(std::string_view(c.saved)));
+  const AreaState saved = idx.save_state();
+  add_item(other, "E5", 50.0);
+  add_item(tetel, "D4", 40.0);
+  const auto before = idx.index().file().tag_list();
+  EXPECT_EQ(idx.order_number(), saved.order_number);  // keys moved, tags did not
+  EXPECT_EQ(idx.index().file().tag_list(), before) << "the list of tags was read again for changes of keys alone";
+
+  c.change(other.index()->index());
+  idx.restore_state(saved);
+  EXPECT_EQ(idx.order_name(), c.order);
+  EXPECT_EQ(idx.order_number(), c.number);
+  std::vector<std::string> ours, theirs;
+  for (const TagInfo& t : idx.index().tags()) ours.push_back(t.name + " " + t.key_expr);
+  for (const TagInfo& t : other.index()->index().tags()) theirs.push_back(t.name + " " + t.key_expr);
+  EXPECT_EQ(ours, theirs);
+  add_item(tetel, "F6", 60.0);  // keyed by every tag as the file now has them
+  EXPECT_EQ(idx.index().verify(), "");
+  EXPECT_EQ(other.index()->index().verify(), "");
+  if (*c.order) {
+    ASSERT_TRUE(idx.seek("F6"));
+    EXPECT_EQ(tetel.recno(), 7u);
+  } else {
+    EXPECT_EQ(forward(tetel), (Recnos{1, 2, 3, 4, 5, 6, 7}));
+  }
+}
+
+// The fixture's tags: 1 OSSZEG, 2 TAZON ("TAZON+STR(OSSZEG,8,2)").
+void add_forditva(TableIndex& other) { other.create_tag("FORDITVA", "STR(1000-OSSZEG,8,2)"); }
+std::function<void(TableIndex&)> drop(const char* tag, bool then_add = false) {
+  return [=](TableIndex& other) {
+    other.delete_tag(tag);
+    if (then_add) add_forditva(other);
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TagsChangedElsewhere,
+    ::testing::Values(
+        TagChangeCase{"TagBeforeOursDropped", "TAZON", drop("OSSZEG"), 1, "TAZON"},
+        TagChangeCase{"TagAdded", "TAZON", add_forditva, 2, "TAZON"},
+        TagChangeCase{"TagDroppedAndAnotherAddedInItsPlace", "TAZON", drop("OSSZEG", true), 1, "TAZON"},
+        TagChangeCase{"OurTagRebuiltWithAnotherKey", "TAZON",
+                      [](TableIndex& o) { o.create_tag("TAZON", "TAZON+STR(1000-OSSZEG,8,2)"); }, 2, "TAZON"},
+        TagChangeCase{"OurTagDropped", "TAZON", drop("TAZON"), 0, ""},
+        TagChangeCase{"OurTagDroppedAndAnotherAddedAtItsNumber", "TAZON", drop("TAZON", true), 0, ""},
+        TagChangeCase{"NaturalOrderWhileATagIsAdded", "", add_forditva, 0, ""}),
+    [](const ::testing::TestParamInfo<TagChangeCase>& info) { return std::string(info.param.name); });
+
+// A reindex needs the table alone: this open ends (parked) and comes back after it, with the
+// tags renumbered by a drop before the rebuild.
+TEST_F(AreaIndexTest, AnOrderSavedBeforeAReindexComesBackByItsTag) {
+  AreaState saved;
+  {
+    Workspace ws;
+    WorkArea& tetel = ws.open(dir_ / "tetel.dbf");
+    AreaIndex idx(ws, tetel);
+    ASSERT_TRUE(idx.set_order("TAZON"));
+    saved = idx.save_state();
+    ASSERT_EQ(saved.order_number, 2u);
+  }
+  {
+    Workspace alone;
+    WorkArea& tetel = alone.open(dir_ / "tetel.dbf", {}, OpenOptions{.mode = OpenMode::exclusive});
+    tetel.index()->index().delete_tag("OSSZEG");
+  }
+  {
+    auto table = Table::open(dir_ / "tetel.dbf", OpenOptions{.mode = OpenMode::exclusive});
+    EXPECT_EQ(TableIndex(*table, false).reindex().size(), 1u);
+  }
+  Workspace ws;
+  WorkArea& tetel = ws.open(dir_ / "tetel.dbf");
+  AreaIndex idx(ws, tetel);
+  idx.restore_state(saved);
+  EXPECT_EQ(idx.order_name(), "TAZON");
+  EXPECT_EQ(idx.order_number(), 1u);
+  EXPECT_EQ(forward(tetel), (Recnos{2, 3, 4, 1}));
 }
 
 }  // namespace

@@ -87,13 +87,14 @@ class IndexBuild : public ::testing::Test {
 // Runs of 16 KB make each tag of 30,000 keys merge dozens of runs from disk; the default
 // sorts them in one run in memory. The file must not depend on it, and must be the very file
 // the earlier all-in-memory build wrote for this table (its FNV-1a below), which other
-// xBase readers read.
+// xBase readers read; since then with the tag stamp in reserved header bytes (cdx_file.cpp,
+// note 15), which they pass over.
 TEST_F(IndexBuild, RunSizeDoesNotChangeOneByteOfTheFile) {
   const std::string in_memory = build_all(table_, 0);
   const std::string merged = build_all(table_, 16 * 1024);
   EXPECT_EQ(in_memory.size(), merged.size());
   EXPECT_TRUE(in_memory == merged);
-  EXPECT_EQ(fnv1a(merged), 0xce451f1a493b0efbull) << std::hex << fnv1a(merged);
+  EXPECT_EQ(fnv1a(merged), 0x229cd10ff8b974ffull) << std::hex << fnv1a(merged);
 }
 
 TEST_F(IndexBuild, ATagBuiltAgainUnderItsNameTakesItsOldPages) {
