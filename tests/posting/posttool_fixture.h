@@ -24,6 +24,9 @@ class PosttoolTest : public PostingCompanyTest {
   //! through a link in a program folder of its own, which holds the shared return forms.
   PosttoolTest() : program_(dir().parent_path() / (dir().filename().string() + "-program")) {
     const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    // A folder of the same name left by a killed run of a process with this id (the company
+    // folder beside it is emptied the same way) would refuse the copies below.
+    std::filesystem::remove_all(program_);
     std::filesystem::create_directories(program_ / "etalon");
     for (const char* ext : {".dbf", ".fpt", ".cdx"})
       if (std::filesystem::exists(etalon / (std::string("bevsorok") + ext)))
