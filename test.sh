@@ -6,8 +6,10 @@
 #   Rule 1: each phase prints "time: PHASE SECONDS" as it ends, and each test run its ten
 #           slowest tests, so a phase or a test that grows shows at once.
 #   Rule 2: the suite runs the soaks and the kill sweeps at a short size (a sample of the kill
-#           points under the sanitizers); --long runs them at full size and fuzzes longer.
-#           Nothing that only --long runs is the only test of a behaviour.
+#           points under the sanitizers), and under the sanitizers leaves out the screen cases
+#           whose lines others run (tests/sanitizer_skip.txt); --long runs them all at full
+#           size and fuzzes longer. Nothing that only --long runs is the only test of a
+#           behaviour.
 #   Rule 3: every count of parallel work comes from the CPUs this process may use (nproc
 #           honours taskset), never from the machine's count.
 #   Rule 4: every build type the project names (CMAKE_BUILD_TYPE Release, RelWithDebInfo,

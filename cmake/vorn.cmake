@@ -149,18 +149,50 @@ set(VORN_TEST_TIMEOUT 600)
 set(VORN_TEST_DEFAULTS TIMEOUT ${VORN_TEST_TIMEOUT}
     ENVIRONMENT VORN_FIXTURE_CACHE=${CMAKE_BINARY_DIR}/fixture-cache FIXTURES_REQUIRED fixture_cache)
 
+# The screen cases the sanitizer run leaves out (tests/CMakeLists.txt says why), unless
+# VORN_SANITIZE_EVERY_CASE asks for all of them (./test.sh --long).
+set(VORN_SANITIZER_SKIP ${PROJECT_SOURCE_DIR}/tests/sanitizer_skip.txt)
+option(VORN_SANITIZE_EVERY_CASE "run every case under the sanitizers" OFF)
+
+# _vorn_skipped(NAME VAR): the gtest names ("Suite.Case", ':'-joined) of program NAME's cases
+# that this tree leaves out, or nothing.
+function(_vorn_skipped name var)
+  set(skipped "")
+  if(VORN_SANITIZE AND NOT VORN_SANITIZE_EVERY_CASE AND EXISTS ${VORN_SANITIZER_SKIP})
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VORN_SANITIZER_SKIP})
+    file(STRINGS ${VORN_SANITIZER_SKIP} rows REGEX "^${name}\\.")
+    foreach(row IN LISTS rows)
+      string(LENGTH "${name}." prefix)
+      string(SUBSTRING "${row}" ${prefix} -1 case)
+      string(APPEND skipped ":${case}")
+    endforeach()
+    if(skipped)
+      string(SUBSTRING "${skipped}" 1 -1 skipped)
+    endif()
+  endif()
+  set(${var} "${skipped}" PARENT_SCOPE)
+endfunction()
+
 function(_vorn_discover name)
   get_property(groups TARGET ${name} PROPERTY VORN_GROUP_FILTERS)
+  _vorn_skipped(${name} skipped)
   set(others "")
   set(index 0)
   foreach(filter IN LISTS groups)
     math(EXPR index "${index} + 1")
     get_property(properties TARGET ${name} PROPERTY VORN_GROUP_PROPERTIES_${index})
-    gtest_discover_tests(${name} TEST_PREFIX "${name}." TEST_FILTER "${filter}" DISCOVERY_MODE PRE_TEST
+    set(group_filter "${filter}")
+    if(skipped)
+      string(APPEND group_filter "-${skipped}")
+    endif()
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." TEST_FILTER "${group_filter}" DISCOVERY_MODE PRE_TEST
                          DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS ${name} ${VORN_TEST_DEFAULTS} ${properties})
     string(APPEND others ":${filter}")
   endforeach()
+  if(skipped)
+    string(APPEND others ":${skipped}")
+  endif()
   if(others)
     string(SUBSTRING "${others}" 1 -1 others)
     set(others "-${others}")

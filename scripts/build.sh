@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# build.sh [release|asan|fuzz] [TARGET ...]: configures (once) and builds one
+# build.sh [release|asan|fuzz|coverage] [TARGET ...]: configures (once) and builds one
 # configuration, all of it or only the targets named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,10 +17,18 @@ case "$kind" in
   release) dir=build;      opts=(-DCMAKE_BUILD_TYPE=Release
                                  "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -g1 -DNDEBUG"
                                  "-DCMAKE_C_FLAGS_RELEASE=-O3 -g1 -DNDEBUG") ;;
+  # VORN_LONG (./test.sh --long) runs every case under the sanitizers, the screen cases of
+  # tests/sanitizer_skip.txt too.
   asan)    dir=build-asan; opts=(-DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BENCH=OFF
+                                 -DVORN_SANITIZE_EVERY_CASE=$([ -n "${VORN_LONG:-}" ] && echo ON || echo OFF)
                                  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1") ;;
   fuzz)    dir=build-fuzz; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON -DVORN_TESTS=OFF -DVORN_BENCH=OFF
                                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  # Line coverage of each test, for the choice of the cases the sanitizer run leaves out
+  # (scripts/sanitizer_selection.py); never shipped, never run by test.sh.
+  coverage) dir=build-cov; opts=(-DCMAKE_BUILD_TYPE=Debug -DVORN_BENCH=OFF
+                                 "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1 --coverage" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1 --coverage"
+                                 "-DCMAKE_EXE_LINKER_FLAGS=--coverage") ;;
   *) echo "build.sh: unknown configuration $kind" >&2; exit 2 ;;
 esac
 # Configured each time, so that a changed option above reaches a build tree made before it.
