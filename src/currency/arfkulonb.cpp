@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "currency/held_tables.h"
 #include "framework/errorsys.h"
 #include "framework/getsys.h"
 #include "framework/procedfok_menu.h"
@@ -468,23 +469,22 @@ ArfkulTablak::ArfkulTablak() {
   // folder is opened again): the row's and the store's own (ARFK_), the rates', units', years',
   // ids' and document types', the store's TETEL, and the line writer's with its shares (posting,
   // in the search path). The invoice queries' are queries_.
-  struct Nyitas {
-    const char* table;
-    bool ceg;  // the company's folder; else the search path
-    const char* alias;
-  };
   static constexpr Nyitas kNyitasok[] = {
-      {"tetel", true, "ARFK_TETEL"},     {"tetel", true, "ARFK_HIV"},       {"tetel", true, "ARFK_KER"},
-      {"tart", true, "ARFK_TART"},       {"kov", true, "ARFK_KOV"},         {"anal_fej", true, "ARFK_ANAL_FEJ"},
-      {"naplo", true, "ARFK_NAPLO"},     {"g_tart", true, "ARFK_G_TART"},   {"g_kov", true, "ARFK_G_KOV"},
-      {"razon", true, "ARFK_RAZON"},     {"szamla", true, "ARFK_SZAMLA"},   {"tema", true, "ARFK_TEMA"},
-      {"tetel", true, "TETEL"},          {"arfolyam", true, "ARFOLYAM"},    {"devtabla", true, "DEVTABLA"},
-      {"evek", true, "EVEK"},            {"razon", true, "RAZON"},          {"biztip", true, "BIZTIP_KERES"},
-      {"szamla", false, "SZAMLA"},       {"tart", false, "TART"},           {"kov", false, "KOV"},
-      {"tetel", false, "KF_TETEL"},      {"tart", false, "KF_TART"},        {"kov", false, "KF_KOV"},
-      {"szamla", false, "KF_SZAMLA"},    {"arfolyam", false, "KF_ARFOLYAM"}, {"tema", false, "KF_TEMA"}};
-  const rt::core::fs::Path& ceg = framework::data_state().PATH1;
-  for (const Nyitas& n : kNyitasok) tables_.open(n.table, n.ceg ? ceg : rt::core::fs::Path{}, n.alias);
+      {"tetel", Mappa::ceg, "ARFK_TETEL"},      {"tetel", Mappa::ceg, "ARFK_HIV"},
+      {"tetel", Mappa::ceg, "ARFK_KER"},        {"tart", Mappa::ceg, "ARFK_TART"},
+      {"kov", Mappa::ceg, "ARFK_KOV"},          {"anal_fej", Mappa::ceg, "ARFK_ANAL_FEJ"},
+      {"naplo", Mappa::ceg, "ARFK_NAPLO"},      {"g_tart", Mappa::ceg, "ARFK_G_TART"},
+      {"g_kov", Mappa::ceg, "ARFK_G_KOV"},      {"razon", Mappa::ceg, "ARFK_RAZON"},
+      {"szamla", Mappa::ceg, "ARFK_SZAMLA"},    {"tema", Mappa::ceg, "ARFK_TEMA"},
+      {"tetel", Mappa::ceg, "TETEL"},           {"arfolyam", Mappa::ceg, "ARFOLYAM"},
+      {"devtabla", Mappa::ceg, "DEVTABLA"},     {"evek", Mappa::ceg, "EVEK"},
+      {"razon", Mappa::ceg, "RAZON"},           {"biztip", Mappa::ceg, "BIZTIP_KERES"},
+      {"szamla", Mappa::kereses, "SZAMLA"},     {"tart", Mappa::kereses, "TART"},
+      {"kov", Mappa::kereses, "KOV"},           {"tetel", Mappa::kereses, "KF_TETEL"},
+      {"tart", Mappa::kereses, "KF_TART"},      {"kov", Mappa::kereses, "KF_KOV"},
+      {"szamla", Mappa::kereses, "KF_SZAMLA"},  {"arfolyam", Mappa::kereses, "KF_ARFOLYAM"},
+      {"tema", Mappa::kereses, "KF_TEMA"}};
+  hold_open(tables_, kNyitasok);
 }
 
 TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_journal) {

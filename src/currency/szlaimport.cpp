@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "currency/held_tables.h"
 #include "framework/inifile.h"
 #include "framework/kvtables.h"
 #include "framework/procedfok.h"
@@ -643,19 +644,6 @@ Lekonyveles LEKONYVEL(const Attekintes& a, const ImportBeallitas& b) {
 
 namespace {
 
-//! Where ImportTablak opens a table: the company's folder, the search path or the shipped tables.
-enum class Mappa { ceg, kereses, etalon };
-struct Nyitas {
-  const char* table;
-  Mappa mappa;
-  const char* alias;
-};
-
-void nyit(framework::OwnerScope& tables, const Nyitas& n) {
-  const rt::core::fs::Path ceg = framework::data_state().PATH1, etalon = framework::program_folder() / "etalon";
-  tables.open(n.table, n.mappa == Mappa::ceg ? ceg : n.mappa == Mappa::etalon ? etalon : rt::core::fs::Path{}, n.alias);
-}
-
 // Each under the alias and in the folder its user opens it with (an alias open in another
 // folder is opened again). The marks' (KONYVELT, konyvelt_tetelek) first, then the review's and
 // the write's own (SI_), the templates' (esemeny), the ids', years' and rate form's, the code
@@ -677,13 +665,13 @@ constexpr Nyitas kTobbi[] = {
 }  // namespace
 
 ImportTablak::ImportTablak(bool mind) {
-  for (const Nyitas& n : kJelek) nyit(tables_, n);
+  hold_open(tables_, kJelek);
   if (mind) this->mind();
 }
 
 void ImportTablak::mind() {
   if (mind_) return;
-  for (const Nyitas& n : kTobbi) nyit(tables_, n);
+  hold_open(tables_, kTobbi);
   mind_ = true;
 }
 
