@@ -173,6 +173,9 @@ function(_vorn_skipped name var)
   set(${var} "${skipped}" PARENT_SCOPE)
 endfunction()
 
+# Each case is registered under its gtest name (NO_PRETTY_VALUES): CMake's pretty names print a
+# case's parameter, which for a struct is its raw bytes, pointers included, so the name changed
+# from one build to the next and the case's recorded cost (tests/costs/) never carried over.
 function(_vorn_discover name)
   get_property(groups TARGET ${name} PROPERTY VORN_GROUP_FILTERS)
   _vorn_skipped(${name} skipped)
@@ -186,7 +189,7 @@ function(_vorn_discover name)
       string(APPEND group_filter "-${skipped}")
     endif()
     gtest_discover_tests(${name} TEST_PREFIX "${name}." TEST_FILTER "${group_filter}" DISCOVERY_MODE PRE_TEST
-                         DISCOVERY_TIMEOUT 60
+                         DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                          PROPERTIES LABELS ${name} ${VORN_TEST_DEFAULTS} ${properties})
     string(APPEND others ":${filter}")
   endforeach()
@@ -198,7 +201,7 @@ function(_vorn_discover name)
     set(others "-${others}")
   endif()
   gtest_discover_tests(${name} TEST_PREFIX "${name}." TEST_FILTER "${others}" DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 60
+                       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES LABELS ${name} ${VORN_TEST_DEFAULTS})
 endfunction()
 
