@@ -6,7 +6,9 @@
 #
 #   "kordal" is a self-extracting archive (makeself; --nox11, else it opens an xterm when it has
 #   no terminal; --sha256) of the programs, the icon, the shipped tables and kordal-install.sh.
-#   --fast leaves the programs unstripped and the archive uncompressed, for the tests.
+#   --fast leaves the archive uncompressed, for the tests. The programs are stripped either way:
+#   it takes a second and shrinks the payload sixfold, which every later step of the package
+#   (makeself's checksums, its extraction, the outer gzip) then reads and writes.
 #   "verzio.ini": [global] verzio = the program's version, tulajdonos = the owner, in
 #   Windows-1250 with CR LF line ends.
 set -euo pipefail
@@ -38,11 +40,11 @@ cp "$build/bin/dodovir" "$out/"
 cp "$root/src/wrapper/zeqwun-wrp.svg" "$payload/"
 cp -r "$build/etalon-out" "$payload/etalon-out"
 cp "$root/scripts/kordal-install.sh" "$payload/"
+strip "$payload/rodaro" "$payload/zeqrun" "$payload/zeqwun-wrp" "$out/dodovir"
 options=(--nox11 --sha256 --quiet)
 if [ "$fast" -eq 1 ]; then
   options+=(--nocomp)
 else
-  strip "$payload/rodaro" "$payload/zeqrun" "$payload/zeqwun-wrp" "$out/dodovir"
   options+=(--xz)
 fi
 makeself "${options[@]}" "$payload" "$out/kordal" "Vorn $version" ./kordal-install.sh >/dev/null

@@ -521,9 +521,16 @@ bool make_demo(const std::filesystem::path& folder) {
 
 //! Whether the program file holds `text`: the name of an environment variable a program reads
 //! is in its file as the text getenv is given.
+// Read in one block: a program of the sanitizer tree is over 100 MB, and a character at a
+// time through an unoptimised stream iterator took a minute there.
 bool program_holds(const std::filesystem::path& program, const std::string& text) {
   std::ifstream in(program, std::ios::binary);
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  std::string bytes(std::filesystem::file_size(program), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+    ADD_FAILURE() << "cannot read " << program;
+    return false;
+  }
   return bytes.find(text) != std::string::npos;
 }
 
