@@ -60,7 +60,7 @@ TEST_F(SzlaimportHledgerTest, TheImportedInvoicesBalanceAsTheFileSumsThem) {
   for (const auto& [account, balance] : before) after[account] -= balance;
   std::ofstream(script) << kSzlaimportHledgerTotals;
   std::string out;
-  ASSERT_TRUE(shell("python3 " + script.string() + " " + file.string(), out)) << out;
+  ASSERT_TRUE(shell("/usr/bin/python3 " + script.string() + " " + file.string(), out)) << out;
   const std::vector<std::string> totals = text_lines(out);
   ASSERT_EQ(totals.size(), 3u) << out;
   const double net = std::stod(totals[0]), vat = std::stod(totals[1]), gross = std::stod(totals[2]);

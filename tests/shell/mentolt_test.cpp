@@ -219,7 +219,7 @@ TEST_F(BackupTest, ABackupFromTheMenuHoldsEveryCompanyFileAndTheCompanysRegister
   EXPECT_EQ(names_in(backups() / "temp"), std::vector<std::string>{}) << "the staging folder is emptied";
   EXPECT_FALSE(exists("blokkol"));
   // The python reader of the archive agrees.
-  EXPECT_TRUE(testing::shell_output("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+  EXPECT_TRUE(testing::shell_output("/usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
                                     "sys.exit(z.testzip() is not None)' " +
                                     testing::quoted((backups() / (name + ".zip")).string())));
 }
