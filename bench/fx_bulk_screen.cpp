@@ -4,10 +4,10 @@
 // in turns and compares what the two copies hold afterwards.
 //
 //   bench_fx_bulk_screen reference COMPANY JOURNAL...
-//     bulk_run over each journal; prints "SECONDS PAYMENTS POSTED FAILED" with FAILED the
-//     payments not posted per journal, "N,N,...".
+//     bulk_run over each journal; prints "WALL CPU PAYMENTS POSTED FAILED": its wall and CPU
+//     seconds, and FAILED the payments not posted per journal, "N,N,...".
 //   bench_fx_bulk_screen screen COMPANY FAILED JOURNAL...
-//     the screen over each journal in turn, F6 in each; prints "SECONDS".
+//     the screen over each journal in turn, F6 in each; prints "WALL CPU".
 //   COMPANY: a company folder (its parent the program folder); JOURNAL: bank or cash journals
 //   the journal picker offers, in this order.
 //
@@ -22,7 +22,6 @@
 //           them once untimed before its run, so that both start with them at hand.
 //   Rule 4: the screen must show the bar's F6 row at each F6, and the closing note with the
 //           count of the payments not posted: else an error, never a figure.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -40,10 +39,9 @@
 namespace {
 
 namespace fsys = std::filesystem;
-using Clock = bench::NotedWaits::Clock;
 
 struct Reference {
-  double seconds = 0;
+  bench::Span time;
   std::vector<int> failed;  //!< payments not posted, per journal
   long payments = 0, posted = 0;
 };
@@ -52,19 +50,19 @@ Reference reference_run(const fsys::path& company, const std::vector<std::string
   bench::Station station(company);
   Reference r;
   for (const std::string& j : journals) (void)currency::currency_payments(rt::core::utf8_to_cp852(j));  // rule 3
-  const auto start = Clock::now();
+  const bench::Moment start = bench::Moment::now();
   for (const std::string& j : journals) {
     const currency::TomegesFutas run = currency::bulk_run(rt::core::utf8_to_cp852(j));
     r.failed.push_back(run.nem_konyvelt);
     r.payments += static_cast<long>(run.sorok.size());
     for (const currency::TomegesSor& s : run.sorok) r.posted += s.kimenet == currency::TomegesSor::Kimenet::posted;
   }
-  r.seconds = bench::seconds_between(start, Clock::now());
+  r.time = bench::between(start, bench::Moment::now());
   return r;
 }
 
 //! The screen over `journals` with the notes of `failed` answered (rule 1); its seconds (rule 2).
-double screen_run(const fsys::path& company, const std::vector<std::string>& journals, const std::vector<int>& failed) {
+bench::Span screen_run(const fsys::path& company, const std::vector<std::string>& journals, const std::vector<int>& failed) {
   bench::Station station(company);
   auto* screen = new bench::NotedWaits();
   rt::term::Terminal terminal{std::unique_ptr<rt::term::Backend>(screen)};
@@ -93,19 +91,20 @@ double screen_run(const fsys::path& company, const std::vector<std::string>& jou
   screen->note(left(at_last_esc));
   screen->keys(script);
   currency::ARFKULONBOZET();
-  const auto end = Clock::now();
+  const bench::Moment end = bench::Moment::now();
   if (screen->remaining() != 0) {
     std::fprintf(stderr, "bench_fx_bulk_screen: the screen ended with %zu keys unread: it has changed\n", screen->remaining());
     std::exit(1);
   }
-  double seconds = bench::seconds_between(screen->waited(left(at_last_esc)).at, end);
+  bench::Span time = bench::between(bench::Moment::of(screen->waited(left(at_last_esc))), end);
   for (std::size_t i = 0; i < journals.size(); ++i) {
     screen->expect_shows(left(at_f6[i]), "[Tömeges -gyorsított- könyvelés(F6)]");
     screen->expect_shows(left(at_note[i]), "Könyvelés befejeződött.");
     if (failed[i]) screen->expect_shows(left(at_note[i]), "Nem könyvelt tételek száma: " + std::to_string(failed[i]));
-    seconds += bench::seconds_between(screen->waited(left(at_f6[i])).at, screen->waited(left(at_note[i])).at);
+    time += bench::between(bench::Moment::of(screen->waited(left(at_f6[i]))),
+                           bench::Moment::of(screen->waited(left(at_note[i]))));
   }
-  return seconds;
+  return time;
 }
 
 }  // namespace
@@ -126,7 +125,7 @@ int main(int argc, char** argv) {
     const Reference r = reference_run(company, journals);
     std::string failed;
     for (const int f : r.failed) failed += (failed.empty() ? "" : ",") + std::to_string(f);
-    std::printf("%.3f %ld %ld %s\n", r.seconds, r.payments, r.posted, failed.c_str());
+    std::printf("%.3f %.3f %ld %ld %s\n", r.time.wall, r.time.cpu, r.payments, r.posted, failed.c_str());
     return 0;
   }
   std::vector<int> failed;
@@ -139,6 +138,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_fx_bulk_screen: FAILED needs one count per journal\n");
     return 2;
   }
-  std::printf("%.3f\n", screen_run(company, journals, failed));
+  const bench::Span time = screen_run(company, journals, failed);
+  std::printf("%.3f %.3f\n", time.wall, time.cpu);
   return 0;
 }

@@ -7,18 +7,20 @@
 //   bench_import_screen COMPANY FILE
 //     COMPANY: a company folder (its parent the program folder) with the sales journal "E00";
 //     FILE: an export as `posttool invoices` writes it.
-//     Prints one line: "SCREEN_SECONDS READING_SECONDS INVOICES".
+//     Prints one line: "SCREEN_WALL SCREEN_CPU READING_WALL READING_CPU INVOICES" (seconds, each
+//     the mean of two runs).
 //
-//   Rule 1: each runs once untimed first, the reading then the screen, so that both timed runs
-//           find the file and the company's tables in memory and the allocator grown alike (the
-//           first reading of a process takes half as long again as the next); then the screen,
-//           then the reading, timed.
+//   Rule 1: each runs twice untimed first, reading and screen in turns, so that the timed runs
+//           find the file and the company's tables in memory and the allocator grown: the first
+//           reading of a process takes half as long again as the next, and the first few runs
+//           of either some 10 % longer than the later ones. Then each runs twice, timed, in the
+//           order screen, reading, reading, screen, and the figures are the means of the two,
+//           so that each takes each place once.
 //   Rule 2: the screen's answers are typed ahead: the menu row, the path and Enter in the
 //           dialog, the note of the missing schema, "I" to the export's question, an empty
 //           default posting date; its time runs from the menu's wait to the browse's first.
 //   Rule 3: the menu must show the row, the dialog's path, the question the export's header,
 //           the browse its title and the first invoice's number: else an error, never a figure.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -38,7 +40,6 @@
 namespace {
 
 namespace fsys = std::filesystem;
-using Clock = bench::NotedWaits::Clock;
 
 //! The reading as the tool runs it: the list, then every invoice's mark.
 currency::ImportFajl read(const std::string& file) {
@@ -53,7 +54,7 @@ currency::ImportFajl read(const std::string& file) {
 }
 
 //! The screen path (rule 2), checked (rule 3); its seconds.
-double screen_run(const std::string& file, const std::string& first_invoice) {
+bench::Span screen_run(const std::string& file, const std::string& first_invoice) {
   auto* screen = new bench::NotedWaits();
   rt::term::Terminal terminal{std::unique_ptr<rt::term::Backend>(screen)};
   rt::term::TerminalScope scope(terminal);
@@ -82,7 +83,7 @@ double screen_run(const std::string& file, const std::string& first_invoice) {
   screen->expect_shows(kLeave, "Kimenő számlák importja");
   screen->expect_shows(kLeave, "[Feldolgozásra kiválaszt(Enter)]");
   screen->expect_shows(kLeave, first_invoice);
-  return bench::seconds_between(screen->waited(menu).at, screen->waited(kLeave).at);
+  return bench::between(bench::Moment::of(screen->waited(menu)), bench::Moment::of(screen->waited(kLeave)));
 }
 
 }  // namespace
@@ -108,10 +109,17 @@ int main(int argc, char** argv) {
     first = rt::core::cp852_to_utf8(warm.szamlak.front().bizszam);
   }
   (void)screen_run(file, first);  // rule 1
-  const double ours = screen_run(file, first);
-  const auto start = Clock::now();
-  const currency::ImportFajl f = read(file);
-  const double reading = bench::seconds_between(start, Clock::now());
-  std::printf("%.3f %.3f %zu\n", ours, reading, f.szamlak.size());
+  (void)read(file);
+  (void)screen_run(file, first);
+  std::size_t invoices = 0;
+  const auto reading_run = [&] {
+    const bench::Moment start = bench::Moment::now();
+    invoices = read(file).szamlak.size();
+    return bench::between(start, bench::Moment::now());
+  };
+  bench::Span ours = screen_run(file, first), reading = reading_run();
+  reading += reading_run();
+  ours += screen_run(file, first);
+  std::printf("%.3f %.3f %.3f %.3f %zu\n", ours.wall / 2, ours.cpu / 2, reading.wall / 2, reading.cpu / 2, invoices);
   return 0;
 }

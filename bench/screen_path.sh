@@ -20,11 +20,12 @@
 #     process. The export and the company are invoice_import.sh's (cached_invoice_export: 10,000
 #     invoices of 1 to 5 items, a company of 100,000 entries).
 #
-# Each figure is the median of three rounds (wall seconds inside the programs, their start and
-# the copies left out); each row prints one line
+# Each figure is the median of three rounds (seconds inside the programs, their start and the
+# copies left out); each row prints one line
 #   NAME OURS REFERENCE RATIO TARGET
-# with nothing else on it, "over" appended when the ratio misses its target; lines starting with
-# "#" tell the load and what was run.
+# with nothing else on it, "over" appended when the ratio misses its target: NAME on wall time,
+# NAME.cpu on the thread's CPU time (the work itself, where the wall time on a busy machine holds
+# the waits for a core too). Lines starting with "#" tell the load, what was run and each round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -42,14 +43,20 @@ work=$(mktemp -d "$root/build/screen-path.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 median3() { sort -n | sed -n 2p; }
-# row NAME TARGET FILE: the medians of FILE's two columns (ours, reference) as the row's line.
-row() {
+# figure NAME TARGET FILE OURS REFERENCE: the medians of FILE's columns OURS and REFERENCE as a line.
+figure() {
   local o r
-  echo "# $1 each round (ours reference): $(paste -sd, "$3")"
-  o=$(cut -d' ' -f1 "$3" | median3)
-  r=$(cut -d' ' -f2 "$3" | median3)
+  o=$(cut -d' ' -f"$4" "$3" | median3)
+  r=$(cut -d' ' -f"$5" "$3" | median3)
   awk -v n="$1" -v o="$o" -v r="$r" -v t="$2" \
     'BEGIN { printf "%s %.3f %.3f %.2f %s%s\n", n, o, r, o / r, t, (o / r > t ? " over" : "") }'
+}
+# row NAME TARGET FILE: FILE holds a round a line "OURS_WALL OURS_CPU REFERENCE_WALL
+# REFERENCE_CPU"; the lines NAME and NAME.cpu.
+row() {
+  echo "# $1 each round (ours wall, CPU; reference wall, CPU): $(paste -sd, "$3")"
+  figure "$1" "$2" "$3" 1 3
+  figure "$1.cpu" "$2" "$3" 2 4
 }
 
 echo "# load: $(uptime | sed 's/.*load average: //') on $(nproc) cores"
@@ -86,12 +93,12 @@ for round in 1 2 3; do
   reference() {
     local line
     line=$("$bin/bench_fx_bulk_screen" reference "$work/ref/DEMO" $journals)
-    read -r ref_s payments posted failed <<< "$line"
+    read -r ref_wall ref_cpu payments posted failed <<< "$line"
   }
   # shellcheck disable=SC2086
-  screen() { screen_s=$("$bin/bench_fx_bulk_screen" screen "$work/screen/DEMO" "$failed" $journals); }
+  screen() { screen_times=$("$bin/bench_fx_bulk_screen" screen "$work/screen/DEMO" "$failed" $journals); }
   if [ "$round" = 2 ]; then screen; reference; else reference; screen; fi
-  echo "$screen_s $ref_s" >> "$work/fx"
+  echo "$screen_times $ref_wall $ref_cpu" >> "$work/fx"
   for j in $journals; do
     "$bin/posttool" fx "$work/ref/DEMO" rows --journal "$j" > "$work/ref.rows"
     "$bin/posttool" fx "$work/screen/DEMO" rows --journal "$j" > "$work/screen.rows"
@@ -113,8 +120,8 @@ cached_invoice_export "$import_cache" "$invoices" "$entries"
 : > "$work/import"
 for round in 1 2 3; do
   line=$("$bin/bench_import_screen" "$import_cache/DEMO" "$import_cache/szamlak-$invoices.xml")
-  read -r screen_s reading_s count <<< "$line"
-  echo "$screen_s $reading_s" >> "$work/import"
+  read -r screen_wall screen_cpu reading_wall reading_cpu count <<< "$line"
+  echo "$screen_wall $screen_cpu $reading_wall $reading_cpu" >> "$work/import"
 done
 echo "# import_screen: $count invoices ($(du -h "$import_cache/szamlak-$invoices.xml" | cut -f1) file)," \
   "company of $entries entries"
