@@ -90,12 +90,11 @@ bench::Span screen_run(const fsys::path& company, const std::vector<std::string>
   }
   screen->note(left(at_last_esc));
   screen->keys(script);
-  currency::ARFKULONBOZET();
-  const bench::Moment end = bench::Moment::now();
-  if (screen->remaining() != 0) {
-    std::fprintf(stderr, "bench_fx_bulk_screen: the screen ended with %zu keys unread: it has changed\n", screen->remaining());
-    std::exit(1);
-  }
+  bench::Moment end;
+  screen->run("bench_fx_bulk_screen", [&] {
+    currency::ARFKULONBOZET();
+    end = bench::Moment::now();
+  });
   bench::Span time = bench::between(bench::Moment::of(screen->waited(left(at_last_esc))), end);
   for (std::size_t i = 0; i < journals.size(); ++i) {
     screen->expect_shows(left(at_f6[i]), "[Tömeges -gyorsított- könyvelés(F6)]");

@@ -70,11 +70,7 @@ bench::Span screen_run(const std::string& file, const std::string& first_invoice
                 rt::term::K_ENTER,    // the default posting date: empty
                 rt::term::K_ESC, 'I', rt::term::K_ESC});
   for (const std::size_t left : {menu, dialog, kSchema, kQuestion, kDate, kLeave}) screen->note(left);
-  currency::SZLAIMP();
-  if (screen->remaining() != 0) {
-    std::fprintf(stderr, "bench_import_screen: the screen ended with %zu keys unread: it has changed\n", screen->remaining());
-    std::exit(1);
-  }
+  screen->run("bench_import_screen", [] { currency::SZLAIMP(); });
   screen->expect_shows(menu, "Könyvelésre file-t választ");
   screen->expect_shows(kSchema, "Hiányzó xml validálási séma");
   screen->expect_shows(kQuestion, "Indítja a feldolgozást?");

@@ -66,6 +66,22 @@ class NotedWaits : public rt::term::HeadlessBackend {
     return *it->second;
   }
 
+  //! Runs `screen` over the script; ends the program when the screen asked for a key beyond
+  //! the script or left keys unread (it has changed).
+  template <class Screen>
+  void run(const char* program, Screen screen) {
+    try {
+      screen();
+    } catch (const rt::term::ScriptExhausted&) {
+      std::cerr << program << ": the screen waited for a key beyond its script: it has changed\n";
+      std::exit(1);
+    }
+    if (remaining() != 0) {
+      std::cerr << program << ": the screen ended with " << remaining() << " keys unread: it has changed\n";
+      std::exit(1);
+    }
+  }
+
   //! Ends the program unless the wait with `left` keys left showed `text` (rule 3). The rows
   //! go to standard error with it, to show what the screen showed instead.
   void expect_shows(std::size_t left, const std::string& text) const {
