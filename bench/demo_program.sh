@@ -26,6 +26,30 @@ cached_demo_company() {
   echo "made by posttool gen" > "$dir/ready"
 }
 
+# cached_invoice_export DIR INVOICES ENTRIES: DIR holds the demo program with its company DIR/DEMO
+# filled by `posttool gen --entries ENTRIES --lines-per-entry 4 --accounts 2000 --seed 1`, and
+# the export DIR/szamlak-INVOICES.xml of `posttool invoices --count INVOICES --items 1-5 --seed
+# 1`, made once (DIR/ready).
+cached_invoice_export() {
+  local dir=$1 invoices=$2 entries=$3
+  [ -f "$dir/ready" ] && return
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  lay_out_demo_program "$dir"
+  "$bin/posttool" gen "$dir/DEMO" --entries "$entries" --lines-per-entry 4 --accounts 2000 --seed 1 > /dev/null
+  # The made-up export is dated early in 2025: the demo company keeps 2025 open before its
+  # current year, with a booking rate of the euro from the year's first day.
+  printf 'EV,NYITAS\n2025,20250101\n' > "$dir/evek.csv"
+  printf 'FORMA,TIPUS,DNEM,DATUM,ARF\n1,0,EUR,20250102,410.25\n' > "$dir/arfolyam.csv"
+  for table in evek arfolyam; do
+    "$bin/dbftool" load "$dir/DEMO/$table.dbf" "$dir/$table.csv" > /dev/null
+    "$bin/dbftool" reindex "$dir/DEMO/$table.dbf" > /dev/null
+    rm "$dir/$table.csv"
+  done
+  "$bin/posttool" invoices "$dir/szamlak-$invoices.xml" --count "$invoices" --items 1-5 --seed 1
+  echo "made by posttool gen and posttool invoices" > "$dir/ready"
+}
+
 # measure NAME COMMAND...: one run, its wall seconds and peak resident kilobytes appended to
 # $work/NAME; standard output to $work/NAME.out. Needs $work.
 measure() {

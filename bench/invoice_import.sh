@@ -28,23 +28,7 @@ company=$cache/DEMO
 source "$root/bench/demo_program.sh"
 file=$cache/szamlak-$invoices.xml
 
-if [ ! -f "$cache/ready" ]; then
-  rm -rf "$cache"
-  mkdir -p "$cache"
-  lay_out_demo_program "$cache"
-  "$bin/posttool" gen "$company" --entries "$entries" --lines-per-entry 4 --accounts 2000 --seed 1 > /dev/null
-  # The made-up export is dated early in 2025: the demo company keeps 2025 open before its
-  # current year, with a booking rate of the euro from the year's first day.
-  printf 'EV,NYITAS\n2025,20250101\n' > "$cache/evek.csv"
-  printf 'FORMA,TIPUS,DNEM,DATUM,ARF\n1,0,EUR,20250102,410.25\n' > "$cache/arfolyam.csv"
-  for table in evek arfolyam; do
-    "$bin/dbftool" load "$company/$table.dbf" "$cache/$table.csv" > /dev/null
-    "$bin/dbftool" reindex "$company/$table.dbf" > /dev/null
-    rm "$cache/$table.csv"
-  done
-  "$bin/posttool" invoices "$file" --count "$invoices" --items 1-5 --seed 1
-  echo "made by posttool gen and posttool invoices" > "$cache/ready"
-fi
+cached_invoice_export "$cache" "$invoices" "$entries"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

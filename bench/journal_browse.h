@@ -4,8 +4,6 @@
 // benchmarks take it as the reference a screen of their own is set against.
 #pragma once
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "bench_program.h"
+#include "screen_waits.h"
 #include "framework/procedfok.h"
 #include "posting/konyvel_naplo.h"
 #include "runtime/core/codepage.h"
@@ -31,14 +30,6 @@ namespace bench {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kJournalEntries = 100'000;
-
-//! The CPU seconds the calling thread has used: the work itself, where the wall time on a busy
-//! machine also holds the waits for a core.
-inline double thread_cpu_seconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 //! A headless screen that notes the time of every wait for a key, wall and CPU.
 class TimedWaits : public rt::term::HeadlessBackend {
