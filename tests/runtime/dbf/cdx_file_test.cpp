@@ -768,6 +768,17 @@ TEST(CdxNode, LeafEditsPatchThePageAsAWholeEncodeWritesIt) {
       {"one-byte keys", 1, ' ', {{"A", 1}, {"C", 2}}, {{true, 1, "B", 3}, {true, 0, " ", 4}, {false, 1}}, true},
   };
   const std::string name = "edit.cdx";
+  // The same entries in the same place, without the page: what a whole encode starts from.
+  const auto entries_of = [](const cdx::Node& n) {
+    cdx::Node w;
+    w.key_length = n.key_length;
+    w.offset = n.offset;
+    w.left = n.left;
+    w.root = n.root;
+    w.keys = n.keys;
+    w.recnos = n.recnos;
+    return w;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto padded = [&](const std::string& k) {
@@ -786,13 +797,7 @@ TEST(CdxNode, LeafEditsPatchThePageAsAWholeEncodeWritesIt) {
       const Edit& edit = c.edits[e];
       if (edit.insert) cdx::leaf_insert(node, edit.at, padded(edit.key), edit.recno, c.pad);
       else cdx::leaf_erase(node, edit.at, c.pad);
-      cdx::Node whole;
-      whole.key_length = c.key_length;
-      whole.offset = node.offset;
-      whole.left = node.left;
-      whole.root = node.root;
-      whole.keys = node.keys;
-      whole.recnos = node.recnos;
+      cdx::Node whole = entries_of(node);
       const bool fits = cdx::keep_leaf_page(whole, c.pad);
       if (e + 1 == c.edits.size()) {
         ASSERT_EQ(!node.page.empty(), c.kept);
@@ -810,10 +815,7 @@ TEST(CdxNode, LeafEditsPatchThePageAsAWholeEncodeWritesIt) {
     if (c.kept) continue;
     // The page dropped: the next store encodes whole, as before any patch.
     if (node.size() == 0) continue;
-    cdx::Node whole;
-    whole.key_length = c.key_length;
-    whole.keys = node.keys;
-    whole.recnos = node.recnos;
+    const cdx::Node whole = entries_of(node);
     unsigned char want[cdx::kPageSize];
     const bool fits = cdx::encode_leaf(whole, c.pad, want);
     ASSERT_EQ(cdx::keep_leaf_page(node, c.pad), fits);
