@@ -695,14 +695,17 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
   return node;
 }
 
+// A leaf keeps the page it is written as, so the next key in or out of it patches that page
+// instead of encoding every key again (cdx_node.h, rules 1-3).
 void CdxFile::store(const Tree& tree, Node node) {
+  if (node.leaf && cdx::keep_leaf_page(node, tree.pad)) return store_page(std::move(node));
   unsigned char page[cdx::kPageSize];
   cdx::encode_node(node, tree.pad, page);
   store_page(std::move(node), page);
 }
 
 void CdxFile::store_page(Node node, const unsigned char* page) {
-  write_at(node.offset, page, cdx::kPageSize);
+  write_at(node.offset, page ? page : reinterpret_cast<const unsigned char*>(node.page.data()), cdx::kPageSize);
   counts_.clear();
   nodes_[node.offset] = std::make_shared<const Node>(std::move(node));
 }
@@ -1063,7 +1066,7 @@ void CdxFile::insert_entry(Tree& tree, std::string_view key, std::uint32_t recno
   if (at.index < at.node->size() && at.node->recnos[at.index] == recno && at.node->key(at.index) == k) return;
   begin_change();
   Node contents = at.node->copy_with_room(1);
-  contents.insert(at.index, k, recno);
+  cdx::leaf_insert(contents, at.index, k, recno, tree.pad);
   replace(tree, path, path.size() - 1, std::move(contents));
 }
 
@@ -1074,7 +1077,7 @@ bool CdxFile::delete_entry(Tree& tree, std::string_view key, std::uint32_t recno
   if (at.index >= at.node->size() || at.node->recnos[at.index] != recno || at.node->key(at.index) != k) return false;
   begin_change();
   Node contents = *at.node;
-  contents.erase(at.index);
+  cdx::leaf_erase(contents, at.index, tree.pad);
   replace(tree, path, path.size() - 1, std::move(contents));
   return true;
 }
@@ -1198,17 +1201,17 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
     groups.push_back(std::move(g));
   };
   // The common change, a key in or out of a leaf that still fits its page, keeps the leaf as
-  // it is: no entry is copied again into a group of one, and the page is encoded by the pass
-  // that finds it fits (with the place, siblings and root flag it keeps).
+  // it is: no entry is copied again into a group of one, and its page is the one the edit
+  // patched, or encoded by the pass that finds it fits (with the place, siblings and root
+  // flag it keeps).
   contents.key_length = tree.key_length;
-  unsigned char page[cdx::kPageSize];
   bool encoded = false;
   if (contents.leaf) {
     contents.offset = old.offset;
     contents.left = old.left;
     contents.right = old.right;
     contents.root = is_root;
-    encoded = cdx::encode_leaf(contents, tree.pad, page);
+    encoded = cdx::keep_leaf_page(contents, tree.pad);
   }
   if (encoded) {
     groups.push_back(std::move(contents));
@@ -1274,7 +1277,7 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
   const std::size_t index = is_root ? 0 : path[level - 1].index;
   const bool same_top = !is_root && groups.size() == 1 && tops[0].recno == path[level - 1].node->recnos[index] &&
                         tops[0].key == path[level - 1].node->key(index);
-  if (encoded) store_page(std::move(groups[0]), page);
+  if (encoded) store_page(std::move(groups[0]));
   else for (auto& g : groups) store(tree, std::move(g));
   if (is_root) {
     if (offsets.size() > 1) grow_root(tree, std::move(tops), std::move(offsets));

@@ -223,8 +223,9 @@ class CdxFile {
   //! a leaf it left is seldom wanted again (its memory serves the next one).
   NodePtr load(const Tree& tree, std::uint32_t offset, bool keep = true);
   void store(const Tree& tree, cdx::Node node);
-  //! Writes a node already encoded into `page` and keeps it decoded in the cache.
-  void store_page(cdx::Node node, const unsigned char* page);
+  //! Writes a node already encoded, into `page` when given, else as its kept leaf page
+  //! (cdx_node.h, rule 1), and keeps it decoded in the cache.
+  void store_page(cdx::Node node, const unsigned char* page = nullptr);
   std::string read_page(std::uint32_t offset, std::uint32_t size = 512);
   void write_at(std::uint32_t offset, const void* data, std::size_t size);
   //! Note 11: stores bytes inside the file through the writable map; false when the caller

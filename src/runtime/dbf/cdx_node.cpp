@@ -65,6 +65,8 @@ void Node::append(std::string_view key, std::uint32_t recno, std::uint32_t child
 }
 
 void Node::insert(std::size_t i, std::string_view key, std::uint32_t recno, std::uint32_t child) {
+  page.clear();  // rule 3
+  key_at.clear();
   keys.insert(i * key_length, key.substr(0, key_length));
   recnos.insert(recnos.begin() + static_cast<long>(i), recno);
   if (!leaf) children.insert(children.begin() + static_cast<long>(i), child);
@@ -86,10 +88,17 @@ Node Node::copy_with_room(std::size_t more) const {
     n.children.reserve(children.size() + more);
     n.children.assign(children.begin(), children.end());
   }
+  if (!page.empty()) {
+    n.page = page;
+    n.key_at.reserve(key_at.size() + more);
+    n.key_at.assign(key_at.begin(), key_at.end());
+  }
   return n;
 }
 
 void Node::erase(std::size_t i) {
+  page.clear();  // rule 3
+  key_at.clear();
   keys.erase(i * key_length, key_length);
   recnos.erase(recnos.begin() + static_cast<long>(i));
   if (!leaf) children.erase(children.begin() + static_cast<long>(i));
@@ -181,14 +190,27 @@ void encode_node(const Node& node, char pad, unsigned char* page) {
   }
 }
 
-// The entries grow from the front and the key bytes from the back; with every entry as wide
-// as the largest record number makes it, the two meet exactly when leaf_fits says no.
-bool encode_leaf(const Node& node, char pad, unsigned char* page) {
-  std::memset(page, 0, kPageSize);
+namespace {
+
+void put_leaf_header(const Node& node, unsigned char* page) {
   put_u16le(page + kNodeAttr, static_cast<std::uint16_t>(kAttrLeaf | (node.root ? kAttrRoot : 0)));
   put_u16le(page + kNodeCount, static_cast<std::uint16_t>(node.size()));
   put_u32le(page + kNodeLeft, node.left);
   put_u32le(page + kNodeRight, node.right);
+}
+
+void put_leaf_entry(unsigned char* page, std::size_t i, unsigned rb, unsigned db, unsigned n, std::uint32_t recno,
+                    std::uint32_t dup, std::uint32_t trail) {
+  const std::uint64_t v = std::uint64_t(recno) | (std::uint64_t(dup) << rb) | (std::uint64_t(trail) << (rb + db));
+  for (unsigned b = 0; b < n; ++b) page[kLeafEntries + i * n + b] = static_cast<unsigned char>(v >> (8 * b));
+}
+
+// The entries grow from the front and the key bytes from the back; with every entry as wide
+// as the largest record number makes it, the two meet exactly when leaf_fits says no.
+// key_at, when given, gets where each entry's stored bytes begin (rule 1).
+bool encode_leaf_at(const Node& node, char pad, unsigned char* page, std::uint16_t* key_at) {
+  std::memset(page, 0, kPageSize);
+  put_leaf_header(node, page);
   const std::uint32_t kl = node.key_length;
   std::uint32_t max_recno = 0;
   for (auto r : node.recnos) max_recno = std::max(max_recno, r);
@@ -208,16 +230,123 @@ bool encode_leaf(const Node& node, char pad, unsigned char* page) {
     const std::uint32_t dup = i == 0 ? 0 : shared_prefix(prev, key, kl - trail);
     const std::uint32_t stored = kl - dup - trail;
     if (kLeafEntries + (i + 1) * w.n + stored > key_end) return false;
-    const std::uint64_t v = std::uint64_t(node.recnos[i]) | (std::uint64_t(dup) << w.rb) |
-                            (std::uint64_t(trail) << (w.rb + w.db));
-    for (unsigned b = 0; b < w.n; ++b)
-      page[kLeafEntries + i * w.n + b] = static_cast<unsigned char>(v >> (8 * b));
+    put_leaf_entry(page, i, w.rb, w.db, w.n, node.recnos[i], dup, trail);
     key_end -= stored;
     std::memcpy(page + key_end, key.data() + dup, stored);
+    if (key_at) key_at[i] = static_cast<std::uint16_t>(key_end);
     prev = key;
   }
   put_u16le(page + kLeafFree, static_cast<std::uint16_t>(key_end - kLeafEntries - node.size() * w.n));
   return true;
+}
+
+void drop_page(Node& node) {
+  node.page.clear();
+  node.key_at.clear();
+}
+
+// Rule 2. The entries [from, to) of `node` are new or have a new neighbour before them; the
+// page and key_at still describe the entries before the change, which had `shift` fewer
+// (insert +1, erase -1). Every entry from `to` on was the old entry `to - shift`, with the
+// same neighbour before it, so its entry and key bytes move unchanged. False, the page left
+// as it was, when the change widens or narrows the entries or no longer fits the page.
+bool patch_leaf(Node& node, std::size_t from, std::size_t to, long shift, unsigned n_needed, char pad) {
+  auto* page = reinterpret_cast<unsigned char*>(node.page.data());
+  const unsigned n = page[kLeafEntryBytes], rb = page[kLeafRecBits], db = page[kLeafDupBits];
+  if (n_needed != n) return false;
+  const std::uint32_t kl = node.key_length;
+  const std::size_t count = node.size();
+  const std::size_t old_count = count - static_cast<std::size_t>(shift);
+  const std::size_t old_tail = to - static_cast<std::size_t>(shift);  // the old index of entry `to`
+  std::vector<std::uint16_t>& at = node.key_at;
+  // Key bytes: the entries before `from` end at `top`; the kept tail spans [tail_bottom, tail_top).
+  const std::size_t top = from == 0 ? kPageSize : at[from - 1];
+  const std::size_t tail_top = old_tail == 0 ? kPageSize : at[old_tail - 1];
+  const std::size_t tail_bottom = old_tail < old_count ? at[old_count - 1] : tail_top;
+  std::uint32_t dup[2], trail[2];
+  std::size_t fresh = 0;
+  for (std::size_t j = from; j < to; ++j) {
+    const std::string_view key = node.key(j);
+    trail[j - from] = trailing(key, pad);
+    dup[j - from] = j == 0 ? 0 : shared_prefix(node.key(j - 1), key, kl - trail[j - from]);
+    fresh += kl - dup[j - from] - trail[j - from];
+  }
+  const long delta = static_cast<long>(top) - static_cast<long>(fresh) - static_cast<long>(tail_top);
+  const long bottom = static_cast<long>(tail_bottom) + delta;
+  const std::size_t entries_end = kLeafEntries + count * n;
+  if (bottom < static_cast<long>(entries_end)) return false;
+  const auto key_end = static_cast<std::size_t>(bottom);
+  // An insert moves the entries up, into what may be key bytes still to move: the keys go
+  // first. An erase moves the entries down, and the keys may come down onto the old last
+  // entry: the entries go first.
+  unsigned char* const entries = page + kLeafEntries;
+  const auto move_entries = [&] {
+    std::memmove(entries + to * n, entries + old_tail * n, (old_count - old_tail) * n);
+  };
+  if (shift < 0) move_entries();
+  std::memmove(page + key_end, page + tail_bottom, tail_top - tail_bottom);
+  if (shift > 0) move_entries();
+  std::size_t end = top;
+  for (std::size_t j = from; j < to; ++j) {
+    const std::uint32_t stored = kl - dup[j - from] - trail[j - from];
+    put_leaf_entry(page, j, rb, db, n, node.recnos[j], dup[j - from], trail[j - from]);
+    end -= stored;
+    std::memcpy(page + end, node.key(j).data() + dup[j - from], stored);
+  }
+  std::memset(page + entries_end, 0, key_end - entries_end);
+  put_u16le(page + kNodeCount, static_cast<std::uint16_t>(count));
+  put_u16le(page + kLeafFree, static_cast<std::uint16_t>(key_end - entries_end));
+  if (shift > 0) at.insert(at.begin() + static_cast<long>(from), static_cast<std::size_t>(shift), 0);
+  else at.erase(at.begin() + static_cast<long>(from), at.begin() + static_cast<long>(from - shift));
+  end = top;
+  for (std::size_t j = from; j < to; ++j) {
+    end -= kl - dup[j - from] - trail[j - from];
+    at[j] = static_cast<std::uint16_t>(end);
+  }
+  for (std::size_t j = to; j < count; ++j) at[j] = static_cast<std::uint16_t>(at[j] + delta);
+  return true;
+}
+
+}  // namespace
+
+bool encode_leaf(const Node& node, char pad, unsigned char* page) { return encode_leaf_at(node, pad, page, nullptr); }
+
+bool keep_leaf_page(Node& node, char pad) {
+  if (!node.page.empty()) {
+    put_leaf_header(node, reinterpret_cast<unsigned char*>(node.page.data()));
+    return true;
+  }
+  node.page.resize(kPageSize);
+  node.key_at.resize(node.size());
+  if (encode_leaf_at(node, pad, reinterpret_cast<unsigned char*>(node.page.data()), node.key_at.data())) return true;
+  drop_page(node);
+  return false;
+}
+
+// The raw edits below keep the page for the patch; Node::insert and Node::erase would drop it.
+void leaf_insert(Node& node, std::size_t i, std::string_view key, std::uint32_t recno, char pad) {
+  node.keys.insert(i * node.key_length, key.substr(0, node.key_length));
+  node.recnos.insert(node.recnos.begin() + static_cast<long>(i), recno);
+  if (node.page.empty()) return;
+  // The widths follow the largest record number: a wider one widens every entry.
+  const unsigned n = std::max(leaf_widths(node.key_length, recno).n,
+                              static_cast<unsigned>(static_cast<unsigned char>(node.page[kLeafEntryBytes])));
+  if (!patch_leaf(node, i, std::min(i + 2, node.size()), 1, n, pad)) drop_page(node);
+}
+
+void leaf_erase(Node& node, std::size_t i, char pad) {
+  const std::uint32_t gone = node.recnos[i];
+  node.keys.erase(i * node.key_length, node.key_length);
+  node.recnos.erase(node.recnos.begin() + static_cast<long>(i));
+  if (node.page.empty()) return;
+  if (node.size() == 0) return drop_page(node);
+  // The entries narrow only when the one erased was the last to need their width: any entry
+  // left at or above it keeps the width, and most leaves hold one at once.
+  unsigned n = static_cast<unsigned char>(node.page[kLeafEntryBytes]);
+  if (leaf_widths(node.key_length, gone).n == n &&
+      std::none_of(node.recnos.begin(), node.recnos.end(), [gone](std::uint32_t r) { return r >= gone; }))
+    n = leaf_widths(node.key_length, *std::max_element(node.recnos.begin(), node.recnos.end())).n;
+  if (!patch_leaf(node, i, std::min(i + 1, node.size()), -1, n, pad)) drop_page(node);
 }
 
 std::size_t interior_capacity(std::uint32_t key_length) { return kInteriorSpace / (key_length + 8); }

@@ -1,6 +1,19 @@
 // One 512-byte node of a .cdx tree, decoded: the checks that make a torn or foreign
 // page an error instead of a crash, and the leaf compression of the compact format.
-#pragma once
+//
+// Rules of a leaf's kept page (Node::page, Node::key_at):
+//  1. A leaf may carry the page this engine encoded for exactly its entries, byte for byte what
+//     encode_leaf writes for them, with the page offset where each entry's stored key bytes
+//     begin. A page read from a file is never kept: another writer's page may hold the same
+//     entries in other bytes (wider entries, shorter shared runs, a gap not zeroed), and
+//     patching it would write bytes no full encode of those entries gives.
+//  2. leaf_insert and leaf_erase patch the kept page from the changed entry on: the entries
+//     and key bytes after it move as they are, only the changed entry and the one after it
+//     (whose shared run depends on its new neighbour) are encoded again. So a key in or out of
+//     a full leaf costs the bytes it moves, not an encode of every key of the page.
+//  3. Every other change of the entries (append, insert, erase) drops the kept page, and so
+//     does a patch that would change the entry width or overflow the page: the next store
+//     encodes the leaf whole, and keeps that page.
 
 #include <cstdint>
 #include <string>
@@ -21,6 +34,8 @@ struct Node {
   std::string keys;                    //!< size() * key_length bytes, full keys
   std::vector<std::uint32_t> recnos;   //!< leaf: record numbers; interior: of the entry's key
   std::vector<std::uint32_t> children; //!< interior only: child offsets
+  std::string page;                    //!< leaf: the kept page (rules 1-3), or empty
+  std::vector<std::uint16_t> key_at;   //!< with page: where entry i's stored key bytes begin
 
   std::size_t size() const { return recnos.size(); }
   std::string_view key(std::size_t i) const {
@@ -52,6 +67,17 @@ void encode_node(const Node& node, char pad, unsigned char* page);
 //! Encodes a leaf into a 512-byte page when its entries fit one, in the same pass that finds
 //! out; false when they do not (the page then holds nothing of use).
 bool encode_leaf(const Node& node, char pad, unsigned char* page);
+
+//! Makes a leaf's kept page current (rule 1): a page kept through the patches gets the node's
+//! place, siblings and root flag; a leaf without one is encoded whole. False, and no page
+//! kept, when its entries do not fit one page.
+bool keep_leaf_page(Node& node, char pad);
+
+//! Inserts an entry into a leaf, patching its kept page (rule 2) where it has one.
+void leaf_insert(Node& node, std::size_t i, std::string_view key, std::uint32_t recno, char pad);
+
+//! Erases a leaf's entry i, patching its kept page (rule 2) where it has one.
+void leaf_erase(Node& node, std::size_t i, char pad);
 
 //! Whether a leaf's entries fit one page, as taking them one by one into a LeafSpace tells,
 //! in one pass that copies no key.

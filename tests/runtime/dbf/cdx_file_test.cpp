@@ -693,5 +693,185 @@ TEST(CdxNode, LeafCountsSharedAndTrailingBytesWhereverTheyFall) {
   }
 }
 
+
+// A key in or out of a leaf patches the page it was last written as, moving the later entries'
+// bytes instead of encoding every key again: the page must come out byte for byte what a whole
+// encode of the same entries gives (the file may not change by one byte), with the place of
+// each entry's key bytes that the next patch starts from. Each case edits a leaf, checking
+// after every edit; `kept` says whether the last edit could patch (the width of the entries
+// changed, or the page overflowed: then the whole encode of the next store takes over).
+TEST(CdxNode, LeafEditsPatchThePageAsAWholeEncodeWritesIt) {
+  struct Edit {
+    bool insert;
+    std::size_t at;
+    std::string key;  // padded to the key length with the case's pad
+    std::uint32_t recno = 0;
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t key_length;
+    char pad;
+    std::vector<std::pair<std::string, std::uint32_t>> entries;
+    std::vector<Edit> edits;
+    bool kept;
+  };
+  // A leaf filled with ascending keys until the next would not fit, and the key it refused.
+  const auto full = [](std::uint32_t kl, const std::string& stem, std::uint32_t first_recno) {
+    std::vector<std::pair<std::string, std::uint32_t>> entries;
+    cdx::LeafSpace space(kl, ' ');
+    for (int i = 0;; ++i) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%04d", i);
+      const std::string key = pad(stem + digits, kl);
+      if (!space.take(key, first_recno + static_cast<std::uint32_t>(i))) break;
+      entries.emplace_back(key, first_recno + static_cast<std::uint32_t>(i));
+    }
+    return entries;
+  };
+  const auto full30 = full(30, "PARTNER-", 10);
+  const std::size_t n30 = full30.size();
+  const std::vector<std::pair<std::string, std::uint32_t>> abc = {
+      {"ALMA", 4}, {"ALMAFA", 9}, {"BARACK", 2}, {"KORTE", 7}, {"SZILVA", 5}};
+  const std::vector<Case> cases = {
+      {"insert at the front, sharing nothing with the next", 10, ' ', abc, {{true, 0, "0000", 11}}, true},
+      {"insert at the front, sharing a prefix with the next", 10, ' ', abc, {{true, 0, "AL", 11}}, true},
+      {"insert in the middle, the next sharing more with it than before", 10, ' ', abc,
+       {{true, 2, "ALMAFAK", 11}}, true},
+      {"insert in the middle, sharing nothing with either neighbour", 10, ' ', abc, {{true, 2, "B", 11}}, true},
+      {"insert equal to its neighbour: every byte shared", 10, ' ', abc, {{true, 2, "ALMAFA", 12}}, true},
+      {"insert at the end", 10, ' ', abc, {{true, 5, "ZAB", 11}}, true},
+      {"insert into an empty root leaf", 10, ' ', {}, {{true, 0, "ALMA", 1}}, true},
+      {"insert of trailing blanks alone", 10, ' ', abc, {{true, 0, "", 11}}, true},
+      {"insert with blanks inside and at the end", 10, ' ', abc, {{true, 1, "ALMA  A", 11}}, true},
+      {"insert of a full-length key without trailing blanks", 10, ' ', abc, {{true, 3, "BARACKOSOK", 11}}, true},
+      {"numeric keys: zero bytes trail", 8, '\0',
+       {{std::string("\x80\x10\0\0\0\0\0\0", 8), 1}, {std::string("\x80\x20\0\0\0\0\0\x01", 8), 2}},
+       {{true, 1, std::string("\x80\x10\x01\0\0\0\0\0", 8), 3}, {false, 0}}, true},
+      {"erase the first: the next stores its shared bytes again", 10, ' ', abc, {{false, 0}}, true},
+      {"erase the last", 10, ' ', abc, {{false, 4}}, true},
+      {"erase in the middle: the next shares with the one before", 10, ' ', abc, {{false, 1}}, true},
+      {"erase down to one entry, then insert again", 10, ' ', abc,
+       {{false, 4}, {false, 0}, {false, 2}, {false, 1}, {true, 0, "AAAA", 3}}, true},
+      {"erase the only entry", 10, ' ', {{"ALMA", 1}}, {{false, 0}}, false},
+      {"a wider record number widens every entry", 10, ' ', abc, {{true, 5, "ZZ", 1u << 20}}, false},
+      {"erasing the only wide record number narrows every entry", 10, ' ',
+       {{"ALMA", 4}, {"BARACK", 1u << 20}, {"KORTE", 7}}, {{false, 1}}, false},
+      {"erasing one of two wide record numbers keeps the width", 10, ' ',
+       {{"ALMA", 1u << 20}, {"BARACK", (1u << 20) + 1}, {"KORTE", 7}}, {{false, 1}}, true},
+      {"a full leaf refuses one more in the middle", 30, ' ', full30,
+       {{true, n30 / 2, full30[n30 / 2].first.substr(0, 12) + "5", 5000}}, false},
+      {"a full leaf refuses one more at the end", 30, ' ', full30, {{true, n30, "PARTNER-9999", 5000}}, false},
+      {"a full leaf takes back the key it lost: the fill limit exactly", 30, ' ', full30,
+       {{false, n30 / 2}, {true, n30 / 2, full30[n30 / 2].first, full30[n30 / 2].second}}, true},
+      {"the longest keys", 240, ' ', {{"A", 1}, {std::string(240, 'B'), 2}},
+       {{true, 1, std::string(200, 'A') + "C", 3}, {false, 2}}, true},
+      {"one-byte keys", 1, ' ', {{"A", 1}, {"C", 2}}, {{true, 1, "B", 3}, {true, 0, " ", 4}, {false, 1}}, true},
+  };
+  const std::string name = "edit.cdx";
+  // The same entries in the same place, without the page: what a whole encode starts from.
+  const auto entries_of = [](const cdx::Node& n) {
+    cdx::Node w;
+    w.key_length = n.key_length;
+    w.offset = n.offset;
+    w.left = n.left;
+    w.root = n.root;
+    w.keys = n.keys;
+    w.recnos = n.recnos;
+    return w;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto padded = [&](const std::string& k) {
+      std::string p = k;
+      p.resize(c.key_length, c.pad);
+      return p;
+    };
+    cdx::Node node;
+    node.key_length = c.key_length;
+    node.offset = 2048;
+    node.left = 1536;
+    node.root = c.entries.empty();
+    for (const auto& [key, recno] : c.entries) node.append(padded(key), recno);
+    ASSERT_TRUE(cdx::keep_leaf_page(node, c.pad));
+    for (std::size_t e = 0; e < c.edits.size(); ++e) {
+      const Edit& edit = c.edits[e];
+      if (edit.insert) cdx::leaf_insert(node, edit.at, padded(edit.key), edit.recno, c.pad);
+      else cdx::leaf_erase(node, edit.at, c.pad);
+      cdx::Node whole = entries_of(node);
+      const bool fits = cdx::keep_leaf_page(whole, c.pad);
+      if (e + 1 == c.edits.size()) {
+        ASSERT_EQ(!node.page.empty(), c.kept);
+      }
+      if (node.page.empty()) continue;
+      ASSERT_TRUE(fits) << "edit " << e << ": a page kept for entries that do not fit";
+      ASSERT_EQ(node.key_at, whole.key_at) << "edit " << e;
+      ASSERT_EQ(std::memcmp(node.page.data(), whole.page.data(), cdx::kPageSize), 0) << "edit " << e;
+      ASSERT_TRUE(cdx::keep_leaf_page(node, c.pad));
+      const auto* page = reinterpret_cast<const unsigned char*>(node.page.data());
+      const cdx::Node back = cdx::decode_node(page, node.offset, {c.key_length, c.pad, 1u << 20, &name});
+      ASSERT_EQ(back.keys, node.keys) << "edit " << e;
+      ASSERT_EQ(back.recnos, node.recnos) << "edit " << e;
+    }
+    if (c.kept) continue;
+    // The page dropped: the next store encodes whole, as before any patch.
+    if (node.size() == 0) continue;
+    const cdx::Node whole = entries_of(node);
+    unsigned char want[cdx::kPageSize];
+    const bool fits = cdx::encode_leaf(whole, c.pad, want);
+    ASSERT_EQ(cdx::keep_leaf_page(node, c.pad), fits);
+  }
+}
+
+// Through the file: after many keys in and out of one tag (leaves split, empty and leave), every
+// leaf page on disk must be what a whole encode of its entries writes, siblings and root flag
+// included, so no kept page outlives a change of its node.
+TEST_F(CdxTest, EveryLeafWrittenThroughEditsIsItsWholeEncode) {
+  for (std::uint32_t key_length : {6u, 30u}) {
+    SCOPED_TRACE(key_length);
+    std::mt19937 rng(key_length + 1);
+    auto file = CdxFile::create(path_);
+    file->add_tag({"R", "R", "", KeyType::character, key_length}, {});
+    std::vector<IndexEntry> live;
+    for (int step = 0; step < 3000; ++step) {
+      if (live.empty() || rng() % 3 != 0) {
+        IndexEntry e{random_key(rng, key_length, 6), static_cast<std::uint32_t>(rng() % (step < 1500 ? 200 : 70000) + 1)};
+        file->insert_key("R", e.key, e.recno);
+        live.push_back(e);
+      } else {
+        const std::size_t i = rng() % live.size();
+        file->delete_key("R", live[i].key, live[i].recno);
+        live[i] = live.back();
+        live.pop_back();
+      }
+    }
+    file->check();
+    const std::uint32_t header = file->tags().at(0).header;
+    file.reset();
+    std::ifstream in(path_, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::string name = path_.string();
+    const cdx::NodeContext ctx{key_length, ' ', bytes.size(), &name};
+    // Down the leftmost path, then along the leaf level.
+    std::uint32_t offset = cdx::get_u32le(data + header + cdx::kHdrRoot);
+    cdx::Node node = cdx::decode_node(data + offset, offset, ctx);
+    while (!node.leaf) {
+      offset = node.children.front();
+      node = cdx::decode_node(data + offset, offset, ctx);
+    }
+    std::size_t leaves = 0;
+    for (;;) {
+      ++leaves;
+      unsigned char want[cdx::kPageSize];
+      ASSERT_TRUE(cdx::encode_leaf(node, ' ', want));
+      ASSERT_EQ(std::memcmp(data + offset, want, cdx::kPageSize), 0) << "leaf at " << offset;
+      if (node.right == cdx::kNone) break;
+      offset = node.right;
+      node = cdx::decode_node(data + offset, offset, ctx);
+    }
+    EXPECT_GT(leaves, 5u);
+  }
+}
+
 }  // namespace
 }  // namespace rt::dbf
