@@ -542,10 +542,14 @@ std::string rtf_escape(std::string_view text) {
 void RTFIR(RtfDocument& doc, std::string_view line) {
   if (doc.file == nullptr) return;
   static constexpr char kHex[] = "0123456789abcdef";
-  const std::string ansi = framework::OEMTOANSI(line);
+  // Most lines are control words only; ASCII is the same in both code pages, and the
+  // converter's call was the larger part of such a line's cost.
+  const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string ansi = ascii ? std::string() : framework::OEMTOANSI(line);
+  const std::string_view converted = ascii ? line : std::string_view(ansi);
   std::string out;
-  out.reserve(ansi.size() + 2);
-  for (const char c : ansi) {
+  out.reserve(converted.size() + 2);
+  for (const char c : converted) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
       out += c;
