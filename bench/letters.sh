@@ -9,7 +9,7 @@
 # balance date is today: gen dates its entries up to today.
 #
 # Before any timing, unrtf --html must read one letter (its title) per marked partner of the
-# collection. Each command then runs three times under /usr/bin/time -v; the medians of wall
+# collection, fifty letters at a time. Each command then runs three times under /usr/bin/time -v; the medians of wall
 # time, CPU time and peak memory are printed, then one line `NAME OURS REFERENCE RATIO TARGET`
 # per target:
 #   rtf      posttool letters CO --date D --partners all --rtf FILE --times
@@ -48,11 +48,27 @@ letters=("$bin/posttool" letters "$co" --date "$day" --partners all)
 # ---- The check: one letter per marked partner, as unrtf reads the document ------------------
 "${letters[@]}" --rtf "$work/letters.rtf" --times > "$work/collection.txt"
 marked=$(grep -c '^CEGEK,.*,\*$' "$work/collection.txt" || true)
-unrtf --html "$work/letters.rtf" > "$work/letters.html" 2> /dev/null
-read_letters=$(/usr/bin/python3 -c '
-import html, re, sys
-text = html.unescape(re.sub(r"<[^>]*>", " ", open(sys.argv[1], encoding="utf-8").read()))
-print(len(re.findall(r"Folyószámla\s+egyeztetés", text)))' "$work/letters.html")
+# unrtf's time grows faster than the document (over 11 minutes for the 178 MB of 1,000 letters),
+# so it reads the letters fifty at a time, each part with the document's head and its closing
+# brace; a letter ends with its own "\sect" line.
+read_letters=$(/usr/bin/python3 - "$work" <<'PY'
+import html, re, subprocess, sys
+work = sys.argv[1]
+rtf = open(work + "/letters.rtf", "rb").read()
+first = rtf.index(b"\\pard \\plain \\f121\\fs22\\b ")
+head, body = rtf[:first], rtf[first:].rstrip()
+assert body.endswith(b"}")
+letters = body[:-1].split(b"\\sect\r\n")
+total = 0
+for at in range(0, len(letters), 50):
+    part = b"\\sect\r\n".join(letters[at:at + 50])
+    open(work + "/part.rtf", "wb").write(head + part + b"\r\n}\r\n")
+    out = subprocess.run(["unrtf", "--html", work + "/part.rtf"], capture_output=True).stdout.decode("utf-8")
+    text = html.unescape(re.sub(r"<[^>]*>", " ", out))
+    total += len(re.findall(r"Folyószámla\s+egyeztetés", text))
+print(total)
+PY
+)
 if [ "$marked" -eq 0 ] || [ "$read_letters" -ne "$marked" ]; then
   echo "letters.sh: $marked marked partners, but unrtf reads $read_letters letters" >&2
   exit 1
