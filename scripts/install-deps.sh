@@ -15,6 +15,9 @@ packages=(
   libcairo2-dev libcups2-dev libfontconfig-dev libfreetype-dev fonts-liberation
   poppler-utils cups-daemon cups-client cups-ipp-utils libxml2-utils
   hledger ledger
+  # Independent readers of the RTF documents: unrtf, and LibreOffice's writer without a
+  # desktop (no recommends, as every package here), which converts them to PDF.
+  unrtf libreoffice-writer-nogui
   # The launcher, the console wrapper and the install checker: their toolkit, terminal, font,
   # icons, mounts, desktop entries and font measure; the installer archive; and for their tests
   # an X server of their own, keys sent to windows and the desktop-entry validator.

@@ -159,6 +159,20 @@ std::optional<std::string> missing_template(const std::vector<Template>& needed)
   return std::nullopt;
 }
 
+// Rule 8: unrtf writes a letter given as \'hh ahead of the cell or aligned paragraph that the
+// letter opens (it opens them on their first plain character), so "Árvíz" first in a cell
+// reads as "Á" before the cell and "rvíz" in it. A formatting group without text makes it open
+// them first; a word processor shows nothing of it.
+constexpr std::string_view kLeadIn = "{\\b\\b0}";
+
+bool needs_lead_in(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// An escaped datum that starts a paragraph or a cell, with the lead-in it needs.
+std::string led_in(std::string escaped) {
+  if (!escaped.empty() && needs_lead_in(escaped.front())) escaped.insert(0, kLeadIn);
+  return escaped;
+}
+
 // The placeholder values of every template line, escaped (rule 1).
 struct Placeholders {
   std::string konyvfej;
@@ -173,7 +187,7 @@ std::string filled(std::string_view line, const Placeholders& values) {
   const std::pair<std::string_view, std::string> values_of[] = {
       {"<ROVIDNEV>", company_name()}, {"<KESZULT>", made},         {"<HEADER1>", lists.HEADER1},
       {"<HEADER2>", lists.HEADER2},   {"<HEADER3>", lists.HEADER3}, {"<KONYVFEJ>", values.konyvfej}};
-  for (const auto& [placeholder, value] : values_of) out = KICSEREL(placeholder, out, rtf_escape(alltrim(value)));
+  for (const auto& [placeholder, value] : values_of) out = KICSEREL(placeholder, out, led_in(rtf_escape(alltrim(value))));
   return out;
 }
 
@@ -199,15 +213,21 @@ std::string hard_breaks_only(std::string_view memo) {
   return out;
 }
 
-// An escaped text with its paragraph marks as "\par ".
-std::string with_par(std::string_view text) {
+// An escaped text with its paragraph marks as "\par ", each paragraph led in (rule 8); the
+// text itself starts one unless it continues the line before.
+std::string with_par(std::string_view text, bool starts_paragraph = true) {
   std::string out;
   out.reserve(text.size() + 16);
+  bool at_start = starts_paragraph;
   for (const char c : rtf_escape(text)) {
-    if (c == kParagraphMark)
+    if (c == kParagraphMark) {
       out += "\\par ";
-    else
-      out += c;
+      at_start = true;
+      continue;
+    }
+    if (at_start && needs_lead_in(c)) out += kLeadIn;
+    at_start = false;
+    out += c;
   }
   return out;
 }
@@ -332,7 +352,7 @@ void heading_row(RtfDocument& doc, const TableRun& t, const std::vector<std::pai
   }
   const std::string spacing = caption_row ? (t.spans.empty() ? "\\sb120\\sa120" : "\\sa120") : "\\sb120";
   for (const auto& cell : cells)
-    RTFIR(doc, "\\pard \\keepn \\qc " + spacing + " \\intbl \\b0 \\f121 \\fs16 {" + rtf_escape(cell.second) + "\\cell}");
+    RTFIR(doc, "\\pard \\keepn \\qc " + spacing + " \\intbl \\b0 \\f121 \\fs16 {" + led_in(rtf_escape(cell.second)) + "\\cell}");
   RTFIR(doc, "\\pard \\keepn \\qc \\intbl \\row");
 }
 
@@ -522,10 +542,14 @@ std::string rtf_escape(std::string_view text) {
 void RTFIR(RtfDocument& doc, std::string_view line) {
   if (doc.file == nullptr) return;
   static constexpr char kHex[] = "0123456789abcdef";
-  const std::string ansi = framework::OEMTOANSI(line);
+  // Most lines are control words only; ASCII is the same in both code pages, and the
+  // converter's call was the larger part of such a line's cost.
+  const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string ansi = ascii ? std::string() : framework::OEMTOANSI(line);
+  const std::string_view converted = ascii ? line : std::string_view(ansi);
   std::string out;
-  out.reserve(ansi.size() + 2);
-  for (const char c : ansi) {
+  out.reserve(converted.size() + 2);
+  for (const char c : converted) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
       out += c;
@@ -544,7 +568,7 @@ void RTFMEMO(RtfDocument& doc, std::string_view text, std::string_view opening) 
   RTFIR(doc, opening);
   bool first = true;
   for (const std::string& line : memo_lines(hard_breaks_only(text))) {
-    std::string shown = with_par(rt::core::rtrim(line));
+    std::string shown = with_par(rt::core::rtrim(line), first);
     if (!first) shown.insert(0, 1, ' ');
     first = false;
     RTFIR(doc, shown);
@@ -575,7 +599,7 @@ void put_in_cell(RtfDocument& doc, std::string_view name, std::string_view rtf) 
 
 void CELLABAIR(RtfDocument& doc, std::string_view name, std::string_view picture, std::string_view value) {
   std::string shown = picture.empty() ? alltrim(value) : alltrim(rt::core::transform(Value(std::string(value)), picture));
-  put_in_cell(doc, name, rtf_escape(shown));
+  put_in_cell(doc, name, led_in(rtf_escape(shown)));
 }
 
 void CELLAATIR(RtfDocument& doc) {
@@ -662,7 +686,7 @@ constexpr std::string_view kLetterText = "{\\pard \\qj \\sb120 \\f121\\fs22 \\b0
 
 // One line of an address block: the escaped datum and the paragraph mark.
 void address_line(RtfDocument& doc, std::string_view prefix, std::string_view datum) {
-  RTFIR(doc, std::string(prefix) + rtf_escape(datum) + "\\par");
+  RTFIR(doc, std::string(prefix) + led_in(rtf_escape(datum)) + "\\par");
 }
 
 // The closing in the signature cell: its hard breaks as "\line ", so a closing of two lines
@@ -683,7 +707,7 @@ std::string signature_text(std::string_view closing) {
       part += c;
   }
   flush();
-  return out;
+  return led_in(out);
 }
 
 // Whether the open letter report has rows; with `write` it goes out through RTF_TABLNY then.
@@ -719,7 +743,7 @@ std::vector<std::string> RTF_FLEVEL(RtfDocument& doc, const LetterRun& run) {
     if (!d.addressee.to.empty()) address_line(doc, "\\sb120\\fs22\\b ", d.addressee.to);
     RTFIR(doc, "\\pard\\plain\\b0");
     // Step 4: the title; the blank ends the control word before the text.
-    RTFIR(doc, "\\pard\\plain\\f121\\fs24\\sb240\\b " + rtf_escape(d.title) + "\\par");
+    RTFIR(doc, "\\pard\\plain\\f121\\fs24\\sb240\\b " + led_in(rtf_escape(d.title)) + "\\par");
     // Step 5: the balance part of a partner of one currency.
     if (who.currency) {
       RTFMEMO(doc, d.before_balance, kLetterText);

@@ -15,6 +15,9 @@
 //   Rule 5: column edges strictly increase; without a proportional column nothing is divided.
 //   Rule 6: the templates a document needs are checked before any file is made.
 //   Rule 7: the selected work area, the place of tabla and the screen are as they were.
+//   Rule 8: a datum that starts a paragraph or a cell with a letter from 0x80 up is led in by a
+//           formatting group without text, since unrtf writes such a letter ahead of the cell
+//           or paragraph it opens; word processors show nothing of the group.
 #pragma once
 
 #include <functional>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -19,6 +20,7 @@
 #include "runtime/core/literal.h"
 #include "runtime/term/keys.h"
 #include "services/ujfokpr_lista.h"
+#include "unrtf_reading.h"
 
 namespace reports {
 namespace {
@@ -359,6 +361,49 @@ TEST_F(FokrtfDocumentTest, TheNameDialogRefusesAsksAndReplacesWhole) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : stdfs::directory_iterator(folder)) ++entries;
   EXPECT_EQ(entries, 0);
+}
+
+// unrtf opens a cell or an aligned paragraph on its first plain character and wrote a letter
+// given as \'hh ahead of it: "Ábel" first in a cell read as "Á" before the cell and "bel" in
+// it. Each place a datum starts a cell or a paragraph, read back whole.
+TEST_F(FokrtfDocumentTest, AnAccentedFirstLetterStaysInItsCellOrParagraphForUnrtf) {
+  open_report(Layout{.code = "ELSO", .tipus = "CC", .hossz = "020020", .tizedes = "00", .meret = "020020"},
+              {{"NY", 0, "Első"}, {"2A", 0, "Ára"}, {"2B", 0, "Megjegyzés"}});
+  TABLASOR();
+  ADATBEIR("A", text("Ábel"));
+  ADATBEIR("B", text("Őz és őű"));
+  services::lista_state().HEADER2 = "Év 2026"_852;
+  const stdfs::path list = dir() / "kimenet" / "elso.rtf";
+  ASSERT_TRUE(write_rtf_document("ELSO", list).ok());
+  const stdfs::path memo = dir() / "kimenet" / "memo.rtf";
+  {
+    rt::core::fs::ReplacingFile file(memo);
+    RtfDocument doc{.file = &file};
+    RTFIR(doc, "{\\rtf1\\ansi\\ansicpg1250\\deff121");
+    RTFMEMO(doc, "Árvíz\r\nŐszi szél"_852, "{\\pard \\qj \\sb120 \\f121\\fs22 \\b0");
+    RTFIR(doc, "}");
+    ASSERT_TRUE(file.commit()) << file.error();
+  }
+  struct Case {
+    const char* where;
+    stdfs::path file;
+    const char* piece;
+  };
+  const std::vector<Case> cases = {
+      {"first cell of a row", list, "Ábel"},
+      {"second cell", list, "Őz és őű"},
+      {"caption", list, "Ára"},
+      {"placeholder value of the head", list, "Év 2026"},
+      {"memo", memo, "Árvíz"},
+      {"memo paragraph after a hard break", memo, "Őszi szél"},
+  };
+  const std::vector<std::vector<std::string>> read = testing::unrtf_pieces({list, memo});
+  ASSERT_EQ(read.size(), 2u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const std::vector<std::string>& pieces = read[c.file == list ? 0 : 1];
+    EXPECT_NE(std::find(pieces.begin(), pieces.end(), c.piece), pieces.end()) << ::testing::PrintToString(pieces);
+  }
 }
 
 TEST(FokrtfReplacingFileTest, AFailedDocumentKeepsTheOlderOneAndLeavesNoTemporary) {

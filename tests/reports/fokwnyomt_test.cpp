@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "../runtime/print/cups_fixture.h"
 #include "docout/entry_points.h"
@@ -28,6 +30,7 @@
 #include "runtime/term/keys.h"
 #include "services/ujfokpr_lista.h"
 #include "services/ujfokpr_listabeall.h"
+#include "unrtf_reading.h"
 #include "vat/entry_points.h"
 
 namespace reports {
@@ -798,6 +801,398 @@ TEST_F(LetterTest, AddressBlocksKeepTheirTownAndStreetLinesWhenEmpty) {
   // The lines below an empty address stand where they stand below a full one.
   EXPECT_NEAR(bank_below_sender[1], bank_below_sender[0], 0.5);
   EXPECT_NEAR(title_below_addressee[1], title_below_addressee[0], 0.5);
+}
+
+
+// ---- Independent readers ---------------------------------------------------------------------------
+
+//! One word of a PDF as pdftotext -bbox places it (points, pages from 0).
+struct ReadersWord {
+  std::string text;
+  int page = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+std::vector<ReadersWord> readers_words(const fs::path& pdf) {
+  const std::string bbox = vorn_test::run_output("pdftotext -bbox '" + pdf.string() + "' - 2>/dev/null");
+  std::vector<ReadersWord> words;
+  int page = -1;
+  const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">(.*)</word>");
+  std::istringstream lines(bbox);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<page ") != std::string::npos) ++page;
+    std::smatch m;
+    if (!std::regex_search(line, m, word)) continue;
+    std::string t = m[5];
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
+      for (std::size_t at = t.find(from); at != std::string::npos; at = t.find(from, at + 1)) t.replace(at, from.size(), to);
+    words.push_back({t, page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+  }
+  return words;
+}
+
+//! The only word `text` of the PDF; a failure when it is missing or not alone.
+ReadersWord readers_word(const std::vector<ReadersWord>& words, const std::string& text) {
+  std::vector<ReadersWord> found;
+  for (const ReadersWord& w : words)
+    if (w.text == text) found.push_back(w);
+  EXPECT_EQ(found.size(), 1u) << text;
+  return found.empty() ? ReadersWord{} : found.front();
+}
+
+//! Whitespace runs made one blank.
+std::string readers_collapsed(const std::string& text) {
+  return std::regex_replace(text, std::regex("\\s+"), " ");
+}
+
+//! `expected` in this order among `pieces`, each a piece of its own letter for letter.
+void readers_expect_cells(const std::vector<std::string>& pieces, const std::vector<std::string>& expected,
+                          const std::string& what) {
+  std::size_t at = 0;
+  for (const std::string& e : expected) {
+    const auto it = std::find(pieces.begin() + static_cast<std::ptrdiff_t>(at), pieces.end(), e);
+    if (it == pieces.end()) {
+      ADD_FAILURE() << what << ": \"" << e << "\" not found in order after piece " << at;
+      return;
+    }
+    at = static_cast<std::size_t>(it - pieces.begin()) + 1;
+  }
+}
+
+//! `expected` in this order in `text`; answers where the last ended.
+std::size_t readers_expect_in_order(const std::string& text, const std::vector<std::string>& expected,
+                                    const std::string& what, std::size_t from = 0) {
+  for (const std::string& e : expected) {
+    const std::size_t at = text.find(readers_collapsed(e), from);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << what << ": \"" << e << "\" not found in order after " << text.substr(from, 200);
+      return from;
+    }
+    from = at + readers_collapsed(e).size();
+  }
+  return from;
+}
+
+std::vector<std::string> readers_pages(const std::string& text) {
+  std::vector<std::string> pages;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = std::min(text.find('\f', from), text.size());
+    pages.push_back(readers_collapsed(text.substr(from, end - from)));
+    from = end + 1;
+  }
+  return pages;
+}
+
+const char* const kReadersProbe = "Árvíztűrő tükörfúrógép ŐŰ őű áé {a} \\b";
+
+// A portrait list with a span, a frame and a new page on row 8 (and on row 1, which makes none);
+// a landscape one.
+const Layout kReadersPortrait{.code = "OLVASO",
+                              .tipus = "CNND",
+                              .hossz = "040015015008",
+                              .tizedes = "0220",
+                              .meret = "020018018010",
+                              .spans = {"BC"}};
+const std::vector<Heading> kReadersPortraitHeadings = {{"NY", 0, "Olvasói próba"}, {"1A", 0, "Összegek {ő} \\ ű"},
+                                                       {"2A", 0, "Név \\ {x}"},     {"2B", 0, "Nettó"},
+                                                       {"2C", 0, "Bruttó"},         {"2D", 0, "Dátum"}};
+const Layout kReadersLandscape{.code = "FEKVO",
+                               .tipus = "CCNNND",
+                               .hossz = "030020015015015008",
+                               .tizedes = "002220",
+                               .meret = "030020018018018010"};
+const std::vector<Heading> kReadersLandscapeHeadings = {{"NY", 0, "Fekvő próba"}, {"2A", 0, "Megnevezés"},
+                                                        {"2B", 0, "Partner"},     {"2C", 0, "Nettó"},
+                                                        {"2D", 0, "ÁFA"},         {"2E", 0, "Bruttó"},
+                                                        {"2F", 0, "Kelte"}};
+
+// The lists, the manual and the letters as RTF, read by unrtf and by LibreOffice (one start for
+// every file) against what the program meant to write; the letters also against the printed
+// letters of W_FLEVEL.
+class RtfReadersTest : public LetterTest {
+ protected:
+  RtfReadersTest() {
+    const fs::path etalon = fs::path(VORN_ETALON_OUT) / "etalon";
+    for (const char* ext : {".dbf", ".fpt", ".cdx"})
+      if (fs::exists(etalon / (std::string("rtf_form") + ext)))
+        fs::copy_file(etalon / (std::string("rtf_form") + ext), dir() / "etalon" / (std::string("rtf_form") + ext),
+                      fs::copy_options::overwrite_existing);
+    fs::create_directories(rtf());
+  }
+  fs::path rtf() const { return dir() / "rtf"; }
+
+  static std::string money(int hundredths) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d.%02d", hundredths / 100, hundredths % 100);
+    return buf;
+  }
+  static std::string day(int i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "2026.01.%02d", i);
+    return buf;
+  }
+
+  //! The portrait list's rows: row i's cells "Sor-i" (the probe on row 1), 10.50 × i, 3.33 × i
+  //! and 2026.01.i; each cell but the probe's one word.
+  std::vector<std::vector<std::string>> portrait_rows() const {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 12; ++i)
+      rows.push_back({i == 1 ? kReadersProbe : "Sor-" + std::to_string(i), money(1050 * i), money(333 * i), day(i)});
+    return rows;
+  }
+  std::vector<std::vector<std::string>> landscape_rows() const {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 5; ++i)
+      rows.push_back({"Fekvő-" + std::to_string(i), "P{" + std::to_string(i) + "}", money(2000 * i + 1),
+                      money(540 * i), money(2540 * i + 1), day(10 + i)});
+    return rows;
+  }
+
+  void write_lists() {
+    open_report(kReadersPortrait, kReadersPortraitHeadings);
+    area("TABLAFEJ").put("KERET", Value(true));
+    area("TABLAFEJ").unlock();
+    const auto portrait = portrait_rows();
+    for (std::size_t i = 0; i < portrait.size(); ++i) {
+      RowSpec row;
+      row.row_info = i == 0 || i == 7 ? 1 : 0;
+      TABLASOR(row);
+      ADATBEIR("A", text(portrait[i][0]));
+      ADATBEIR("B", Value::number(1050 * static_cast<int>(i + 1) / 100.0, 2));
+      ADATBEIR("C", Value::number(333 * static_cast<int>(i + 1) / 100.0, 2));
+      ADATBEIR("D", Value::date(rt::core::date_from_ymd(2026, 1, static_cast<int>(i + 1))));
+    }
+    const RtfOutcome p = write_rtf_document(kReadersPortrait.code, rtf() / "allo.rtf");
+    ASSERT_TRUE(p.ok()) << p.reason;
+
+    open_report(kReadersLandscape, kReadersLandscapeHeadings);
+    area("TABLAFEJ").put("LANDSCAPE", Value(true));
+    area("TABLAFEJ").unlock();
+    const auto landscape = landscape_rows();
+    for (std::size_t i = 0; i < landscape.size(); ++i) {
+      const int n = static_cast<int>(i + 1);
+      TABLASOR();
+      ADATBEIR("A", text(landscape[i][0]));
+      ADATBEIR("B", text(landscape[i][1]));
+      ADATBEIR("C", Value::number((2000 * n + 1) / 100.0, 2));
+      ADATBEIR("D", Value::number(540 * n / 100.0, 2));
+      ADATBEIR("E", Value::number((2540 * n + 1) / 100.0, 2));
+      ADATBEIR("F", Value::date(rt::core::date_from_ymd(2026, 1, 10 + n)));
+    }
+    const RtfOutcome l = write_rtf_document(kReadersLandscape.code, rtf() / "fekvo.rtf");
+    ASSERT_TRUE(l.ok()) << l.reason;
+  }
+
+  //! Three chapters, the third the probe.
+  void write_manual() {
+    make_table(dir(), "konyv", {"KOD:C:8", "NEV:C:50", "SORREND:N:5:0", "SZOVEG:M:10"},
+               {{text("2."), text("Második {fejezet}"), Value::number(200), text("Második szöveg \\ ő.")},
+                {text("1."), text("Első fejezet"), Value::number(100), text("Első bekezdés.\r\n\r\nMásodik bekezdés.")},
+                {text("3."), text("Harmadik fejezet"), Value::number(300), text(kReadersProbe)}},
+               {{"sorrend", "sorrend"}});
+    framework::OwnerScope tables("READERSTEST");
+    rt::dbf::WorkArea& konyv = tables.open("konyv", dir());
+    framework::area_index(konyv).set_order("sorrend");
+    const RtfOutcome m = write_rtf_document(kManualDocument, rtf() / "kezikonyv.rtf");
+    ASSERT_TRUE(m.ok()) << m.reason;
+  }
+
+  //! Three partners with two invoices each; the second's name holds the probe's letters.
+  LetterRun letter_run() {
+    rt::dbf::WorkArea& vsz = area("VSZ");
+    vsz.go_top();
+    vsz.skip(1);
+    EXPECT_TRUE(vsz.lock_record());
+    vsz.put("NEV", text("Vevő {Kettő} \\ Zrt. őűŐŰáé"));
+    vsz.unlock();
+    LetterRun run;
+    run.CEGEK = {{text("V1").as_text(), "HUF", 3000, 1000, "X"},
+                 {text("V2").as_text(), "HUF", 5000, 0, "X"},
+                 {text("V3").as_text(), "HUF", 100, 0, "X"}};
+    run._FORDULONAP = rt::core::date_from_ymd(2026, 12, 31);
+    run._LEVDAT = rt::core::date_from_ymd(2027, 1, 10);
+    run.CEGEGYENLEGTABLA = [this](int entry) {
+      open_report(kList, kHeadings);
+      TABLASOR();
+      ADATBEIR("A", text("Egyenleg-" + std::to_string(entry)));
+      ADATBEIR("B", Value::number(2000, 2));
+      return LetterReport{kOwner, kPrefix};
+    };
+    run.CEGSZAMLAI = [this](int entry) { return report(entry, 2); };
+    return run;
+  }
+};
+
+TEST_F(RtfReadersTest, ListsManualAndLettersReadTheSameInUnrtfAndLibreOffice) {
+  write_lists();
+  write_manual();
+  LetterRun run = letter_run();
+  const RtfOutcome letters = write_rtf_document(kLetterDocument, rtf() / "levelek.rtf", &run);
+  ASSERT_TRUE(letters.ok()) << letters.reason;
+  feed({keys::K_ENTER, keys::K_ENTER});
+  W_FLEVEL(run);
+  const std::vector<std::string> printed = vorn_test::files_in(out());
+  ASSERT_EQ(printed.size(), 1u);
+
+  // ---- unrtf: every caption and cell in row and column order, letter for letter.
+  const std::vector<std::vector<std::string>> unrtf =
+      testing::unrtf_pieces({rtf() / "allo.rtf", rtf() / "fekvo.rtf", rtf() / "kezikonyv.rtf", rtf() / "levelek.rtf"});
+  ASSERT_EQ(unrtf.size(), 4u);
+  const auto portrait = portrait_rows();
+  const std::vector<std::string> portrait_heads = {"Összegek {ő} \\ ű", "Név \\ {x}", "Nettó", "Bruttó", "Dátum"};
+  std::vector<std::string> expected = portrait_heads;
+  for (std::size_t i = 0; i < portrait.size(); ++i) {
+    if (i == 7) expected.insert(expected.end(), portrait_heads.begin(), portrait_heads.end());
+    expected.insert(expected.end(), portrait[i].begin(), portrait[i].end());
+  }
+  readers_expect_cells(unrtf[0], expected, "portrait list");
+  expected = {"Megnevezés", "Partner", "Nettó", "ÁFA", "Bruttó", "Kelte"};
+  for (const auto& row : landscape_rows()) expected.insert(expected.end(), row.begin(), row.end());
+  readers_expect_cells(unrtf[1], expected, "landscape list");
+  const auto joined = [](const std::vector<std::string>& pieces) {
+    std::string all;
+    for (const std::string& p : pieces) all += p + " ";
+    return readers_collapsed(all);
+  };
+  readers_expect_in_order(joined(unrtf[2]),
+                          {"Felhasználói kézikönyv", "1. Első fejezet", "Első bekezdés.", "Második bekezdés.",
+                           "2. Második {fejezet}", "Második szöveg \\ ő.", "3. Harmadik fejezet", kReadersProbe},
+                          "manual");
+  const std::string unrtf_letters = joined(unrtf[3]);
+  std::size_t from = 0;
+  for (int entry = 1; entry <= 3; ++entry) {
+    const LetterData data = letter_data(run, run.CEGEK[static_cast<std::size_t>(entry - 1)]);
+    from = readers_expect_in_order(unrtf_letters,
+                                   {utf8(data.sender.name), utf8(data.addressee.name), utf8(data.title),
+                                    "Számla " + std::to_string(entry) + "/1", "1 000.00",
+                                    "Számla " + std::to_string(entry) + "/2", "2 000.00"},
+                                   "letter " + std::to_string(entry), from);
+  }
+
+  // The headings repeat after the break in the RTF itself: LibreOffice ignores \trhdr.
+  {
+    std::ifstream in(rtf() / "allo.rtf", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::size_t heading_rows = 0;
+    for (std::size_t at = text.find("\\trhdr"); at != std::string::npos; at = text.find("\\trhdr", at + 1)) ++heading_rows;
+    EXPECT_EQ(heading_rows, 4u) << "span and caption rows, at the top and after the break";
+  }
+
+  // ---- LibreOffice: one start converts every file.
+  const fs::path lo = dir() / "lo";
+  const std::string profile = std::string(VORN_BUILD_DIR) + "/lo-profile";
+  const std::string converted = vorn_test::run_output(
+      "cd '" + rtf().string() + "' && soffice --headless -env:UserInstallation=file://" + profile +
+      " --convert-to pdf --outdir '" + lo.string() + "' allo.rtf fekvo.rtf kezikonyv.rtf levelek.rtf");
+  for (const char* name : {"allo.pdf", "fekvo.pdf", "kezikonyv.pdf", "levelek.pdf"})
+    ASSERT_TRUE(fs::exists(lo / name)) << name << "\n" << converted;
+
+  const auto page_sizes = [](const fs::path& pdf) {
+    const std::string info = vorn_test::run_output("pdfinfo -f 1 -l 999 '" + pdf.string() + "'");
+    std::vector<std::pair<long, long>> sizes;
+    const std::regex size("Page +[0-9]+ size: +([0-9.]+) x ([0-9.]+) pts");
+    for (std::sregex_iterator it(info.begin(), info.end(), size), end; it != end; ++it)
+      sizes.emplace_back(std::lround(std::stod((*it)[1])), std::lround(std::stod((*it)[2])));
+    return sizes;
+  };
+  // Each row's cells left to right on one baseline; an amount column's right edges within 1 pt.
+  const auto rows_line_up = [](const std::vector<ReadersWord>& words, const std::vector<std::vector<std::string>>& rows,
+                               const std::vector<std::size_t>& amounts, std::size_t first_row, const std::string& what) {
+    std::map<std::size_t, std::vector<double>> right;
+    for (std::size_t r = first_row; r < rows.size(); ++r) {
+      SCOPED_TRACE(what + " row " + std::to_string(r + 1));
+      std::vector<ReadersWord> cells;
+      for (const std::string& cell : rows[r]) cells.push_back(readers_word(words, cell));
+      for (std::size_t c = 1; c < cells.size(); ++c) {
+        EXPECT_EQ(cells[c].page, cells[0].page);
+        EXPECT_NEAR(cells[c].y1, cells[0].y1, 0.5) << rows[r][c];
+        EXPECT_LT(cells[c - 1].x1, cells[c].x0) << rows[r][c];
+      }
+      for (const std::size_t c : amounts) right[c].push_back(cells[c].x1);
+    }
+    for (const auto& [c, edges] : right) {
+      const auto [lo_edge, hi_edge] = std::minmax_element(edges.begin(), edges.end());
+      EXPECT_LE(*hi_edge - *lo_edge, 1.0) << what << " column " << c;
+    }
+  };
+
+  const auto portrait_sizes = page_sizes(lo / "allo.pdf");
+  EXPECT_EQ(portrait_sizes.size(), 2u) << "one break, none before the first row";
+  for (const auto& s : portrait_sizes) EXPECT_EQ(s, (std::pair<long, long>{595, 842}));
+  const std::vector<ReadersWord> portrait_words = readers_words(lo / "allo.pdf");
+  rows_line_up(portrait_words, portrait, {1, 2}, 1, "portrait");
+  {
+    // Row 8 starts the second page under the headings again; row 7 ends the first.
+    const ReadersWord eighth = readers_word(portrait_words, "Sor-8");
+    EXPECT_EQ(eighth.page, 1);
+    EXPECT_EQ(readers_word(portrait_words, "Sor-7").page, 0);
+    std::vector<std::string> heads_on_second;
+    for (const ReadersWord& w : portrait_words)
+      if (w.page == 1 && w.y1 < eighth.y0) heads_on_second.push_back(w.text);
+    for (const char* head : {"Összegek", "Név", "Nettó", "Bruttó", "Dátum"})
+      EXPECT_NE(std::find(heads_on_second.begin(), heads_on_second.end(), head), heads_on_second.end()) << head;
+    for (const ReadersWord& w : portrait_words)
+      if (w.page == 1 && w.text.rfind("Sor-", 0) == 0) {
+        EXPECT_GE(w.y0, eighth.y0) << w.text;
+      }
+  }
+
+  const auto landscape_sizes = page_sizes(lo / "fekvo.pdf");
+  ASSERT_EQ(landscape_sizes.size(), 1u);
+  EXPECT_EQ(landscape_sizes[0], (std::pair<long, long>{842, 595}));
+  std::vector<std::vector<std::string>> landscape = landscape_rows();
+  rows_line_up(readers_words(lo / "fekvo.pdf"), landscape, {2, 3, 4}, 0, "landscape");
+
+  const std::string manual = readers_collapsed(vorn_test::run_output("pdftotext '" + (lo / "kezikonyv.pdf").string() + "' -"));
+  readers_expect_in_order(manual,
+                          {"Felhasználói kézikönyv", "1. Első fejezet", "Első bekezdés.", "Második bekezdés.",
+                           "2. Második {fejezet}", "Második szöveg \\ ő.", "3. Harmadik fejezet", kReadersProbe},
+                          "manual in LibreOffice");
+
+  // Letters: each starts a page with sender, addressee and title; its invoices on the next.
+  const std::vector<std::string> lo_pages =
+      readers_pages(vorn_test::run_output("pdftotext '" + (lo / "levelek.pdf").string() + "' -"));
+  const std::vector<std::string> printed_pages =
+      readers_pages(vorn_test::run_output("pdftotext '" + (out() / printed[0]).string() + "' -"));
+  ASSERT_EQ(lo_pages.size(), 6u);
+  ASSERT_EQ(printed_pages.size(), 6u);
+  for (int entry = 1; entry <= 3; ++entry) {
+    SCOPED_TRACE("letter " + std::to_string(entry));
+    const LetterData data = letter_data(run, run.CEGEK[static_cast<std::size_t>(entry - 1)]);
+    const std::size_t first = static_cast<std::size_t>(2 * (entry - 1));
+    readers_expect_in_order(lo_pages[first], {utf8(data.sender.name), utf8(data.addressee.name), utf8(data.title)},
+                            "first page");
+    EXPECT_EQ(lo_pages[first].find("Számla " + std::to_string(entry) + "/1"), std::string::npos);
+    readers_expect_in_order(lo_pages[first + 1],
+                            {"Számla " + std::to_string(entry) + "/1", "Számla " + std::to_string(entry) + "/2"},
+                            "invoice page");
+    // The two outputs carry every text of the letter data in the same order.
+    std::vector<std::string> texts;
+    for (const std::string* t :
+         {&data.sender.name, &data.sender.country, &data.sender.town, &data.sender.street, &data.sender.account,
+          &data.sender.tax, &data.sender.contact, &data.sender.phone, &data.addressee.name, &data.addressee.country,
+          &data.addressee.town, &data.addressee.street, &data.addressee.to, &data.title, &data.before_balance,
+          &data.with_invoices, &data.letter_date, &data.closing})
+      if (!rt::core::alltrim(*t).empty()) texts.push_back(utf8(rt::core::alltrim(*t)));
+    const std::string lo_letter = lo_pages[first] + " " + lo_pages[first + 1];
+    const std::string printed_letter = printed_pages[first] + " " + printed_pages[first + 1];
+    std::vector<std::pair<std::size_t, std::string>> in_lo, in_printed;
+    for (const std::string& t : texts) {
+      const std::size_t a = lo_letter.find(readers_collapsed(t));
+      const std::size_t b = printed_letter.find(readers_collapsed(t));
+      EXPECT_NE(a, std::string::npos) << "LibreOffice lacks \"" << t << "\"";
+      EXPECT_NE(b, std::string::npos) << "the printed letter lacks \"" << t << "\"";
+      in_lo.emplace_back(a, t);
+      in_printed.emplace_back(b, t);
+    }
+    std::sort(in_lo.begin(), in_lo.end());
+    std::sort(in_printed.begin(), in_printed.end());
+    std::vector<std::string> lo_order, printed_order;
+    for (const auto& [at, t] : in_lo) lo_order.push_back(t);
+    for (const auto& [at, t] : in_printed) printed_order.push_back(t);
+    EXPECT_EQ(lo_order, printed_order);
+  }
 }
 
 }  // namespace
