@@ -253,8 +253,10 @@ TEST_F(WrapperFolderTest, OnADisplayAGivenFontSizeAMissingXtermAndTheMessageBox)
   support::shell_output("cd '" + (dir_ / "cwd").string() + "' && (NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
                         x.display() + " '" + (dir_ / "zeqwun-wrp").string() + "' </dev/null >/dev/null 2>&1; echo $? >'" +
                         code + ".tmp'; mv '" + code + ".tmp' '" + code + "') >/dev/null 2>&1 &");
+  // Only a mapped box takes the focus: a box found before the window manager showed it made
+  // the focus request fail with BadMatch on a loaded machine.
   EXPECT_TRUE(support::shell_output("DISPLAY=" + x.display() +
-                                    " timeout 30 xdotool search --sync --name '^ZEQ Indító$' windowfocus --sync key Return"));
+                                    " timeout 30 xdotool search --sync --onlyvisible --name '^ZEQ Indító$' windowfocus --sync key Return"));
   ASSERT_TRUE(support::ProgramRun::poll(std::chrono::seconds(30), [&] { return stdfs::exists(code); }));
   EXPECT_EQ(read("code"), "0\n");
 }
