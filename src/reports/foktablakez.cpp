@@ -118,10 +118,10 @@ class KeepPlace {
 };
 
 //! The copies have a single tag each, except tabla; whatever it is named, it is the first.
-bool seek_first_tag(WorkArea& a, std::string_view key) {
+bool seek_first_tag(WorkArea& a, std::string_view key, bool exact = true) {
   rt::dbf::AreaIndex& index = index_of(a);
   if (index.order_number() != 1) index.set_order(std::uint32_t{1});
-  return index.seek(key, true) && !a.eof();
+  return index.seek(key, exact) && !a.eof();
 }
 
 // The tabla copies that refused a row past kMaxRows, by file.
@@ -140,6 +140,85 @@ std::map<std::string, std::size_t>& removed_cells() {
 
 //! The current row's id, or "" at the end of tabla.
 std::string current_row_id(WorkArea& tabla) { return tabla.eof() ? std::string() : text_field(tabla, "SORAZ"); }
+
+// ---- What the cell writer reads for every cell (header rule 6) ----
+
+//! An area found by its alias once and taken again by number while it still bears the alias.
+class AreaSlot {
+ public:
+  explicit constexpr AreaSlot(std::string_view alias) : alias_(alias) {}
+  WorkArea& get() {
+    WorkArea* a = rt::dbf::workspace().area(number_);
+    if (a == nullptr || a->alias() != alias_) {
+      a = &area(alias_);
+      number_ = a->number();
+    }
+    return *a;
+  }
+
+ private:
+  std::string_view alias_;
+  int number_ = 0;
+};
+
+//! A text field read in place from the record buffer, its position found by name once and
+//! taken again while the field there still bears the name; reads what text_field reads.
+class FieldSlot {
+ public:
+  explicit constexpr FieldSlot(std::string_view name) : name_(name) {}
+  //! The field's position in the area's table, -1 when it has none (as field_pos()).
+  int position(WorkArea& a) {
+    const rt::dbf::Structure& s = a.structure();
+    if (pos_ < 0 || static_cast<std::size_t>(pos_) >= s.size() || s.field(static_cast<std::size_t>(pos_)).name != name_)
+      pos_ = a.field_pos(name_);
+    return pos_;
+  }
+  //! Valid until the area's record changes or this slot reads again.
+  std::string_view text(WorkArea& a) {
+    const int pos = position(a);
+    if (pos >= 0 && a.structure().field(static_cast<std::size_t>(pos)).type == 'C') return a.raw(pos);
+    other_ = text_field(a, name_);  // a memo, or no such field (which throws as before)
+    return other_;
+  }
+
+ private:
+  std::string_view name_;
+  int pos_ = -1;
+  std::string other_;
+};
+
+AreaSlot tablafej_area("TABLAFEJ"), tabla_area("TABLA"), cellak_area("CELLAK");
+FieldSlot header_code("TABLA"), header_types("TIPUS"), header_lengths("HOSSZ"), header_decimals("TIZEDES");
+FieldSlot row_code("TABLA"), row_id_field("SORAZ"), row_order("SORREND"), row_types("TIPUS"), row_lengths("HOSSZ"),
+    row_decimals("TIZEDES"), row_info("SORINFO"), row_cell_info("CELLAINFO"), row_borders("CELLAKERET"), row_marks("JELLEMZO");
+FieldSlot cell_code("TABLA"), cell_row("SORAZ"), cell_column("CELLA"), cell_text("SZ"), cell_amount("ERTEK");
+
+//! The type letter of a column of the current tabla row: the row's, else the header's (as
+//! CELLAPARAM gives it).
+char current_column_type(WorkArea& fej, WorkArea& tabla, int n) {
+  const char t = tabla.eof() ? ' ' : column_char(row_types.text(tabla), n);
+  return t != ' ' ? t : column_char(header_types.text(fej), n);
+}
+
+//! Which cells the row the writer works on may hold: the cells of `key` (report code and row
+//! id) in the cellak copy `table`. Set by one prefix seek when the writer comes to a row; a
+//! column whose bit is clear has no cell there, so its cell is written without a seek of its
+//! own. Each cell the writer adds sets its bit; a bit is never cleared while the row lasts.
+//! Trusted only in an exclusive open, while the copy's record count is the one the writer
+//! last saw (nothing else has added a record), and never across a new list or a fill's end.
+struct RowCells {
+  const rt::dbf::Table* table = nullptr;
+  std::uint32_t records = 0;
+  std::string key;
+  std::uint32_t maybe = 0;
+};
+
+RowCells& row_cells() {
+  static RowCells cells;
+  return cells;
+}
+
+void forget_row_cells() { row_cells() = RowCells{}; }
 
 //! A value as the text a text column stores.
 std::string as_cell_text(const Value& v, char type) {
@@ -508,6 +587,7 @@ constexpr std::array<std::string_view, 4> kReportAliases{"TABLAFEJ", "TABFEJ", "
 }  // namespace
 
 void begin_fill() {
+  forget_row_cells();
   for (std::string_view alias : kReportAliases)
     if (WorkArea* a = rt::dbf::workspace().find(alias); a != nullptr && a->table().exclusive()) {
       framework::hold_index_keys(*a);
@@ -516,11 +596,13 @@ void begin_fill() {
 }
 
 void end_fill() {
+  forget_row_cells();
   for (std::string_view alias : kReportAliases)
     if (WorkArea* a = rt::dbf::workspace().find(alias); a != nullptr) framework::write_held_keys(*a);
 }
 
 bool list_full() {
+  if (full_lists().empty()) return false;  // every list but one cut at kMaxRows
   WorkArea* tabla = rt::dbf::workspace().find("TABLA");
   return tabla && full_lists().count(list_key(*tabla)) != 0;
 }
@@ -530,11 +612,12 @@ std::string list_full_message() {
 }
 
 void TABLASOR(const RowSpec& row) {
-  WorkArea& fej = area("TABLAFEJ");
-  WorkArea& tabla = area("TABLA");
+  WorkArea& fej = tablafej_area.get();
+  WorkArea& tabla = tabla_area.get();
   long last = 0;
   if (!tabla.eof()) {
-    last = static_cast<long>(tabla.get("SORREND").as_number());
+    const int order = row_order.position(tabla);
+    last = static_cast<long>((order >= 0 ? tabla.get(order) : tabla.get("SORREND")).as_number());
   } else if (tabla.record_count() > 0) {
     rt::dbf::AreaIndex& index = index_of(tabla);
     const std::uint32_t order = index.order_number();
@@ -547,6 +630,7 @@ void TABLASOR(const RowSpec& row) {
     // A new list in a file name an earlier list used starts with nothing of that one's.
     full_lists().erase(list_key(tabla));
     removed_cells().erase(list_key(area("CELLAK")));
+    forget_row_cells();
   }
   const bool rule = row.types && *row.types == kRuleRow;
   if (rule && last == 0) return;
@@ -555,19 +639,19 @@ void TABLASOR(const RowSpec& row) {
     return;
   }
   const long number = last + 1;
-  const std::string code = text_field(fej, "TABLA");
-  const std::string types = row.types && !rule ? *row.types : text_field(fej, "TIPUS");
-  const std::string lengths = row.lengths ? *row.lengths : text_field(fej, "HOSSZ");
-  const std::string decimals = row.decimals ? *row.decimals : text_field(fej, "TIZEDES");
+  const std::string code(header_code.text(fej));
+  const std::string types(row.types && !rule ? std::string_view(*row.types) : header_types.text(fej));
+  const std::string lengths(row.lengths ? std::string_view(*row.lengths) : header_lengths.text(fej));
+  const std::string decimals(row.decimals ? std::string_view(*row.decimals) : header_decimals.text(fej));
   const std::string id = rule ? std::string(kRuleRowId) : padl(std::to_string(number), kRowIdWidth, '0');
-  auto pos = [&](std::string_view f) { return tabla.field_pos(f); };
+  auto pos = [&](FieldSlot& f) { return f.position(tabla); };
   std::vector<std::pair<int, Value>> values{
-      {pos("TABLA"), Value(code)},       {pos("SORAZ"), Value(id)},
-      {pos("SORREND"), Value::number(static_cast<double>(number))},
-      {pos("TIPUS"), Value(types)},      {pos("HOSSZ"), Value(lengths)},
-      {pos("TIZEDES"), Value(decimals)}, {pos("SORINFO"), Value::number(row.row_info)},
-      {pos("CELLAINFO"), Value(row.cell_info)}, {pos("CELLAKERET"), Value(row.borders)},
-      {pos("JELLEMZO"), Value(row.marks)}};
+      {pos(row_code), Value(code)},          {pos(row_id_field), Value(id)},
+      {pos(row_order), Value::number(static_cast<double>(number))},
+      {pos(row_types), Value(types)},        {pos(row_lengths), Value(lengths)},
+      {pos(row_decimals), Value(decimals)},  {pos(row_info), Value::number(row.row_info)},
+      {pos(row_cell_info), Value(row.cell_info)}, {pos(row_borders), Value(row.borders)},
+      {pos(row_marks), Value(row.marks)}};
   values.erase(std::remove_if(values.begin(), values.end(), [](const auto& v) { return v.first < 0; }), values.end());
   tabla.append_record(values);
   tabla.unlock();
@@ -575,18 +659,17 @@ void TABLASOR(const RowSpec& row) {
 
 void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
   if (!column.valid()) return;
-  WorkArea& fej = area("TABLAFEJ");
-  WorkArea& tabla = area("TABLA");
+  WorkArea& fej = tablafej_area.get();
+  WorkArea& tabla = tabla_area.get();
   if (!target.row_id && list_full()) return;
-  const std::string code = pad_code(target.code ? *target.code : text_field(fej, "TABLA"));
-  const std::string row_id = pad_row(target.row_id ? *target.row_id : current_row_id(tabla));
+  const std::string code = pad_code(target.code ? *target.code : header_code.text(fej));
+  const std::string row_id = pad_row(target.row_id ? *target.row_id : tabla.eof() ? std::string_view() : row_id_field.text(tabla));
   if (alltrim(row_id).empty()) return;
   char type = target.type;
   if (type == 0) {
-    const bool current = !tabla.eof() && pad_code(text_field(tabla, "TABLA")) == code &&
-                         pad_row(text_field(tabla, "SORAZ")) == row_id;
+    const bool current = !tabla.eof() && pad_code(row_code.text(tabla)) == code && pad_row(row_id_field.text(tabla)) == row_id;
     if (current) {
-      type = CELLAPARAM(column).type;
+      type = current_column_type(fej, tabla, column.number());
     } else {
       KeepPlace keep(tabla);
       rt::dbf::AreaIndex& index = index_of(tabla);
@@ -598,10 +681,29 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
   type = static_cast<char>(type >= 'a' && type <= 'z' ? type - 32 : type);
 
   framework::KeepSelection selection;
-  WorkArea& cellak = area("CELLAK");
+  WorkArea& cellak = cellak_area.get();
   rt::dbf::workspace().select(cellak.number());
-  const std::string key = code + row_id + std::string(1, column.letter());
-  const bool found = seek_first_tag(cellak, key);
+  const std::string row_key = code + row_id;
+  const std::uint32_t bit = 1u << column.number();
+  RowCells& known = row_cells();
+  const bool trusted = cellak.table().exclusive() && known.table == &cellak.table() &&
+                       known.records == cellak.table().record_count();
+  bool found = false;
+  if (trusted && known.key == row_key) {
+    found = (known.maybe & bit) != 0 && seek_first_tag(cellak, row_key + column.letter());
+  } else if (cellak.table().exclusive()) {
+    const bool any = seek_first_tag(cellak, row_key, false);
+    known = RowCells{&cellak.table(), cellak.table().record_count(), row_key, any ? ~0u : 0u};
+    found = any && seek_first_tag(cellak, row_key + column.letter());
+  } else {
+    found = seek_first_tag(cellak, row_key + column.letter());
+  }
+  // After a write: the count the hint was right at, and the cell of its row now there.
+  const auto wrote_cell = [&] {
+    if (known.table != &cellak.table()) return;
+    known.records = cellak.table().record_count();
+    if (known.key == row_key) known.maybe |= bit;
+  };
 
   if (empty_for(value, type)) {
     if (!found) return;
@@ -617,6 +719,7 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
       framework::RECTORL();
       ++removed_cells()[list_key(cellak)];
     }
+    wrote_cell();
     return;
   }
 
@@ -635,14 +738,15 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
     else
       cellak.put("SZ", Value(text));
     cellak.unlock();
+    wrote_cell();
     return;
   }
   const Value stored = number ? Value::number(amount, 4) : Value(text);
   const std::string_view value_field = number ? "ERTEK" : "SZ";
-  std::size_t& reusable = removed_cells()[list_key(cellak)];
-  if (reusable > 0) {
+  auto& removed = removed_cells();
+  if (const auto reusable = removed.empty() ? removed.end() : removed.find(list_key(cellak)); reusable != removed.end()) {
     // A removed cell's record is taken back before the table grows.
-    --reusable;
+    if (--reusable->second == 0) removed.erase(reusable);
     framework::ADD_REC();
     framework::REC_LOCK();
     cellak.put("TABLA", Value(code));
@@ -650,14 +754,16 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
     cellak.put("CELLA", Value(std::string(1, column.letter())));
     cellak.put(value_field, stored);
     cellak.unlock();
+    wrote_cell();
     return;
   }
   // A new cell goes to disk whole, with its key, in one write.
-  cellak.append_record({{cellak.field_pos("TABLA"), Value(code)},
-                        {cellak.field_pos("SORAZ"), Value(row_id)},
-                        {cellak.field_pos("CELLA"), Value(std::string(1, column.letter()))},
-                        {cellak.field_pos(value_field), stored}});
+  cellak.append_record({{cell_code.position(cellak), Value(code)},
+                        {cell_row.position(cellak), Value(row_id)},
+                        {cell_column.position(cellak), Value(std::string(1, column.letter()))},
+                        {(number ? cell_amount : cell_text).position(cellak), stored}});
   cellak.unlock();
+  wrote_cell();
 }
 
 // ---- Cells on screen -----------------------------------------------------------------------

@@ -21,6 +21,13 @@
 //           batches (table.h rule 5). The seeks of the writers and readers find what the fill
 //           wrote; a fill killed half way leaves tables whose index is marked unfinished, and
 //           the workstation's next list makes its tables afresh.
+//   Rule 6: the cell writer costs little per cell: it finds its areas and fields by name once
+//           and reads them in place from the record buffers after that (always the record as it
+//           is now, never a copy that could be stale), and when it comes to a row it asks the
+//           cell tag once whether the row has any cell; while it has none but those the writer
+//           added since, a new cell of it is appended without a seek. Only the writer adds
+//           cells, so that knowledge holds until the next list or the fill's end; it is not
+//           trusted when the copy is open shared or another write changed its record count.
 #pragma once
 
 #include <array>

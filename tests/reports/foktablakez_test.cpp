@@ -7,6 +7,8 @@
 #include "report_fixture.h"
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "framework/inifile.h"
 #include "runtime/core/date.h"
@@ -142,6 +144,68 @@ TEST_F(EngineTest, TheSameValueTwiceLeavesTheCellFileUntouched) {
   area("CELLAK").commit();
   EXPECT_EQ(read(".dbf"), dbf);
   EXPECT_EQ(read(".fpt"), fpt);
+}
+
+// The live cell records of a row, by column letter.
+std::map<char, int> live_cells(long row) {
+  rt::dbf::WorkArea& cellak = *rt::dbf::workspace().find("CELLAK");
+  const std::string key = rt::core::padr("TESZT", 8) + row_id(row);
+  std::map<char, int> cells;
+  for (std::uint32_t r = 1; r <= cellak.record_count(); ++r) {
+    cellak.go_to(r);
+    if (!cellak.deleted() && cellak.get("TABLA").as_text() + cellak.get("SORAZ").as_text() == key)
+      ++cells[cellak.get("CELLA").as_text()[0]];
+  }
+  return cells;
+}
+
+// A cell already in the cell table when the writer comes to its row is found and rewritten,
+// never added a second time, however it got there.
+TEST_F(EngineTest, ACellAlreadyThereWhenItsRowIsWrittenIsFoundNotAddedTwice) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // leaves cells of row 2 behind; row 2 is current after it
+  };
+  const std::vector<Case> cases = {
+      {"written under the row's id before the row was added",
+       [] {
+         ADATBEIR("B", text("előre"), {.row_id = row_id(2), .type = 'C'});
+         ADATBEIR("F", Value::number(5, 0), {.row_id = row_id(2), .type = 'N'});
+         ADATBEIR("A", text("első"));  // a cell of row 1 in between
+         TABLASOR();
+       }},
+      {"added by another writer after the row's first cell",
+       [] {
+         TABLASOR();
+         ADATBEIR("A", text("új"));
+         rt::dbf::WorkArea& cellak = area("CELLAK");
+         cellak.append_record({{cellak.field_pos("TABLA"), Value("TESZT")},
+                               {cellak.field_pos("SORAZ"), Value(row_id(2))},
+                               {cellak.field_pos("CELLA"), Value("B")},
+                               {cellak.field_pos("SZ"), text("előre")}});
+         cellak.unlock();
+       }},
+      {"written by its id while the row was current, after a write to another row",
+       [] {
+         TABLASOR();
+         ADATBEIR("F", Value::number(1, 0), {.row_id = row_id(1)});
+         ADATBEIR("B", text("előre"), {.row_id = row_id(2)});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_report(kAllTypes);
+    TABLASOR();
+    c.before();
+    ASSERT_EQ(rt::core::alltrim(area("TABLA").get("SORAZ").as_text()), row_id(2));
+    ADATBEIR("B", text("előre"));
+    ADATBEIR("F", Value::number(6, 0));
+    ADATBEIR("A", text("új"));
+    EXPECT_EQ(live_cells(2), (std::map<char, int>{{'A', 1}, {'B', 1}, {'F', 1}}));
+    EXPECT_EQ(utf8(CELLAADAT("B").as_text()), "előre");
+    EXPECT_EQ(CELLAADAT("F").as_number(), 6);
+    EXPECT_EQ(utf8(CELLAADAT("A").as_text()), "új");
+  }
 }
 
 TEST_F(EngineTest, AnExplicitRowAndTypeWriteOutsideTheCurrentRow) {

@@ -55,13 +55,22 @@ std::string fixed_text(double rounded, int decimals) {
 double round_half_away(double value, int decimals) {
   if (!std::isfinite(value)) return value;
   // Fast path: far enough from a half that the binary form cannot tip the
-  // decision, plain scaling rounds the same as the decimal digits would.
+  // decision, plain scaling rounds the same as the decimal digits would. The
+  // scaled value s is off the decimal x that round_decimal rounds (the value's
+  // 15 significant digits, times 10^decimals) by at most |s| * 6e-15: half a unit
+  // of the 15th digit (|s| * 5e-15) plus the scaling's own rounding (|s| * 2^-53).
+  // A fraction further than that from the half puts s and x between the same two
+  // halves, so both round to the same whole; and whole / 10^decimals is the double
+  // nearest that decimal, as strtod gives it. Below 1e13 the 15 digits always
+  // reach the rounding position (round_decimal's `kept` stays under 15).
   if (decimals >= 0 && decimals <= 15) {
     const double scaled = value * kPow10[decimals];
-    if (std::fabs(scaled) < 1e8) {
+    const double magnitude = std::fabs(scaled);
+    if (magnitude < 1e13) {
       const double whole = std::trunc(scaled);
-      const double fraction = std::fabs(scaled - whole);
-      if (std::fabs(fraction - 0.5) > 1e-6) {
+      const double fraction = std::fabs(scaled - whole);  // exact (Sterbenz): whole is 0 or within a factor 2 of scaled
+      const double margin = magnitude < 1e8 ? 1e-6 : magnitude * 1e-14;
+      if (std::fabs(fraction - 0.5) > margin) {
         const double rounded = fraction > 0.5 ? whole + (scaled < 0 ? -1 : 1) : whole;
         return rounded / kPow10[decimals] + 0.0;
       }

@@ -17,6 +17,30 @@ namespace {
 
 constexpr std::uint32_t kMaxCharacterKey = 240;
 
+//! The fields of a key expression that only joins text fields by "+", in order; empty for any
+//! other expression (a function, a literal, an alias, a field of another type).
+std::vector<std::pair<std::uint32_t, std::uint32_t>> joined_text_fields(const Structure& s, std::string_view expr) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> fields;
+  const auto identifier = [](std::string_view t) {
+    if (t.empty() || (t[0] >= '0' && t[0] <= '9')) return false;
+    return std::all_of(t.begin(), t.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+  };
+  for (std::size_t from = 0;;) {
+    const std::size_t plus = expr.find('+', from);
+    std::string_view name = expr.substr(from, plus == std::string_view::npos ? std::string_view::npos : plus - from);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const int pos = identifier(name) ? s.position(name) : -1;
+    if (pos < 0 || s.field(static_cast<std::size_t>(pos)).type != 'C') return {};
+    const Field& f = s.field(static_cast<std::size_t>(pos));
+    fields.emplace_back(f.offset, f.width);
+    if (plus == std::string_view::npos) return fields;
+    from = plus + 1;
+  }
+}
+
 }  // namespace
 
 // A key or FOR condition may name its own table as the alias ("anal_fej->v_sz"): the table
@@ -65,6 +89,8 @@ TagKeys::TagKeys(Table& table, std::string_view key_expr, std::string_view for_e
     case rt::core::Type::text:
       type_ = KeyType::character;
       length_ = static_cast<std::uint32_t>(std::clamp(shape.length, 1, static_cast<int>(kMaxCharacterKey)));
+      if (!for_)
+        for (const auto& [offset, width] : joined_text_fields(table.structure(), key_expr)) joined_fields_.push_back({offset, width});
       break;
     default:
       fail(ErrorCode::argument, "Index key must be text, a number or a date", table.filename(), 0,
@@ -76,6 +102,12 @@ std::optional<std::string> TagKeys::key(std::string_view image, std::uint32_t re
   resolver_.set_record(image, recno);
   if (apply_for && for_ && !for_->evaluate_logical(resolver_)) return std::nullopt;
   if (type_ == KeyType::character) {
+    if (!joined_fields_.empty() && image.size() >= table_.structure().record_length()) {
+      scratch_.clear();
+      for (const Slice& f : joined_fields_) scratch_.append(image.substr(f.offset, f.width));
+      scratch_.resize(length_, ' ');
+      return scratch_;
+    }
     key_.evaluate_text(resolver_, scratch_);
     scratch_.resize(length_, ' ');
     return scratch_;

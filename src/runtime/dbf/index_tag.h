@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/dbf/index_key.h"
 #include "runtime/dbf/table.h"
@@ -66,6 +67,13 @@ class TagKeys {
   std::uint32_t length_ = 0;
   std::string scratch_;
   std::string image_;  //!< the record key_of() read
+  //! A key that is text fields joined by "+" ("tabla + soraz + cella"), without a FOR: the
+  //! fields' bytes, read straight from the image instead of through the evaluator (every
+  //! write of a record asks each tag for its key, old and new).
+  struct Slice {
+    std::uint32_t offset, width;
+  };
+  std::vector<Slice> joined_fields_;
 };
 
 }  // namespace rt::dbf

@@ -23,7 +23,9 @@ std::size_t KeyMemory::place(std::string_view key, std::uint32_t recno) const {
 }
 
 void KeyMemory::add(std::string_view key, std::uint32_t recno) {
-  const std::string k = normal(key);
+  // A key of the key length, as the tag's key function gives it, is taken as it is.
+  std::string padded;
+  const std::string_view k = key.size() == width_ ? key : std::string_view(padded = normal(key));
   std::size_t at = order_.size();
   if (!order_.empty()) {
     // Rule 3: a key after the last one is the common case.

@@ -87,12 +87,16 @@ bool KeySorter::same(const unsigned char* a, const unsigned char* b) const {
 
 void KeySorter::sort_items() {
   const std::size_t rest = width_ > 20 ? width_ - 20 : 0;
-  std::sort(items_.begin(), items_.end(), [&](const Item& a, const Item& b) {
+  const auto before = [&](const Item& a, const Item& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     if (a.tail != b.tail) return a.tail < b.tail;
     return rest && std::memcmp(record(a) + 20, record(b) + 20, rest) < 0;
-  });
+  };
+  // Keys that come in order (a tag held in memory during a fill, a table written in its key's
+  // order) need one pass, not a sort; items the order cannot tell apart are the same bytes.
+  if (std::is_sorted(items_.begin(), items_.end(), before)) return;
+  std::sort(items_.begin(), items_.end(), before);
 }
 
 void KeySorter::open_temp() {

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 using namespace rt::core;
 
@@ -83,6 +85,65 @@ TEST(Numfmt, StrWidthsDecimalsAndOverflow) {
   for (const auto& c : cases)
     EXPECT_EQ(str(c.value, c.width, c.decimals), c.expected) << c.value << "," << c.width << "," << c.decimals;
   EXPECT_EQ(str(5), "         5");
+}
+
+// Amounts of ten thousand and more at four decimals (the report cells' ERTEK) and of a hundred
+// million and more at two: the texts the digit-by-digit rounding gave before the quick path
+// reached these sizes, halves that lie below or above the half in binary among them.
+TEST(Numfmt, LargeAmountsKeepTheTextOfTheDigitRounding) {
+  constexpr StrCase cases[] = {
+      {12345.675, 12, 2, "    12345.68"},
+      {-12345.675, 12, 2, "   -12345.68"},
+      {12345.6749, 12, 2, "    12345.67"},
+      {99999.995, 12, 2, "   100000.00"},
+      {-99999.995, 12, 2, "  -100000.00"},
+      {10000.00005, 14, 4, "    10000.0001"},
+      {-10000.00005, 14, 4, "   -10000.0001"},
+      {123456789.12345, 18, 4, "    123456789.1235"},
+      {-123456789.12345, 18, 4, "   -123456789.1235"},
+      {123456789.12344999, 18, 4, "    123456789.1235"},  // its 15 digits end in ...12345
+      {9999999999.99995, 18, 4, "  10000000000.0000"},
+      {999999999999.995, 18, 2, "  1000000000000.00"},
+      {-999999999999.995, 18, 2, " -1000000000000.00"},
+      {4503599627.37045, 18, 4, "   4503599627.3705"},
+      {1234567.8, 18, 4, "      1234567.8000"},
+      {-1234567.8, 18, 4, "     -1234567.8000"},
+      {0.0, 10, 4, "    0.0000"},
+      {-0.00004, 10, 4, "    0.0000"},
+      {-0.00005, 10, 4, "   -0.0001"},
+      {123456789012.34, 20, 4, "   123456789012.3400"},
+      {98765432109.8765, 20, 4, "    98765432109.8765"},
+      {12345678901234.5, 20, 0, "      12345678901235"},
+      {1e15, 20, 2, " 1000000000000000.00"},
+      {-1e15, 20, 2, "-1000000000000000.00"},
+      {250000.125, 14, 2, "     250000.13"},
+      {250000.135, 14, 2, "     250000.14"},
+      {7777777.7777777, 18, 4, "      7777777.7778"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(str(c.value, c.width, c.decimals), c.expected) << c.value << "," << c.width << "," << c.decimals;
+}
+
+// Decimals one digit longer than the rounding, from ten thousand to a hundred billion, each the
+// double nearest it: the text must be the one integer arithmetic gives, halves away from zero.
+TEST(Numfmt, LargeDecimalsOneDigitLongerRoundAsIntegerArithmetic) {
+  std::uint64_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; };
+  for (const int decimals : {2, 4}) {
+    const long long scale = decimals == 2 ? 1000 : 100000;  // 10^(decimals + 1)
+    for (int i = 0; i < 100000; ++i) {
+      // |n| / scale from 1e4 to 1e11; every fifth a half at the rounding position.
+      long long n = static_cast<long long>(next() >> 20) % (scale * 100000000000LL - scale * 10000LL) + scale * 10000LL;
+      if (i % 5 == 0) n = n / 10 * 10 + 5;
+      if (i % 2 == 1) n = -n;
+      const double x = static_cast<double>(n) / static_cast<double>(scale);
+      const long long units = (std::llabs(n) + 5) / 10;
+      std::string digits = std::to_string(units);
+      digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+      const std::string expected = (n < 0 ? "-" : "") + digits;
+      ASSERT_EQ(str(x, static_cast<int>(expected.size()), decimals), expected) << n << " to " << decimals;
+    }
+  }
 }
 
 TEST(Numfmt, StrWithoutWidthUsesTenOrTwentyPlaces) {

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "runtime/core/codepage.h"
@@ -96,6 +98,45 @@ TEST_F(IndexTable, TagsFollowEveryWriteAndStayEqualToAFreshBuild) {
   area_->unlock();
   EXPECT_EQ(aktiv->key_count(), 5u);
   EXPECT_EQ(index.verify(), "");
+}
+
+// The key of a record under expressions that join text fields (read straight from the record)
+// and under others that the evaluator works out: each the fields' bytes in the order written.
+TEST(TagKeysOfJoinedFields, AreTheFieldsBytesInTheirOrder) {
+  testing::TempDir dir;
+  const std::filesystem::path path = dir / "cellak.dbf";
+  Table::create(path, Structure({{"TABLA", 'C', 4}, {"SORAZ", 'C', 5}, {"ERTEK", 'N', 6, 2}, {"CELLA", 'C', 1}}));
+  WorkArea area(1, "CELLAK", Table::open(path));
+  area.append_blank();
+  area.put("TABLA", Value("ab"));
+  area.put("SORAZ", Value("x1"));
+  area.put("ERTEK", Value::number(7.5, 2));
+  area.put("CELLA", Value("c"));
+  area.commit();
+  area.unlock();
+  std::string image;
+  area.table().read_record(1, image);
+  struct Case {
+    const char* key;
+    const char* for_condition;
+    const char* expected;
+  };
+  constexpr Case cases[] = {
+      {"tabla+soraz+cella", "", "ab  x1   c"},
+      {" TABLA + Soraz ", "", "ab  x1   "},
+      {"cella+tabla+cella", "", "cab  c"},
+      {"soraz", "", "x1   "},
+      {"tabla+upper(cella)", "", "ab  C"},
+      {"cellak->tabla+cella", "", "ab  c"},
+      {"tabla+cella", "ERTEK > 1", "ab  c"},
+      {"tabla+\"-\"+cella", "", "ab  -c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    TagKeys keys(area.table(), c.key, c.for_condition);
+    EXPECT_EQ(keys.key(image, 1), std::optional<std::string>(c.expected));
+    EXPECT_EQ(keys.key_of(1), std::optional<std::string>(c.expected));
+  }
 }
 
 TEST_F(IndexTable, SeekScopeCountAndPositionInAWorkArea) {
