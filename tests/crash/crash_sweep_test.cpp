@@ -8,7 +8,7 @@
 // The operation runs once with a snapshot of its folder taken before each write, and most kill
 // points check the snapshot of their write instead of a killed run of their own: a kill leaves
 // exactly what the files held then. A sample of the kill points is killed for real, and each of
-// their folders must equal the snapshot of the same write byte for byte (killed_for_real).
+// their folders must equal the snapshot of the same write byte for byte (killed_run.h rule 3).
 //
 // The crashed folders of the sweep (the snapshots, each with the file its write was for beside it
 // in N.write) are kept under the build tree (the path is printed). On a copy
@@ -74,8 +74,7 @@ std::string slurp(const fs::path& p) {
 Process run(const std::vector<std::string>& argv, int kill_at, const fs::path& scratch,
             const std::vector<std::string>& more = {}) {
   const fs::path out = scratch / "out.txt", err = scratch / "err.txt";
-  std::vector<std::string> env = crash_testing::kill_environment(kill_at);
-  env.insert(env.end(), more.begin(), more.end());
+  std::vector<std::string> env = crash_testing::kill_environment(kill_at, more);
   std::vector<std::string> args = argv;
   std::vector<char*> arg_p = crash_testing::c_strings(args), env_p = crash_testing::c_strings(env);
   posix_spawn_file_actions_t actions;
@@ -241,23 +240,6 @@ std::string first_difference(const std::string& a, const std::string& b) {
     if (l != r) return "line " + std::to_string(i + 1) + ":\n  " + l + "\n  " + r;
   }
   return {};
-}
-
-//! The first file where a killed run's folder and its snapshot part (path, and the offset of the
-//! first differing byte), for the failure message.
-std::string snapshot_difference(const std::map<std::string, std::string>& killed,
-                                const std::map<std::string, std::string>& taken) {
-  for (const auto& [name, bytes] : killed) {
-    const auto other = taken.find(name);
-    if (other == taken.end()) return name + " only in the killed run's folder";
-    if (other->second == bytes) continue;
-    const auto at = std::mismatch(bytes.begin(), bytes.end(), other->second.begin(), other->second.end());
-    return name + " from byte " + std::to_string(at.first - bytes.begin()) + " (" + std::to_string(bytes.size()) +
-           " and " + std::to_string(other->second.size()) + " bytes)";
-  }
-  for (const auto& [name, bytes] : taken)
-    if (!killed.count(name)) return name + " only in the snapshot";
-  return "no file";
 }
 
 // ---- The scenarios --------------------------------------------------------------------------------
@@ -869,26 +851,15 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     fs::remove_all(output);
     fs::create_directories(output);
     fs::copy(program_, once, fs::copy_options::recursive);
-    const Process r = run(command(s, once / "co"), 0, output,
-                          {"VORN_SNAPSHOT_BEFORE_WRITES=" + kept.string(), "VORN_SNAPSHOT_OF=" + once.string()});
+    const Process r = run(command(s, once / "co"), 0, output, crash_testing::snapshot_environment(kept, once));
     fs::remove_all(once);
     fs::remove_all(output);
     EXPECT_EQ(r.code, 0) << s.name << ": the run taking snapshots: " << r.err;
-    int writes = 0;
-    while (fs::exists(kept / (std::to_string(writes + 1) + ".write"))) ++writes;
-    return writes;
+    return crash_testing::snapshots_taken(kept);
   }
 
-  //! Whether kill point `n` of an operation of `writes` writes is killed for real rather than
-  //! read from its snapshot: the first and the last write, every eighth between, and any point
-  //! past the count, which must then complete. Each real kill's folder must equal the snapshot
-  //! of the same write byte for byte, which proves on every run that a snapshot is what a kill
-  //! leaves; the sample keeps the spawn of the killed run off most kill points, the largest
-  //! cost a kill point has besides its checks.
-  static bool killed_for_real(int n, int writes) { return n == 1 || n >= writes || n % 8 == 0; }
-
   //! The run of one kill point, in its child process: the operation killed before write
-  //! `kill.n()` on a fresh copy, or the snapshot of that write (killed_for_real), the crashed
+  //! `kill.n()` on a fresh copy, or the snapshot of that write (killed_run.h rule 3), the crashed
   //! folder kept, then the checks, each problem a failure naming the write; "seen: KIND"
   //! reported for each kind of finding verify made.
   void sweep_one(const Scenario& s, const Company& before, const fs::path& kept, int writes, KillRun& kill) const {
@@ -896,7 +867,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     const fs::path work = kill.folder() / "run";
     const fs::path snapshot = kept / std::to_string(n);
     std::string file;
-    if (killed_for_real(n, writes)) {
+    if (crash_testing::killed_for_real(n, writes)) {
       fs::copy(program_, work, fs::copy_options::recursive);
       const Process r = run(command(s, work / "co"), n, work);
       kill.ended(r.killed);
@@ -910,18 +881,15 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
       ASSERT_NE(at, std::string::npos) << s.name << " killed before write " << n << ": no kill message: " << r.err;
       file = r.err.substr(at + marker.size(), r.err.find('\n', at) - at - marker.size());
       ASSERT_LE(n, writes) << s.name << " killed before write " << n << ", the run taking snapshots wrote " << writes;
-      EXPECT_EQ(fs::path(file).filename(), fs::path(slurp(snapshot.string() + ".write")).filename())
+      EXPECT_EQ(fs::path(file).filename(), fs::path(crash_testing::snapshot_write(snapshot)).filename())
           << s.name << " killed before write " << n << " and its snapshot name other files";
       // The tool's own output files aside, which only the killed run has.
-      std::map<std::string, std::string> killed = file_bytes(work), taken = file_bytes(snapshot);
-      killed.erase("out.txt");
-      killed.erase("err.txt");
-      EXPECT_TRUE(killed == taken) << s.name << " killed before write " << n << " leaves otherwise than its snapshot: "
-                                   << snapshot_difference(killed, taken);
+      EXPECT_EQ(crash_testing::snapshot_difference(work, snapshot, {"out.txt", "err.txt"}), "")
+          << s.name << " killed before write " << n << " leaves otherwise than its snapshot";
     } else {
       kill.ended(true);
       fs::copy(snapshot, work, fs::copy_options::recursive);
-      file = slurp(snapshot.string() + ".write");
+      file = crash_testing::snapshot_write(snapshot);
     }
     const std::string where = s.name + " killed before write " + std::to_string(n) + " to " + fs::path(file).filename().string();
     // The folder as the crash left it, before anything opened it again, stands in `kept` already:
