@@ -74,38 +74,28 @@ TEST_F(ClosingCrashTest, EveryKillIsSeenAndRepairedToTheBooksBeforeTheRun) {
     return "posttool close " + (program / "co").string() + " 2024 --kelte 20250115 --journal V00 --lock 20250131";
   };
   // The one run with snapshots, on a copy of the program folder with its company.
-  const fs::path snapshots = scratch.string() + "-snapshots", once = scratch.string() + "-once";
-  fs::remove_all(snapshots);
+  const fs::path once = scratch.string() + "-once";
   fs::remove_all(once);
-  fs::create_directories(snapshots);
   fs::copy(program_, once, fs::copy_options::recursive);
-  const crash_testing::KilledRun taking = crash_testing::run_killed(
-      closing(once), snapshots / "err.txt", 0, crash_testing::snapshot_environment(snapshots, once));
+  const crash_testing::Snapshots snapshots =
+      crash_testing::take_snapshots(closing(once), once, scratch.string() + "-snapshots", once.string() + "-err.txt");
   fs::remove_all(once);
-  ASSERT_EQ(taking.code, 0) << "the closing taking snapshots failed";
-  const int writes = crash_testing::snapshots_taken(snapshots);
+  ASSERT_EQ(snapshots.code, 0) << "the closing taking snapshots failed";
   const support::testing::SweepResult sweep =
       support::testing::sweep_kill_points(scratch, 499, [&](support::testing::KillRun& kill) {
         const int n = kill.n();
         SCOPED_TRACE("killed before write " + std::to_string(n));
         move_to_copy(kill.folder() / "co");
         framework::DBCLOSE();
-        const fs::path snapshot = snapshots / std::to_string(n);
-        bool killed = true;
-        if (crash_testing::killed_for_real(n, writes)) {
-          const crash_testing::KilledRun r = crash_testing::run_killed(closing(program_), dir() / "err.txt", n);
-          killed = r.code != 0;
-          kill.ended(killed);
-          ASSERT_EQ(killed, n <= writes) << "the closing taking snapshots wrote " << writes;
-          if (killed) {
-            ASSERT_NE(errors().find("killed before write"), std::string::npos) << errors();
-            // The test's own file of the run's messages aside, which only the killed run has.
-            ASSERT_EQ(crash_testing::snapshot_difference(program_, snapshot, {"co/err.txt"}), "")
-                << "the kill leaves otherwise than its snapshot";
-          }
-        } else {
-          kill.ended(true);
-          crash_testing::lay_out_snapshot(snapshot, program_);
+        // The test's own file of the run's messages aside, which only the killed run has.
+        std::string difference;
+        const crash_testing::KilledRun r = crash_testing::killed_or_snapshot(closing(program_), dir() / "err.txt", n, snapshots,
+                                                                             program_, {"co/err.txt"}, difference);
+        const bool killed = r.code != 0;
+        kill.ended(killed);
+        ASSERT_EQ(difference, "") << "the kill and its snapshot";
+        if (killed && crash_testing::killed_for_real(n, snapshots.writes)) {
+          ASSERT_NE(errors().find("killed before write"), std::string::npos) << errors();
         }
         if (!killed) {
           // The run that was not killed: the closing stands, locked.
@@ -137,8 +127,8 @@ TEST_F(ClosingCrashTest, EveryKillIsSeenAndRepairedToTheBooksBeforeTheRun) {
       });
   ASSERT_NE(sweep.completed_at, 0) << "the closing never completed";
   EXPECT_GT(sweep.writes(), 5);  // each write is the last of a killed run
-  EXPECT_EQ(sweep.writes(), writes) << "the kills and the run taking snapshots count otherwise";
-  fs::remove_all(snapshots);
+  EXPECT_EQ(sweep.writes(), snapshots.writes) << "the kills and the run taking snapshots count otherwise";
+  fs::remove_all(snapshots.into);
 }
 
 }  // namespace

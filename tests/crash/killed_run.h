@@ -193,4 +193,48 @@ inline KilledRun run_killed(const std::string& program_and_args, const std::file
   return r;
 }
 
+//! Arguments `args` with the company folder `co` for each "{co}" in them.
+inline std::string with_company(std::string args, const std::string& co) {
+  for (std::size_t at; (at = args.find("{co}")) != std::string::npos;) args.replace(at, 4, co);
+  return args;
+}
+
+//! The snapshots of one run of `program_and_args` whose program folder is `program` (its
+//! company in co, perhaps a link), taken into `into` (made anew); its messages in `err`.
+struct Snapshots {
+  std::filesystem::path into;
+  int writes = 0;   //!< the writes the run counted
+  int code = -1;    //!< its exit code: 0, or the sweep has nothing to stand for its kills
+};
+
+inline Snapshots take_snapshots(const std::string& program_and_args, const std::filesystem::path& program,
+                                const std::filesystem::path& into, const std::filesystem::path& err) {
+  std::filesystem::remove_all(into);
+  std::filesystem::create_directories(into);
+  Snapshots s{into};
+  s.code = run_killed(program_and_args, err, 0, snapshot_environment(into, program)).code;
+  s.writes = snapshots_taken(into);
+  return s;
+}
+
+//! Kill point `n` of a sweep with `snapshots` on program folder `program` (rule 3): the run of
+//! `program_and_args` killed before write n (its messages in `err`) when killed_for_real, and
+//! then in `difference` where its folder parts from the snapshot of write n (the files of
+//! `left_out` aside); else that snapshot laid out over the folder and reported as a kill.
+inline KilledRun killed_or_snapshot(const std::string& program_and_args, const std::filesystem::path& err, int n,
+                                    const Snapshots& snapshots, const std::filesystem::path& program,
+                                    const std::set<std::string>& left_out, std::string& difference) {
+  const std::filesystem::path snapshot = snapshots.into / std::to_string(n);
+  difference.clear();
+  if (!killed_for_real(n, snapshots.writes)) {
+    lay_out_snapshot(snapshot, program);
+    return {true, 128 + SIGKILL, {}};
+  }
+  KilledRun r = run_killed(program_and_args, err, n);
+  if (r.killed && n > snapshots.writes) difference = "killed past the " + std::to_string(snapshots.writes) + " writes of the run taking snapshots";
+  else if (!r.killed && n <= snapshots.writes) difference = "not killed before write " + std::to_string(n) + " of the " + std::to_string(snapshots.writes) + " the run taking snapshots counted";
+  else if (r.killed) difference = snapshot_difference(program, snapshot, left_out);
+  return r;
+}
+
 }  // namespace crash_testing
