@@ -93,12 +93,12 @@ inline std::map<std::string, std::string> folder_bytes(const std::filesystem::pa
   return out;
 }
 
-//! Where the folder a real kill left (`killed`, the files of `left_out` aside: what the test
-//! itself wrote there) parts from `snapshot`: the first such file, with the offset of its first
-//! differing byte; empty when they are equal byte for byte (rule 3).
+//! Where the folder a real kill left (`killed`) parts from `snapshot`, the files of `left_out`
+//! aside in both (what the test itself writes there, the run's messages): the first such file,
+//! with the offset of its first differing byte; empty when they are equal byte for byte (rule 3).
 inline std::string snapshot_difference(const std::filesystem::path& killed, const std::filesystem::path& snapshot,
                                        const std::set<std::string>& left_out = {}) {
-  const std::map<std::string, std::string> a = folder_bytes(killed, left_out), b = folder_bytes(snapshot, {});
+  const std::map<std::string, std::string> a = folder_bytes(killed, left_out), b = folder_bytes(snapshot, left_out);
   for (const auto& [name, bytes] : a) {
     const auto other = b.find(name);
     if (other == b.end()) return name + " only in the killed run's folder";
