@@ -70,16 +70,9 @@ TEST_F(ClosingCrashTest, EveryKillIsSeenAndRepairedToTheBooksBeforeTheRun) {
   framework::DBCLOSE();
   for (const auto& [name, bytes] : before_files) std::ofstream(dir() / name, std::ios::binary) << bytes;
   const fs::path scratch = dir().parent_path() / (dir().filename().string() + "-sweep");
-  const auto closing = [](const fs::path& program) {
-    return "posttool close " + (program / "co").string() + " 2024 --kelte 20250115 --journal V00 --lock 20250131";
-  };
+  const std::string close_command = "posttool close {co} 2024 --kelte 20250115 --journal V00 --lock 20250131";
   // The one run with snapshots, on a copy of the program folder with its company.
-  const fs::path once = scratch.string() + "-once";
-  fs::remove_all(once);
-  fs::copy(program_, once, fs::copy_options::recursive);
-  const crash_testing::Snapshots snapshots =
-      crash_testing::take_snapshots(closing(once), once, scratch.string() + "-snapshots", once.string() + "-err.txt");
-  fs::remove_all(once);
+  const crash_testing::Snapshots snapshots = crash_testing::take_snapshots(close_command, program_, scratch);
   ASSERT_EQ(snapshots.code, 0) << "the closing taking snapshots failed";
   const support::testing::SweepResult sweep =
       support::testing::sweep_kill_points(scratch, 499, [&](support::testing::KillRun& kill) {
@@ -89,8 +82,9 @@ TEST_F(ClosingCrashTest, EveryKillIsSeenAndRepairedToTheBooksBeforeTheRun) {
         framework::DBCLOSE();
         // The test's own file of the run's messages aside, which only the killed run has.
         std::string difference;
-        const crash_testing::KilledRun r = crash_testing::killed_or_snapshot(closing(program_), dir() / "err.txt", n, snapshots,
-                                                                             program_, {"co/err.txt"}, difference);
+        const crash_testing::KilledRun r = crash_testing::killed_or_snapshot(
+            crash_testing::with_company(close_command, co()), dir() / "err.txt", n, snapshots,
+            program_, {"co/err.txt"}, difference);
         const bool killed = r.code != 0;
         kill.ended(killed);
         ASSERT_EQ(difference, "") << "the kill and its snapshot";

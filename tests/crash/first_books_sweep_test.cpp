@@ -95,12 +95,7 @@ class FirstBooksSweepTest : public testing::YearEndTestOf<posting::testing::Post
     framework::DBCLOSE();
     const fs::path scratch = dir().parent_path() / (dir().filename().string() + "-sweep");
     // The change run once on a copy, a snapshot taken before each write (killed_run.h rule 3).
-    const fs::path once = scratch.string() + "-once";
-    fs::remove_all(once);
-    fs::copy(program_, once, fs::copy_options::recursive);
-    const crash_testing::Snapshots snapshots = crash_testing::take_snapshots(
-        "posttool " + crash_testing::with_company(change, (once / "co").string()), once, scratch.string() + "-snapshots", once.string() + "-err.txt");
-    fs::remove_all(once);
+    const crash_testing::Snapshots snapshots = crash_testing::take_snapshots("posttool " + change, program_, scratch);
     EXPECT_EQ(snapshots.code, 0) << change << ": the run taking snapshots";
     const support::testing::SweepResult result =
         support::testing::sweep_kill_points(scratch, 199, [&](support::testing::KillRun& kill) {
@@ -109,7 +104,8 @@ class FirstBooksSweepTest : public testing::YearEndTestOf<posting::testing::Post
           framework::DBCLOSE();
           // The test's own file of the run's messages aside, which only the killed run has.
           std::string difference;
-          const Run changed = crash_testing::killed_or_snapshot("posttool " + crash_testing::with_company(change, co()), program_ / "err.txt",
+          const Run changed = crash_testing::killed_or_snapshot("posttool " + crash_testing::with_company(change, co()),
+                                                                program_ / "err.txt",
                                                                 kill_at, snapshots, program_, {"err.txt"}, difference);
           kill.ended(changed.killed);
           ASSERT_EQ(difference, "") << "kill before write " << kill_at << " and its snapshot";

@@ -54,7 +54,8 @@ inline std::vector<std::string> kill_environment(int kill_at, const std::vector<
 
 //! The variables of kill_switch.h rule 6 for a run whose folder `of` is copied into `into`
 //! before each write (rule 3).
-inline std::vector<std::string> snapshot_environment(const std::filesystem::path& into, const std::filesystem::path& of) {
+inline std::vector<std::string> snapshot_environment(const std::filesystem::path& into,
+                                                     const std::filesystem::path& of) {
   return {"VORN_SNAPSHOT_BEFORE_WRITES=" + into.string(), "VORN_SNAPSHOT_OF=" + of.string()};
 }
 
@@ -199,21 +200,30 @@ inline std::string with_company(std::string args, const std::string& co) {
   return args;
 }
 
-//! The snapshots of one run of `program_and_args` whose program folder is `program` (its
-//! company in co, perhaps a link), taken into `into` (made anew); its messages in `err`.
+//! The snapshots of one run of a program, in `into`.
 struct Snapshots {
   std::filesystem::path into;
   int writes = 0;   //!< the writes the run counted
   int code = -1;    //!< its exit code: 0, or the sweep has nothing to stand for its kills
 };
 
+//! Runs `program_and_args` ("{co}" for the company) once on a copy of program folder `program`
+//! (its company in co, perhaps a link, copied through), taking the snapshots into
+//! `scratch`-snapshots (made anew); the copy and the run's messages go afterwards.
 inline Snapshots take_snapshots(const std::string& program_and_args, const std::filesystem::path& program,
-                                const std::filesystem::path& into, const std::filesystem::path& err) {
-  std::filesystem::remove_all(into);
-  std::filesystem::create_directories(into);
-  Snapshots s{into};
-  s.code = run_killed(program_and_args, err, 0, snapshot_environment(into, program)).code;
-  s.writes = snapshots_taken(into);
+                                const std::filesystem::path& scratch) {
+  namespace fs = std::filesystem;
+  const fs::path once = scratch.string() + "-once", err = scratch.string() + "-once-err.txt";
+  Snapshots s{scratch.string() + "-snapshots"};
+  fs::remove_all(s.into);
+  fs::create_directories(s.into);
+  fs::remove_all(once);
+  fs::copy(program, once, fs::copy_options::recursive);
+  s.code = run_killed(with_company(program_and_args, (once / "co").string()), err, 0, snapshot_environment(s.into, once))
+               .code;
+  fs::remove_all(once);
+  fs::remove(err);
+  s.writes = snapshots_taken(s.into);
   return s;
 }
 
@@ -231,8 +241,9 @@ inline KilledRun killed_or_snapshot(const std::string& program_and_args, const s
     return {true, 128 + SIGKILL, {}};
   }
   KilledRun r = run_killed(program_and_args, err, n);
-  if (r.killed && n > snapshots.writes) difference = "killed past the " + std::to_string(snapshots.writes) + " writes of the run taking snapshots";
-  else if (!r.killed && n <= snapshots.writes) difference = "not killed before write " + std::to_string(n) + " of the " + std::to_string(snapshots.writes) + " the run taking snapshots counted";
+  const std::string counted = std::to_string(snapshots.writes) + " writes the run taking snapshots counted";
+  if (r.killed && n > snapshots.writes) difference = "killed past the " + counted;
+  else if (!r.killed && n <= snapshots.writes) difference = "not killed before write " + std::to_string(n) + " of the " + counted;
   else if (r.killed) difference = snapshot_difference(program, snapshot, left_out);
   return r;
 }

@@ -169,13 +169,7 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
     const fs::path scratch = dir().parent_path() / (dir().filename().string() + "-sweep");
     // The change run once more, on a copy, a snapshot taken before each write (killed_run.h rule 3).
     framework::DBCLOSE();
-    const fs::path once = scratch.string() + "-once";
-    fs::remove_all(once);
-    fs::copy(program_, once, fs::copy_options::recursive);
-    const crash_testing::Snapshots snapshots =
-        crash_testing::take_snapshots("posttool " + crash_testing::with_company(change, (once / "co").string()), once,
-                                      scratch.string() + "-snapshots", once.string() + "-err.txt");
-    fs::remove_all(once);
+    const crash_testing::Snapshots snapshots = crash_testing::take_snapshots("posttool " + change, program_, scratch);
     ASSERT_EQ(snapshots.code, 0) << change << ": the run taking snapshots";
     const support::testing::SweepResult result =
         support::testing::sweep_kill_points(scratch, 499, [&](support::testing::KillRun& kill) {
