@@ -76,8 +76,10 @@ inline std::string snapshot_write(const std::filesystem::path& snapshot) {
 //! Whether kill point `n` of a run of `writes` writes is killed for real rather than read from
 //! its snapshot (rule 3): the first and the last write, every eighth between, and any point past
 //! the count, which must then complete. The sample keeps the start of the killed run off most
-//! kill points while every sweep still proves snapshot and kill the same, early and late.
-inline bool killed_for_real(int n, int writes) { return n == 1 || n >= writes || n % 8 == 0; }
+//! kill points while every sweep still proves snapshot and kill the same, early and late. The
+//! eighths are 1, 9, 17, ...: a sweep that samples every sixth write (1, 7, 13, ...) still meets
+//! one in four of them (1, 25, 49, ...), which n % 8 == 0 never would.
+inline bool killed_for_real(int n, int writes) { return n % 8 == 1 || n >= writes; }
 
 //! Every file below `folder` (its path relative to it) with its bytes, through links to folders
 //! (a program folder's link to its company), but those named in `left_out`.
