@@ -1,7 +1,9 @@
 // A closing with its lock killed before each of its writes, through posttool, until a run
 // completes: after every kill the year list refuses exactly when the closing is half made, and
 // the repair of an interrupted year end gives back the books as they were before the run (the
-// id counter aside), with the turnovers equal to the lines.
+// id counter aside), with the turnovers equal to the lines. The closing runs once with a snapshot
+// before each write; the kill points read those, a sample of them killed for real and held to
+// their snapshots byte for byte (killed_run.h rule 3).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,16 +70,28 @@ TEST_F(ClosingCrashTest, EveryKillIsSeenAndRepairedToTheBooksBeforeTheRun) {
   framework::DBCLOSE();
   for (const auto& [name, bytes] : before_files) std::ofstream(dir() / name, std::ios::binary) << bytes;
   const fs::path scratch = dir().parent_path() / (dir().filename().string() + "-sweep");
+  const std::string close_command = "posttool close {co} 2024 --kelte 20250115 --journal V00 --lock 20250131";
+  // The one run with snapshots, on a copy of the program folder with its company.
+  const crash_testing::Snapshots snapshots = crash_testing::take_snapshots(close_command, program_, scratch);
+  ASSERT_EQ(snapshots.code, 0) << "the closing taking snapshots failed";
   const support::testing::SweepResult sweep =
       support::testing::sweep_kill_points(scratch, 499, [&](support::testing::KillRun& kill) {
         const int n = kill.n();
         SCOPED_TRACE("killed before write " + std::to_string(n));
         move_to_copy(kill.folder() / "co");
-        const std::string command = "close " + co() + " 2024 --kelte 20250115 --journal V00 --lock 20250131";
         framework::DBCLOSE();
-        const crash_testing::KilledRun r = crash_testing::run_killed("posttool " + command, dir() / "err.txt", n);
-        kill.ended(r.code != 0);
-        if (r.code == 0) {
+        // The test's own file of the run's messages aside, which only the killed run has.
+        std::string difference;
+        const crash_testing::KilledRun r = crash_testing::killed_or_snapshot(
+            crash_testing::with_company(close_command, co()), dir() / "err.txt", n, snapshots,
+            program_, {"co/err.txt"}, difference);
+        const bool killed = r.code != 0;
+        kill.ended(killed);
+        ASSERT_EQ(difference, "") << "the kill and its snapshot";
+        if (killed && crash_testing::killed_for_real(n, snapshots.writes)) {
+          ASSERT_NE(errors().find("killed before write"), std::string::npos) << errors();
+        }
+        if (!killed) {
           // The run that was not killed: the closing stands, locked.
           EXPECT_EQ(interrupted_year_end(), "");
           EXPECT_EQ(rows("evek").at(0).at("ZARAS"), "20250131");
@@ -85,7 +99,6 @@ TEST_F(ClosingCrashTest, EveryKillIsSeenAndRepairedToTheBooksBeforeTheRun) {
           EXPECT_TRUE(turnover_mismatches().empty());
           return;
         }
-        ASSERT_NE(errors().find("killed before write"), std::string::npos) << errors();
         if (rows("evek").at(0).at("ZARAS") == "20250131") {
           // Killed after the lock, in the index writes that follow it: the closing is done.
           ASSERT_EQ(interrupted_year_end(), "");
@@ -108,6 +121,8 @@ TEST_F(ClosingCrashTest, EveryKillIsSeenAndRepairedToTheBooksBeforeTheRun) {
       });
   ASSERT_NE(sweep.completed_at, 0) << "the closing never completed";
   EXPECT_GT(sweep.writes(), 5);  // each write is the last of a killed run
+  EXPECT_EQ(sweep.writes(), snapshots.writes) << "the kills and the run taking snapshots count otherwise";
+  fs::remove_all(snapshots.into);
 }
 
 }  // namespace

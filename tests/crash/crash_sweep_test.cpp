@@ -5,7 +5,13 @@
 // index equals a rebuild, the dead process holds no lock, no id is issued twice, the history is
 // untouched, and the consistency check finds only what that operation can leave half done.
 //
-// The crashed folders of the sweep are kept under the build tree (the path is printed). On a copy
+// The operation runs once with a snapshot of its folder taken before each write, and most kill
+// points check the snapshot of their write instead of a killed run of their own: a kill leaves
+// exactly what the files held then. A sample of the kill points is killed for real, and each of
+// their folders must equal the snapshot of the same write byte for byte (killed_run.h rule 3).
+//
+// The crashed folders of the sweep (the snapshots, each with the file its write was for beside it
+// in N.write) are kept under the build tree (the path is printed). On a copy
 // of each the database check runs, after which the consistency check may find only what the
 // database check listed for the user, at the same entry.
 #include <gtest/gtest.h>
@@ -62,11 +68,13 @@ std::string slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-//! Runs `argv` with VORN_KILL_BEFORE_WRITE=`kill_at` (0: unset), its output in files of `scratch`.
+//! Runs `argv` with VORN_KILL_BEFORE_WRITE=`kill_at` (0: unset) and the variables `more`
+//! ("NAME=value"), its output in files of `scratch`.
 //! Spawned, not forked: the test process is large, and a sweep starts thousands of runs.
-Process run(const std::vector<std::string>& argv, int kill_at, const fs::path& scratch) {
+Process run(const std::vector<std::string>& argv, int kill_at, const fs::path& scratch,
+            const std::vector<std::string>& more = {}) {
   const fs::path out = scratch / "out.txt", err = scratch / "err.txt";
-  std::vector<std::string> env = crash_testing::kill_environment(kill_at);
+  std::vector<std::string> env = crash_testing::kill_environment(kill_at, more);
   std::vector<std::string> args = argv;
   std::vector<char*> arg_p = crash_testing::c_strings(args), env_p = crash_testing::c_strings(env);
   posix_spawn_file_actions_t actions;
@@ -833,26 +841,59 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     return problems;
   }
 
+  //! Runs the operation once on a copy of the company, a snapshot of the program folder taken
+  //! before each of its writes into `kept` (kill_switch.h rule 6), where they are the crashed
+  //! folders the sweep keeps; the writes it counted. The run must complete: its count is the
+  //! sweep's, and a real kill past it must complete as well.
+  int take_snapshots(const Scenario& s, const fs::path& kept) const {
+    const fs::path once = dir().parent_path() / (dir().filename().string() + "-once"), output = once.string() + "-output";
+    fs::remove_all(once);
+    fs::remove_all(output);
+    fs::create_directories(output);
+    fs::copy(program_, once, fs::copy_options::recursive);
+    const Process r = run(command(s, once / "co"), 0, output, crash_testing::snapshot_environment(kept, once));
+    fs::remove_all(once);
+    fs::remove_all(output);
+    EXPECT_EQ(r.code, 0) << s.name << ": the run taking snapshots: " << r.err;
+    return crash_testing::snapshots_taken(kept);
+  }
+
   //! The run of one kill point, in its child process: the operation killed before write
-  //! `kill.n()` on a fresh copy, the crashed folder kept, then the checks, each problem a
-  //! failure naming the write; "seen: KIND" reported for each kind of finding verify made.
-  void sweep_one(const Scenario& s, const Company& before, const fs::path& kept, KillRun& kill) const {
+  //! `kill.n()` on a fresh copy, or the snapshot of that write (killed_run.h rule 3), the crashed
+  //! folder kept, then the checks, each problem a failure naming the write; "seen: KIND"
+  //! reported for each kind of finding verify made.
+  void sweep_one(const Scenario& s, const Company& before, const fs::path& kept, int writes, KillRun& kill) const {
     const int n = kill.n();
     const fs::path work = kill.folder() / "run";
-    fs::copy(program_, work, fs::copy_options::recursive);
-    const Process r = run(command(s, work / "co"), n, work);
-    kill.ended(r.killed);
-    if (!r.killed) {
-      EXPECT_EQ(r.code, 0) << s.name << " killed before write " << n << " failed otherwise: " << r.err;
-      return;
+    const fs::path snapshot = kept / std::to_string(n);
+    std::string file;
+    if (crash_testing::killed_for_real(n, writes)) {
+      fs::copy(program_, work, fs::copy_options::recursive);
+      const Process r = run(command(s, work / "co"), n, work);
+      kill.ended(r.killed);
+      if (!r.killed) {
+        EXPECT_EQ(r.code, 0) << s.name << " killed before write " << n << " failed otherwise: " << r.err;
+        EXPECT_GT(n, writes) << s.name << " completed before write " << n << ", the run taking snapshots wrote " << writes;
+        return;
+      }
+      const std::string marker = "killed before write " + std::to_string(n) + " to ";
+      const auto at = r.err.find(marker);
+      ASSERT_NE(at, std::string::npos) << s.name << " killed before write " << n << ": no kill message: " << r.err;
+      file = r.err.substr(at + marker.size(), r.err.find('\n', at) - at - marker.size());
+      ASSERT_LE(n, writes) << s.name << " killed before write " << n << ", the run taking snapshots wrote " << writes;
+      EXPECT_EQ(fs::path(file).filename(), fs::path(crash_testing::snapshot_write(snapshot)).filename())
+          << s.name << " killed before write " << n << " and its snapshot name other files";
+      // The tool's own output files aside, which only the killed run has.
+      EXPECT_EQ(crash_testing::snapshot_difference(work, snapshot, {"out.txt", "err.txt"}), "")
+          << s.name << " killed before write " << n << " leaves otherwise than its snapshot";
+    } else {
+      kill.ended(true);
+      fs::copy(snapshot, work, fs::copy_options::recursive);
+      file = crash_testing::snapshot_write(snapshot);
     }
-    const std::string marker = "killed before write " + std::to_string(n) + " to ";
-    const auto at = r.err.find(marker);
-    ASSERT_NE(at, std::string::npos) << s.name << " killed before write " << n << ": no kill message: " << r.err;
-    const std::string file = r.err.substr(at + marker.size(), r.err.find('\n', at) - at - marker.size());
     const std::string where = s.name + " killed before write " + std::to_string(n) + " to " + fs::path(file).filename().string();
-    // The folder as the crash left it, before anything opened it again.
-    fs::copy(work, kept / std::to_string(n), fs::copy_options::recursive);
+    // The folder as the crash left it, before anything opened it again, stands in `kept` already:
+    // the snapshot, equal to a real kill's folder.
     std::set<std::string> seen;
     for (const std::string& p : check_after_kill(s, work, before, seen, std::to_string(n))) ADD_FAILURE() << where << ": " << p;
     fs::remove_all(work);
@@ -900,9 +941,12 @@ TEST_P(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
   fs::remove_all(dbfread_batch());
   fs::remove_all(claims());
   fs::create_directories(claims());
+  const int writes = take_snapshots(s, kept);
+  ASSERT_GT(writes, 0) << s.name << ": the run taking snapshots took none";
   const SweepResult sweep =
-      sweep_kill_points(scratch, 2000, [&](KillRun& kill) { sweep_one(s, before, kept, kill); });
+      sweep_kill_points(scratch, 2000, [&](KillRun& kill) { sweep_one(s, before, kept, writes, kill); });
   ASSERT_GT(sweep.writes(), 0) << s.name << " never completed, or completed without a write";
+  EXPECT_EQ(sweep.writes(), writes) << s.name << ": the kills and the run taking snapshots count otherwise";
   compare_dbfread(s);
   std::map<std::string, int> seen;  // kind of finding -> runs that left it
   for (const auto& [n, point] : sweep.points)

@@ -44,10 +44,9 @@ class FirstBooksSweepTest : public testing::YearEndTestOf<posting::testing::Post
   }
   using Run = crash_testing::KilledRun;
   //! posttool with `args` ("{co}" for the company), killed before write `kill_at` when above 0.
-  Run tool(std::string args, int kill_at = 0) {
-    for (std::size_t at; (at = args.find("{co}")) != std::string::npos;) args.replace(at, 4, co());
+  Run tool(const std::string& args, int kill_at = 0) {
     framework::DBCLOSE();
-    return crash_testing::run_killed("posttool " + args, program_ / "err.txt", kill_at);
+    return crash_testing::run_killed("posttool " + crash_testing::with_company(args, co()), program_ / "err.txt", kill_at);
   }
   //! The first line posttool printed (an id).
   std::string printed(const std::string& args) {
@@ -95,12 +94,21 @@ class FirstBooksSweepTest : public testing::YearEndTestOf<posting::testing::Post
   int sweep(const std::string& change, const std::vector<std::string>& allowed, bool mended = false) {
     framework::DBCLOSE();
     const fs::path scratch = dir().parent_path() / (dir().filename().string() + "-sweep");
+    // The change run once on a copy, a snapshot taken before each write (killed_run.h rule 3).
+    const crash_testing::Snapshots snapshots = crash_testing::take_snapshots("posttool " + change, program_, scratch);
+    EXPECT_EQ(snapshots.code, 0) << change << ": the run taking snapshots";
     const support::testing::SweepResult result =
         support::testing::sweep_kill_points(scratch, 199, [&](support::testing::KillRun& kill) {
           const int kill_at = kill.n();
           move_to_copy(kill.folder() / "co");
-          const Run changed = tool(change, kill_at);
+          framework::DBCLOSE();
+          // The test's own file of the run's messages aside, which only the killed run has.
+          std::string difference;
+          const Run changed = crash_testing::killed_or_snapshot("posttool " + crash_testing::with_company(change, co()),
+                                                                program_ / "err.txt",
+                                                                kill_at, snapshots, program_, {"err.txt"}, difference);
           kill.ended(changed.killed);
+          ASSERT_EQ(difference, "") << "kill before write " << kill_at << " and its snapshot";
           if (!changed.killed) {
             EXPECT_EQ(changed.code, 0) << change << ": " << errors();
             return;
@@ -123,6 +131,8 @@ class FirstBooksSweepTest : public testing::YearEndTestOf<posting::testing::Post
           TearDown();
         });
     EXPECT_GT(result.writes(), 0) << change;
+    EXPECT_EQ(result.writes(), snapshots.writes) << change << ": the kills and the run taking snapshots count otherwise";
+    fs::remove_all(snapshots.into);
     return result.writes();
   }
 

@@ -141,10 +141,7 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
   }
   //! posttool's arguments `args` with "{co}" standing for the company as posttool reaches it,
   //! which moves with the test onto the copies of each kill point.
-  std::string at_co(std::string args) const {
-    for (std::size_t at; (at = args.find("{co}")) != std::string::npos;) args.replace(at, 4, co());
-    return args;
-  }
+  std::string at_co(const std::string& args) const { return crash_testing::with_company(args, co()); }
   //! Sweeps `change` (posttool arguments, "{co}" for the company) over every write it makes;
   //! the states a repaired company may be in are `allowed`. A company repaired to the books
   //! before or after the change must also hold, record for record as dbfread reads it, what the
@@ -170,12 +167,21 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
     restore(pristine);
     fs::remove_all(pristine);
     const fs::path scratch = dir().parent_path() / (dir().filename().string() + "-sweep");
+    // The change run once more, on a copy, a snapshot taken before each write (killed_run.h rule 3).
+    framework::DBCLOSE();
+    const crash_testing::Snapshots snapshots = crash_testing::take_snapshots("posttool " + change, program_, scratch);
+    ASSERT_EQ(snapshots.code, 0) << change << ": the run taking snapshots";
     const support::testing::SweepResult result =
         support::testing::sweep_kill_points(scratch, 499, [&](support::testing::KillRun& kill) {
           const int kill_at = kill.n();
           move_to_copy(kill.folder() / "co");
-          const Run changed = tool("posttool " + at_co(change), kill_at);
+          framework::DBCLOSE();
+          // The test's own file of the run's messages aside, which only the killed run has.
+          std::string difference;
+          const Run changed = crash_testing::killed_or_snapshot("posttool " + at_co(change), program_ / "err.txt", kill_at,
+                                                                snapshots, program_, {"err.txt"}, difference);
           kill.ended(changed.killed);
+          ASSERT_EQ(difference, "") << "kill before write " << kill_at << " and its snapshot";
           if (!changed.killed) {
             EXPECT_EQ(changed.code, 0) << change;
             return;
@@ -206,6 +212,8 @@ class YearEndSweepTest : public testing::YearEndTestOf<posting::testing::Posttoo
           TearDown();
         });
     EXPECT_GT(result.writes(), 0) << change;
+    EXPECT_EQ(result.writes(), snapshots.writes) << change << ": the kills and the run taking snapshots count otherwise";
+    fs::remove_all(snapshots.into);
     compare_dbfread(batch);
   }
 };

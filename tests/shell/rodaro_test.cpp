@@ -534,14 +534,16 @@ bool program_holds(const std::filesystem::path& program, const std::string& text
   return bytes.find(text) != std::string::npos;
 }
 
-// The crash tests' kill switch ends a process before a chosen write: it must not lie in a
-// program that is installed for users, built in the tests' tree or not, only in the tools the
-// crash tests drive.
+// The crash tests' kill switch ends a process before a chosen write, or copies its folder before
+// each write: neither may lie in a program that is installed for users, built in the tests' tree
+// or not, only in the tools the crash tests drive.
 TEST(InstalledPrograms, CarryNoKillSwitchWhichTheTestToolsDo) {
   const std::filesystem::path bin = VORN_BIN_DIR;
-  for (const char* program : {"rodaro", "zeqrun", "zeqwun-wrp", "dodovir"})
-    EXPECT_FALSE(program_holds(bin / program, "VORN_KILL_BEFORE_WRITE")) << program;
-  EXPECT_TRUE(program_holds(bin / "posttool", "VORN_KILL_BEFORE_WRITE"));
+  for (const char* variable : {"VORN_KILL_BEFORE_WRITE", "VORN_SNAPSHOT_BEFORE_WRITES", "VORN_SNAPSHOT_OF"}) {
+    for (const char* program : {"rodaro", "zeqrun", "zeqwun-wrp", "dodovir"})
+      EXPECT_FALSE(program_holds(bin / program, variable)) << program << " " << variable;
+    EXPECT_TRUE(program_holds(bin / "posttool", variable)) << variable;
+  }
 }
 
 TEST_F(ShellTest, InstalledProgramLogsADamagedTableInItsFolderNewestFirst) {

@@ -17,6 +17,14 @@
 //  Rule 5: a layer above the engine that writes files of its own (a backup copying a company,
 //          writing and renaming an archive) counts each such operation with the same counter,
 //          so one sweep can end it before any of them.
+//  Rule 6: with "VORN_SNAPSHOT_BEFORE_WRITES" (a folder) and "VORN_SNAPSHOT_OF" (the folder the
+//          run works in) set, the counting hook copies the second to DIR/N before every write
+//          N it counts, with the file about to be written named in DIR/N.write, and goes on. A
+//          kill before write N leaves on disk exactly what the files hold at that moment (the
+//          engine writes with pwrite and shared maps, which the kernel keeps when a process
+//          dies), so a sweep runs an operation once and checks each snapshot as a killed run's
+//          folder, and proves the equivalence by real kills on a sample. Like the count, the
+//          names of both variables are only in rt_kill_switch (rule 4).
 #pragma once
 
 #include <string>
