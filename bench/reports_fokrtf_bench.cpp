@@ -6,7 +6,9 @@
 // times the 10,000.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "framework/inifile.h"
 #include "report_list.h"
@@ -18,6 +20,7 @@ void BM_ListToRtf(benchmark::State& state) {
   namespace fsys = std::filesystem;
   bench::List list(static_cast<int>(state.range(0)));
   list.fill();
+  reports::end_fill();  // as the list viewer has it before F2 or the print (ListRun::show)
   // The templates come from the program folder's shipped rtf_form.
   const fsys::path etalon = fsys::path(VORN_ETALON_OUT) / "etalon";
   fsys::create_directories(list.dir / "etalon");
@@ -31,6 +34,10 @@ void BM_ListToRtf(benchmark::State& state) {
     if (!outcome.ok()) state.SkipWithError(outcome.reason.c_str());
   }
   state.counters["bytes"] = static_cast<double>(fsys::file_size(target));
+  // VORN_BENCH_KEEP names a folder the document is copied to, for comparing two builds.
+  if (const char* keep = std::getenv("VORN_BENCH_KEEP"))
+    fsys::copy_file(target, fsys::path(keep) / ("lista-" + std::to_string(state.range(0)) + ".rtf"),
+                    fsys::copy_options::overwrite_existing);
 }
 BENCHMARK(BM_ListToRtf)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

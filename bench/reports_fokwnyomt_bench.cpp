@@ -2,6 +2,7 @@
 // over every row, each row measured on the twin and drawn, pages with heading and footing.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "docout/tprinterbase.h"
@@ -20,6 +21,7 @@ constexpr int kRows = 10'000;
 void BM_ListToPdf(benchmark::State& state) {
   bench::List list(kRows);
   list.fill();
+  reports::end_fill();  // as the list viewer has it before F2 or the print (ListRun::show)
   docout::SETPDFPATH(Value(rt::core::utf8_to_cp852(list.dir.string())));
   for (auto _ : state) {
     auto printer = docout::TPrinterBase::New(std::string("PDF"), "lista");
@@ -32,6 +34,11 @@ void BM_ListToPdf(benchmark::State& state) {
     state.counters["pages"] = printer->hPrinterDc->pages();
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(list.dir / "lista.pdf"));
+  // VORN_BENCH_KEEP names a folder the document is copied to (as lista.pdf), for comparing
+  // the outputs of two builds (pdftotext -bbox).
+  if (const char* keep = std::getenv("VORN_BENCH_KEEP"))
+    std::filesystem::copy_file(list.dir / "lista.pdf", std::filesystem::path(keep) / "lista.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 BENCHMARK(BM_ListToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 

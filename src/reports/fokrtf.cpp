@@ -297,6 +297,7 @@ void CELLA(RtfDocument& doc, const CellDef& c) {
 struct TableRun {
   std::string code;
   std::vector<RtfColumn> columns;
+  std::vector<int> screen_widths;  //!< of the columns, in order, as printed_row takes them
   RtfEdges edges;
   bool framed = false;
   //! The span row's cells: right edge and caption; empty without spans.
@@ -391,8 +392,9 @@ void data_row(RtfDocument& doc, const TableRun& t, WorkArea& tabla, bool first, 
   const int row_info = row_info_of(tabla);
   const std::string before = row_info == 2 || row_info == 4 ? "\\sb120" : "\\sb60";
   const std::string after = row_info == 3 || row_info == 4 ? "\\sa120" : "";
+  const std::vector<PrintedCell> cells = printed_row(t.screen_widths, true);
   for (int i = 0; i < n; ++i) {
-    const PrintedCell cell = printed_cell(Column(i + 1), t.columns[static_cast<std::size_t>(i)].screen_width, true);
+    const PrintedCell& cell = cells[static_cast<std::size_t>(i)];
     const char c = nth(info, i + 1);
     const char* align = cell.align == 2 ? "\\qr" : cell.align == 6 ? "\\qc" : "\\ql";
     RTFIR(doc, std::string("\\pard \\intbl") + align + before + after + (c == '4' || c == '5' ? "\\b" : "\\b0") +
@@ -413,14 +415,14 @@ std::vector<int> measured_lengths(WorkArea& tabla, const TableRun& t) {
   for (std::size_t i = 0; i < t.columns.size(); ++i) lengths[i] = static_cast<int>(t.captions[i].size());
   for (tabla.go_top(); !tabla.eof(); tabla.skip(1)) {
     framework::TURELMET_TICK();
+    const RowRead row = read_row(static_cast<int>(t.columns.size()));
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
       const RtfColumn& c = t.columns[i];
       if (fixed_width(c)) continue;
-      const Column column(static_cast<int>(i) + 1);
-      const Value v = CELLAADAT(column);
+      const Value& v = row.values[i];
       std::size_t length = 0;
       if (v.is_number()) {
-        length = alltrim(rt::core::str(v.as_number(), 20, CELLAPARAM(column).decimals)).size() + 2;
+        length = alltrim(rt::core::str(v.as_number(), 20, row.params[i].decimals)).size() + 2;
       } else if (v.is_date()) {
         length = rt::core::date_to_display(v.as_date()).size();
       } else {
@@ -625,7 +627,10 @@ void RTF_TABLNY(RtfDocument& doc) {
   t.code = code;
   const TableParams params = TABLAPARAMETER();
   const int n = static_cast<int>(std::min(params.widths.size(), params.types.size()));
-  for (int i = 0; i < n; ++i) t.columns.push_back({nth(params.types, i + 1), params.widths[static_cast<std::size_t>(i)]});
+  for (int i = 0; i < n; ++i) {
+    t.columns.push_back({nth(params.types, i + 1), params.widths[static_cast<std::size_t>(i)]});
+    t.screen_widths.push_back(t.columns.back().screen_width);
+  }
   t.framed = logical_of(*fej, "KERET");
   rt::dbf::AreaIndex& index = framework::area_index(tabla);
   index.set_order("sorrend");

@@ -19,6 +19,7 @@
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/failure.h"
 #include "runtime/dbf/index_area.h"
+#include "runtime/dbf/index_table.h"
 #include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
 #include "runtime/widgets/memo_text.h"
@@ -31,6 +32,7 @@ using rt::core::operator""_852;
 using rt::core::padl;
 using rt::core::padr;
 using rt::core::rtrim;
+using rt::core::rtrim_view;
 using rt::core::Value;
 using rt::dbf::WorkArea;
 
@@ -246,6 +248,61 @@ bool empty_for(const Value& v, char type) {
 
 std::string one_line(std::string_view memo) { return framework::SZMEMO(memo); }
 
+//! The per-column strings of the current tabla row and of the header, read once for a row:
+//! what CELLAPARAM gives each column (the row's letter, else the header's; the row's length
+//! group, else the header's; the row's decimals digit).
+class RowStrings {
+ public:
+  RowStrings(WorkArea& fej, WorkArea& tabla)
+      : row_(!tabla.eof()),
+        row_types_(row_ ? text_field(tabla, "TIPUS") : std::string()),
+        row_lengths_(row_ ? text_field(tabla, "HOSSZ") : std::string()),
+        row_decimals_(row_ ? text_field(tabla, "TIZEDES") : std::string()),
+        header_types_(text_field(fej, "TIPUS")),
+        header_lengths_(text_field(fej, "HOSSZ")) {}
+
+  ColumnParam param(int n) const {
+    ColumnParam p;
+    p.type = row_ ? column_char(row_types_, n) : ' ';
+    if (p.type == ' ') p.type = column_char(header_types_, n);
+    std::string_view length = column_group(row_lengths_, n, 3);
+    if (alltrim(length).empty()) length = column_group(header_lengths_, n, 3);
+    p.length = group_number(length);
+    if (row_) {
+      const char d = column_char(row_decimals_, n);
+      p.decimals = d >= '0' && d <= '9' ? d - '0' : 0;
+    }
+    return p;
+  }
+
+ private:
+  bool row_;
+  std::string row_types_, row_lengths_, row_decimals_, header_types_, header_lengths_;
+};
+
+//! The value of the cell cellak stands on, read as a column of `type` (CELLAADAT's reading).
+Value stored_value(WorkArea& cellak, char type, bool trim) {
+  switch (type) {
+    case 'S':
+    case 'C': {
+      const std::string sz = text_field(cellak, "SZ");
+      return Value(trim ? alltrim(sz) : one_line(sz));
+    }
+    case 'E': return Value(alltrim(text_field(cellak, "SZ")));
+    case 'K':
+    case 'A': return Value(one_line(text_field(cellak, "SZ")));
+    case 'N':
+    case 'M':
+    case 'Z': return cellak.get("ERTEK");
+    case 'D': return Value::date(dotted_day(text_field(cellak, "SZ")));
+    case 'R': {
+      const std::string line = one_line(text_field(cellak, "SZ"));
+      return Value(alltrim(rt::core::left(line, 4)).empty() ? std::string() : alltrim(line));
+    }
+    default: return Value("");
+  }
+}
+
 }  // namespace
 
 // ---- Columns ---------------------------------------------------------------------------
@@ -306,21 +363,7 @@ TableParams TABLAPARAMETER() {
 ColumnParam CELLAPARAM(Column column) {
   WorkArea& fej = area("TABLAFEJ");
   WorkArea& tabla = area("TABLA");
-  const int n = column.number();
-  ColumnParam p;
-  const bool row = !tabla.eof();
-  p.type = row ? column_char(text_field(tabla, "TIPUS"), n) : ' ';
-  if (p.type == ' ') p.type = column_char(text_field(fej, "TIPUS"), n);
-  const std::string row_lengths = row ? text_field(tabla, "HOSSZ") : std::string();
-  const std::string header_lengths = text_field(fej, "HOSSZ");
-  std::string_view length = column_group(row_lengths, n, 3);
-  if (alltrim(length).empty()) length = column_group(header_lengths, n, 3);
-  p.length = group_number(length);
-  if (row) {
-    const char d = column_char(text_field(tabla, "TIZEDES"), n);
-    p.decimals = d >= '0' && d <= '9' ? d - '0' : 0;
-  }
-  return p;
+  return RowStrings(fej, tabla).param(column.number());
 }
 
 Value INITERT(char type) {
@@ -338,25 +381,44 @@ Value CELLAADAT(Column column, bool trim) {
   const std::string key =
       pad_code(text_field(tabla, "TABLA")) + pad_row(text_field(tabla, "SORAZ")) + std::string(1, column.letter());
   if (!seek_first_tag(cellak, key)) return INITERT(p.type);
-  switch (p.type) {
-    case 'S':
-    case 'C': {
-      const std::string sz = text_field(cellak, "SZ");
-      return Value(trim ? alltrim(sz) : one_line(sz));
+  return stored_value(cellak, p.type, trim);
+}
+
+RowRead read_row(int columns) {
+  WorkArea& fej = area("TABLAFEJ");
+  WorkArea& tabla = area("TABLA");
+  const std::size_t n = static_cast<std::size_t>(std::max(0, columns));
+  RowRead row;
+  row.params.reserve(n);
+  row.values.reserve(n);
+  {
+    const RowStrings strings(fej, tabla);
+    for (std::size_t i = 0; i < n; ++i) {
+      row.params.push_back(strings.param(Column(static_cast<int>(i) + 1).number()));
+      row.values.push_back(INITERT(row.params.back().type));
     }
-    case 'E': return Value(alltrim(text_field(cellak, "SZ")));
-    case 'K':
-    case 'A': return Value(one_line(text_field(cellak, "SZ")));
-    case 'N':
-    case 'M':
-    case 'Z': return cellak.get("ERTEK");
-    case 'D': return Value::date(dotted_day(text_field(cellak, "SZ")));
-    case 'R': {
-      const std::string line = one_line(text_field(cellak, "SZ"));
-      return Value(alltrim(rt::core::left(line, 4)).empty() ? std::string() : alltrim(line));
-    }
-    default: return Value("");
   }
+  if (tabla.eof() || n == 0) return row;
+  WorkArea& cellak = area("CELLAK");
+  KeepPlace keep(cellak);
+  const std::string key = pad_code(text_field(tabla, "TABLA")) + pad_row(text_field(tabla, "SORAZ"));
+  if (!seek_first_tag(cellak, key, false)) return row;
+  // The cell tag's key is TABLA + SORAZ + CELLA side by side, so the key of the record
+  // cellak stands on is read from its buffer. The row's cells follow one another in the tag;
+  // a cell counts where CELLAADAT's exact seek would land: the first visible record of its key.
+  const std::string_view code = std::string_view(key).substr(0, kCodeWidth);
+  const std::string_view row_id = std::string_view(key).substr(kCodeWidth);
+  std::uint32_t taken = 0;
+  do {
+    const std::string_view letter = rtrim_view(cell_column.text(cellak));
+    const std::size_t at = letter.size() == 1 ? kColumnLetters.find(letter[0]) : std::string_view::npos;
+    if (at != std::string_view::npos && at < n && (taken & (1u << at)) == 0) {
+      taken |= 1u << at;
+      row.values[at] = stored_value(cellak, row.params[at].type, false);
+    }
+    cellak.skip(1);
+  } while (!cellak.eof() && cell_code.text(cellak) == code && cell_row.text(cellak) == row_id);
+  return row;
 }
 
 std::string KICSEREL(std::string_view placeholder, std::string_view text, std::string_view value) {
@@ -875,20 +937,18 @@ std::string printed_year_month(const Value& v) {
   return t.empty() ? std::string() : rt::core::left(t, 4) + "." + rt::core::substr(t, 5, 2);
 }
 
-PrintedCell printed_cell(Column column, int screen_width, bool row9_texts) {
-  using rt::core::alltrim;
-  rt::dbf::WorkArea* tabla = rt::dbf::workspace().find("TABLA");
-  const ColumnParam p = CELLAPARAM(column);
-  const Value v = CELLAADAT(column);
+namespace {
+
+//! A cell's value `v` of column parameters `p` as printed_cell shows it; `row9` tells that the
+//! current row is a SORINFO 9 row.
+PrintedCell shown_cell(const Value& v, const ColumnParam& p, Column column, int screen_width, bool row9_texts, bool row9) {
   if (std::string_view("SCKAE").find(p.type) != std::string_view::npos) {
     const std::string t = v.is_text() ? v.as_text() : std::string();
     if (alltrim(t).empty()) {
       const char mark = cell_mark(column);
       return {mark == ' ' ? std::string() : std::string(1, mark), 6};
     }
-    if (!row9_texts && tabla != nullptr && tabla->get("SORINFO").is_number() &&
-        static_cast<int>(tabla->get("SORINFO").as_number()) == 9)
-      return {{}, p.type == 'S' ? 2 : 0};
+    if (!row9_texts && row9) return {{}, p.type == 'S' ? 2 : 0};
     if (p.type == 'S') return {alltrim(t), 2};
     if (p.type == 'A') return {alltrim(rt::core::transform(Value(alltrim(t)), PIC_FORM(screen_width, 'A', p.length, 0, 1))), 0};
     if (p.type == 'E') return {memo_paragraphs(t), 0};
@@ -911,6 +971,30 @@ PrintedCell printed_cell(Column column, int screen_width, bool row9_texts) {
     case 'R': return {printed_year_month(v), 2};
     default: return {v.is_text() ? alltrim(v.as_text()) : v.to_display(), 0};
   }
+}
+
+//! The current tabla row is a SORINFO 9 row (a shaded band on paper).
+bool row9_row() {
+  rt::dbf::WorkArea* tabla = rt::dbf::workspace().find("TABLA");
+  return tabla != nullptr && tabla->get("SORINFO").is_number() && static_cast<int>(tabla->get("SORINFO").as_number()) == 9;
+}
+
+}  // namespace
+
+PrintedCell printed_cell(Column column, int screen_width, bool row9_texts) {
+  const ColumnParam p = CELLAPARAM(column);
+  const Value v = CELLAADAT(column);
+  return shown_cell(v, p, column, screen_width, row9_texts, !row9_texts && row9_row());
+}
+
+std::vector<PrintedCell> printed_row(const std::vector<int>& screen_widths, bool row9_texts) {
+  const RowRead row = read_row(static_cast<int>(screen_widths.size()));
+  const bool row9 = !row9_texts && row9_row();
+  std::vector<PrintedCell> cells;
+  cells.reserve(screen_widths.size());
+  for (std::size_t i = 0; i < screen_widths.size(); ++i)
+    cells.push_back(shown_cell(row.values[i], row.params[i], Column(static_cast<int>(i) + 1), screen_widths[i], row9_texts, row9));
+  return cells;
 }
 
 }  // namespace reports

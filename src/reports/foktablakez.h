@@ -28,6 +28,11 @@
 //           added since, a new cell of it is appended without a seek. Only the writer adds
 //           cells, so that knowledge holds until the next list or the fill's end; it is not
 //           trusted when the copy is open shared or another write changed its record count.
+//   Rule 7: the cell tag is ordered by row, then column, so the readers that take a whole row
+//           (read_row, printed_row: the documents and their measuring passes) seek the row
+//           once and skip while its key holds, instead of one seek a cell; a cell counts where
+//           CELLAADAT's exact seek would land, the first visible record of its key, so both
+//           give the same values.
 #pragma once
 
 #include <array>
@@ -129,6 +134,14 @@ struct ColumnParam {
 };
 ColumnParam CELLAPARAM(Column column);
 
+//! Columns 1 to `columns` of the current tabla row, each as CELLAPARAM and CELLAADAT give it
+//! (untrimmed), read in one ordered pass (rule 7).
+struct RowRead {
+  std::vector<ColumnParam> params;
+  std::vector<rt::core::Value> values;
+};
+RowRead read_row(int columns);
+
 //! The header's column strings and the screen widths.
 struct TableParams {
   std::string types;      //!< TIPUS trimmed
@@ -222,5 +235,8 @@ struct PrintedCell {
   int align = 0;
 };
 PrintedCell printed_cell(Column column, int screen_width, bool row9_texts);
+//! printed_cell of columns 1 to screen_widths.size() of the current tabla row, their widths
+//! in order, read in one pass (rule 7); what a document's writer takes row by row.
+std::vector<PrintedCell> printed_row(const std::vector<int>& screen_widths, bool row9_texts);
 
 }  // namespace reports

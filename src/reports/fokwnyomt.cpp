@@ -141,9 +141,7 @@ std::vector<std::string> lines_of(std::string_view text) {
 
 // What a value is measured as: the printed form with room to spare, as the widths of the
 // widest values of the lists were found to need.
-std::string measured_text(Column column) {
-  const ColumnParam p = CELLAPARAM(column);
-  const Value v = CELLAADAT(column);
+std::string measured_text(const ColumnParam& p, const Value& v) {
   switch (p.type) {
     case 'N':
     case 'M':
@@ -180,9 +178,9 @@ std::vector<int> measure_widths(TPrinterBase& p, WorkArea& tabla, const std::vec
   for (tabla.go_top(); !tabla.eof(); tabla.skip(1)) {
     framework::TURELMET_TICK();
     const std::string info = text_field(tabla, "CELLAINFO");
+    const RowRead row = read_row(columns);
     for (int i = 0; i < columns; ++i) {
-      const Column column(i + 1);
-      std::string t = measured_text(column);
+      std::string t = measured_text(row.params[static_cast<std::size_t>(i)], row.values[static_cast<std::size_t>(i)]);
       const char c = nth(info, i + 1);
       if (c == '4' || c == '5')
         bold.emplace_back(i, std::move(t));
@@ -385,13 +383,26 @@ void TABLA(TPrinterBase& p, bool toner) {
     if (fits) grid.align = alignment == "L" ? 0 : alignment == "R" ? 2 : 6;
   }
 
-  // Step 7: the columns.
+  // Step 7: the columns. The grid asks for a row's cells column by column; the row is read
+  // once, at its first column, and kept while the grid stays on it (nothing writes the
+  // report's tables while it prints).
+  struct ShownRow {
+    std::uint32_t recno = 0;
+    std::vector<PrintedCell> cells;
+  };
+  const auto shown_row = std::make_shared<ShownRow>();
+  const std::vector<int> screen_widths(params.widths.begin(), params.widths.begin() + columns);
   for (int i = 0; i < columns; ++i) {
     const Column column(i + 1);
     const int screen_width = params.widths[static_cast<std::size_t>(i)];
     const char type = nth(params.types, i + 1);
-    docout::TGridColumn& c = grid.addColumn([column, screen_width](docout::TGridColumn& cell, int, int, docout::TGrid&) {
-      const PrintedCell shown = printed_cell(column, screen_width, false);
+    docout::TGridColumn& c = grid.addColumn([column, shown_row, screen_widths](docout::TGridColumn& cell, int, int, docout::TGrid&) {
+      const std::uint32_t recno = area("TABLA").recno();
+      if (shown_row->cells.empty() || shown_row->recno != recno) {
+        shown_row->cells = printed_row(screen_widths, false);
+        shown_row->recno = recno;
+      }
+      const PrintedCell& shown = shown_row->cells[static_cast<std::size_t>(column.number() - 1)];
       cell.align = shown.align;
       const char info = nth(text_field(area("TABLA"), "CELLAINFO"), column.number());
       cell.font = grid_font(info == '4' || info == '5' ? kBold : kNormal);

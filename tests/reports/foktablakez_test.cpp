@@ -526,6 +526,92 @@ TEST_F(EngineTest, HeadingTextsComeFromTheCellElseTheCaptionTableWithPlaceholder
   EXPECT_EQ(utf8(FEJCSERE("<MEGYSEG> <DNEM>")), "1000 EUR");
 }
 
+// A row read in one pass (read_row, printed_row) gives what the cell readers give cell by cell,
+// however the cells lie in the cell table: written out of column order or from other rows in
+// between, a removed cell's record taken back by another row, a second record of one key (the
+// first in the tag counts), a row with no cells, a row of its own types, a SORINFO 9 row, and
+// more columns asked for than the layout has.
+TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
+  struct Case {
+    const char* name;
+    std::function<void()> fill;  // rows 1 to 3 of kAllTypes
+  };
+  const auto append_cell = [](long row, const char* letter, const Value& sz) {
+    rt::dbf::WorkArea& cellak = area("CELLAK");
+    cellak.append_record({{cellak.field_pos("TABLA"), Value("TESZT")},
+                          {cellak.field_pos("SORAZ"), Value(row_id(row))},
+                          {cellak.field_pos("CELLA"), Value(letter)},
+                          {cellak.field_pos("SZ"), sz}});
+    cellak.unlock();
+  };
+  const std::vector<Case> cases = {
+      {"out of column order, rows interleaved",
+       [] {
+         TABLASOR();
+         ADATBEIR("I", Value::date(rt::core::date_from_ymd(2024, 3, 9)));
+         ADATBEIR("C", text("első\r\nmásodik"), {.row_id = row_id(2), .type = 'E'});
+         ADATBEIR("A", text("jobbra"));
+         ADATBEIR("F", Value::number(1234.5, 2), {.row_id = row_id(3), .type = 'N'});
+         TABLASOR();
+         ADATBEIR("H", Value::number(0, 0));
+         ADATBEIR("B", text("balra"));
+         TABLASOR();
+         ADATBEIR("J", Value("202403"));
+         ADATBEIR("E", Value("12345678213"));
+       }},
+      {"a removed cell's record taken back by another row",
+       [] {
+         TABLASOR();
+         ADATBEIR("B", text("eltűnik"));
+         ADATBEIR("G", Value::number(-7, 0));
+         ADATBEIR("B", Value(""));
+         TABLASOR();
+         ADATBEIR("B", text("a visszavett helyen"));
+         TABLASOR();
+         ADATBEIR("A", text("utolsó"));
+       }},
+      {"two records of one key, a row without cells, a row of its own types",
+       [append_cell] {
+         TABLASOR();
+         ADATBEIR("B", text("az első"));
+         append_cell(1, "B", text("a második"));
+         append_cell(1, "A", text("később"));
+         TABLASOR();
+         TABLASOR({.types = "CCCCCCNNNN", .decimals = "0000000011", .row_info = 9});
+         ADATBEIR("G", Value::number(2.5, 1));
+         ADATBEIR("D", text("kód"));
+       }},
+  };
+  const std::vector<int> widths = {10, 10, 12, 6, 13, 12, 12, 12, 10, 7, 5, 5, 5, 5, 5, 5};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_report(kAllTypes);
+    c.fill();
+    rt::dbf::WorkArea& tabla = area("TABLA");
+    tabla.go_top();
+    for (int row = 1; row <= 4; ++row, tabla.skip(1)) {  // the fourth at the end of the list
+      SCOPED_TRACE(row);
+      const RowRead read = read_row(static_cast<int>(widths.size()));
+      ASSERT_EQ(read.values.size(), widths.size());
+      for (bool row9_texts : {false, true}) {
+        const std::vector<PrintedCell> printed = printed_row(widths, row9_texts);
+        ASSERT_EQ(printed.size(), widths.size());
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+          SCOPED_TRACE(i + 1);
+          const Column column(static_cast<int>(i) + 1);
+          const PrintedCell one = printed_cell(column, widths[i], row9_texts);
+          EXPECT_EQ(utf8(printed[i].text), utf8(one.text));
+          EXPECT_EQ(printed[i].align, one.align);
+          EXPECT_EQ(read.params[i].type, CELLAPARAM(column).type);
+          EXPECT_EQ(read.params[i].length, CELLAPARAM(column).length);
+          EXPECT_EQ(read.params[i].decimals, CELLAPARAM(column).decimals);
+          EXPECT_EQ(read.values[i], CELLAADAT(column)) << read.values[i].to_display();
+        }
+      }
+    }
+  }
+}
+
 // ---- Cells on screen ---------------------------------------------------------------------------
 
 TEST_F(EngineTest, WhatACellShowsInItsWidth) {
