@@ -2,6 +2,8 @@
 #include "ledger/ekozlo.h"
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <tuple>
 #include <set>
 
@@ -390,8 +392,10 @@ Value day_of(std::string_view yyyymmdd) {
 
 }  // namespace
 
-reports::LetterReport CEGSZAMLAI(LetterCollection& c, const LetterAnswers& answers, int entry) {
-  const reports::LetterReport report = letter_report(kLetterInvoiceReport);
+namespace {
+
+// The invoice table of CEGSZAMLAI into the open, empty report tables of "FLEVELSZ".
+void fill_invoice_report(LetterCollection& c, const LetterAnswers& answers, int entry) {
   // A version that leaves a head blank keeps the shipped caption.
   const std::pair<const char*, const char*> heads[] = {{"2B", "M13"}, {"2C", "M14"}, {"2D", "M16"}, {"2E", "M6"}, {"2F", "M7"}};
   for (const auto& [cell, field] : heads)
@@ -438,11 +442,10 @@ reports::LetterReport CEGSZAMLAI(LetterCollection& c, const LetterAnswers& answe
     const double open = r.ertek1 - r.ertek2;
     ADATBEIR(open > 0 ? own : other, amount(std::fabs(open)));
   }
-  return report;
 }
 
-reports::LetterReport CEGEGYENLEGTABLA(LetterCollection& c, int entry) {
-  const reports::LetterReport report = letter_report(kLetterBalanceReport);
+// The balance table of CEGEGYENLEGTABLA into the open, empty report tables of "FLEVELEG".
+void fill_balance_report(LetterCollection& c, int entry) {
   const reports::LetterPartner& who = c.CEGEK.at(static_cast<std::size_t>(entry - 1));
   const std::string currency = who.currency.value_or("");
   const std::tuple<const char*, double, const char*> rows[] = {
@@ -453,6 +456,89 @@ reports::LetterReport CEGEGYENLEGTABLA(LetterCollection& c, int entry) {
     reports::ADATBEIR("B", amount(value));
     reports::ADATBEIR("C", Value(currency));
   }
+}
+
+// The report tables of both letter reports for one run. services::LISTATABLA (four templates
+// copied, the report's rows kept, tagged) was most of a letter's time when each letter made
+// its own; here each report's tables are made at its first letter and kept: a letter opens
+// them, finds its rows and cells emptied and its heading cells as made, and closes them
+// without deleting them (reports::LetterReport::kept). The tables go with the run.
+class LetterReportSets {
+ public:
+  LetterReportSets() = default;
+  LetterReportSets(const LetterReportSets&) = delete;
+  LetterReportSets& operator=(const LetterReportSets&) = delete;
+  ~LetterReportSets() {
+    for (const auto& [code, set] : sets_) {
+      try {
+        framework::LISTATABLAZARAS(set.prefix, set.prefix);
+      } catch (...) {  // a file that cannot go now is nobody's list: the next list takes its prefix
+      }
+    }
+  }
+
+  //! The tables of report `code`, open under the usual aliases with the prefix as owner, empty
+  //! and with the heading cells they were made with.
+  reports::LetterReport open(std::string_view code) {
+    auto it = sets_.find(code);
+    if (it == sets_.end()) {
+      const reports::LetterReport made = letter_report(code);
+      Set set{made.prefix, {}};
+      WorkArea& tabfej = *rt::dbf::workspace().find("TABFEJ");
+      for (tabfej.go_top(); !tabfej.eof(); tabfej.skip())
+        set.headings.push_back({tabfej.recno(), tabfej.get("MEZOKOD"), tabfej.get("NEV")});
+      it = sets_.emplace(std::string(code), std::move(set)).first;
+      return {made.owner, made.prefix, true};
+    }
+    const std::string& prefix = it->second.prefix;
+    services::clear_list_lines();
+    reports::open_report_tables(prefix, prefix, code);
+    // Emptied with their keys written as they stand, then held again for the fill (begin_fill).
+    reports::end_fill();
+    for (const char* alias : {"TABLA", "CELLAK"}) {
+      WorkArea& a = *rt::dbf::workspace().find(alias);
+      a.table().zap();
+      a.go_top();
+    }
+    // A version's heads (CEGSZAMLAI) were written into the copy; the next letter starts from
+    // the heads as made.
+    WorkArea& tabfej = *rt::dbf::workspace().find("TABFEJ");
+    for (const Heading& h : it->second.headings) {
+      tabfej.go_to(h.recno);
+      if (tabfej.get("MEZOKOD") == h.caption && tabfej.get("NEV") == h.name) continue;
+      tabfej.lock_record();
+      tabfej.put("MEZOKOD", h.caption);
+      tabfej.put("NEV", h.name);
+      tabfej.unlock();
+    }
+    tabfej.go_top();
+    reports::begin_fill();
+    return {prefix, prefix, true};
+  }
+
+ private:
+  struct Heading {
+    std::uint32_t recno;
+    Value caption, name;
+  };
+  struct Set {
+    std::string prefix;
+    std::vector<Heading> headings;
+  };
+  std::map<std::string, Set, std::less<>> sets_;
+};
+
+}  // namespace
+
+reports::LetterReport CEGSZAMLAI(LetterCollection& c, const LetterAnswers& answers, int entry) {
+  const reports::LetterReport report = letter_report(kLetterInvoiceReport);
+  fill_invoice_report(c, answers, entry);
+  return report;
+}
+
+reports::LetterReport CEGEGYENLEGTABLA(LetterCollection& c, int entry) {
+  const reports::LetterReport report = letter_report(kLetterBalanceReport);
+  fill_balance_report(c, entry);
   return report;
 }
 
@@ -470,8 +556,19 @@ reports::LetterRun letter_run(LetterCollection& c, const LetterAnswers& answers)
   run.CEGEK = c.CEGEK;
   run._FORDULONAP = answers.fordulonap;
   run._LEVDAT = answers.levdat;
-  run.CEGEGYENLEGTABLA = [&c](int entry) { return CEGEGYENLEGTABLA(c, entry); };
-  run.CEGSZAMLAI = [&c, &answers](int entry) { return CEGSZAMLAI(c, answers, entry); };
+  const auto sets = std::make_shared<LetterReportSets>();
+  run.CEGEGYENLEGTABLA = [&c, sets](int entry) {
+    const reports::LetterReport report = sets->open(kLetterBalanceReport);
+    fill_balance_report(c, entry);
+    reports::end_fill();  // the writers read the table whole, as the viewer does (list_run.cpp)
+    return report;
+  };
+  run.CEGSZAMLAI = [&c, &answers, sets](int entry) {
+    const reports::LetterReport report = sets->open(kLetterInvoiceReport);
+    fill_invoice_report(c, answers, entry);
+    reports::end_fill();
+    return report;
+  };
   return run;
 }
 

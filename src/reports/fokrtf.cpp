@@ -756,7 +756,7 @@ std::vector<std::string> RTF_FLEVEL(RtfDocument& doc, const LetterRun& run) {
       if (run.CEGEGYENLEGTABLA) {
         const LetterReport balance = run.CEGEGYENLEGTABLA(number);
         letter_table(doc, true);
-        framework::LISTATABLAZARAS(balance.owner, balance.prefix);
+        close_letter_report(balance);
       }
     }
     // Step 6: the invoices' text.
@@ -778,7 +778,7 @@ std::vector<std::string> RTF_FLEVEL(RtfDocument& doc, const LetterRun& run) {
       break_after_row(doc);
       RTF_TABLNY(doc);
     }
-    if (invoices) framework::LISTATABLAZARAS(invoices->owner, invoices->prefix);
+    if (invoices) close_letter_report(*invoices);
     // Step 9.
     RTFIR(doc, "\\sect");
   });

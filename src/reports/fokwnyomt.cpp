@@ -638,6 +638,12 @@ std::vector<std::string> each_letter(const LetterRun& run,
   return missing;
 }
 
+void close_letter_report(const LetterReport& report) {
+  if (!report.kept) return framework::LISTATABLAZARAS(report.owner, report.prefix);
+  if (rt::dbf::workspace().find("TABLAFEJ") == nullptr) return;
+  for (std::string_view alias : {"tablafej", "tabfej", "tabla", "cellak"}) framework::DBCLOSE(report.owner, alias);
+}
+
 LetterData letter_data(const LetterRun& run, const LetterPartner& who) {
   WorkArea& partner = area("PARTNER");
   WorkArea& vsz = area("VSZ");
@@ -695,7 +701,7 @@ void W_FLEVEL(const LetterRun& run) {
       if (run.CEGEGYENLEGTABLA) {
         const LetterReport balance = run.CEGEGYENLEGTABLA(number);
         TABLA(*p, toner);
-        framework::LISTATABLAZARAS(balance.owner, balance.prefix);
+        close_letter_report(balance);
       }
     }
     std::optional<LetterReport> invoices;
@@ -722,7 +728,7 @@ void W_FLEVEL(const LetterRun& run) {
       p->NewPage();
       TABLA(*p, toner);
     }
-    if (invoices) framework::LISTATABLAZARAS(invoices->owner, invoices->prefix);
+    if (invoices) close_letter_report(*invoices);
   });
   finish(*p);
   if (!missing.empty()) framework::W_UZENET(missing_partner_message(missing));

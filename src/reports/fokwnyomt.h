@@ -56,11 +56,16 @@ struct LetterPartner {
   std::string mark;                     //!< print mark; blank: no letter
 };
 
-//! The report tables a letter's report was built in, to be closed and deleted after it.
+//! The report tables a letter's report was built in, to be closed and deleted after it, or
+//! with `kept` only closed: their maker keeps them for the next letter and deletes them.
 struct LetterReport {
   std::string owner;
   std::string prefix;
+  bool kept = false;
 };
+
+//! Closes the tables of a letter's report after the letter (and deletes them unless kept).
+void close_letter_report(const LetterReport& report);
 
 //! What W_FLEVEL expects from its caller; the work areas partner (on the company), vsz and
 //! flevel are open.

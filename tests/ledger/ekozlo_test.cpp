@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,76 @@ TEST_F(EkozloTest, TheLetterTablesPutEachAmountOnItsSide) {
                                              "CNC 0 555555|Egyenleg:|2200|HUF"};
   EXPECT_EQ(reports::testing::report_rows({.last = 'C', .cell_info = true}), expected);
   framework::LISTATABLAZARAS(balance.owner, balance.prefix);
+}
+
+// The letters of a run make each report's tables once and empty them for the next letter: each
+// letter's rows and heads read as the tables made afresh for it give them, whatever the letter
+// before left (more rows, a version's own head), and the tables go with the run.
+TEST_F(EkozloTest, ARunsLettersReadAsIfEachMadeItsOwnTables) {
+  const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+  for (const char* name : {"tablafej", "tabfej", "tabla", "cellak", "forditas"})
+    for (const char* ext : {".dbf", ".fpt", ".cdx"})
+      if (std::filesystem::exists(etalon / (std::string(name) + ext)))
+        std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext));
+  for (const char* f : {"flevel.dbf", "flevel.fpt"}) std::filesystem::copy_file(etalon / f, dir() / f);
+  post({
+      {"000001", "E00", "A", "A1", "20260110", {{"311", 12700}}, {{"911", 12700}}, {{"FIZHAT", "20260125"}}},
+      {"000002", "B00", "A", "A1", "20261130", {{"384", 5000}}, {{"311", 5000}}},
+      {"000003", "E00", "A", "A3", "20260301", {{"311", 1000}}, {{"911", 1000}}},
+      {"000004", "E00", "B", "B1", "20260401", {{"311", 800}}, {{"911", 800}}},
+  });
+  framework::DBOPEN("EKOZLOTEST", "flevel", dir(), "FLEVEL");
+  rt::dbf::WorkArea& flevel = framework::current_area();
+  flevel.go_top();
+  const auto set_head = [&flevel](const std::string& text) {
+    flevel.lock_record();
+    flevel.put("M13", rt::core::Value(rt::core::utf8_to_cp852(text)));
+    flevel.unlock();
+  };
+  LetterCollection c;
+  const LetterAnswers a = answers({"A", "B"});
+  ASSERT_EQ(FLEV_KIGYUJT(c, a), "");
+  ASSERT_EQ(c.CEGEK.size(), 2u);
+  // The rows and the heads of the open report.
+  const auto read = [](char last) {
+    std::vector<std::string> out = reports::testing::report_rows({.last = last, .cell_info = true});
+    for (const char* head : {"2B", "2C", "2D", "2E", "2F"}) out.push_back(rt::core::cp852_to_utf8(reports::TNEV(head)));
+    return out;
+  };
+  const auto letter_files = [this] {
+    int n = 0;
+    for (const auto& f : std::filesystem::directory_iterator(dir()))
+      n += f.path().filename().string().rfind("LI", 0) == 0 || f.path().filename().string().rfind("li", 0) == 0;
+    return n;
+  };
+  struct Case {
+    int entry;
+    const char* head;  // the version's M13; "" leaves the shipped caption
+  };
+  const std::vector<Case> cases = {{1, "Saját bizonylatszám"}, {2, ""}, {1, ""}, {2, "Másik fej"}};
+  {
+    const reports::LetterRun run = letter_run(c, a);
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::to_string(k.entry) + " " + k.head);
+      set_head(k.head);
+      const reports::LetterReport fresh = CEGSZAMLAI(c, a, k.entry);
+      const std::vector<std::string> fresh_invoices = read('F');
+      reports::close_letter_report(fresh);
+      const reports::LetterReport fresh_balance = CEGEGYENLEGTABLA(c, k.entry);
+      const std::vector<std::string> fresh_balance_rows = read('C');
+      reports::close_letter_report(fresh_balance);
+
+      const reports::LetterReport balance = run.CEGEGYENLEGTABLA(k.entry);
+      EXPECT_TRUE(balance.kept);
+      EXPECT_EQ(read('C'), fresh_balance_rows);
+      reports::close_letter_report(balance);
+      const reports::LetterReport invoices = run.CEGSZAMLAI(k.entry);
+      EXPECT_EQ(read('F'), fresh_invoices);
+      reports::close_letter_report(invoices);
+    }
+    EXPECT_GT(letter_files(), 0);
+  }
+  EXPECT_EQ(letter_files(), 0);
 }
 
 }  // namespace

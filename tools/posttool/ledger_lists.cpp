@@ -719,12 +719,12 @@ int letters(const std::vector<std::string>& given) {
             const reports::LetterReport balance = run.CEGEGYENLEGTABLA(number);
             std::cout << "FLEVELEG," << csv(who.code) << '\n';
             print_rows();
-            framework::LISTATABLAZARAS(balance.owner, balance.prefix);
+            reports::close_letter_report(balance);
           }
           const reports::LetterReport invoices = run.CEGSZAMLAI(number);
           std::cout << "FLEVELSZ," << csv(who.code) << '\n';
           print_rows();
-          framework::LISTATABLAZARAS(invoices.owner, invoices.prefix);
+          reports::close_letter_report(invoices);
         });
     for (const std::string& code : missing) std::cerr << "no letter, partner missing: " << csv(code) << '\n';
     return 0;
