@@ -59,6 +59,15 @@ class EkozloTest : public services::testing::CompanyTablesTest {
                       {"DERTEK", std::to_string(l.cur)}}});
     }
   }
+  //! The report templates of the letters' tables and the shipped letter texts (flevel).
+  void copy_letter_tables() {
+    const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
+    for (const char* name : {"tablafej", "tabfej", "tabla", "cellak", "forditas"})
+      for (const char* ext : {".dbf", ".fpt", ".cdx"})
+        if (std::filesystem::exists(etalon / (std::string(name) + ext)))
+          std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext));
+    for (const char* f : {"flevel.dbf", "flevel.fpt"}) std::filesystem::copy_file(etalon / f, dir() / f);
+  }
   static LetterAnswers answers(std::vector<std::string> partners) {
     LetterAnswers a;
     a.partners = std::move(partners);
@@ -223,12 +232,7 @@ TEST_F(EkozloTest, AnEmptyCollectionEndsWithItsMessage) {
 // The letter's tables over the shipped templates and the shipped "*" text: each kind of
 // invoice gives its rows, each amount on its side.
 TEST_F(EkozloTest, TheLetterTablesPutEachAmountOnItsSide) {
-  const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
-  for (const char* name : {"tablafej", "tabfej", "tabla", "cellak", "forditas"})
-    for (const char* ext : {".dbf", ".fpt", ".cdx"})
-      if (std::filesystem::exists(etalon / (std::string(name) + ext)))
-        std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext));
-  for (const char* f : {"flevel.dbf", "flevel.fpt"}) std::filesystem::copy_file(etalon / f, dir() / f);
+  copy_letter_tables();
   post({
       {"000001", "E00", "A", "A1", "20260110", {{"311", 12700}}, {{"911", 12700}}, {{"FIZHAT", "20260125"}}},
       {"000002", "B00", "A", "A1", "20261130", {{"384", 5000}}, {{"311", 5000}}},
@@ -285,12 +289,7 @@ TEST_F(EkozloTest, TheLetterTablesPutEachAmountOnItsSide) {
 // letter's rows and heads read as the tables made afresh for it give them, whatever the letter
 // before left (more rows, a version's own head), and the tables go with the run.
 TEST_F(EkozloTest, ARunsLettersReadAsIfEachMadeItsOwnTables) {
-  const std::filesystem::path etalon = std::filesystem::path(VORN_ETALON_OUT) / "etalon";
-  for (const char* name : {"tablafej", "tabfej", "tabla", "cellak", "forditas"})
-    for (const char* ext : {".dbf", ".fpt", ".cdx"})
-      if (std::filesystem::exists(etalon / (std::string(name) + ext)))
-        std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext));
-  for (const char* f : {"flevel.dbf", "flevel.fpt"}) std::filesystem::copy_file(etalon / f, dir() / f);
+  copy_letter_tables();
   post({
       {"000001", "E00", "A", "A1", "20260110", {{"311", 12700}}, {{"911", 12700}}, {{"FIZHAT", "20260125"}}},
       {"000002", "B00", "A", "A1", "20261130", {{"384", 5000}}, {{"311", 5000}}},
