@@ -379,10 +379,35 @@ szamlainfo InvoiceQueries::entry(rt::dbf::WorkArea& tetel) {
   return info;
 }
 
-szamlainfo InvoiceQueries::settled(std::string_view reference) {
-  szamlainfo info;
-  settled_of(*query_, reference, info);
-  return info;
+InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view reference) {
+  SzamlainfoQuery& q = *query_;
+  ReferenceValues out;
+  const std::string up = rt::core::upper(reference);
+  // Tag hivszam holds the 30 characters of the reference, then the kind; a longer text names
+  // no entry of nnhivszam's, whose key is the kind and the whole reference.
+  const std::string key = padr(up, 30);
+  rt::dbf::AreaIndex& index = framework::area_index(q.tetel);
+  index.set_order("hivszam");
+  char kind = 0;
+  if (index.seek(key)) {
+    for (; !q.tetel.eof(); q.tetel.skip()) {
+      const std::string current = index.current_key();
+      if (current.compare(0, key.size(), key) != 0) break;
+      const char k = current.size() > key.size() ? current[key.size()] : ' ';
+      const bool first = k != kind;
+      kind = k;
+      if (k == 'B' || k == 'P') {
+        // settled_of: each kind's first entry gives the currency.
+        if (first) out.settled.dnem = q.tetel.get("DNEM").as_text();
+        add_gross(out.settled, q.values());
+      } else if ((k == 'E' || k == 'S' || k == 'V') && up.size() <= 30 &&
+                 services::ARF_KUL_TETEL(q.tetel.get("BIZTIP").as_text())) {
+        out.arfkulonb.push_back(q.values().arfkulonb);
+      }
+    }
+  }
+  round_amounts(out.settled);
+  return out;
 }
 
 szamlaszaminfo& szamlaszaminfo::szamlaszam(std::string_view code) {
