@@ -87,15 +87,50 @@ std::string date_or_text(WorkArea& area, std::string_view name) {
   return alltrim(v.as_text());
 }
 
-//! A voucher number held as text or as a number; -1 when it is none.
-long voucher_number(WorkArea& area, std::string_view name) {
-  const Value v = area.get(name);
-  if (v.is_number()) return v.as_number() < 0 ? -1 : static_cast<long>(v.as_number() + 0.5);
-  const std::string t = alltrim(v.as_text());
-  if (t.empty() || t.size() > 9 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return -1;
-  return std::stol(t);
+//! A voucher number held as text: digits between blanks, at most 9 of them; -1 when it is none.
+long number_in_text(std::string_view text) {
+  const std::string_view t = rt::core::ltrim_view(rt::core::rtrim_view(text));
+  if (t.empty() || t.size() > 9) return -1;
+  long n = 0;
+  for (const char c : t) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
 }
+
+//! A voucher number held as text or as a number; -1 when it is none.
+long voucher_number(const Value& v) {
+  if (v.is_number()) return v.as_number() < 0 ? -1 : static_cast<long>(v.as_number() + 0.5);
+  return number_in_text(v.as_text());
+}
+
+long voucher_number(WorkArea& area, std::string_view name) { return voucher_number(area.get(name)); }
+
+//! The voucher a record of a header or line table belongs to, read in place: the table's
+//! 300,000 lines are passed in one read, and every line's side and number by field name
+//! would cost more than the read itself. The field is found once, on the first record (its
+//! layout checked by then); a character field is read from the record's stored bytes,
+//! which are its text.
+class VoucherOf {
+ public:
+  VoucherOf(char side, long number) : side_(1, side), number_(number) {}
+
+  bool operator()(WorkArea& area) {
+    if (sorszam_ < 0) {
+      sorszam_ = area.structure().position("SORSZAM");
+      text_ = area.structure().field(static_cast<std::size_t>(sorszam_)).type == 'C';
+    }
+    const long n = text_ ? number_in_text(area.raw(sorszam_)) : voucher_number(area.get(sorszam_));
+    return n == number_ && rt::core::upper(alltrim(text(area, "B_K"))) == side_;
+  }
+
+ private:
+  std::string side_;
+  long number_;
+  int sorszam_ = -1;
+  bool text_ = false;
+};
 
 //! The stored bytes of a numeric field are a number: blanks, a sign, digits and one point.
 bool plain_number(std::string_view raw) {
@@ -233,9 +268,9 @@ HpKeres hp_bizonylat(const stdfs::path& folder, std::string_view desk, char side
   if (!hp_penztarkod_ok(out.penztar)) return HpKeres::hianyos;
   const std::string s(1, side);
   bool found = false;
+  VoucherOf header_of(side, number);
   const bool fej_ok = read_table(folder / ("HPFEJ" + out.penztar + ".DBF"), kFejMezok, [&](WorkArea& fej) {
-    if (found || fej.deleted()) return;
-    if (rt::core::upper(alltrim(text(fej, "B_K"))) != s || voucher_number(fej, "SORSZAM") != number) return;
+    if (found || fej.deleted() || !header_of(fej)) return;
     found = true;
     out.fej = HpFej{s,
                     zero_padded(number),
@@ -249,9 +284,9 @@ HpKeres hp_bizonylat(const stdfs::path& folder, std::string_view desk, char side
   if (!fej_ok) return HpKeres::hianyos;
   if (!found) return HpKeres::nincs;
   // One pass over the lines, without the other program's index file (rule 1).
+  VoucherOf line_of(side, number);
   const bool tetel_ok = read_table(folder / ("HPTET" + out.penztar + ".DBF"), kTetelMezok, [&](WorkArea& tet) {
-    if (tet.deleted()) return;
-    if (rt::core::upper(alltrim(text(tet, "B_K"))) != s || voucher_number(tet, "SORSZAM") != number) return;
+    if (tet.deleted() || !line_of(tet)) return;
     const Value sor = tet.get("SOR");
     out.sorok.push_back(HpTetel{sor.is_number() ? static_cast<int>(sor.as_number())
                                                 : static_cast<int>(voucher_number(tet, "SOR")),

@@ -45,7 +45,7 @@ class Signs {
   std::map<std::string, std::string> signs_;
 };
 
-bool vat_account(const std::string& account) {
+bool vat_account(std::string_view account) {
   return account.compare(0, 3, "466") == 0 || account.compare(0, 3, "467") == 0;
 }
 
@@ -56,17 +56,26 @@ struct Side {
 
 //! The lines of one side of entry `id`; the central-bank value of a line without one is its
 //! forint value.
+//! The fields are found once a side, not once a line: the quick search sums the sides of a few
+//! thousand entries. A character field's stored bytes are its text.
 Side sum_side(rt::dbf::WorkArea& lines, const std::string& id) {
   Side s;
   framework::area_index(lines).seek(id, true);
-  for (; !lines.eof() && lines.get("TAZON").as_text() == id; lines.skip()) {
-    const double ertek = lines.get("ERTEK").as_number(), dertek = lines.get("DERTEK").as_number();
-    const double mnb = lines.get("MNB_FT").as_number();
+  const auto at = [&lines](std::string_view name) {
+    const int pos = lines.field_pos(name);
+    if (pos < 0) (void)lines.get(name);  // the error of a missing field, as reading it by name gives
+    return pos;
+  };
+  const int tazon = at("TAZON"), szamla = at("SZAMLA"), ertek_at = at("ERTEK"), dertek_at = at("DERTEK");
+  const int mnb_at = at("MNB_FT");
+  for (; !lines.eof() && lines.raw(tazon) == id; lines.skip()) {
+    const double ertek = lines.get(ertek_at).as_number(), dertek = lines.get(dertek_at).as_number();
+    const double mnb = lines.get(mnb_at).as_number();
     const double central = mnb != 0 ? mnb : ertek;
     s.total += ertek;
     s.dtotal += dertek;
     s.central += central;
-    if (vat_account(lines.get("SZAMLA").as_text())) {
+    if (vat_account(lines.raw(szamla))) {
       s.vat += ertek;
       s.dvat += dertek;
       s.central_vat += central;
@@ -379,10 +388,35 @@ szamlainfo InvoiceQueries::entry(rt::dbf::WorkArea& tetel) {
   return info;
 }
 
-szamlainfo InvoiceQueries::settled(std::string_view reference) {
-  szamlainfo info;
-  settled_of(*query_, reference, info);
-  return info;
+InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view reference) {
+  SzamlainfoQuery& q = *query_;
+  ReferenceValues out;
+  const std::string up = rt::core::upper(reference);
+  // Tag hivszam holds the 30 characters of the reference, then the kind; a longer text names
+  // no entry of nnhivszam's, whose key is the kind and the whole reference.
+  const std::string key = padr(up, 30);
+  rt::dbf::AreaIndex& index = framework::area_index(q.tetel);
+  index.set_order("hivszam");
+  char kind = 0;
+  if (index.seek(key)) {
+    for (; !q.tetel.eof(); q.tetel.skip()) {
+      const std::string current = index.current_key();
+      if (current.compare(0, key.size(), key) != 0) break;
+      const char k = current.size() > key.size() ? current[key.size()] : ' ';
+      const bool first = k != kind;
+      kind = k;
+      if (k == 'B' || k == 'P') {
+        // settled_of: each kind's first entry gives the currency.
+        if (first) out.settled.dnem = q.tetel.get("DNEM").as_text();
+        add_gross(out.settled, q.values());
+      } else if ((k == 'E' || k == 'S' || k == 'V') && up.size() <= 30 &&
+                 services::ARF_KUL_TETEL(q.tetel.get("BIZTIP").as_text())) {
+        out.arfkulonb.push_back(q.values().arfkulonb);
+      }
+    }
+  }
+  round_amounts(out.settled);
+  return out;
 }
 
 szamlaszaminfo& szamlaszaminfo::szamlaszam(std::string_view code) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt::dbf {
 class WorkArea;
@@ -125,8 +126,17 @@ class InvoiceQueries {
 
   //! `tetel_ertek` of the entry at the current record of `tetel` (any area on tetel).
   szamlainfo entry(rt::dbf::WorkArea& tetel);
-  //! `szamla_kiegy`(reference, false).
-  szamlainfo settled(std::string_view reference);
+  //! What the entries of one reference add to its invoice, from one walk over them on tag
+  //! hivszam, which keeps every kind of a reference together (where asking each kind on its
+  //! own costs a seek each).
+  struct ReferenceValues {
+    //! `tetel_ertek`(id).arfkulonb of each exchange-difference entry of kind E, S or V, in
+    //! the order of tag nnhivszam (kind, then record).
+    std::vector<double> arfkulonb;
+    //! `szamla_kiegy`(reference, false).
+    szamlainfo settled;
+  };
+  ReferenceValues of_reference(std::string_view reference);
 
  private:
   std::unique_ptr<SzamlainfoQuery> query_;

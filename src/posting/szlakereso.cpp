@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -161,29 +162,21 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
     s.dkiegy = round2(s.dkiegy + anal.get("DKIEGY").as_number());
   }
 
-  // Step 5: exchange differences of each referenced row (rule 2).
-  index.set_order("nnhivszam");
-  for (SzlaKeresSor& s : g.sorok) {
-    if (s.hivszam.empty()) continue;
-    for (const char kind : std::string_view("ESV")) {
-      const std::string key = std::string(1, kind) + upper(s.hivszam);
-      if (!index.seek(key)) continue;
-      for (; !tetel.eof() && rt::core::rtrim(index.current_key()) == key; tetel.skip()) {
-        if (!services::ARF_KUL_TETEL(text(tetel, "BIZTIP"))) continue;
-        s.brutto = round2(s.brutto + queries.entry(tetel).arfkulonb);
-      }
-    }
-  }
-
-  // Steps 6 and 7: the value range, then what was paid.
+  // Steps 5 to 7: exchange differences of each referenced row (rule 2), the value range, then
+  // what was paid. A reference's entries of every kind are read in one walk, which gives
+  // both its exchange differences and its payments.
   std::vector<SzlaKeresSor> out;
   for (std::size_t i = 0; i < g.sorok.size(); ++i) {
     SzlaKeresSor& s = g.sorok[i];
+    std::optional<InvoiceQueries::ReferenceValues> reference;
+    if (!s.hivszam.empty()) {
+      reference = queries.of_reference(s.hivszam);
+      for (const double arfkulonb : reference->arfkulonb) s.brutto = round2(s.brutto + arfkulonb);
+    }
     if ((f.ertek_tol != 0 || f.ertek_ig != 0) && (s.brutto < f.ertek_tol || s.brutto > f.ertek_ig)) continue;
-    if (!s.hivszam.empty() && !g.kp_kiegy[i]) {
-      const szamlainfo k = queries.settled(s.hivszam);
-      s.kiegy = round2(s.kiegy + k.brutto);
-      s.dkiegy = round2(s.dkiegy + k.dbrutto);
+    if (reference && !g.kp_kiegy[i]) {
+      s.kiegy = round2(s.kiegy + reference->settled.brutto);
+      s.dkiegy = round2(s.dkiegy + reference->settled.dbrutto);
     }
     out.push_back(std::move(s));
   }

@@ -257,6 +257,51 @@ TEST_F(InvoiceInfoTest, AccountData) {
   EXPECT_EQ(none.dnem, "");
 }
 
+// The quick search reads a reference's entries of every kind in one walk: its payments must be
+// what szamla_kiegy gives and its exchange differences those of each entry, kind by kind.
+TEST_F(InvoiceInfoTest, OneWalkOverAReferenceGivesItsPaymentsAndExchangeDifferences) {
+  post({
+      {"000001", "E00", "R1", {{"311", 12700}}, {{"911", 10000}, {"467", 2700}}, kAm27},
+      {"000002", "S00", "R1", {{"454", 300}}, {{"976", 300}}, {{"BIZTIP", "N"}}},
+      {"000003", "B00", "r1", {{"384", 5000, 12.5}}, {{"311", 5000, 12.5}}, {{"DNEM", "EUR"}}},
+      {"000004", "V00", "R1", {{"869", 40}}, {{"311", 40}}, {{"BIZTIP", "V"}}},
+      {"000005", "E00", "R1", {{"311", 70}}, {{"976", 70}}, {{"BIZTIP", "X"}}},
+      {"000006", "P00", "R1", {{"381", 2000}}, {{"311", 2000}}, {{"DNEM", "HUF"}}},
+      // A general entry of the reference that is no exchange difference, and a reference that
+      // begins with the other.
+      {"000007", "V00", "R1", {{"311", 10}}, {{"911", 10}}},
+      {"000008", "B00", "R10", {{"384", 900}}, {{"311", 900}}},
+      {"000009", "S00", "R10", {{"454", 20}}, {{"976", 20}}, {{"BIZTIP", "N"}}},
+  });
+  struct Case {
+    std::string reference;
+    std::vector<std::string> exchange_differences;  // the entries, in kind and record order
+  };
+  const std::vector<Case> cases = {{"R1", {"000005", "000002", "000004"}},
+                                   {"r1", {"000005", "000002", "000004"}},
+                                   {"R10", {"000009"}},
+                                   {"R", {}},
+                                   {"NONE", {}}};
+  // The single queries first: they open the tables under the aliases InvoiceQueries keeps open.
+  std::vector<szamlainfo> settled;
+  std::vector<std::vector<double>> differences;
+  for (const Case& c : cases) {
+    settled.push_back(szamlainfo{}.szamla_kiegy(c.reference, false));
+    differences.emplace_back();
+    for (const std::string& id : c.exchange_differences)
+      differences.back().push_back(szamlainfo{}.tetel_ertek(id).arfkulonb);
+  }
+  InvoiceQueries queries;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const InvoiceQueries::ReferenceValues got = queries.of_reference(cases[i].reference);
+    EXPECT_EQ(amounts(got.settled), amounts(settled[i])) << cases[i].reference;
+    EXPECT_EQ(got.settled.dnem, settled[i].dnem) << cases[i].reference;
+    EXPECT_EQ(got.arfkulonb, differences[i]) << cases[i].reference;
+  }
+  EXPECT_EQ(amounts(settled[0]), "7000.00 0.00 7000.00 | 12.50 0.00 12.50 | 0.00 | 0.00 0.00");
+  EXPECT_EQ(differences[0].size(), 3u);
+}
+
 TEST_F(InvoiceInfoTest, TheCallersEntryStaysWhereItStood) {
   post({{"000001", "E00", "S1", {{"311", 127}}, {{"911", 100}, {"467", 27}}, kAm27},
         {"000002", "E00", "S2", {{"311", 127}}, {{"911", 100}, {"467", 27}}, kAm27}});

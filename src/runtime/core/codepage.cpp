@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -152,7 +153,13 @@ std::string Iconv::convert(std::string_view in, Unconvertible bad) const {
   return out;
 }
 
-std::string cp852_to_utf8(std::string_view s) { return converter("CP852", "UTF-8").convert(s); }
+// Code page 852 keeps the ASCII bytes 0x00 to 0x7F where they are (as iconv's table does): text
+// of those alone, most of what lists and dumps print, goes over as it is.
+std::string cp852_to_utf8(std::string_view s) {
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(s);
+  return converter("CP852", "UTF-8").convert(s);
+}
 std::string utf8_to_cp852(std::string_view s) { return converter("UTF-8", "CP852//TRANSLIT").convert(s); }
 std::string cp852_to_1250(std::string_view s) { return converter("CP852", "CP1250").convert(s); }
 std::string cp1250_to_852(std::string_view s) { return converter("CP1250", "CP852").convert(s); }

@@ -104,6 +104,19 @@ TEST(Codepage, EveryByteOf852RoundTripsThroughUtf8) {
   }
 }
 
+// Text of ASCII bytes alone goes over without iconv: each of those bytes, alone and beside a
+// letter of 852, must come out as iconv gives it.
+TEST(Codepage, AsciiTextComesOutAsIconvGivesIt) {
+  const Iconv iconv("CP852", "UTF-8");
+  for (int b = 0; b < 128; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(cp852_to_utf8(one), iconv.convert(one)) << b;
+    EXPECT_EQ(cp852_to_utf8(one + "\xA0"), iconv.convert(one + "\xA0")) << b;
+  }
+  EXPECT_EQ(cp852_to_utf8(""), "");
+  EXPECT_EQ(cp852_to_utf8("Sz\xA0mla, 12"), "Számla, 12");
+}
+
 TEST(Codepage, HexRoundTrip) {
   EXPECT_EQ(hex_encode(std::string("\x00\x1F\xAB", 3)), "001FAB");
   EXPECT_EQ(hex_decode("001fab"), std::string("\x00\x1F\xAB", 3));
