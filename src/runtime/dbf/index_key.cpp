@@ -60,10 +60,23 @@ int KeyOrder::compare(std::string_view a, std::string_view b) const {
   if (type_ != KeyType::character) {
     if (const int c = n ? std::memcmp(a.data(), b.data(), n) : 0) return c;
   } else {
-    for (std::size_t i = 0; i < n; ++i) {
+    // Equal bytes weigh the same: the keys of one tag share long prefixes (a list's code and
+    // row id), so the equal bytes are passed over eight at a time and only a byte that differs
+    // is weighed (two bytes may still weigh the same, and the search goes on after them).
+    std::size_t i = 0;
+    for (;;) {
+      for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+      }
+      while (i < n && a[i] == b[i]) ++i;
+      if (i == n) break;
       const int wa = weight_[static_cast<unsigned char>(a[i])];
       const int wb = weight_[static_cast<unsigned char>(b[i])];
       if (wa != wb) return wa - wb;
+      ++i;
     }
   }
   if (a.size() == b.size()) return 0;

@@ -213,6 +213,7 @@ void TableIndex::delete_file() {
   end_hold(false);
   file_.reset();
   compiled_.clear();
+  keyed_list_.reset();
   rt::core::fs::remove_file(path_);
   if (!table_.read_only()) table_.set_structural_index(false);
 }
@@ -237,11 +238,21 @@ TagKeys& TableIndex::keys(std::string_view tag) {
 TagKeys& TableIndex::keys_of(const TagInfo& info) {
   Compiled& c = compiled_[info.name];
   if (!c.keys || c.key_expr != info.key_expr || c.for_expr != info.for_expr) {
+    keyed_list_.reset();
     c.keys = std::make_unique<TagKeys>(table_, info.key_expr, info.for_expr);
     c.key_expr = info.key_expr;
     c.for_expr = info.for_expr;
   }
   return *c.keys;
+}
+
+const std::vector<TagKeys*>& TableIndex::keys_of(const std::shared_ptr<const std::vector<TagInfo>>& list) {
+  if (list == keyed_list_) return keyed_;
+  std::vector<TagKeys*> keys;
+  for (const TagInfo& tag : *list) keys.push_back(&keys_of(tag));
+  keyed_ = std::move(keys);
+  keyed_list_ = list;  // held, so that no other list takes its address while it is remembered
+  return keyed_;
 }
 
 std::vector<IndexEntry> TableIndex::scan(TagKeys& keys) {
@@ -282,6 +293,7 @@ TagInfo TableIndex::create_tag(std::string_view name, std::string_view key_expr,
   TagInfo info = file_->add_tag({tag_name(name), std::string(key_expr), std::string(for_expr), keys->type(),
                                  keys->key_length()}, sorter);
   compiled_[info.name] = {info.key_expr, info.for_expr, std::move(keys)};
+  keyed_list_.reset();
   // Deferred keys: the tag now holds every record's key; its memory would be stale.
   if (deferred_.erase(info.name) != 0 &&
       std::all_of(deferred_.begin(), deferred_.end(), [](const auto& e) { return e.second.written; }))
@@ -291,6 +303,7 @@ TagInfo TableIndex::create_tag(std::string_view name, std::string_view key_expr,
 
 bool TableIndex::delete_tag(std::string_view name) {
   compiled_.erase(tag_name(name));
+  keyed_list_.reset();
   return file_ && file_->delete_tag(name);
 }
 
@@ -299,6 +312,7 @@ void TableIndex::rebuild(const std::vector<TagSpec>& tags) {
   end_hold(false);
   file_.reset();
   compiled_.clear();
+  keyed_list_.reset();
   create_file();
   for (const auto& tag_spec : tags) create_tag(tag_spec.name, tag_spec.key_expr, tag_spec.for_expr);
 }
@@ -518,58 +532,73 @@ void TableIndex::defer_move(const RecordChange& change) {
   using Phase = RecordChange::Phase;
   switch (change.phase) {
     case Phase::before:
-      coming_.clear();
+      coming_count_ = 0;
       if (change.kind != RecordChange::Kind::settled) defer_moves_of(change);
       return;
     case Phase::writing:
-      if (!coming_.empty()) mark_deferred();
+      if (coming_count_ != 0) mark_deferred();
       return;
     case Phase::failed:
-      coming_.clear();
+      coming_count_ = 0;
       return;
     case Phase::after:
       break;
   }
   if (change.kind == RecordChange::Kind::settled) return;
-  // An append of an exclusive open is numbered before it is told; should it not be, its keys
-  // are worked out again with its number.
-  if (!coming_.empty() && coming_.front().second.recno != change.recno) {
-    coming_.clear();
-    defer_moves_of(change);
-  }
-  if (coming_.empty()) return;
+  // An append of an exclusive open is numbered before it is told (table.cpp); should it not
+  // be, its keys are worked out again with its number.
+  if (coming_count_ != 0 && coming_recno_ != change.recno) defer_moves_of(change);
+  if (coming_count_ == 0) return;
   mark_deferred();
-  for (auto& [name, move] : coming_) {
-    auto it = deferred_.find(name);
+  for (std::size_t i = 0; i < coming_count_; ++i) {
+    const Coming& c = coming_[i];
+    auto it = deferred_.find(c.tag);
     if (it == deferred_.end()) {
-      const std::optional<TagInfo> info = file_->find_tag(name);
+      const std::optional<TagInfo> info = file_->find_tag(c.tag);
       if (!info) continue;
-      it = deferred_.emplace(name, Deferred{*info, KeyMemory(info->type, info->key_length)}).first;
-      for (const IndexEntry& e : file_->entries(name)) it->second.keys.add(e.key, e.recno);
+      it = deferred_.emplace(c.tag, Deferred{*info, KeyMemory(info->type, info->key_length)}).first;
+      for (const IndexEntry& e : file_->entries(c.tag)) it->second.keys.add(e.key, e.recno);
     }
     Deferred& d = it->second;
-    if (move.old_key) d.keys.remove(*move.old_key, move.recno);
-    if (move.new_key) d.keys.add(*move.new_key, move.recno);
+    if (c.has_old) d.keys.remove(c.old_key, coming_recno_);
+    if (c.has_new) d.keys.add(c.new_key, coming_recno_);
     d.written = false;
     if (!d.rebuild) {
-      d.since.push_back(std::move(move));
+      Move& m = d.since.emplace_back();
+      m.recno = coming_recno_;
+      if (c.has_old) m.old_key = c.old_key;
+      if (c.has_new) m.new_key = c.new_key;
       if (d.since.size() > std::max<std::size_t>(64, d.keys.size() / 8)) {
         d.rebuild = true;
         d.since.clear();
       }
     }
   }
-  coming_.clear();
+  coming_count_ = 0;
 }
 
 void TableIndex::defer_moves_of(const RecordChange& change) {
-  for (const TagInfo& tag : *file_->tag_list()) {
-    TagKeys& k = keys_of(tag);
-    Move m;
-    m.recno = change.recno;
-    if (!change.old_image.empty()) m.old_key = k.key(change.old_image, change.recno);
-    m.new_key = k.key(change.new_image, change.recno);
-    if (m.old_key != m.new_key) coming_.emplace_back(tag.name, std::move(m));
+  coming_count_ = 0;
+  coming_recno_ = change.recno;
+  const auto list = file_->tag_list();
+  const std::vector<TagKeys*>& keys = keys_of(list);
+  for (std::size_t t = 0; t < list->size(); ++t) {
+    TagKeys& k = *keys[t];
+    if (coming_count_ == coming_.size()) coming_.emplace_back();
+    Coming& c = coming_[coming_count_];
+    // The old key is copied out before the new one is worked out in the same room.
+    c.has_old = false;
+    if (!change.old_image.empty())
+      if (const auto old_key = k.key_view(change.old_image, change.recno)) {
+        c.old_key.assign(*old_key);
+        c.has_old = true;
+      }
+    const auto new_key = k.key_view(change.new_image, change.recno);
+    c.has_new = new_key.has_value();
+    if (c.has_old == c.has_new && (!c.has_new || c.old_key == *new_key)) continue;  // no move
+    if (c.has_new) c.new_key.assign(*new_key);
+    c.tag.assign((*list)[t].name);
+    ++coming_count_;
   }
 }
 
@@ -587,7 +616,7 @@ void TableIndex::mark_deferred() {
 
 void TableIndex::drop_deferred() {
   deferred_.clear();
-  coming_.clear();
+  coming_count_ = 0;
   defer_keys_ = false;
   unmark_deferred();
 }

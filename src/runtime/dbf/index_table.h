@@ -163,6 +163,9 @@ class TableIndex {
 
  private:
   TagKeys& keys_of(const TagInfo& info);
+  //! The compiled keys of every tag of `list`, in its order: worked out again only when the
+  //! file's tag list is another one or a tag was compiled again.
+  const std::vector<TagKeys*>& keys_of(const std::shared_ptr<const std::vector<TagInfo>>& list);
   //! Where the .cdx takes the keys from to heal an interrupted update (cdx_file.cpp, note 9).
   CdxFile::KeySource key_source();
   void on_change(const RecordChange& change);
@@ -197,6 +200,8 @@ class TableIndex {
     std::unique_ptr<TagKeys> keys;
   };
   std::map<std::string, Compiled> compiled_;  //!< by tag name
+  std::shared_ptr<const std::vector<TagInfo>> keyed_list_;  //!< what keyed_ was worked out for
+  std::vector<TagKeys*> keyed_;                             //!< into compiled_, by keyed_list_
   std::size_t sort_run_bytes_ = KeySorter::kDefaultRunBytes;
   //! The file's write lock is held and, once begun, its change marked from before a record
   //! write until its keys are in (cdx_file.cpp, note 9): in an exclusive open until the
@@ -233,7 +238,15 @@ class TableIndex {
   bool defer_keys_ = false;
   bool deferred_marked_ = false;
   std::map<std::string, Deferred> deferred_;  //!< by tag name, from its first move
-  std::vector<std::pair<std::string, Move>> coming_;  //!< the moves of the write told now
+  //! The key moves of the write told now, per tag: the first coming_count_ of coming_, whose
+  //! strings are kept from write to write so that a key is copied into room it already has.
+  struct Coming {
+    std::string tag, old_key, new_key;
+    bool has_old = false, has_new = false;
+  };
+  std::vector<Coming> coming_;
+  std::size_t coming_count_ = 0;
+  std::uint32_t coming_recno_ = 0;
 };
 
 //! SEEK in a work area with its active TagOrder: lands on the first visible record whose key

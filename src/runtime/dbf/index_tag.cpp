@@ -99,6 +99,12 @@ TagKeys::TagKeys(Table& table, std::string_view key_expr, std::string_view for_e
 }
 
 std::optional<std::string> TagKeys::key(std::string_view image, std::uint32_t recno, bool apply_for) {
+  const std::optional<std::string_view> k = key_view(image, recno, apply_for);
+  if (!k) return std::nullopt;
+  return std::string(*k);
+}
+
+std::optional<std::string_view> TagKeys::key_view(std::string_view image, std::uint32_t recno, bool apply_for) {
   resolver_.set_record(image, recno);
   if (apply_for && for_ && !for_->evaluate_logical(resolver_)) return std::nullopt;
   if (type_ == KeyType::character) {
@@ -113,8 +119,8 @@ std::optional<std::string> TagKeys::key(std::string_view image, std::uint32_t re
     return scratch_;
   }
   const rt::core::Value v = key_.evaluate(resolver_);
-  if (type_ == KeyType::date) return date_key(v.as_date());
-  return numeric_key(v.as_number());
+  scratch_ = type_ == KeyType::date ? date_key(v.as_date()) : numeric_key(v.as_number());
+  return scratch_;
 }
 
 std::optional<std::string> TagKeys::key_of(std::uint32_t recno, bool apply_for) {

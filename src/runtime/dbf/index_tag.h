@@ -55,6 +55,8 @@ class TagKeys {
   //! The key of a record image; nullopt when the FOR condition leaves the record out
   //! (`apply_for` false: the key it would have, for finding its place among the others).
   std::optional<std::string> key(std::string_view image, std::uint32_t recno, bool apply_for = true);
+  //! The same without a copy: the key stays valid until the next call on this object.
+  std::optional<std::string_view> key_view(std::string_view image, std::uint32_t recno, bool apply_for = true);
   //! The key of a record as stored in the table.
   std::optional<std::string> key_of(std::uint32_t recno, bool apply_for = true);
 

@@ -14,54 +14,88 @@ std::string KeyMemory::normal(std::string_view key) const {
   return k;
 }
 
-std::size_t KeyMemory::place(std::string_view key, std::uint32_t recno) const {
-  const auto at = std::lower_bound(order_.begin(), order_.end(), 0u, [&](std::uint32_t slot, std::uint32_t) {
-    if (const int c = order_by_.compare(key_at(slot), key)) return c < 0;
-    return recnos_[slot] < recno;
-  });
-  return static_cast<std::size_t>(at - order_.begin());
+std::size_t KeyMemory::place(const std::vector<std::uint32_t>& run, std::string_view key, std::uint32_t recno) const {
+  const auto at = std::partition_point(run.begin(), run.end(), [&](std::uint32_t slot) { return before(slot, key, recno); });
+  return static_cast<std::size_t>(at - run.begin());
+}
+
+bool KeyMemory::holds(std::vector<std::uint32_t>& run, std::string_view key, std::uint32_t recno, bool drop) {
+  const std::size_t at = place(run, key, recno);
+  if (at == run.size() || recnos_[run[at]] != recno || key_at(run[at]) != key) return false;
+  if (drop) run.erase(run.begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
 }
 
 void KeyMemory::add(std::string_view key, std::uint32_t recno) {
   // A key of the key length, as the tag's key function gives it, is taken as it is.
   std::string padded;
   const std::string_view k = key.size() == width_ ? key : std::string_view(padded = normal(key));
-  std::size_t at = order_.size();
-  if (!order_.empty()) {
-    // Rule 3: a key after the last one is the common case.
-    const std::uint32_t last = order_.back();
-    const int c = order_by_.compare(key_at(last), k);
-    if (c > 0 || (c == 0 && recnos_[last] >= recno)) {
-      at = place(k, recno);
-      if (at < order_.size() && recnos_[order_[at]] == recno && key_at(order_[at]) == k) return;
-    }
-  }
   const auto slot = static_cast<std::uint32_t>(recnos_.size());
+  // Rule 3: after the end of the main run, else after the end of the side run.
+  std::vector<std::uint32_t>* run = nullptr;
+  if (order_.empty() || before(order_.back(), k, recno))
+    run = &order_;
+  else if (side_.empty() || before(side_.back(), k, recno))
+    run = &side_;
+  if (run) {
+    run->push_back(slot);
+  } else {
+    const std::size_t at = place(order_, k, recno);
+    if (at < order_.size() && recnos_[order_[at]] == recno && key_at(order_[at]) == k) return;
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), slot);
+  }
   arena_.append(k);
   recnos_.push_back(recno);
-  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), slot);
 }
 
 bool KeyMemory::remove(std::string_view key, std::uint32_t recno) {
   const std::string k = normal(key);
-  const std::size_t at = place(k, recno);
-  if (at == order_.size() || recnos_[order_[at]] != recno || key_at(order_[at]) != k) return false;
-  order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(at));
-  return true;
+  const bool main = holds(order_, k, recno, true);
+  const bool side = holds(side_, k, recno, true);
+  return main || side;
+}
+
+std::vector<std::uint32_t>::const_iterator KeyMemory::first_from(const std::vector<std::uint32_t>& run,
+                                                                 std::string_view sought) const {
+  return std::partition_point(run.begin(), run.end(),
+                              [&](std::uint32_t slot) { return order_by_.compare_prefix(key_at(slot), sought) < 0; });
 }
 
 KeyMemory::Found KeyMemory::seek(std::string_view key, bool exact) const {
   const std::string sought = exact ? normal(key) : std::string(key.substr(0, width_));
-  const auto at = std::partition_point(order_.begin(), order_.end(), [&](std::uint32_t slot) {
-    return order_by_.compare_prefix(key_at(slot), sought) < 0;
-  });
-  if (at == order_.end()) return {};
-  return {recnos_[*at], order_by_.compare_prefix(key_at(*at), sought) == 0};
+  const auto main = first_from(order_, sought);
+  const auto side = first_from(side_, sought);
+  // The first of the two in entry order (rule 1); a copy in both runs is the same entry.
+  std::uint32_t slot = 0;
+  if (main == order_.end() && side == side_.end()) return {};
+  if (side == side_.end())
+    slot = *main;
+  else if (main == order_.end())
+    slot = *side;
+  else
+    slot = before(*side, key_at(*main), recnos_[*main]) ? *side : *main;
+  return {recnos_[slot], order_by_.compare_prefix(key_at(slot), sought) == 0};
 }
 
 void KeyMemory::deliver(KeySorter& sorter) const {
-  sorter.expect(order_.size());
-  for (const std::uint32_t slot : order_) sorter.add(key_at(slot), recnos_[slot]);
+  sorter.expect(size());
+  auto main = order_.begin();
+  auto side = side_.begin();
+  while (main != order_.end() || side != side_.end()) {
+    std::uint32_t slot = 0;
+    if (side == side_.end()) {
+      slot = *main++;
+    } else if (main == order_.end()) {
+      slot = *side++;
+    } else if (before(*side, key_at(*main), recnos_[*main])) {
+      slot = *side++;
+    } else {
+      slot = *main++;
+      // Rule 4: the same entry in the side run is given once.
+      if (recnos_[*side] == recnos_[slot] && key_at(*side) == key_at(slot)) ++side;
+    }
+    sorter.add(key_at(slot), recnos_[slot]);
+  }
 }
 
 }  // namespace rt::dbf

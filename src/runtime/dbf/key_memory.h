@@ -6,8 +6,15 @@
 //  2. A key is stored cut or padded to the key length, as the tree stores it. Each key takes its
 //     key length and eight bytes more, and no allocation of its own: a fill of a million cells
 //     holds them in some tens of megabytes.
-//  3. Appends in key order (a list writes its rows and cells in order) cost one comparison; a key
-//     out of order moves the entries after its place, which are few when it is near the end.
+//  3. Entries are held in two runs, each in entry order: the main run and a side run. An entry
+//     after the last of either run is appended to it for a comparison or two: a list writes its
+//     rows and cells in order, and the rule rows that share one row id after every other row
+//     id (foktablakez.h) take the main run's end while the rows after them go on in the side
+//     run. Only an entry before the end of both runs is placed into the main run by a search,
+//     moving the entries after its place. Seeks look in both runs; deliver() merges them once.
+//  4. Each run holds an entry once, but an entry added again while held may stand in both runs,
+//     so that an append needs no search for a copy: a seek lands on it the same either way,
+//     deliver() gives it once and remove() takes it out of both. size() counts such a copy.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +32,7 @@ class KeyMemory {
   KeyMemory(KeyType type, std::uint32_t key_length);
 
   std::uint32_t key_length() const { return width_; }
-  std::size_t size() const { return order_.size(); }
+  std::size_t size() const { return order_.size() + side_.size(); }
 
   //! Takes the entry (key, recno); an entry already held is not taken twice.
   void add(std::string_view key, std::uint32_t recno);
@@ -47,15 +54,26 @@ class KeyMemory {
  private:
   std::string_view key_at(std::uint32_t slot) const { return {arena_.data() + std::size_t(slot) * width_, width_}; }
   std::string normal(std::string_view key) const;
-  //! The place of (key, recno) in order_: the first entry not before it.
-  std::size_t place(std::string_view key, std::uint32_t recno) const;
+  //! Whether the entry in `slot` comes before (key, recno) (rule 1).
+  bool before(std::uint32_t slot, std::string_view key, std::uint32_t recno) const {
+    if (const int c = order_by_.compare(key_at(slot), key)) return c < 0;
+    return recnos_[slot] < recno;
+  }
+  //! The place of (key, recno) in a run: the first entry not before it.
+  std::size_t place(const std::vector<std::uint32_t>& run, std::string_view key, std::uint32_t recno) const;
+  //! Whether a run holds (key, recno); drops it with `drop`.
+  bool holds(std::vector<std::uint32_t>& run, std::string_view key, std::uint32_t recno, bool drop);
+  //! The first entry of a run whose key is >= `sought` as a prefix; run.end() when none.
+  std::vector<std::uint32_t>::const_iterator first_from(const std::vector<std::uint32_t>& run,
+                                                        std::string_view sought) const;
 
   KeyOrder order_by_;
   std::uint32_t width_;
   char pad_;
   std::string arena_;                  //!< keys by slot; a dropped entry's slot is not reused
   std::vector<std::uint32_t> recnos_;  //!< by slot
-  std::vector<std::uint32_t> order_;   //!< live slots in entry order (rule 1)
+  std::vector<std::uint32_t> order_;   //!< the main run: live slots in entry order (rules 1, 3)
+  std::vector<std::uint32_t> side_;    //!< the side run, in entry order (rule 3)
 };
 
 }  // namespace rt::dbf

@@ -472,6 +472,10 @@ std::uint32_t Table::append(std::string_view image, const void* keys_later) {
   // Rule 5: nobody else can append while we hold the file lock, so the count is ours too.
   const bool buffered = exclusive() || file_locked_;
   change.keys_later = buffered ? nullptr : keys_later;
+  // A buffered append's number is known before it is told, so that a hook works out the keys
+  // of the record once, with its number (a key may hold RECNO()); the number it gets is still
+  // the one counted below, and a hook that finds it different works them out again.
+  if (buffered) change.recno = header_.count + 1;
   guarded_write(change, [&](auto&& writing) {
     if (buffered) {
       writing();

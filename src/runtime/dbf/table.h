@@ -116,7 +116,7 @@ struct RecordChange {
   };
   enum class Phase {
     before,   //!< a write is coming (locks may still refuse it); an append's recno is still 0
-              //!< in a shared open
+              //!< in a shared open without the file lock (a buffered append has its number)
     writing,  //!< the first byte is about to be written
     after,    //!< the record is on disk (or in the tail, see durable)
     failed,   //!< the write threw after phase before: after phase writing, the record may be

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/error.h"
 #include "runtime/dbf/format.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/index_table.h"
+#include "runtime/dbf/key_memory.h"
+#include "runtime/dbf/key_sort.h"
 #include "temp_dir.h"
 
 namespace rt::dbf {
@@ -113,6 +116,85 @@ TEST(DeferredKeys, ClosingTheTableWritesWhatTheFillMoved) {
   EXPECT_TRUE(a.index()->seek("7", true));
   EXPECT_EQ(a.get("M").as_text(), "memo 7");
   EXPECT_EQ(a.record_count(), 999u);
+}
+
+// The held keys of one tag answer as one order whatever order the entries came in: a list's
+// rows after a rule row (every rule row shares one id after all others) go on behind it, keys
+// come before the last, an entry comes again while held, entries are dropped. Every seek of a
+// key held, of one between, and of a prefix lands where a sorted list of the entries would,
+// and the written tag takes each entry once.
+TEST(DeferredKeys, HeldKeysAnswerAsOneOrderWhateverOrderTheyCameIn) {
+  using Entry = std::pair<std::string, std::uint32_t>;
+  struct Step {
+    bool add;
+    std::string key;
+    std::uint32_t recno;
+  };
+  auto row = [](int n) { return "R" + std::string(5 - std::to_string(n).size(), '0') + std::to_string(n); };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"rows after rule rows", {}};
+    std::uint32_t recno = 0;
+    for (int n = 1; n <= 60; ++n) {
+      c.steps.push_back({true, row(n), ++recno});
+      if (n % 20 == 0) c.steps.push_back({true, "R99998", ++recno});  // a rule row
+    }
+    cases.push_back(c);
+  }
+  {
+    Case c{"every key before the last", {}};
+    for (int n = 50; n >= 1; --n) c.steps.push_back({true, row(n), static_cast<std::uint32_t>(51 - n)});
+    cases.push_back(c);
+  }
+  {
+    Case c{"added again while held, in either run", {}};
+    c.steps = {{true, row(5), 1}, {true, "R99998", 2}, {true, row(6), 3}, {true, row(7), 4},
+               {true, "R99998", 5}, {true, row(6), 3}, {true, row(8), 6}, {true, "R99998", 2},
+               {true, row(7), 4}, {true, row(9), 7}};
+    cases.push_back(c);
+  }
+  {
+    Case c{"dropped from both runs and taken again", {}};
+    c.steps = {{true, row(1), 1}, {true, "R99998", 2}, {true, row(2), 3}, {true, row(3), 4},
+               {true, row(2), 3}, {false, row(2), 3}, {false, "R99998", 2}, {true, row(4), 5},
+               {true, row(2), 6}, {true, "R99998", 7}, {true, row(0), 8}, {false, row(9), 9}};
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyMemory held(KeyType::character, 6);
+    std::set<Entry> sorted;
+    for (const Step& s : c.steps) {
+      if (s.add) {
+        held.add(s.key, s.recno);
+        sorted.insert({s.key, s.recno});
+      } else {
+        EXPECT_EQ(held.remove(s.key, s.recno), sorted.erase({s.key, s.recno}) != 0) << s.key;
+      }
+    }
+    std::vector<std::string> sought = {"A", "R", "R0000", "R9", "R99998", "S"};
+    for (int n = 0; n <= 70; ++n) sought.push_back(row(n));
+    for (const std::string& key : sought) {
+      for (const bool exact : {false, true}) {
+        const std::string whole = exact ? key + std::string(6 - key.size(), ' ') : key;  // padded, as the tag keeps it
+        const auto at = std::find_if(sorted.begin(), sorted.end(),
+                                     [&](const Entry& e) { return e.first.substr(0, whole.size()) >= whole; });
+        const KeyMemory::Found found = held.seek(key, exact);
+        EXPECT_EQ(found.recno, at == sorted.end() ? 0u : at->second) << key << (exact ? " exact" : "");
+        EXPECT_EQ(found.found, at != sorted.end() && at->first.rfind(whole, 0) == 0) << key;
+      }
+    }
+    testing::TempDir dir;
+    KeySorter sorter(KeyType::character, 6, dir.path(), KeySorter::kDefaultRunBytes);
+    held.deliver(sorter);
+    std::vector<Entry> written;
+    sorter.drain([&](std::string_view key, std::uint32_t recno) { written.emplace_back(std::string(key), recno); });
+    EXPECT_EQ(written, std::vector<Entry>(sorted.begin(), sorted.end()));
+  }
 }
 
 }  // namespace
