@@ -420,6 +420,79 @@ TEST_F(CdxTest, AReaderWithoutTheLockStartsAgainWhenAWriterCameBetween) {
   reader->check();
 }
 
+// Note 16: an open whose counter moved only by other opens of this process keeps the pages it
+// decoded and drops those they wrote; a change by another process among them, before or after
+// ours, drops every page. Each case caches the paths to its keys in the reader first, then
+// changes the leaves they lie in, in this process and in a child, and seeks them again.
+TEST_F(CdxTest, AnOpenSeesEveryChangeToThePagesItHoldsWhoeverMadeIt) {
+  auto key = [](std::uint32_t r) {
+    char k[16];
+    std::snprintf(k, sizeof k, "K%05u", r);
+    return pad(k, 12);
+  };
+  struct Step {
+    bool other_process;
+    std::uint32_t insert, remove;  // one change: an odd key in, an even one out of its leaf
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"one change here", {{false, 1001, 1000}}},
+      {"three changes here", {{false, 1001, 1000}, {false, 1003, 1002}, {false, 2999, 2998}}},
+      {"another process after a change here", {{false, 1001, 1000}, {true, 1003, 1002}}},
+      {"another process before a change here", {{true, 1003, 1002}, {false, 1001, 1000}}},
+      {"another process alone", {{true, 1001, 1000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<IndexEntry> entries;
+    for (std::uint32_t r = 2; r <= 6000; r += 2) entries.push_back({key(r), r});
+    fs::remove(path_);
+    CdxFile::create(path_)->add_tag({"K", "K", "", KeyType::character, 12}, entries);
+    auto reader = CdxFile::open(path_);
+    CdxCursor cursor(*reader, "K");
+    for (const Step& s : c.steps) {
+      EXPECT_FALSE(cursor.seek(key(s.insert), true));
+      EXPECT_TRUE(cursor.seek(key(s.remove), true));
+    }
+    auto writer = CdxFile::open(path_);
+    const auto change = [&](CdxFile& file, const Step& s) {
+      CdxFile::Lock both(file, true);
+      file.insert_key("K", key(s.insert), s.insert);
+      return file.delete_key("K", key(s.remove), s.remove);
+    };
+    for (const Step& s : c.steps) {
+      if (!s.other_process) {
+        ASSERT_TRUE(change(*writer, s));
+        continue;
+      }
+      const pid_t pid = fork();
+      if (pid == 0) {
+        int status = 0;
+        try {
+          auto other = CdxFile::open(path_);
+          if (!change(*other, s)) status = 2;
+        } catch (...) {
+          status = 3;
+        }
+        _exit(status);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (const Step& s : c.steps) {
+      EXPECT_TRUE(cursor.seek(key(s.insert), true)) << s.insert;
+      EXPECT_EQ(cursor.recno(), s.insert);
+      EXPECT_FALSE(cursor.seek(key(s.remove), true)) << s.remove;
+    }
+    EXPECT_EQ(cursor.key_count(), entries.size());
+    reader->check();
+  }
+}
+
 // ---- Damaged files (note 4) -------------------------------------------------------------
 
 void patch(const fs::path& path, std::uint32_t offset, const std::string& bytes) {
