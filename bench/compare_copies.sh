@@ -1,5 +1,16 @@
 # compare_copies.sh: sourced by the scripts that prove two builds of posttool write the same
 # bytes (import_tables_same.sh, currency_tables_same.sh).
+# make_copies CACHE: $work, a scratch folder removed at exit, holds two copies of the program
+# folder CACHE, $work/before and $work/after; differ=0.
+make_copies() {
+  work=$(mktemp -d)
+  # shellcheck disable=SC2064  # the folder is known now
+  trap "rm -rf '$work'" EXIT
+  differ=0
+  cp -r "$1" "$work/before"
+  cp -r "$1" "$work/after"
+}
+
 # compare_copies STEP: what each build printed at STEP ($work/before.STEP.out, after.STEP.out)
 # and every .dbf, .cdx and .fpt of the two company copies $work/before and $work/after compared
 # with cmp; a table only one side holds counts as a difference too. Sets differ=1 on any.

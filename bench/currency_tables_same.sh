@@ -16,12 +16,7 @@ payments=${4:-10000}
 cache=$PWD/build/bench-cache/currency-$entries-$payments
 [ -f "$cache/ready" ] || { echo "no $cache: run bench/currency.sh $entries $payments first" >&2; exit 2; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-differ=0
-for side in before after; do
-  cp -r "$cache" "$work/$side"
-done
+make_copies "$cache"
 for step in bulk again; do
   for side in before after; do
     tool=${!side}

@@ -16,12 +16,7 @@ cache=$PWD/build/bench-cache/invoice-import-$invoices-$entries
 file=$cache/szamlak-$invoices.xml
 [ -f "$cache/ready" ] || { echo "no $cache: run bench/invoice_import.sh $invoices $entries first" >&2; exit 2; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-differ=0
-for side in before after; do
-  cp -r "$cache" "$work/$side"
-done
+make_copies "$cache"
 for step in posting again; do
   "$before" import "$work/before/DEMO" "$file" --journal E00 > "$work/before.$step.out"
   "$after" import "$work/after/DEMO" "$file" --journal E00 > "$work/after.$step.out"
