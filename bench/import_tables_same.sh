@@ -7,6 +7,8 @@
 # each of the two imports, and so is what each import printed. Exit 0 when all is the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/compare_copies.sh
+source bench/compare_copies.sh
 before=$1 after=$2
 invoices=${3:-1000}
 entries=${4:-100000}
@@ -14,33 +16,11 @@ cache=$PWD/build/bench-cache/invoice-import-$invoices-$entries
 file=$cache/szamlak-$invoices.xml
 [ -f "$cache/ready" ] || { echo "no $cache: run bench/invoice_import.sh $invoices $entries first" >&2; exit 2; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-differ=0
-for side in before after; do
-  cp -r "$cache" "$work/$side"
-done
-compare() {
-  local step=$1 n=0
-  cmp -s "$work/before.$step.out" "$work/after.$step.out" || { echo "$step: the output differs"; differ=1; }
-  while IFS= read -r rel; do
-    n=$((n + 1))
-    if ! cmp -s "$work/before/$rel" "$work/after/$rel"; then
-      echo "$step: $rel differs"
-      differ=1
-    fi
-  done < <(cd "$work/before" && find . -type f \( -iname '*.dbf' -o -iname '*.cdx' -o -iname '*.fpt' \) | sort)
-  # A table only one side made counts as a difference too.
-  if ! diff <(cd "$work/before" && find . -type f | sort) <(cd "$work/after" && find . -type f | sort) > /dev/null; then
-    echo "$step: the two copies hold different files"
-    differ=1
-  fi
-  echo "$step: $n tables and indexes compared"
-}
+make_copies "$cache"
 for step in posting again; do
   "$before" import "$work/before/DEMO" "$file" --journal E00 > "$work/before.$step.out"
   "$after" import "$work/after/DEMO" "$file" --journal E00 > "$work/after.$step.out"
-  compare "$step"
+  compare_copies "$step"
 done
 if [ "$differ" = 0 ]; then echo "the same bytes"; else echo "DIFFERENT"; fi
 exit "$differ"

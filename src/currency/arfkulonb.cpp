@@ -169,10 +169,13 @@ void propose(RowTables& t, ArfkulSor& row, bool payment_negative) {
 
 }  // namespace
 
-std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJournal& opening_journal) {
+std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJournal& opening_journal,
+                                     posting::InvoiceQueries* queries) {
   framework::TraceFrame frame("ADATKIGYUJT");
   RowTables t;
   if (!posting::find_entry(t.tetel, padr(tazon, 6))) return std::nullopt;
+  std::optional<posting::InvoiceQueries> own;
+  if (!queries) queries = &own.emplace();
   ArfkulSor row;
   row.tazon = t.tetel.get("TAZON").as_text();
   row.hivszam = trimmed(t.tetel, "HIVSZAM");
@@ -183,12 +186,13 @@ std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJour
   const bool payment_negative = masterdata::BELOJEL(t.tetel.get("BIZTIP").as_text(), payment_journal) == "-";
   const std::string kelte = trimmed(t.tetel, "KELTE"), konyveles = trimmed(t.tetel, "KONYVELES");
   const std::string bizszam = trimmed(t.tetel, "BIZSZAM");
+  // The payment's values while its record is current (tetel_ertek of its id).
+  const posting::szamlainfo paid = queries->entry(t.tetel);
 
   if (!opening_invoice(t, row, opening_journal)) posted_invoice(t, row);
   const bool posted = !row.arftazon.empty() && posted_difference(t, row);
 
   row.kiegy_arf = services::MIAZARF(row.kiegy_dnem, "", 0, row.tazon);
-  const posting::szamlainfo paid = posting::szamlainfo{}.tetel_ertek(row.tazon);
   row.deviza_ft = row.szamla_dnem.empty() ? 0
                                           : services::DEVIZA_FORINTRA(std::fabs(paid.dbrutto), row.szamla_arf,
                                                                       std::string_view(row.szamla_dnem));
@@ -342,11 +346,11 @@ std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references) {
   framework::TraceFrame frame("KEREKITES");
   std::vector<Kerekites> changes;
   if (references.empty()) return changes;
-  const ArfkulTablak nyitva;
+  ArfkulTablak nyitva;
   for (const std::string& reference : references) {
     const InvoiceValue invoice = invoice_value(reference);
     if (!invoice.found) continue;
-    const posting::szamlainfo settled = posting::szamlainfo{}.szamla_kiegy(reference, false);
+    const posting::szamlainfo settled = nyitva.queries().settled(reference);
     if (round2(invoice.dbrutto) != round2(settled.dbrutto + invoice.dkiegy)) continue;
     const double paid = round2(settled.brutto + invoice.kiegy);
     if (round2(invoice.brutto - paid) == 0) continue;
@@ -379,7 +383,7 @@ std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references) {
       for (bool on = index.seek(key, true); on && !lookup.eof() && index.current_key() == key; lookup.skip()) {
         if (lookup.deleted() || !services::ARF_KUL_TETEL(lookup.get("BIZTIP").as_text())) continue;
         const std::string candidate = lookup.get("TAZON").as_text();
-        const posting::szamlainfo own = posting::szamlainfo{}.tetel_ertek(candidate);
+        const posting::szamlainfo own = nyitva.queries().entry(lookup);
         if (std::fabs(own.arfkulonb) <= 3) continue;
         const std::string sign = masterdata::BELOJEL(lookup.get("BIZTIP").as_text(), lookup.get("NAPLO").as_text());
         const double amount = std::fabs(own.arfkulonb);
@@ -437,9 +441,10 @@ std::vector<std::string> currency_payments(const std::string& naplo) {
   return ids;
 }
 
-TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal) {
+TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal,
+                   posting::InvoiceQueries* queries) {
   TomegesSor result{.tazon = tazon};
-  const std::optional<ArfkulSor> row = ADATKIGYUJT(tazon, opening_journal);
+  const std::optional<ArfkulSor> row = ADATKIGYUJT(tazon, opening_journal, queries);
   if (!row) return result;
   result.hivszam = row->hivszam;
   if (!row->arftazon.empty()) {
@@ -468,7 +473,7 @@ ArfkulTablak::ArfkulTablak() {
   // Each under the alias and in the folder its user opens it with (an alias open in another
   // folder is opened again): the row's and the store's own (ARFK_), the rates', units', years',
   // ids' and document types', the store's TETEL, and the line writer's with its shares (posting,
-  // in the search path). The invoice queries' are queries_.
+  // in the search path). The invoice queries' are held_ and invoices_.
   static constexpr Nyitas kNyitasok[] = {
       {"tetel", Mappa::ceg, "ARFK_TETEL"},      {"tetel", Mappa::ceg, "ARFK_HIV"},
       {"tetel", Mappa::ceg, "ARFK_KER"},        {"tart", Mappa::ceg, "ARFK_TART"},
@@ -489,11 +494,11 @@ ArfkulTablak::ArfkulTablak() {
 
 TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_journal) {
   framework::TraceFrame frame("ARFKULONB.BULK_RUN");
-  const ArfkulTablak nyitva;
+  ArfkulTablak nyitva;
   TomegesFutas run;
   std::vector<std::string> references;
   for (const std::string& tazon : currency_payments(naplo)) {
-    TomegesSor sor = TOMEGES(tazon, opening_journal);
+    TomegesSor sor = TOMEGES(tazon, opening_journal, &nyitva.queries());
     if (sor.kimenet == TomegesSor::Kimenet::failed) ++run.nem_konyvelt;
     if (sor.kimenet == TomegesSor::Kimenet::posted && sor.osszeg != 0 &&
         std::find(references.begin(), references.end(), sor.hivszam) == references.end())

@@ -61,8 +61,11 @@ using OpeningJournal = std::function<std::string(char kind)>;
 
 //! The row of payment `tazon`; none without a reference or when the payment is not stored.
 //! `opening_journal` is asked only when several journals of the opening invoice's kind take
-//! postings; none answering leaves the row without a difference journal.
-std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJournal& opening_journal = {});
+//! postings; none answering leaves the row without a difference journal. `queries` are a
+//! run's (ArfkulTablak::queries), read with the signs once for the run; without them the row
+//! makes its own.
+std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJournal& opening_journal = {},
+                                     posting::InvoiceQueries* queries = nullptr);
 
 //! What the screen's panel says of a row that cannot be posted, or of one without a
 //! difference; none when a difference can be proposed.
@@ -126,20 +129,26 @@ std::vector<std::string> currency_payments(const std::string& naplo);
 //! currencies or a missing rate fails with the panel's reason; a row without a difference
 //! needs nothing; a refused store fails with its message; else the proposal is stored. A
 //! payment linked already, also one linked meanwhile, counts as posted and writes nothing.
-TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal = {});
+//! `queries` as ADATKIGYUJT takes them.
+TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal = {},
+                   posting::InvoiceQueries* queries = nullptr);
 
 //! The tables a run of payments opens (each payment's row, its store with the line writer and
 //! its shares, the residue run), held open while the run lasts: each function still opens its
 //! tables in its own name, finds them open and only selects them, and its scope puts back their
 //! order and record, where opening and closing them again for every payment took half of a
 //! payment's time. Holding a table open holds no lock (locks.h rule 1), and what is written is
-//! the same as without it.
+//! the same as without it. The payments' and the residue run's entry and settlement queries are
+//! its queries(): their tables open and the document signs read once for the run.
 class ArfkulTablak {
  public:
   ArfkulTablak();
 
+  posting::InvoiceQueries& queries() { return invoices_; }
+
  private:
-  posting::QueryTables queries_;
+  posting::QueryTables held_;  // opens the queries' tables first, so invoices_ only selects them
+  posting::InvoiceQueries invoices_;
   framework::OwnerScope tables_{"ARFKULONB.TABLAK"};
 };
 

@@ -324,9 +324,9 @@ class ArfkulBrowse {
     int failed = 0;
     {
       framework::BusyNote busy;
-      const ArfkulTablak nyitva;
+      ArfkulTablak nyitva;
       for (tetel_.go_top(); !tetel_.eof(); tetel_.skip()) {
-        const TomegesSor result = TOMEGES(alltrim(text_of(tetel_, "TAZON")), opening_journal());
+        const TomegesSor result = TOMEGES(alltrim(text_of(tetel_, "TAZON")), opening_journal(), &nyitva.queries());
         if (result.kimenet == TomegesSor::Kimenet::posted && result.osszeg != 0) references_.insert(result.hivszam);
         if (result.kimenet == TomegesSor::Kimenet::failed) {
           ++failed;

@@ -406,8 +406,8 @@ namespace {
 //! forgotten by every owner; a selected or reopened one gets back the state it had.
 void close_row(std::size_t index, bool force) {
   DataState& st = data_state();
-  const TableRequest row = st.DBFEK[index];
-  if (row.kind == OpenKind::nyitas || force) {
+  if (st.DBFEK[index].kind == OpenKind::nyitas || force) {
+    const TableRequest row = st.DBFEK[index];
     if (const int n = ws().number_of(row.alias)) close_area(n);
     MUNKAFILETORLES(index);
     st.DBFEK.erase(st.DBFEK.begin() + static_cast<std::ptrdiff_t>(index));
@@ -415,18 +415,24 @@ void close_row(std::size_t index, bool force) {
     std::erase_if(st.DBFPARAM, [&](const SavedArea& s) { return s.alias == row.alias; });
     return;
   }
-  if (row.kind == OpenKind::ujranyit) {
-    if (const int n = ws().number_of(row.alias)) close_area(n);
-    NET_USE(table_file(row.previous_folder, row.table), row.previous_exclusive, row.alias);
-  } else {
-    ws().select(row.alias);
-  }
+  // A selected table (most rows: every scope that finds its table open) copies only what it
+  // puts back, not its folders: a run of documents closes tens of such rows per document.
+  const TableRequest& row = st.DBFEK[index];
+  const std::string alias = row.alias;
   SavedArea before;
   before.recno = row.previous_recno;
   before.order = row.previous_order;
   before.filter = row.previous_filter;
   before.relation = row.previous_relation;
   before.relation_target = row.previous_relation_target;
+  if (row.kind == OpenKind::ujranyit) {
+    const fs::Path file = table_file(row.previous_folder, row.table);
+    const bool exclusive = row.previous_exclusive;
+    if (const int n = ws().number_of(alias)) close_area(n);
+    NET_USE(file, exclusive, alias);
+  } else {
+    ws().select(alias);
+  }
   st.DBFEK.erase(st.DBFEK.begin() + static_cast<std::ptrdiff_t>(index));  // done, even when the tag is gone
   restore(current_area(), before);
 }

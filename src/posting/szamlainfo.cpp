@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
 
 #include "framework/errorsys.h"
 #include "framework/procedfok.h"
@@ -133,7 +135,11 @@ EntryValues collect(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::
 //! The tables of one query, opened in its own name under aliases of its own, so a caller
 //! standing on TETEL keeps its record, and closed when the query ends.
 struct SzamlainfoQuery {
-  framework::OwnerScope tables{"SZAMLAINFO"};
+  //! `owner` names the scope: a query held for a run (InvoiceQueries) has a name of its own, so
+  //! the single queries inside the run, closing what "SZAMLAINFO" opened, leave its areas be.
+  explicit SzamlainfoQuery(std::string owner = "SZAMLAINFO") : tables(std::move(owner)) {}
+
+  framework::OwnerScope tables;
   rt::dbf::WorkArea& tetel = open("tetel", "SZI_TETEL", "tazon");
   rt::dbf::WorkArea& tart = open("tart", "SZI_TART", "tazon");
   rt::dbf::WorkArea& kov = open("kov", "SZI_KOV", "tazon");
@@ -378,7 +384,7 @@ QueryTables::QueryTables() : tables_(std::make_unique<framework::OwnerScope>("SZ
 
 QueryTables::~QueryTables() = default;
 
-InvoiceQueries::InvoiceQueries() : query_(std::make_unique<SzamlainfoQuery>()) {}
+InvoiceQueries::InvoiceQueries() : query_(std::make_unique<SzamlainfoQuery>("SZAMLAINFO.SOROZAT")) {}
 
 InvoiceQueries::~InvoiceQueries() = default;
 

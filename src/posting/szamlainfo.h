@@ -116,7 +116,9 @@ struct SzamlainfoQuery;
 //! The entry and settlement queries of one collection over many entries (the invoice quick
 //! search): the tables open and the document signs read once for its lifetime, where each
 //! szamlainfo query opens them and reads the signs anew. Each answer is the one the
-//! szamlainfo method named gives; the caller's areas are left as they were (rule 2).
+//! szamlainfo method named gives; the caller's areas are left as they were (rule 2). Its
+//! tables are held in a name of their own: single szamlainfo queries made while it lives
+//! close only what they opened, and put back its areas' order and record.
 class InvoiceQueries {
  public:
   InvoiceQueries();

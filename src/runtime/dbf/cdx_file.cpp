@@ -108,6 +108,17 @@
 //     open, a parked open whose file moved, note 12) is read whole. The stamp is moved right
 //     after the change is marked, before any page of it, so a writer killed before it has
 //     changed no definition, and one killed after it leaves both moved.
+// 16. Within one process the opens of a file also share a log of its latest changes: for each,
+//     the counter before and after it and the pages it wrote (a change of more pages than are
+//     noted, and the making of a file, count as "every page"). An open that finds the counter
+//     moved drops only the pages the log names, when the log shows every change since it last
+//     looked was made in this process: the changes follow each other without a gap in this
+//     process's count of them (note 8), the first began at the counter this open last saw, each
+//     next one where the one before ended, and the last ended at the counter now in the header.
+//     Another process's change between or after them breaks that chain (each change adds 2,
+//     note 3), and then every cached page drops as before. A program that reads through several
+//     opens of one table while it writes through another (each function its own alias) keeps
+//     what it decoded of the pages nobody wrote, where it decoded every path again.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -136,7 +147,9 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <deque>
 #include <map>
+#include <vector>
 
 #include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
@@ -217,21 +230,44 @@ std::string trim_right(std::string s) {
 
 // ---- Opening ------------------------------------------------------------------------------
 
+//! Note 16: the latest changes this process made to one file, oldest first; change n of the
+//! process's count (note 8) is the n-th, so the count of the last one is the count itself.
+struct CdxFile::ChangeLog {
+  struct Change {
+    std::uint64_t generation = 0;
+    std::uint32_t from = 0, to = 0;    //!< the counter before and after it
+    std::vector<std::uint32_t> pages;  //!< the pages it wrote
+    bool whole = false;                //!< every page counts as written
+  };
+  std::deque<Change> latest;
+};
+
+//! What the opens of one file in this process share: their change count (note 8) and log.
+struct CdxFile::Shared {
+  std::uint64_t generation = 0;
+  ChangeLog log;
+};
+
 namespace {
 
-std::uint64_t* generation_of(int fd, const std::string& filename, FileId& id) {
-  static std::map<std::pair<dev_t, ino_t>, std::uint64_t> generations;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) fail(ErrorCode::open, "Index file could not be opened", filename, errno);
-  id = file_id(st);
-  return &generations[{st.st_dev, st.st_ino}];  // map nodes stay put
-}
+constexpr std::size_t kChangesKept = 64;  // note 16: changes remembered per file
+constexpr std::size_t kPagesNoted = 256;  // pages of one change named; beyond: every page
 
 }  // namespace
 
+CdxFile::Shared& CdxFile::shared_of(int fd, const std::string& filename, FileId& id) {
+  static std::map<std::pair<dev_t, ino_t>, Shared> shared;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(ErrorCode::open, "Index file could not be opened", filename, errno);
+  id = file_id(st);
+  return shared[{st.st_dev, st.st_ino}];  // map nodes stay put
+}
+
 CdxFile::CdxFile(int fd, std::string filename, bool read_only, bool exclusive)
     : fd_(fd), filename_(std::move(filename)), read_only_(read_only), exclusive_(exclusive) {
-  generation_ = generation_of(fd_, filename_, seen_file_);  // in the body: seen_file_ is declared last
+  Shared& shared = shared_of(fd_, filename_, seen_file_);  // in the body: seen_file_ is declared last
+  generation_ = &shared.generation;
+  changes_ = &shared.log;
 }
 
 CdxFile::~CdxFile() {
@@ -299,7 +335,7 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& path, bool
     ::close(fd);
     throw;
   }
-  ++*file->generation_;
+  file->note_change(++*file->generation_, true);
   // An empty directory: its header and a root leaf without keys.
   std::string image = header_page(cdx::kHeaderSize, cdx::kNone, 0, directory_spec(),
                                   cdx::kOptCompact | cdx::kOptCompound | cdx::kOptDirectory);
@@ -398,7 +434,7 @@ void CdxFile::read_header() {
     // Only a change moves the file's end, and every change moves the counter (note 3). The
     // tags stay while the stamp does (note 15).
     auto kept = counter_known_ && stamp == tag_stamp_ ? tags_ : nullptr;
-    drop_caches();
+    if (!kept || !forget_own_changes(counter)) drop_caches();  // note 16: only the pages written here
     tags_ = std::move(kept);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail(ErrorCode::read, "Index file size unknown", filename_, errno);
@@ -439,6 +475,7 @@ void CdxFile::heal(bool write) {
   }
   if (counter_ % 2 != 0) {
     changing_ = true;
+    changed_many_ = true;  // note 16: a rebuild counts as every page
     try {
       rebuild_tags();
     } catch (const std::exception& e) {
@@ -502,6 +539,9 @@ void CdxFile::begin_change() {
   if (changing_) return;
   changing_ = true;
   wrote_ = true;
+  change_from_ = counter_;
+  changed_pages_.clear();
+  changed_many_ = false;
   ++counter_;
   before_write(filename_);
   if (head_.attach(fd_) && head_.store_u32le(cdx::kHdrCounter, counter_)) return;  // note 3
@@ -609,7 +649,44 @@ bool CdxFile::end_change() {
   // Other opens in this process re-read the header; this one's caches are current.
   if (*generation_ == seen_generation_) seen_generation_ = ++*generation_;
   else ++*generation_;
+  note_change(*generation_, changed_many_ || !ok);
   return ok;
+}
+
+// Note 16.
+void CdxFile::note_change(std::uint64_t generation, bool whole) {
+  ChangeLog::Change change;
+  change.generation = generation;
+  change.from = change_from_;
+  change.to = counter_;
+  change.whole = whole;
+  if (!whole) change.pages = std::move(changed_pages_);
+  changed_pages_.clear();
+  changed_many_ = false;
+  changes_->latest.push_back(std::move(change));
+  if (changes_->latest.size() > kChangesKept) changes_->latest.pop_front();
+}
+
+// Note 16: true when every change since this open last looked was made in this process and
+// their pages are dropped; false leaves the caches to the caller.
+bool CdxFile::forget_own_changes(std::uint32_t counter) {
+  const auto& latest = changes_->latest;
+  if (salvage_ || latest.empty() || latest.back().generation != *generation_) return false;
+  auto first = latest.end();
+  for (auto it = latest.begin(); it != latest.end(); ++it)
+    if (it->generation == seen_generation_ + 1) first = it;
+  if (first == latest.end()) return false;
+  std::uint32_t at = counter_;
+  for (auto it = first; it != latest.end(); ++it) {
+    if (it->whole || it->from != at) return false;
+    at = it->to;
+  }
+  if (at != counter) return false;
+  for (auto it = first; it != latest.end(); ++it)
+    for (const std::uint32_t page : it->pages) nodes_.erase(page);
+  counts_.clear();
+  roots_.clear();
+  return true;
 }
 
 void CdxFile::drop_caches() {
@@ -657,6 +734,16 @@ std::string CdxFile::read_page(std::uint32_t offset, std::uint32_t size) {
 // with pwrite, which grows it. Either is one write for the kill switch.
 void CdxFile::write_at(std::uint32_t offset, const void* data, std::size_t size) {
   wrote_ = true;
+  if (changing_ && !changed_many_) {
+    // Note 16: every page the bytes touch.
+    for (std::uint64_t page = offset - offset % cdx::kPageSize; page < offset + std::uint64_t(size);
+         page += cdx::kPageSize)
+      changed_pages_.push_back(static_cast<std::uint32_t>(page));
+    if (changed_pages_.size() > kPagesNoted) {
+      changed_many_ = true;
+      changed_pages_.clear();
+    }
+  }
   before_write(filename_);
   const std::uint64_t end = offset + std::uint64_t(size);
   file_size_ = std::max(file_size_, end);

@@ -204,6 +204,8 @@ class CdxFile {
   void heal(bool write);
   void rebuild_tags();
   void drop_caches();
+  bool forget_own_changes(std::uint32_t counter);
+  void note_change(std::uint64_t generation, bool whole);
   //! The tag definitions changed (note 15): the stamp moves, inside the change in progress.
   void move_tag_stamp();
 
@@ -264,6 +266,13 @@ class CdxFile {
   bool exclusive_;
   std::uint64_t* generation_;    //!< this process's change count of the file (note 8)
   std::uint64_t seen_generation_ = 0;
+  struct ChangeLog;
+  struct Shared;
+  static Shared& shared_of(int fd, const std::string& filename, FileId& id);
+  ChangeLog* changes_;           //!< this process's latest changes of the file (note 16)
+  std::uint32_t change_from_ = 0;             //!< the counter before this open's change (note 16)
+  std::vector<std::uint32_t> changed_pages_;  //!< the pages it wrote; emptied past a limit
+  bool changed_many_ = false;                 //!< it wrote more pages than are noted
   bool broken_ = false;          //!< a change failed half-way: every call refuses (note 5)
   bool salvage_ = false;         //!< definitions(): an odd counter is read past, not refused
   KeySource key_source_;         //!< where a heal takes its keys from; none: report (note 9)

@@ -72,6 +72,30 @@ std::string random_key(std::mt19937& rng, std::size_t length, int alphabet) {
   return pad(k, length);
 }
 
+//! "K" and the record number in five digits, padded to 12: keys that sort as their numbers.
+std::string numbered_key(std::uint32_t r) {
+  char k[16];
+  std::snprintf(k, sizeof k, "K%05u", r);
+  return pad(k, 12);
+}
+
+//! Runs `work` in a child process, another workstation: 0 when it returned true, 2 when
+//! false, 3 when it threw, -1 when the child did not end by itself.
+int in_another_process(const std::function<bool()>& work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int status = 3;
+    try {
+      status = work() ? 0 : 2;
+    } catch (...) {
+    }
+    _exit(status);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // ---- Keys -------------------------------------------------------------------------------
 
 TEST(IndexKey, NumericEncodingMatchesTheDocumentedBytes) {
@@ -380,11 +404,7 @@ TEST_F(CdxTest, EightProcessesChangeOneIndexUnderTheLock) {
 // Note 10: a reader whose scope took no lock meets a page another process rewrote meanwhile;
 // its operation runs again on the new file instead of mixing pages of the two versions.
 TEST_F(CdxTest, AReaderWithoutTheLockStartsAgainWhenAWriterCameBetween) {
-  auto key = [](std::uint32_t r) {
-    char k[16];
-    std::snprintf(k, sizeof k, "K%05u", r);
-    return pad(k, 12);
-  };
+  const auto key = numbered_key;
   std::vector<IndexEntry> entries;
   for (std::uint32_t r = 1; r <= 3000; ++r) entries.push_back({key(r), r});
   CdxFile::create(path_)->add_tag({"K", "K", "", KeyType::character, 12}, entries);
@@ -393,22 +413,14 @@ TEST_F(CdxTest, AReaderWithoutTheLockStartsAgainWhenAWriterCameBetween) {
   ASSERT_TRUE(cursor.go_top());  // the path to the first leaf is cached, the leaves after it not
   {
     CdxFile::Lock scope(*reader, false, true);  // light: the counter has not moved
-    const pid_t pid = fork();
-    if (pid == 0) {
-      int status = 0;
-      try {
-        auto writer = CdxFile::open(path_);
-        CdxFile::Lock change(*writer, true);
-        for (std::uint32_t r = 2; r <= 1500; ++r)
-          if (!writer->delete_key("K", key(r), r)) status = 2;
-      } catch (...) {
-        status = 3;
-      }
-      _exit(status);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(in_another_process([&] {
+                auto writer = CdxFile::open(path_);
+                CdxFile::Lock change(*writer, true);
+                bool all = true;
+                for (std::uint32_t r = 2; r <= 1500; ++r) all = writer->delete_key("K", key(r), r) && all;
+                return all;
+              }),
+              0);
     // The skip crosses into leaves it has not read: the writer is found, the skip starts
     // again from K00001 on the new file.
     EXPECT_EQ(cursor.skip(200), 200);
@@ -418,6 +430,59 @@ TEST_F(CdxTest, AReaderWithoutTheLockStartsAgainWhenAWriterCameBetween) {
   EXPECT_EQ(cursor.key(), key(1));
   EXPECT_EQ(cursor.key_count(), 1501u);
   reader->check();
+}
+
+// Note 16: an open whose counter moved only by other opens of this process keeps the pages it
+// decoded and drops those they wrote; a change by another process among them, before or after
+// ours, drops every page. Each case caches the paths to its keys in the reader first, then
+// changes the leaves they lie in, in this process and in a child, and seeks them again.
+TEST_F(CdxTest, AnOpenSeesEveryChangeToThePagesItHoldsWhoeverMadeIt) {
+  const auto key = numbered_key;
+  struct Step {
+    bool other_process;
+    std::uint32_t insert, remove;  // one change: an odd key in, an even one out of its leaf
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"one change here", {{false, 1001, 1000}}},
+      {"three changes here", {{false, 1001, 1000}, {false, 1003, 1002}, {false, 2999, 2998}}},
+      {"another process after a change here", {{false, 1001, 1000}, {true, 1003, 1002}}},
+      {"another process before a change here", {{true, 1003, 1002}, {false, 1001, 1000}}},
+      {"another process alone", {{true, 1001, 1000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<IndexEntry> entries;
+    for (std::uint32_t r = 2; r <= 6000; r += 2) entries.push_back({key(r), r});
+    fs::remove(path_);
+    CdxFile::create(path_)->add_tag({"K", "K", "", KeyType::character, 12}, entries);
+    auto reader = CdxFile::open(path_);
+    CdxCursor cursor(*reader, "K");
+    for (const Step& s : c.steps) {
+      EXPECT_FALSE(cursor.seek(key(s.insert), true));
+      EXPECT_TRUE(cursor.seek(key(s.remove), true));
+    }
+    auto writer = CdxFile::open(path_);
+    const auto change = [&](CdxFile& file, const Step& s) {
+      CdxFile::Lock both(file, true);
+      file.insert_key("K", key(s.insert), s.insert);
+      return file.delete_key("K", key(s.remove), s.remove);
+    };
+    for (const Step& s : c.steps) {
+      if (s.other_process) ASSERT_EQ(in_another_process([&] { return change(*CdxFile::open(path_), s); }), 0);
+      else ASSERT_TRUE(change(*writer, s));
+    }
+    for (const Step& s : c.steps) {
+      EXPECT_TRUE(cursor.seek(key(s.insert), true)) << s.insert;
+      EXPECT_EQ(cursor.recno(), s.insert);
+      EXPECT_FALSE(cursor.seek(key(s.remove), true)) << s.remove;
+    }
+    EXPECT_EQ(cursor.key_count(), entries.size());
+    reader->check();
+  }
 }
 
 // ---- Damaged files (note 4) -------------------------------------------------------------
