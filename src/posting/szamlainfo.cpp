@@ -425,6 +425,12 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
   return out;
 }
 
+szamlainfo InvoiceQueries::settled(std::string_view reference) {
+  szamlainfo info;
+  settled_of(*query_, reference, info);
+  return info;
+}
+
 szamlaszaminfo& szamlaszaminfo::szamlaszam(std::string_view code) {
   framework::TraceFrame frame("SZAMLASZAMINFO.SZAMLASZAM");
   framework::OwnerScope tables("SZAMLASZAMINFO");

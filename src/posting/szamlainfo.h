@@ -139,6 +139,8 @@ class InvoiceQueries {
     szamlainfo settled;
   };
   ReferenceValues of_reference(std::string_view reference);
+  //! `szamla_kiegy`(reference, false) alone, for a caller that needs no other kind.
+  szamlainfo settled(std::string_view reference);
 
  private:
   std::unique_ptr<SzamlainfoQuery> query_;
