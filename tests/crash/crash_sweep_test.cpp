@@ -14,6 +14,12 @@
 // in N.write) are kept under the build tree (the path is printed). On a copy
 // of each the database check runs, after which the consistency check may find only what the
 // database check listed for the user, at the same entry.
+//
+// Kills before an index page the program's open rebuilds leave, once opened, the same bytes as
+// an earlier kill. The checks that start a program after the open (the index check, the next
+// posting, a scenario's own, the database check) read only those bytes, so they run once for
+// each state the kills leave; verify runs at every kill point, as it says which findings each
+// kill left.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -615,6 +621,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     fs::remove(reader());
     fs::remove_all(dbfread_batch());
     fs::remove_all(claims());
+    fs::remove_all(checked());
   }
 
   fs::path reader() const { return dir().parent_path() / (dir().filename().string() + "-read.py"); }
@@ -665,8 +672,10 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
 
   //! Everything that must hold after a kill, as the problems found (none: all holds), which the
   //! sweep raises naming the write. The kinds of finding that verify made are added to `seen`.
+  //! `opened` is given the bytes of the folder once the program's open put it right.
   std::vector<std::string> check_after_kill(const Scenario& s, const fs::path& program, const Company& before,
-                                            std::set<std::string>& seen, const std::string& batch_name) const {
+                                            std::set<std::string>& seen, const std::string& batch_name,
+                                            std::string& opened) const {
     std::vector<std::string> problems;
     const auto problem = [&](const std::string& what) { problems.push_back(what); };
     const fs::path co = program / "co";
@@ -685,12 +694,17 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     for (const std::string& name : tables_of(co))
       if (const std::string torn = torn_records(co / (name + ".dbf"), false); !torn.empty())
         problem(name + " after the program's open: " + torn);
-    for_dbfread(co, after, batch_name);
-    // Every index equals a rebuild.
-    std::vector<std::string> check = {tool("dbftool"), "check"};
-    for (const std::string& name : tables_of(co))
-      if (fs::exists(co / (name + ".cdx"))) check.push_back((co / (name + ".dbf")).string());
-    if (const Process checked = run(check, 0, program); checked.code != 0) problem(checked.err);
+    // The checks below that start a program read only these bytes (the file's comment).
+    opened = folder_bytes(program, true);
+    const bool first = first_to_claim(checked(), "opened:" + opened);
+    if (first) {
+      for_dbfread(co, after, batch_name);
+      // Every index equals a rebuild.
+      std::vector<std::string> check = {tool("dbftool"), "check"};
+      for (const std::string& name : tables_of(co))
+        if (fs::exists(co / (name + ".cdx"))) check.push_back((co / (name + ".dbf")).string());
+      if (const Process checked = run(check, 0, program); checked.code != 0) problem(checked.err);
+    }
 
     // The history is intact: every record of it is still there, but those the operation changes.
     static const std::set<std::string> kWritten = {"razon", "tetel",    "tart",      "kov",       "szamla",
@@ -750,6 +764,7 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
         problem("a finding on an entry the operation does not touch: " + finding);
     }
 
+    if (!first) return problems;
     // The dead process's locks are gone: another workstation posts at once, with a new id.
     const Process next = run({tool("posttool"), "add", co.string(), "--journal", "V00", "--kelte", "20250314", "--t",
                               "384=1", "--k", "311=1"},
@@ -779,12 +794,41 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
   bool first_to_leave(const std::string& printed, const std::vector<std::string>& findings) const {
     std::string state = printed;
     for (const std::string& f : findings) state += "\n" + f;
+    return first_to_claim(claims(), state);
+  }
+
+  //! Where the kill points claim the states whose checks they run (the file's comment).
+  fs::path checked() const { return dir().parent_path() / (dir().filename().string() + "-checked"); }
+
+  //! Whether this kill point is the first of the sweep to claim `state` in folder `claims` (the
+  //! children of a sweep run at once: the claim is a file made exclusively).
+  static bool first_to_claim(const fs::path& claims, const std::string& state) {
     char name[32];
     std::snprintf(name, sizeof name, "%016zx", std::hash<std::string>{}(state));
-    const int fd = ::open((claims() / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const int fd = ::open((claims / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) return errno != EEXIST;  // a claim that cannot be made runs it anyway
     ::close(fd);
     return true;
+  }
+
+  //! Every file under `folder` by its path and bytes, the indexes only `with_indexes`; the
+  //! killed run's own output (out.txt, err.txt), which only a real kill has, is left out.
+  static std::string folder_bytes(const fs::path& folder, bool with_indexes) {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+      const fs::path& p = e.path();
+      if (!e.is_regular_file() || p.filename() == "out.txt" || p.filename() == "err.txt") continue;
+      if (!with_indexes && p.extension() == ".cdx") continue;
+      files.push_back(p);
+    }
+    std::sort(files.begin(), files.end());
+    std::string bytes;
+    for (const fs::path& f : files) {
+      std::ifstream in(f, std::ios::binary);
+      bytes += f.lexically_relative(folder).string() + '\0' + std::to_string(fs::file_size(f)) + '\0';
+      bytes.append(std::istreambuf_iterator<char>(in), {});
+    }
+    return bytes;
   }
 
   //! The database check on a copy of crashed program folder `crashed` (in `work`), as the
@@ -895,11 +939,16 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     // The folder as the crash left it, before anything opened it again, stands in `kept` already:
     // the snapshot, equal to a real kill's folder.
     std::set<std::string> seen;
-    for (const std::string& p : check_after_kill(s, work, before, seen, std::to_string(n))) ADD_FAILURE() << where << ": " << p;
+    std::string opened;
+    for (const std::string& p : check_after_kill(s, work, before, seen, std::to_string(n), opened))
+      ADD_FAILURE() << where << ": " << p;
     fs::remove_all(work);
     // The database check rebuilds every index twice, so on the kills that left nothing to find
-    // it runs on a sample only; every kill that left a finding is checked.
-    if (!seen.empty() || n % 4 == 1)
+    // it runs on a sample only; every kill that left a finding is checked. It opens the crashed
+    // folder itself: kills whose tables were the same and whose indexes the open put right to
+    // the same bytes leave it the same work.
+    if ((!seen.empty() || n % 4 == 1) &&
+        first_to_claim(checked(), "repairs:" + folder_bytes(kept / std::to_string(n), false) + '\0' + opened))
       for (const std::string& p : check_repairs(kept / std::to_string(n), kill.folder() / "check", std::to_string(n)))
         ADD_FAILURE() << where << ": " << p;
     for (const std::string& kind : seen) kill.report("seen: " + kind);
@@ -941,6 +990,8 @@ TEST_P(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
   fs::remove_all(dbfread_batch());
   fs::remove_all(claims());
   fs::create_directories(claims());
+  fs::remove_all(checked());
+  fs::create_directories(checked());
   const int writes = take_snapshots(s, kept);
   ASSERT_GT(writes, 0) << s.name << ": the run taking snapshots took none";
   const SweepResult sweep =
@@ -964,9 +1015,12 @@ TEST_P(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
   s.completed(before, read_in_program(work / "co"));
   fs::remove_all(scratch);
   const auto states = std::distance(fs::directory_iterator(claims()), fs::directory_iterator());
+  const auto checks = std::distance(fs::directory_iterator(checked()), fs::directory_iterator());
   fs::remove_all(claims());
+  fs::remove_all(checked());
   std::cout << "[ crash    ] " << s.name << ": " << sweep.writes() << " writes"
-            << (sweep_step() > 1 ? " (sampled)" : "") << ", crashed folders in " << kept.string() << '\n';
+            << (sweep_step() > 1 ? " (sampled)" : "") << ", crashed folders in " << kept.string() << '\n'
+            << "[ crash    ]   " << checks << " states checked by programs after the open\n";
   if (s.then) std::cout << "[ crash    ]   the next step run on " << states << " states the kills left\n";
   for (const auto& [kind, runs] : seen) std::cout << "[ crash    ]   " << kind << ": after " << runs << " kills\n";
   std::cout.flush();
