@@ -384,7 +384,7 @@ Value CELLAADAT(Column column, bool trim) {
   return stored_value(cellak, p.type, trim);
 }
 
-RowRead read_row(int columns) {
+RowRead read_row(int columns, bool trim) {
   WorkArea& fej = area("TABLAFEJ");
   WorkArea& tabla = area("TABLA");
   const std::size_t n = static_cast<std::size_t>(std::max(0, columns));
@@ -414,7 +414,7 @@ RowRead read_row(int columns) {
     const std::size_t at = letter.size() == 1 ? kColumnLetters.find(letter[0]) : std::string_view::npos;
     if (at != std::string_view::npos && at < n && (taken & (1u << at)) == 0) {
       taken |= 1u << at;
-      row.values[at] = stored_value(cellak, row.params[at].type, false);
+      row.values[at] = stored_value(cellak, row.params[at].type, trim);
     }
     cellak.skip(1);
   } while (!cellak.eof() && cell_code.text(cellak) == code && cell_row.text(cellak) == row_id);

@@ -134,13 +134,13 @@ struct ColumnParam {
 };
 ColumnParam CELLAPARAM(Column column);
 
-//! Columns 1 to `columns` of the current tabla row, each as CELLAPARAM and CELLAADAT give it
-//! (untrimmed), read in one ordered pass (rule 7).
+//! Columns 1 to `columns` of the current tabla row, each as CELLAPARAM and CELLAADAT (with the
+//! same `trim`) give it, read in one ordered pass (rule 7).
 struct RowRead {
   std::vector<ColumnParam> params;
   std::vector<rt::core::Value> values;
 };
-RowRead read_row(int columns);
+RowRead read_row(int columns, bool trim = false);
 
 //! The header's column strings and the screen widths.
 struct TableParams {

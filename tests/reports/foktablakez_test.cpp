@@ -530,7 +530,8 @@ TEST_F(EngineTest, HeadingTextsComeFromTheCellElseTheCaptionTableWithPlaceholder
 // however the cells lie in the cell table: written out of column order or from other rows in
 // between, a removed cell's record taken back by another row, a second record of one key (the
 // first in the tag counts), a row with no cells, a row of its own types, a SORINFO 9 row, and
-// more columns asked for than the layout has.
+// more columns asked for than the layout has; trimmed or not, as CELLAADAT is asked (texts with
+// blanks around them and a second line read differently each way).
 TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
   struct Case {
     const char* name;
@@ -581,6 +582,14 @@ TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
          ADATBEIR("G", Value::number(2.5, 1));
          ADATBEIR("D", text("kód"));
        }},
+      {"texts with blanks around them and a second line",
+       [] {
+         TABLASOR();
+         ADATBEIR("A", text("  két szó  "));
+         ADATBEIR("B", text(" első\r\nmásodik "));
+         ADATBEIR("C", text(" memó\r\n "));
+         ADATBEIR("D", text(" K1 "));
+       }},
   };
   const std::vector<int> widths = {10, 10, 12, 6, 13, 12, 12, 12, 10, 7, 5, 5, 5, 5, 5, 5};
   for (const Case& c : cases) {
@@ -592,7 +601,9 @@ TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
     for (int row = 1; row <= 4; ++row, tabla.skip(1)) {  // the fourth at the end of the list
       SCOPED_TRACE(row);
       const RowRead read = read_row(static_cast<int>(widths.size()));
+      const RowRead trimmed = read_row(static_cast<int>(widths.size()), true);
       ASSERT_EQ(read.values.size(), widths.size());
+      ASSERT_EQ(trimmed.values.size(), widths.size());
       for (bool row9_texts : {false, true}) {
         const std::vector<PrintedCell> printed = printed_row(widths, row9_texts);
         ASSERT_EQ(printed.size(), widths.size());
@@ -606,6 +617,7 @@ TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
           EXPECT_EQ(read.params[i].length, CELLAPARAM(column).length);
           EXPECT_EQ(read.params[i].decimals, CELLAPARAM(column).decimals);
           EXPECT_EQ(read.values[i], CELLAADAT(column)) << read.values[i].to_display();
+          EXPECT_EQ(trimmed.values[i], CELLAADAT(column, true)) << trimmed.values[i].to_display();
         }
       }
     }

@@ -2,7 +2,6 @@
 #include "ledger_lists.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cctype>
@@ -13,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -512,56 +510,27 @@ List list_of(const std::string& name, const Options& o) {
       "tabla, tblaterv, fnaplo, szurolst, vszlista or hidol");
 }
 
-//! The columns that have a cell, by row id (right-trimmed, as the cell tag pads it), a bit per
-//! column letter, from one pass over the cell table in record order. The code of the report
-//! is left out, so a row may show a column of another report's row: that costs a seek, never
-//! a cell.
-std::unordered_map<std::string, std::uint32_t> cells_by_row() {
-  std::unordered_map<std::string, std::uint32_t> rows;
-  WorkArea& cellak = *rt::dbf::workspace().find("CELLAK");
-  const int soraz = cellak.field_pos("SORAZ"), cella = cellak.field_pos("CELLA");
-  const std::uint32_t here = cellak.recno(), count = cellak.table().record_count();
-  for (std::uint32_t r = 1; r <= count; ++r) {
-    cellak.go_to(r);
-    const std::string_view letter = cellak.raw(cella);
-    const std::size_t at = letter.empty() ? std::string_view::npos : reports::kColumnLetters.find(letter[0]);
-    if (at != std::string_view::npos) rows[std::string(rt::core::rtrim_view(cellak.raw(soraz)))] |= 1u << at;
-  }
-  cellak.go_to(here);
-  return rows;
-}
-
 //! The rows of the open report tables, one CSV line each (rule 1). A cell the row does not
-//! have is the empty value of its column's type (foktablakez.h, rule 1), and the type is the
-//! row's letter or the header's: each row type's empty cells are asked once, and the cell
-//! reader, a seek each, only for the cells there are (a list prints 15 columns a row, most
-//! of them empty).
+//! have is the empty value of its column's type (foktablakez.h, rule 1), the type being the
+//! row's letter or the header's; each row's cells are read in one ordered pass
+//! (foktablakez.h, rule 7), the values CELLAADAT gives trimmed.
 void print_rows(bool borders = false) {
   WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
   framework::KeepSelection keep;
   rt::dbf::workspace().select(tabla.number());
   framework::area_index(tabla).set_order("sorrend");
-  const std::unordered_map<std::string, std::uint32_t> cells = cells_by_row();
-  std::map<std::string, std::array<std::string, reports::kMaxColumns>> empty_cells;  // by the row's TIPUS
+  const int soraz = tabla.field_pos("SORAZ"), tipus = tabla.field_pos("TIPUS"), sorinfo = tabla.field_pos("SORINFO"),
+            cellainfo = tabla.field_pos("CELLAINFO"), cellakeret = tabla.field_pos("CELLAKERET");
   std::string line;
   for (tabla.go_top(); !tabla.eof(); tabla.skip()) {
-    const std::string soraz = tabla.get("SORAZ").as_text(), tipus = tabla.get("TIPUS").as_text();
-    line = csv(soraz) + ',' + csv(tipus) + ',' + number_text(tabla.get("SORINFO").as_number()) + ',' +
-           csv(tabla.get("CELLAINFO").as_text());
-    const auto has = cells.find(std::string(rt::core::rtrim_view(soraz)));
-    const std::uint32_t present = has == cells.end() ? 0 : has->second;
-    auto empty = empty_cells.find(tipus);
-    if (empty == empty_cells.end()) {
-      empty = empty_cells.emplace(tipus, std::array<std::string, reports::kMaxColumns>{}).first;
-      for (int n = 1; n <= reports::kMaxColumns; ++n)
-        empty->second[n - 1] = cell_text(reports::INITERT(reports::CELLAPARAM(n).type));
-    }
-    for (int n = 1; n <= reports::kMaxColumns; ++n) {
+    line = csv(tabla.get(soraz).as_text()) + ',' + csv(tabla.get(tipus).as_text()) + ',' +
+           number_text(tabla.get(sorinfo).as_number()) + ',' + csv(tabla.get(cellainfo).as_text());
+    for (const Value& v : reports::read_row(reports::kMaxColumns, true).values) {
       line += ',';
-      line += (present & (1u << (n - 1))) ? cell_text(reports::CELLAADAT(n, true)) : empty->second[n - 1];
+      line += cell_text(v);
     }
     // Three characters a column: the leading blanks keep the frames in their columns.
-    if (borders) line += ',' + rt::core::rtrim(tabla.get("CELLAKERET").as_text());
+    if (borders) line += ',' + rt::core::rtrim(tabla.get(cellakeret).as_text());
     std::cout << line << '\n';
   }
 }

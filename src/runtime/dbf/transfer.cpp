@@ -97,11 +97,12 @@ Structure read_through(const std::filesystem::path& file, std::string_view alias
       ws.select(previous);
     }
   } close{ws, ws.current_number(), previous};
-  const std::size_t fields = area.structure().size();
+  // By position: every field is read, and a name would be looked up again for each record.
+  const int fields = static_cast<int>(area.structure().size());
   const std::uint32_t count = area.table().record_count();
   for (std::uint32_t recno = 1; recno <= count; ++recno) {
     area.go_to(recno);
-    for (std::size_t i = 0; i < fields; ++i) (void)area.get(area.structure().field(i).name);
+    for (int i = 0; i < fields; ++i) (void)area.get(i);
     if (visit) visit(area);
   }
   return area.structure();
