@@ -278,8 +278,12 @@ int import_command(const std::vector<std::string>& given) {
     for (std::size_t pos = 1; pos <= f.szamlak.size(); ++pos) {
       if (!only.empty() && !only.count(pos)) continue;
       const currency::ImportSzamla& s = f.szamlak[pos - 1];
+      const std::string result = import_one(s, b, o, nyitva);
       std::cout << pos << ',' << csv(s.bizszam) << ',' << s.kelte << ',' << (s.jel == " " ? "" : s.jel) << ','
-                << import_one(s, b, o, nyitva) << std::endl;
+                << result << '\n';
+      // What was written shows at once (a run killed later still said it); an invoice already
+      // posted wrote nothing, and a flush each would be most of a second import's extra time.
+      if (result != "mar_konyvelt") std::cout.flush();
     }
     return 0;
   });
