@@ -15,15 +15,7 @@ if(VORN_SANITIZE)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND VORN_WARNINGS -Wno-maybe-uninitialized)
   endif()
-  # UBSan's findings are traps, not calls of its runtime: GCC gives every check site's static
-  # data an AddressSanitizer red zone and descriptor (5,600 sites in cdx_file.cpp, 46 MB of
-  # data in posttool), which each start registered and each exit's leak check scanned, about
-  # 0.5 s of CPU a start of posttool; the crash sweeps and the screen tests start the tools
-  # thousands of times. Every check stays; a finding ends the program with SIGILL, which
-  # AddressSanitizer reports with its stack and source line (handle_sigill=1, test.sh). What
-  # the trap form cannot do is the vptr check (it needs the runtime): GCC leaves it out here.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
-                      -fsanitize-undefined-trap-on-error)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   # Instrumented programs carry a descriptor and a red zone for every global and literal: as
   # position-independent executables they need about a million relocations at each start,
   # which took half of a start's CPU (test_posting 311 ms against 181, posttool 334 against
