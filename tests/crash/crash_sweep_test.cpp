@@ -16,10 +16,11 @@
 // database check listed for the user, at the same entry.
 //
 // Kills before an index page the program's open rebuilds leave, once opened, the same bytes as
-// an earlier kill. The checks that start a program after the open (the index check, the next
-// posting, a scenario's own, the database check) read only those bytes, so they run once for
-// each state the kills leave; verify runs at every kill point, as it says which findings each
-// kill left.
+// an earlier kill. The checks after the open that read only those bytes (the index check, the
+// independent reader, the next posting, a scenario's own) run once for each such state; the
+// database check, which opens the crashed folder itself, once for each state whose tables and
+// memos were the same before the open too. Verify runs at every kill point, as it says which
+// findings each kill left.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
