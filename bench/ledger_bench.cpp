@@ -3,6 +3,11 @@
 //     period 1 March - 30 September of the second year), on the books that
 //     bench/ledger_trial_balance.sh makes and caches: 1,000,000 lines, 2,000 accounts, two open
 //     business years;
+//   - the invoice list (customers by partners, the second year on the invoice date, settled up
+//     to a fixed today, 31 December) and the aging list (customers by partners at 31 December of
+//     the second year, band 7) from Enter on their menu rows to the browse's first screen, on
+//     the same books with the answers of bench/ledger_lists.sh's `posttool report vszlista` and
+//     `hidol`, so that the two can be set side by side (target: within 1.2x of posttool's);
 //   - the account card of one account carrying 100,000 lines over a business year, from the
 //     card's answers to the viewer's first screen.
 // The time runs to the first wait for a key in the viewer: the answers are typed ahead, so the
@@ -25,8 +30,11 @@
 #include "framework/procedfok.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkivonat.h"
+#include "ledger/hidolist.h"
+#include "ledger/vszlist.h"
 #include "reports/list_run.h"
 #include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/workarea.h"
 #include "runtime/term/headless.h"
@@ -92,6 +100,66 @@ void BM_TrialBalanceTwoFromItsMenuRowOver1000000Lines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TrialBalanceTwoFromItsMenuRowOver1000000Lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- The invoice and aging lists on the cached books ---------------------------------------------
+
+//! Runs `list` (a menu row's entry) on the cached books, a fixed today of 31 December of the second
+//! year, `answers` typed ahead with the browse's Esc after them. One run a repetition, three
+//! repetitions: their median is the figure set beside the median of ledger_lists.sh.
+template <class Answers, class List>
+void list_from_its_menu_row(benchmark::State& state, Answers answers, List list, const std::string& shows) {
+  const fsys::path company = cached_books();
+  const std::string year = second_year(company);
+  const rt::core::FixedToday today(rt::core::stod(year + "1231"));
+  Station station(company);
+  for (auto _ : state) {
+    std::string error;
+    const double seconds = until_viewer(
+        [&](ViewerClock& s) {
+          answers(s, year);
+          s.keys({rt::term::K_ESC});
+        },
+        list, shows, error);
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+void BM_InvoiceListFromItsMenuRowOver1000000Lines(benchmark::State& state) {
+  list_from_its_menu_row(
+      state,
+      [](ViewerClock& s, const std::string& year) {
+        // Customers, on the invoice date, the second year, settled up to today, by the partner
+        // master, every partner. The books leave no entry out, so no memo comes.
+        s.keys({rt::term::K_ENTER, rt::term::K_ENTER});
+        s.type(year + "0101");
+        s.keys({rt::term::K_ENTER});
+        s.type(year + "1231");
+        s.keys({rt::term::K_ENTER, rt::term::K_DOWN, rt::term::K_ENTER, rt::term::K_ENTER, rt::term::K_INS,
+                rt::term::K_F10});
+      },
+      [] { ledger::VSZLISTA(false); }, "Hivatkozás");
+}
+BENCHMARK(BM_InvoiceListFromItsMenuRowOver1000000Lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_AgingListFromItsMenuRowOver1000000Lines(benchmark::State& state) {
+  list_from_its_menu_row(
+      state,
+      [](ViewerClock& s, const std::string& year) {
+        // Customer receivables at 31 December, band 7 (the last), by the partner master, every
+        // partner.
+        s.keys({rt::term::K_ENTER});
+        s.type(year + "1231");
+        s.keys({rt::term::K_ENTER});
+        for (int band = 1; band < 7; ++band) s.keys({rt::term::K_DOWN});
+        s.keys({rt::term::K_ENTER, rt::term::K_ENTER, rt::term::K_INS, rt::term::K_F10});
+      },
+      [] { ledger::HIDOL(); }, "Bizonylatszam");
+}
+BENCHMARK(BM_AgingListFromItsMenuRowOver1000000Lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // ---- The account card of one account of 100,000 lines -------------------------------------------
 

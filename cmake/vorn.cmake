@@ -23,6 +23,25 @@ if(VORN_SANITIZE)
   add_link_options(-fsanitize=address,undefined -no-pie)
 endif()
 
+# VORN_UNITY compiles the program's own files VORN_UNITY_BATCH to a unit; the sanitizer tree
+# turns it on (scripts/build.sh). There most of a small file's compile time went into the
+# headers it shares with its neighbours and their inline code, once per file: the runtime's
+# libraries measured 295 against 136 CPU-seconds in units of eight. At -O3 the optimiser's
+# own work is most of it and units gained nothing (posting, framework and core: 171 against
+# 166 s), so the release tree compiles file by file, which also rebuilds one file quicker.
+# So every name at file scope of a .cpp (anonymous namespace, static) is unique within its
+# library or program (scripts/unity-names.py, the test unity_names), no .cpp says `using
+# namespace` outside a namespace block of its own, and every header has its include guard.
+option(VORN_UNITY "compile the program's files in units of VORN_UNITY_BATCH" OFF)
+set(VORN_UNITY_BATCH 8)
+
+# _vorn_unity(TARGET): the program's files of TARGET compiled as the comment above says.
+function(_vorn_unity target)
+  if(VORN_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VORN_UNITY_BATCH})
+  endif()
+endfunction()
+
 # vorn_library(NAME [DEPS ...]): one static library per runtime module and per
 # subsystem folder, made of every .cpp in its folder except a program's main.cpp.
 function(vorn_library name)
@@ -38,6 +57,7 @@ function(vorn_library name)
   add_library(${name} STATIC ${sources})
   target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  _vorn_unity(${name})
 endfunction()
 
 # vorn_program(NAME SOURCES ... DEPS ...)
@@ -46,6 +66,7 @@ function(vorn_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  _vorn_unity(${name})
 endfunction()
 
 include(GoogleTest)

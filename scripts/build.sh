@@ -19,7 +19,9 @@ case "$kind" in
                                  "-DCMAKE_C_FLAGS_RELEASE=-O3 -g1 -DNDEBUG") ;;
   # VORN_LONG (./test.sh --long) runs every case under the sanitizers, the screen cases of
   # tests/sanitizer_skip.txt too.
-  asan)    dir=build-asan; opts=(-DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BENCH=OFF
+  # Its program files compile in units (VORN_UNITY, cmake/vorn.cmake): the libraries in less than
+  # half their time, the whole tree (tests already in units) in a sixth less.
+  asan)    dir=build-asan; opts=(-DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BENCH=OFF -DVORN_UNITY=ON
                                  -DVORN_SANITIZE_EVERY_CASE=$([ -n "${VORN_LONG:-}" ] && echo ON || echo OFF)
                                  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1") ;;
   fuzz)    dir=build-fuzz; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON -DVORN_TESTS=OFF -DVORN_BENCH=OFF

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "closing/zaras_lista.h"
+#include "closing/zaras_mezo.h"
 #include "currency/rendbera.h"
 #include "framework/errorsys.h"
 #include "framework/inifile.h"
@@ -57,11 +58,10 @@ using rt::dbf::WorkArea;
 
 constexpr std::string_view kMarker = "archivalas";
 
-const fs::Path& company() { return framework::data_state().PATH1; }
-
-std::string text(WorkArea& area, std::string_view name) { return alltrim(area.get(name).as_text()); }
+using mezo::company;
+using mezo::text;
 double number(WorkArea& area, std::string_view name) { return area.get(name).as_number(); }
-double round2(double v) { return rt::core::round_half_away(v, 2); }
+using mezo::round2;
 char journal_kind(WorkArea& tetel) {
   const std::string naplo = text(tetel, "NAPLO");
   return naplo.empty() ? ' ' : static_cast<char>(rt::core::upper(naplo.substr(0, 1))[0]);

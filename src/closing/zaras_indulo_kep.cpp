@@ -53,7 +53,7 @@ namespace keys = rt::term;
 namespace {
 
 constexpr int kLineWidths[] = {10, 17, 5, 10, 17};
-constexpr int kValueCol = 19;
+constexpr int kPostingValueCol = 19;
 
 using mezo::company;
 using mezo::date_text;
@@ -90,9 +90,9 @@ class Posting {
     framework::ScopedWindow window(framework::WindowSpec{.title = "Induló nyitó mérleg"_852});
     auto& s = rt::term::screen();
     s.say(2, 2, "Induló nyitó év:"_852);
-    s.say(2, kValueCol, visit_.ev);
+    s.say(2, kPostingValueCol, visit_.ev);
     s.say(3, 2, "Napló          :"_852);
-    s.say(3, kValueCol, visit_.naplo);
+    s.say(3, kPostingValueCol, visit_.naplo);
     s.say(5, 2, "Kelte          :"_852);
     s.say(6, 2, "Könyvelés      :"_852);
     s.say(7, 2, "Esemény        :"_852);
@@ -134,10 +134,10 @@ class Posting {
 
   void NYFEJRESZKIIR() {
     auto& s = rt::term::screen();
-    s.say(5, kValueCol, date_text(header_.kelte));
-    s.say(6, kValueCol, date_text(header_.konyveles));
-    s.say(7, kValueCol, padr(header_.szoveg, 60));
-    s.say(8, kValueCol, padr(header_.bizszam, 20));
+    s.say(5, kPostingValueCol, date_text(header_.kelte));
+    s.say(6, kPostingValueCol, date_text(header_.konyveles));
+    s.say(7, kPostingValueCol, padr(header_.szoveg, 60));
+    s.say(8, kPostingValueCol, padr(header_.bizszam, 20));
   }
 
   //! The header form: mode 1 new, 2 change. A new posting is written on confirmation; Esc
@@ -149,11 +149,11 @@ class Posting {
     Value bizszam(padr(header_.bizszam, 20));
     const std::string ev = visit_.ev;
     framework::Form form;
-    form.field(5, kValueCol, "", kelte).valid([](rt::widgets::Get& g) {
+    form.field(5, kPostingValueCol, "", kelte).valid([](rt::widgets::Get& g) {
       const Value v = g.buffer_value();
       return v.is_date() && v.as_date() != 0;
     });
-    form.field(6, kValueCol, "", konyveles).valid([&kelte, ev](rt::widgets::Get& g) {
+    form.field(6, kPostingValueCol, "", konyveles).valid([&kelte, ev](rt::widgets::Get& g) {
       const Value v = g.buffer_value();
       if (!v.is_date() || v.as_date() == 0) return false;
       const std::string d = rt::core::dtos(v.as_date());
@@ -163,8 +163,8 @@ class Posting {
       for (const std::string& w : verdict.warnings) framework::W_UZENET(w);
       return verdict.ok();
     });
-    form.field(7, kValueCol, "", szoveg);
-    form.field(8, kValueCol, "", bizszam);
+    form.field(7, kPostingValueCol, "", szoveg);
+    form.field(8, kPostingValueCol, "", bizszam);
     framework::GENERAL_READ(form.gets());
     if (rt::term::input().last_key() == keys::K_ESC) {
       NYFEJRESZKIIR();

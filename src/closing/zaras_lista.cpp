@@ -60,7 +60,7 @@ namespace {
 
 constexpr std::string_view kDatePicture = "@R 9999.99.99";
 
-const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
+using mezo::company;
 
 std::string field(WorkArea& area, std::string_view name) { return alltrim(area.get(name).as_text()); }
 
@@ -218,7 +218,7 @@ namespace {
 
 //! The ids of the year's postings of the kind, in "ev_azon" order, each once, only those whose
 //! entry is there.
-std::vector<std::string> posting_ids(std::string_view year, YearPosting kind) {
+std::vector<std::string> year_posting_ids(std::string_view year, YearPosting kind) {
   framework::OwnerScope tables("ZARAS.MEGTEKINT_AZON");
   WorkArea& ev_azon = tables.open("ev_azon", company(), "ZL_EV_AZON");
   WorkArea& tetel = tables.open("tetel", company(), "ZL_TETEL");
@@ -240,7 +240,7 @@ std::string date_cell(WorkArea& tetel, std::string_view name) {
 void view_year_postings(std::string_view year, std::string_view mode) {
   framework::TraceFrame frame("MEGTEKINT");
   const bool opening = mode == "ny";
-  const std::vector<std::string> ids = posting_ids(year, opening ? YearPosting::opening : YearPosting::closing);
+  const std::vector<std::string> ids = year_posting_ids(year, opening ? YearPosting::opening : YearPosting::closing);
   if (ids.empty()) {
     framework::W_UZENET("Nincs felvéve könyvelési tétel."_852);
     return;

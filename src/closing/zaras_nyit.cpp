@@ -6,6 +6,7 @@
 
 #include "closing/zaras.h"
 #include "closing/zaras_lista.h"
+#include "closing/zaras_mezo.h"
 #include "currency/rendbera.h"
 #include "framework/errorsys.h"
 #include "framework/getsys.h"
@@ -34,9 +35,9 @@ using rt::dbf::WorkArea;
 
 namespace {
 
-const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
-std::string text(WorkArea& area, std::string_view name) { return alltrim(area.get(name).as_text()); }
-double round2(double v) { return rt::core::round_half_away(v, 2); }
+using mezo::company;
+using mezo::round2;
+using mezo::text;
 
 //! The first and last day of business year `year`, leaving the year in hand as it was.
 std::pair<std::string, std::string> bounds_of(int year) {

@@ -54,9 +54,9 @@ bool has_code(std::string_view table, std::string_view order, std::string_view c
   return false;
 }
 
-//! HIVE: the refusal of `hivszam` for invoice `own` ("" a new one), "" when free. `anal_fej`
-//! on order hivszam; its record is moved.
-std::string HIVE(WorkArea& anal_fej, std::string_view hivszam, std::string_view own) {
+//! HIVE on a table in hand: the refusal of `hivszam` for invoice `own` ("" a new one), "" when
+//! free. `anal_fej` on order hivszam; its record is moved.
+std::string reference_refusal(WorkArea& anal_fej, std::string_view hivszam, std::string_view own) {
   rt::dbf::AreaIndex& index = framework::area_index(anal_fej);
   index.set_order("hivszam");
   const std::string wanted = upper(alltrim(hivszam));
@@ -128,7 +128,7 @@ std::string HIVE(std::string_view hivszam, std::string_view own) {
   if (alltrim(hivszam).empty()) return "Kötelező kitölteni."_852;
   framework::OwnerScope tables("ZARAS.NYITOANAL_HIVE");
   WorkArea& anal_fej = tables.open("anal_fej", company(), "ZN_ANAL_FEJ");
-  return HIVE(anal_fej, hivszam, own);
+  return reference_refusal(anal_fej, hivszam, own);
 }
 
 Verdict VSZELL(std::string_view v_sz, std::string_view szamla) {
@@ -189,7 +189,7 @@ std::string save_opening_invoice(OpeningInvoice& inv) {
   rt::dbf::workspace().select(anal_fej.number());
   if (inv.ny_fejazon.empty()) {
     framework::FIL_LOCK();
-    std::string refusal = HIVE(anal_fej, inv.hivszam, "");
+    std::string refusal = reference_refusal(anal_fej, inv.hivszam, "");
     if (refusal.empty()) refusal = posted_reference(inv.hivszam);
     if (!refusal.empty()) {
       anal_fej.unlock();
@@ -206,7 +206,7 @@ std::string save_opening_invoice(OpeningInvoice& inv) {
   const std::uint32_t record = anal_fej.recno();
   const std::string old_reference = upper(text(anal_fej, "HIVSZAM"));
   framework::REC_LOCK();
-  std::string refusal = HIVE(anal_fej, inv.hivszam, inv.ny_fejazon);
+  std::string refusal = reference_refusal(anal_fej, inv.hivszam, inv.ny_fejazon);
   if (refusal.empty() && old_reference != inv.hivszam) refusal = posted_reference(inv.hivszam);
   anal_fej.go_to(record);
   if (!refusal.empty()) {

@@ -83,7 +83,7 @@ bool foreign(std::string_view dnem) { return !alltrim(dnem).empty() && !posting:
 std::string account_label(std::string_view v_sz) { return v_sz == "E" ? "Vevő számla    :"_852 : "Szállító számla:"_852; }
 
 //! The trimmed name of account `code`; "" when the chart lacks it.
-std::string account_name(std::string_view code) {
+std::string account_name_of(std::string_view code) {
   framework::OwnerScope tables("ZARAS.NYITOANAL_SZLANEV");
   WorkArea& chart = tables.open("szamla", company(), "ZN_SZAMLA");
   framework::area_index(chart).set_order("sz1");
@@ -145,7 +145,7 @@ void panel_values(const OpeningInvoice& inv, const posting::nyitoanalinfo& info)
   s.say(29, 32, padr(alltrim(services::VSZP(inv.kod, "nev")), 50));
   s.say(30, kValueCol, padr(inn_name(inv.pforg), 30));
   s.say(32, kValueCol, padr(inv.szamla, 10));
-  s.say(32, 32, padr(account_name(inv.szamla), 50));
+  s.say(32, 32, padr(account_name_of(inv.szamla), 50));
   s.say(34, kValueCol, padr(inv.dnem, 3));
   const bool currency = foreign(inv.dnem);
   s.say(35, kValueCol, currency ? amount_text(inv.arf, kRate) : rt::core::space(14));
@@ -203,7 +203,7 @@ struct InnList {
   }
 };
 
-Value date_value(std::string_view yyyymmdd) { return Value::date(rt::core::stod(alltrim(yyyymmdd))); }
+Value date_of_text(std::string_view yyyymmdd) { return Value::date(rt::core::stod(alltrim(yyyymmdd))); }
 std::string date_of(const Value& v) { return v.is_date() && v.as_date() != 0 ? rt::core::dtos(v.as_date()) : std::string(); }
 bool has_date(rt::widgets::Get& g) {
   const Value v = g.buffer_value();
@@ -214,8 +214,8 @@ bool has_date(rt::widgets::Get& g) {
 bool ANALMOD(OpeningInvoice& inv) {
   framework::TraceFrame frame("ANALMOD");
   for (;;) {
-    Value kelte = date_value(inv.kelte), konyveles = date_value(inv.konyveles);
-    Value teljdat = date_value(inv.teljdat), fizhat = date_value(inv.fizhat);
+    Value kelte = date_of_text(inv.kelte), konyveles = date_of_text(inv.konyveles);
+    Value teljdat = date_of_text(inv.teljdat), fizhat = date_of_text(inv.fizhat);
     Value fizmod(padr(inv.fizmod, 2)), szoveg(padr(inv.szoveg, 60)), bizszam(padr(inv.bizszam, 30));
     Value hivszam(padr(inv.hivszam, 30)), kod(padr(inv.kod, 10)), szamla(padr(inv.szamla, 10));
     Value dnem(padr(inv.dnem, 3));
@@ -337,7 +337,7 @@ bool category_of_side(std::string_view v_sz, std::string_view afamod) {
   if (c.empty()) return false;
   return v_sz == "E" ? c.front() != 'I' && c.front() != 'B' : c.front() != 'E';
 }
-bool reverse_charge(std::string_view afamod) { return alltrim(afamod) == "BF" || alltrim(afamod) == "BK"; }
+bool reverse_charge_trimmed(std::string_view afamod) { return alltrim(afamod) == "BF" || alltrim(afamod) == "BK"; }
 
 //! A VAT rate field: a code of "AFAKULCS" (the picker on an unknown one), not withdrawn.
 bool rate_valid(rt::widgets::Get& g) {
@@ -386,12 +386,12 @@ bool ANAL_TET_SOR(const OpeningInvoice& inv, OpeningInvoiceLine& line) {
     });
     form.field(2, kCol, "", afakulcs).name("MAFAK").when([&afamod] { return !alltrim(afamod.as_text()).empty(); })
         .valid(rate_valid);
-    form.field(3, kCol, "", t_afakulcs).name("TAFAK").when([&afamod] { return reverse_charge(afamod.as_text()); })
+    form.field(3, kCol, "", t_afakulcs).name("TAFAK").when([&afamod] { return reverse_charge_trimmed(afamod.as_text()); })
         .valid(rate_valid);
     // The return rows: the picker runs on reaching this place and the field is passed over.
     Value place(std::string(1, ' '));
     form.field(4, kCol - 2, "", place).when([&] {
-      const std::string kulcs = reverse_charge(afamod.as_text()) ? alltrim(t_afakulcs.as_text()) : alltrim(afakulcs.as_text());
+      const std::string kulcs = reverse_charge_trimmed(afamod.as_text()) ? alltrim(t_afakulcs.as_text()) : alltrim(afakulcs.as_text());
       posting::AFASOR_HOZZARENDEL(alltrim(afamod.as_text()), rows, kulcs, 2);
       show_rows();
       return false;
@@ -655,7 +655,7 @@ void opening_analytics_rows(std::string_view kind) {
   services::OncePerCode partner_name([](const std::string& kod) { return alltrim(services::VSZP(kod, "nev")); });
   services::OncePerCode method_name([](const std::string& fizmod) { return masterdata::FIZMODNEV(fizmod); });
   services::OncePerCode inn_text([](const std::string& pforg) { return inn_name(pforg); });
-  services::OncePerCode account_text([](const std::string& szamla) { return account_name(szamla); });
+  services::OncePerCode account_text([](const std::string& szamla) { return account_name_of(szamla); });
   WorkArea& anal_fej = tables.open("anal_fej", company(), "ZN_NYOMT_FEJ");
   framework::area_index(anal_fej).set_order(v_sz == "E" ? "vevo" : "szallito");
   for (anal_fej.go_top(); !anal_fej.eof(); anal_fej.skip()) {

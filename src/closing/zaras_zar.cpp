@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "closing/zaras.h"
+#include "closing/zaras_mezo.h"
 #include "currency/rendbera.h"
 #include "framework/errorsys.h"
 #include "framework/getsys.h"
@@ -46,9 +47,9 @@ namespace keys = rt::term;
 
 namespace {
 
-const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
-std::string text(WorkArea& area, std::string_view name) { return alltrim(area.get(name).as_text()); }
-double round2(double v) { return rt::core::round_half_away(v, 2); }
+using mezo::company;
+using mezo::round2;
+using mezo::text;
 
 //! The year the closing menu works on: the year list's cursor row.
 std::string& year_in_hand() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "currency/held_tables.h"
+#include "currency/shared.h"
 #include "framework/errorsys.h"
 #include "framework/getsys.h"
 #include "framework/procedfok_menu.h"
@@ -38,8 +39,8 @@ using rt::core::padr;
 using rt::core::Value;
 using rt::dbf::WorkArea;
 
-std::string trimmed(WorkArea& area, std::string_view field) { return alltrim(area.get(field).as_text()); }
-double round2(double v) { return rt::core::round_half_away(v, 2); }
+using shared::round2;
+using shared::trimmed;
 
 //! The tables of one row, in areas of the row's own: the caller's TETEL keeps its order,
 //! filter and record, and no filter of the caller hides an invoice.

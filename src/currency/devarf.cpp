@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "currency/shared.h"
 #include "framework/errorsys.h"
 #include "framework/getsys.h"
 #include "framework/procedfok.h"
@@ -40,17 +41,17 @@ using rt::core::Value;
 using rt::dbf::WorkArea;
 namespace keys = rt::term;
 
-constexpr int kAccountWidth = 10;  // szamla KOD, devnyito SZAMLA
+using shared::kAccountWidth;
 constexpr const char* kAmountPicture = "99,999,999,999.99";
 constexpr const char* kRatePicture = "99,999.9999";
 
-std::string field_text(WorkArea& area, std::string_view field) { return alltrim(area.get(field).as_text()); }
+using shared::trimmed;
 
 //! The chart's row of `code`, when it is there: the area stands on it.
 bool seek_account(WorkArea& szamla, std::string_view code) {
   const std::string wanted = rt::core::upper(alltrim(code));
   return !wanted.empty() && framework::area_index(szamla).seek(padr(wanted, kAccountWidth), true) && !szamla.eof() &&
-         rt::core::upper(field_text(szamla, "KOD")) == wanted;
+         rt::core::upper(trimmed(szamla, "KOD")) == wanted;
 }
 
 std::string mode_text(int mode) {
@@ -61,8 +62,8 @@ std::string mode_text(int mode) {
 //! The record stands on `recno` and still carries the year and account it was read with
 //! (rule 3). Called under the record's lock.
 bool still_the_row(WorkArea& devnyito, const DevNyito& found) {
-  return !devnyito.eof() && !devnyito.deleted() && field_text(devnyito, "EV") == found.ev &&
-         rt::core::upper(field_text(devnyito, "SZAMLA")) == rt::core::upper(found.szamla);
+  return !devnyito.eof() && !devnyito.deleted() && trimmed(devnyito, "EV") == found.ev &&
+         rt::core::upper(trimmed(devnyito, "SZAMLA")) == rt::core::upper(found.szamla);
 }
 
 }  // namespace
@@ -85,7 +86,7 @@ DevSzlaInfo DEVSZLA(std::string_view code) {
       out.message = "Nincs ilyen főkönyvi számla."_852;
       return out;
     }
-    out.dnem = rt::core::upper(field_text(szamla, "DNEM"));
+    out.dnem = rt::core::upper(trimmed(szamla, "DNEM"));
     out.ertmod = static_cast<int>(szamla.get("ERTMOD").as_number());
   }
   if (services::ALABONT(code)) {
@@ -164,7 +165,7 @@ std::vector<std::uint32_t> devny_rows(std::string_view year, std::string_view ac
 namespace {
 
 DevNyito row_of(WorkArea& devnyito) {
-  return {field_text(devnyito, "SZAMLA"), field_text(devnyito, "EV"), devnyito.get("OSSZEG").as_number(),
+  return {trimmed(devnyito, "SZAMLA"), trimmed(devnyito, "EV"), devnyito.get("OSSZEG").as_number(),
           devnyito.get("ARF").as_number()};
 }
 
@@ -249,8 +250,8 @@ void DEVNY() {
   rt::dbf::workspace().select(devnyito.number());
   // The account's currency and mode, blank for an account gone from the chart (rule 4).
   const auto of_account = [&szamla](WorkArea& row, bool currency) {
-    if (!seek_account(szamla, field_text(row, "SZAMLA"))) return Value(std::string());
-    if (currency) return Value(field_text(szamla, "DNEM"));
+    if (!seek_account(szamla, trimmed(row, "SZAMLA"))) return Value(std::string());
+    if (currency) return Value(trimmed(szamla, "DNEM"));
     return Value(mode_text(static_cast<int>(szamla.get("ERTMOD").as_number())));
   };
 

@@ -6,6 +6,7 @@
 #include "currency/devarf.h"
 #include "currency/devlista.h"
 #include "currency/entry_points.h"
+#include "currency/shared.h"
 #include "framework/errorsys.h"
 #include "framework/getsys.h"
 #include "framework/procedfok.h"
@@ -41,7 +42,7 @@ using rt::core::padr;
 using rt::core::Value;
 namespace keys = rt::term;
 
-constexpr int kAccountWidth = 10;
+using shared::kAccountWidth;
 constexpr int kNameWidth = 50;
 
 //! Runs one list: its report tables, the middle stage, the viewer. FIFOLEK runs inside the batch

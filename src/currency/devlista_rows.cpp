@@ -4,6 +4,7 @@
 #include <set>
 
 #include "currency/devlista.h"
+#include "currency/shared.h"
 #include "framework/errorsys.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
@@ -39,12 +40,12 @@ using rt::core::padr;
 using rt::core::Value;
 using rt::dbf::WorkArea;
 
-constexpr int kAccountWidth = 10;  // szamla KOD, tart/kov SZAMLA, devnyito SZAMLA
+using shared::kAccountWidth;
 constexpr int kIdWidth = 6;        // TAZON
 constexpr int kCurrencyWidth = 3;  // arfolyam DNEM
 constexpr double kBatches = -1;    // MIAZARF of an entry whose rate rows are FIFO batches
 
-std::string field_text(WorkArea& area, std::string_view field) { return alltrim(area.get(field).as_text()); }
+using shared::trimmed;
 double field_number(WorkArea& area, std::string_view field) { return area.get(field).as_number(); }
 std::string same_code(std::string_view code) { return rt::core::upper(alltrim(code)); }
 
@@ -92,7 +93,7 @@ Movements read_movements(const DevListaAnswers& answers) {
   const std::string dnem = same_code(answers.dnem);
   framework::OwnerScope tables("DEVLISTA.MOZGASOK");
   WorkArea& devtabla = masterdata::open_company_table(tables, "devtabla", "dev1");
-  if (framework::area_index(devtabla).seek(dnem, true) && !devtabla.eof() && same_code(field_text(devtabla, "KOD")) == dnem &&
+  if (framework::area_index(devtabla).seek(dnem, true) && !devtabla.eof() && same_code(trimmed(devtabla, "KOD")) == dnem &&
       field_number(devtabla, "EGYSEG") > 0)
     out.unit = field_number(devtabla, "EGYSEG");
 
@@ -105,17 +106,17 @@ Movements read_movements(const DevListaAnswers& answers) {
     index.seek(prefix + from, false, true);
     for (; !arfolyam.eof() && index.current_key().starts_with(prefix); arfolyam.skip()) {
       framework::TURELMET_TICK();
-      const std::string date = field_text(arfolyam, "DATUM");
+      const std::string date = trimmed(arfolyam, "DATUM");
       if (date > to) break;
       if (date < from) continue;
-      batches.push_back({date, field_text(arfolyam, "TAZON"), field_number(arfolyam, "OSSZEG"), field_number(arfolyam, "ARF")});
+      batches.push_back({date, trimmed(arfolyam, "TAZON"), field_number(arfolyam, "OSSZEG"), field_number(arfolyam, "ARF")});
     }
   }
 
   WorkArea& tetel = masterdata::open_company_table(tables, "tetel", "tazon");
   rt::dbf::AreaIndex& entries = framework::area_index(tetel);
   const auto seek_entry = [&](const std::string& id) {
-    return !id.empty() && entries.seek(padr(id, kIdWidth), true) && !tetel.eof() && field_text(tetel, "TAZON") == id;
+    return !id.empty() && entries.seek(padr(id, kIdWidth), true) && !tetel.eof() && trimmed(tetel, "TAZON") == id;
   };
 
   WorkArea& devnyito = masterdata::open_company_table(tables, "devnyito", "devny");
@@ -143,14 +144,14 @@ Movements read_movements(const DevListaAnswers& answers) {
       if (!index.seek(key, true)) continue;
       for (; !side->eof() && index.current_key() == key; side->skip()) {
         framework::TURELMET_TICK();
-        const std::string id = field_text(*side, "TAZON");
+        const std::string id = trimmed(*side, "TAZON");
         if (!seek_entry(id)) continue;  // rule 6: a line without its entry
-        const std::string kelte = field_text(tetel, "KELTE");
-        if (kelte < from || kelte > to || same_code(field_text(tetel, "DNEM")) != dnem) continue;
+        const std::string kelte = trimmed(tetel, "KELTE");
+        if (kelte < from || kelte > to || same_code(trimmed(tetel, "DNEM")) != dnem) continue;
         touched.insert(id);
-        const bool plus = !signs.negative(field_text(tetel, "BIZTIP"), field_text(tetel, "NAPLO"));
+        const bool plus = !signs.negative(trimmed(tetel, "BIZTIP"), trimmed(tetel, "NAPLO"));
         const bool debit = side == &tart;
-        Movement m{kelte, field_text(tetel, "SZOVEG"), id, field_number(*side, "DERTEK"), 0, debit, debit == plus};
+        Movement m{kelte, trimmed(tetel, "SZOVEG"), id, field_number(*side, "DERTEK"), 0, debit, debit == plus};
         m.rate = services::MIAZARF(dnem, kelte, 0, services::RateQuery{id});
         out.lines.push_back(std::move(m));
       }
@@ -159,9 +160,9 @@ Movements read_movements(const DevListaAnswers& answers) {
 
   for (DevUsage& usage : batches) {
     if (!touched.count(usage.id) || !seek_entry(usage.id)) continue;
-    if (signs.negative(field_text(tetel, "BIZTIP"), field_text(tetel, "NAPLO"))) usage.amount = -usage.amount;
+    if (signs.negative(trimmed(tetel, "BIZTIP"), trimmed(tetel, "NAPLO"))) usage.amount = -usage.amount;
     out.usages.push_back(usage);
-    out.usage_texts.push_back(field_text(tetel, "SZOVEG"));
+    out.usage_texts.push_back(trimmed(tetel, "SZOVEG"));
   }
   return out;
 }
@@ -203,9 +204,9 @@ std::vector<std::string> devlista_accounts(std::string_view dnem, int mode) {
     framework::OwnerScope tables("DEVLISTA.SZAMLAK");
     WorkArea& szamla = masterdata::open_company_table(tables, "szamla", "sz1");
     for (szamla.go_top(); !szamla.eof(); szamla.skip())
-      if (same_code(field_text(szamla, "DNEM")) == same_code(dnem) &&
+      if (same_code(trimmed(szamla, "DNEM")) == same_code(dnem) &&
           static_cast<int>(field_number(szamla, "ERTMOD")) == mode)
-        out.push_back(field_text(szamla, "KOD"));
+        out.push_back(trimmed(szamla, "KOD"));
   }
   std::erase_if(out, [](const std::string& code) { return services::ALABONT(code); });
   return out;

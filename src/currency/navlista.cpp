@@ -40,7 +40,7 @@ std::string txt_failure() { return "A file nem nyitható meg, a lista nem kész�
 std::string csv_failure() { return "A file nem nyitható meg, a lista nem készul el."_852; }
 
 //! CONVERT: 852 to Windows-1250; a character 1250 lacks becomes "?".
-std::string CONVERT(std::string_view text) { return rt::core::cp852_to_1250(text); }
+std::string to_1250(std::string_view text) { return rt::core::cp852_to_1250(text); }
 
 //! An amount as "@R 99999999999.99" (rule 3), wider amounts whole.
 std::string amount_text(double value) {
@@ -100,7 +100,7 @@ class Sink {
     if (buffer_.size() >= (1u << 16)) flush();
   }
   bool flush() {
-    if (!buffer_.empty() && !file_.write(CONVERT(buffer_))) ok_ = false;
+    if (!buffer_.empty() && !file_.write(to_1250(buffer_))) ok_ = false;
     buffer_.clear();
     return ok_;
   }
@@ -134,7 +134,7 @@ NavExport::NavExport() {
   }
   folder_ = rt::core::fs::resolve(folder_);
   // The hidden names carry the 1250 form of the base, as the files do.
-  const std::string hidden = CONVERT(base_) + ".";
+  const std::string hidden = to_1250(base_) + ".";
   txt_ = std::make_unique<rt::core::fs::ReplacingFile>(txt_path(), hidden);
   if (!txt_->ok()) {
     failure_ = txt_failure();
@@ -146,8 +146,8 @@ NavExport::NavExport() {
 
 NavExport::~NavExport() = default;
 
-std::filesystem::path NavExport::txt_path() const { return folder_ / (CONVERT(base_) + ".txt"); }
-std::filesystem::path NavExport::csv_path() const { return folder_ / (CONVERT(base_) + ".csv"); }
+std::filesystem::path NavExport::txt_path() const { return folder_ / (to_1250(base_) + ".txt"); }
+std::filesystem::path NavExport::csv_path() const { return folder_ / (to_1250(base_) + ".csv"); }
 
 std::string NavExport::done_message() const {
   return base_ + " txt és csv kiterjesztésben megtalálható a "_852 +

@@ -185,11 +185,11 @@ std::vector<ListedPosting> listed_postings(WorkArea& ev_azon, std::string_view y
 namespace {
 
 //! The closing mark of a year whose closing postings are made but not locked.
-constexpr std::string_view kPosted = "????????";
+constexpr std::string_view kPostedMark = "????????";
 
 bool locked(std::string_view zaras) {
   const std::string value = alltrim(zaras);
-  return !value.empty() && value != kPosted;
+  return !value.empty() && value != kPostedMark;
 }
 
 //! Removes the listed postings with their lines, leaving the turnovers to the caller.

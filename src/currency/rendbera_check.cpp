@@ -28,10 +28,12 @@
 
 #include "currency/rendbera.h"
 #include "currency/rendbera_tables.h"
+#include "currency/shared.h"
 #include "framework/errorsys.h"
 #include "framework/kvtables.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "masterdata/torzs.h"
 #include "posting/konyvel.h"
 #include "runtime/core/date.h"
 #include "runtime/core/literal.h"
@@ -51,7 +53,6 @@ using rt::core::operator""_852;
 namespace {
 
 using detail::delete_current;
-using detail::open_company_table;
 using rt::core::alltrim;
 using rt::core::Value;
 using rt::dbf::WorkArea;
@@ -60,9 +61,9 @@ constexpr std::string_view kOwner = "RENDBERA.RENDBERAK";
 //! The company key that records the day the version step ran.
 constexpr std::string_view kVersionKey = "ver_3.2";
 
-std::string text(WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
-std::string trimmed(WorkArea& area, std::string_view field) { return alltrim(area.get(field).as_text()); }
-double round2(double v) { return rt::core::round_half_away(v, 2); }
+using masterdata::text;
+using shared::round2;
+using shared::trimmed;
 
 //! Live records only; a blanked deleted record is nobody's.
 template <class Each>
@@ -102,7 +103,7 @@ class Check {
 
  private:
   WorkArea& open(std::string_view table, std::string_view order = {}) {
-    WorkArea& area = open_company_table(tables_, table, "RB_" + rt::core::upper(table));
+    WorkArea& area = detail::open_company_table(tables_, table, "RB_" + rt::core::upper(table));
     // Natural order unless asked: a walk that deletes must not follow a key it blanks.
     if (order.empty()) framework::area_index(area).set_order(0u);
     else framework::area_index(area).set_order(order);

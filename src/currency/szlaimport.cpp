@@ -7,6 +7,7 @@
 #include <set>
 
 #include "currency/held_tables.h"
+#include "currency/shared.h"
 #include "framework/inifile.h"
 #include "framework/kvtables.h"
 #include "framework/procedfok.h"
@@ -36,7 +37,7 @@ using rt::core::Value;
 using masterdata::text;
 using rt::dbf::WorkArea;
 
-double round2(double v) { return rt::core::round_half_away(v, 2); }
+using shared::round2;
 std::string upper_trim(const std::string& s) { return upper(alltrim(s)); }
 
 WorkArea& open(framework::OwnerScope& tables, const std::string& table, std::string_view tag) {
@@ -50,12 +51,26 @@ std::string kontroll_kulcs(const std::string& bizszam, const std::string& kelte)
   return padr(upper(alltrim(bizszam)), 30) + padr(kelte, 8);
 }
 
+//! A field of the rows a walk reads, found by its name once for the walk, not on every row: a
+//! second import reads a few fields of two or three rows per invoice.
+class Mezo {
+ public:
+  Mezo(WorkArea& area, std::string_view name) : area_(area), name_(name), pos_(area.field_pos(name)) {}
+  std::string operator()() const { return pos_ < 0 ? text(area_, name_) : area_.get(pos_).as_text(); }
+
+ private:
+  WorkArea& area_;
+  std::string_view name_;
+  int pos_;
+};
+
 //! The import ids of the invoice's `v_szlafej` rows.
 std::vector<std::string> fej_azonok(WorkArea& fej, const std::string& kulcs) {
   std::vector<std::string> out;
+  const Mezo bizszam(fej, "BIZSZAM"), kelte(fej, "KELTE"), szazon(fej, "SZAZON");
   for (bool on = framework::area_index(fej).seek(kulcs, true); on && !fej.eof(); fej.skip()) {
-    if (kontroll_kulcs(text(fej, "BIZSZAM"), text(fej, "KELTE")) != kulcs) break;
-    out.push_back(text(fej, "SZAZON"));
+    if (kontroll_kulcs(bizszam(), kelte()) != kulcs) break;
+    out.push_back(szazon());
   }
   return out;
 }
@@ -64,10 +79,12 @@ std::vector<std::string> fej_azonok(WorkArea& fej, const std::string& kulcs) {
 std::vector<std::string> szazon_tetelek(WorkArea& tetel, const std::string& szazon, bool unreversed) {
   std::vector<std::string> out;
   if (alltrim(szazon).empty()) return out;
-  for (bool on = framework::area_index(tetel).seek(padr(szazon, 6), true); on && !tetel.eof(); tetel.skip()) {
-    if (text(tetel, "SZAZON") != padr(szazon, 6)) break;
-    if (unreversed && !(alltrim(text(tetel, "STORNO")).empty() && alltrim(text(tetel, "ST_TT")).empty())) continue;
-    out.push_back(text(tetel, "TAZON"));
+  const std::string kulcs = padr(szazon, 6);
+  const Mezo sor_szazon(tetel, "SZAZON"), storno(tetel, "STORNO"), st_tt(tetel, "ST_TT"), tazon(tetel, "TAZON");
+  for (bool on = framework::area_index(tetel).seek(kulcs, true); on && !tetel.eof(); tetel.skip()) {
+    if (sor_szazon() != kulcs) break;
+    if (unreversed && !(alltrim(storno()).empty() && alltrim(st_tt()).empty())) continue;
+    out.push_back(tazon());
   }
   return out;
 }
@@ -75,25 +92,19 @@ std::vector<std::string> szazon_tetelek(WorkArea& tetel, const std::string& szaz
 //! The entries an import cut short left: live, with an import id, this number and issue date.
 std::vector<std::string> csonka_tetelek(WorkArea& tetel, const ImportSzamla& s) {
   std::vector<std::string> out;
-  const std::string szam = upper(alltrim(s.bizszam));
-  for (bool on = framework::area_index(tetel).seek(padr(szam, 30), true); on && !tetel.eof(); tetel.skip()) {
-    if (upper(text(tetel, "BIZSZAM")) != padr(szam, 30)) break;
-    if (text(tetel, "KELTE") == padr(s.kelte, 8) && !alltrim(text(tetel, "SZAZON")).empty())
-      out.push_back(text(tetel, "TAZON"));
+  const std::string szam = padr(upper(alltrim(s.bizszam)), 30), datum = padr(s.kelte, 8);
+  const Mezo bizszam(tetel, "BIZSZAM"), kelte(tetel, "KELTE"), szazon(tetel, "SZAZON"), tazon(tetel, "TAZON");
+  for (bool on = framework::area_index(tetel).seek(szam, true); on && !tetel.eof(); tetel.skip()) {
+    if (upper(bizszam()) != szam) break;
+    if (kelte() == datum && !alltrim(szazon()).empty()) out.push_back(tazon());
   }
   return out;
 }
 
-struct JelTablak {
-  framework::OwnerScope tables{"SZLAIMP.KONYVELT"};
-  WorkArea& fej = open(tables, "v_szlafej", "kontroll");
-  WorkArea& tetel = open(tables, "tetel", "bizszam");
-};
-
-std::string jel_of(JelTablak& t, const ImportSzamla& s) {
-  if (!fej_azonok(t.fej, kontroll_kulcs(s.bizszam, s.kelte)).empty()) return "*";
-  framework::area_index(t.tetel).set_order("bizszam");
-  return csonka_tetelek(t.tetel, s).empty() ? " " : "!";
+//! The area's order set to `tag` unless it is already: setting it makes a new order each time.
+void rendez(WorkArea& area, std::string_view tag) {
+  rt::dbf::AreaIndex& ix = framework::area_index(area);
+  if (upper(ix.order_name()) != upper(tag)) ix.set_order(tag);
 }
 
 bool harom_betu(const std::string& dnem) {
@@ -232,34 +243,51 @@ class KontirMentes {
   std::vector<services::KontirSor> saved_;
 };
 
-std::string ids_text(const std::vector<std::string>& ids) {
-  std::string out;
-  for (const auto& id : ids) out += (out.empty() ? "" : ", ") + alltrim(id);
-  return out;
-}
+using shared::ids_text;
 
 }  // namespace
 
 // ---- Marks ---------------------------------------------------------------------------------------
 
-std::string KONYVELT(const ImportSzamla& szamla) {
-  JelTablak t;
-  return jel_of(t, szamla);
+Jelek::Jelek()
+    : tables_([] {
+        static unsigned long long n = 0;
+        return "SZLAIMP.KONYVELT." + std::to_string(++n);
+      }()),
+      fej_(open(tables_, "v_szlafej", "kontroll")),
+      tetel_(open(tables_, "tetel", "bizszam")) {}
+
+std::string Jelek::jel(const ImportSzamla& s) {
+  rendez(fej_, "kontroll");
+  if (!fej_azonok(fej_, kontroll_kulcs(s.bizszam, s.kelte)).empty()) return "*";
+  rendez(tetel_, "bizszam");
+  return csonka_tetelek(tetel_, s).empty() ? " " : "!";
+}
+
+std::vector<std::string> Jelek::tetelek(const ImportSzamla& s, const std::string& jel) {
+  if (jel == "!") {
+    rendez(tetel_, "bizszam");
+    return csonka_tetelek(tetel_, s);
+  }
+  rendez(fej_, "kontroll");
+  rendez(tetel_, "szazon");
+  std::vector<std::string> out;
+  for (const std::string& szazon : fej_azonok(fej_, kontroll_kulcs(s.bizszam, s.kelte)))
+    for (std::string& id : szazon_tetelek(tetel_, szazon, true)) out.push_back(std::move(id));
+  return out;
+}
+
+std::string KONYVELT(const ImportSzamla& szamla) { return Jelek().jel(szamla); }
+
+std::vector<std::string> konyvelt_tetelek(const ImportSzamla& s, const std::string& jel) { return Jelek().tetelek(s, jel); }
+
+void jelol(ImportFajl& fajl, Jelek& jelek) {
+  for (ImportSzamla& s : fajl.szamlak) s.jel = jelek.jel(s);
 }
 
 void jelol(ImportFajl& fajl) {
-  JelTablak t;
-  for (ImportSzamla& s : fajl.szamlak) s.jel = jel_of(t, s);
-}
-
-std::vector<std::string> konyvelt_tetelek(const ImportSzamla& s, const std::string& jel) {
-  JelTablak t;
-  if (jel == "!") return csonka_tetelek(t.tetel, s);
-  framework::area_index(t.tetel).set_order("szazon");
-  std::vector<std::string> out;
-  for (const std::string& szazon : fej_azonok(t.fej, kontroll_kulcs(s.bizszam, s.kelte)))
-    for (std::string& id : szazon_tetelek(t.tetel, szazon, true)) out.push_back(std::move(id));
-  return out;
+  Jelek jelek;
+  jelol(fajl, jelek);
 }
 
 // ---- The review's values ----------------------------------------------------------------------

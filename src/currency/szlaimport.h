@@ -94,14 +94,38 @@ inline constexpr unsigned long long kMaxFajl = 1ull << 30;
 //! (code page 852, lines split by ";").
 std::variant<ImportFajl, std::string> OLVAS(const std::string& path);
 
-//! The mark of an invoice in the open company (rule 3).
+//! The marks' two tables (`v_szlafej`, `tetel`) held open for a run of invoices, so that each
+//! invoice's mark and ids are read without opening and closing them again: a second import of
+//! a file asks both of every invoice, and the opens and closes were most of its work beyond the
+//! reading. Each question reads the tables as they stand then (what the run or another
+//! workstation posted since shows), and sets the order it needs, since the review and the
+//! write of an invoice use the same areas in between (every user opens these tables shared in
+//! the company's folder, so the areas stay the ones it opened). Holding them holds no lock.
+//! Each holds its tables in an owner's name of its own: a question on its own (KONYVELT) while
+//! a run's Jelek lives would otherwise close the run's areas as its scope ends.
+class Jelek {
+ public:
+  Jelek();
+  //! The mark of an invoice (rule 3).
+  std::string jel(const ImportSzamla& szamla);
+  //! The ids of the live entries an invoice marked "*" or "!" stands in: for "*" those carrying
+  //! its `v_szlafej` rows' import ids and not reversed, for "!" every one carrying an import id
+  //! with its number and issue date.
+  std::vector<std::string> tetelek(const ImportSzamla& szamla, const std::string& jel);
+
+ private:
+  framework::OwnerScope tables_;
+  rt::dbf::WorkArea& fej_;
+  rt::dbf::WorkArea& tetel_;
+};
+
+//! The mark of an invoice in the open company (Jelek::jel, the tables opened for it alone).
 std::string KONYVELT(const ImportSzamla& szamla);
-//! The ids of the live entries an invoice marked "*" or "!" stands in: for "*" those carrying
-//! its `v_szlafej` rows' import ids and not reversed, for "!" every one carrying an import id
-//! with its number and issue date.
+//! The ids an invoice stands in (Jelek::tetelek, the tables opened for it alone).
 std::vector<std::string> konyvelt_tetelek(const ImportSzamla& szamla, const std::string& jel);
 //! Every invoice's mark renewed.
 void jelol(ImportFajl& fajl);
+void jelol(ImportFajl& fajl, Jelek& jelek);
 
 // ---- The review -----------------------------------------------------------------------------------
 

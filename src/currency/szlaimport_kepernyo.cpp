@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <variant>
 
+#include "currency/shared.h"
 #include "currency/szlaimport.h"
 #include "framework/browse_helpers.h"
 #include "framework/getsys.h"
@@ -50,11 +51,7 @@ std::string datum_kep(const std::string& d) {
   return d.size() == 8 ? d.substr(0, 4) + "." + d.substr(4, 2) + "." + d.substr(6, 2) : padr(d, 10);
 }
 
-std::string ids_text(const std::vector<std::string>& ids) {
-  std::string out;
-  for (const auto& id : ids) out += (out.empty() ? "" : ", ") + alltrim(id);
-  return out;
-}
+using shared::ids_text;
 
 // ---- Deleting an import file -------------------------------------------------------------------
 
@@ -87,9 +84,9 @@ void import_file_torlese() {
 
 // ---- The review ----------------------------------------------------------------------------------
 
-constexpr const char* kAmountPicture = "99999,999,999.99";
+constexpr const char* kImportAmountPicture = "99999,999,999.99";
 
-std::string osszeg(double v) { return rt::core::transform(Value::number(v, 2), kAmountPicture); }
+std::string osszeg(double v) { return rt::core::transform(Value::number(v, 2), kImportAmountPicture); }
 
 //! The rate of a rate code in per cent from the code table, "" when 0 or unknown.
 std::string kulcs_szazalek(const std::string& afakulcs) {

@@ -58,7 +58,7 @@ bool has_line_on(WorkArea& lines, const std::string& id, const std::set<std::str
   return false;
 }
 
-Value date_cell(const std::string& d) { return Value::date(d.size() == 8 ? rt::core::stod(d) : 0); }
+Value full_date_cell(const std::string& d) { return Value::date(d.size() == 8 ? rt::core::stod(d) : 0); }
 
 }  // namespace
 
@@ -123,7 +123,7 @@ void szln_rows(std::string_view from, std::string_view to, const std::vector<Mis
     ADATBEIR("A", Value(m.tazon));
     ADATBEIR("B", Value(m.naplo));
     ADATBEIR("C", Value(m.bizszam));
-    ADATBEIR("D", date_cell(m.kelte));
+    ADATBEIR("D", full_date_cell(m.kelte));
     ADATBEIR("E", Value(m.hivszam));
     ADATBEIR("F", Value::number(m.brutto, 2));
   }

@@ -21,8 +21,6 @@
 namespace docout {
 namespace {
 
-namespace fs = rt::core::fs;
-
 constexpr std::size_t kBlock = 16384;
 //! A zip stores a comment's length in 16 bits: a longer one would be cut without a word.
 constexpr std::size_t kMaxComment = 0xffff;
@@ -151,7 +149,7 @@ bool TZIP::open_with(const std::string& file, int flags) {
   if (!loaded()) return false;
   const ZipLibrary& z = *library_;
   int err = ZIP_ER_OK;
-  const std::string path = fs::resolve(file).string();
+  const std::string path = rt::core::fs::resolve(file).string();
   ziphandle = z.open(path.c_str(), flags, &err);
   lasterror = ziphandle != nullptr ? ZIP_ER_OK : err;
   if (ziphandle == nullptr) closed_error_ = error_text(z, err, err == ZIP_ER_OPEN || err == ZIP_ER_READ ? errno : 0);
@@ -162,8 +160,8 @@ bool TZIP::create(const std::string& file) {
   if (!loaded()) return false;
   // libzip writes a new archive only when it is closed, so a folder that does not exist would
   // surface after every add; the caller learns it here, where it tests the result.
-  const std::filesystem::path folder = fs::resolve(file).parent_path();
-  if (!folder.empty() && !fs::dir_exists(folder)) {
+  const std::filesystem::path folder = rt::core::fs::resolve(file).parent_path();
+  if (!folder.empty() && !rt::core::fs::dir_exists(folder)) {
     lasterror = ZIP_ER_OPEN;
     closed_error_ = error_text(*library_, ZIP_ER_OPEN, ENOENT);
     return false;
@@ -223,7 +221,7 @@ std::int64_t TZIP::add_string(std::string data, std::string_view entry, std::str
 std::int64_t TZIP::add_file(const std::string& file, std::string_view entry, std::string_view comment) {
   if (ziphandle == nullptr) return -1;
   const ZipLibrary& z = *library_;
-  const std::filesystem::path path = fs::resolve(file);
+  const std::filesystem::path path = rt::core::fs::resolve(file);
   // libzip would find a missing or unreadable file only when it writes the archive, where
   // one bad file fails the whole close; refuse it here, where the caller can still react.
   const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -293,10 +291,10 @@ std::int64_t TZIP::extract(std::string_view entry, std::string target, int flags
     set_error(z, ziphandle, ZIP_ER_INVAL);
     return -2;
   }
-  const std::filesystem::path final_path = fs::resolve(target.empty() ? name : target);
+  const std::filesystem::path final_path = rt::core::fs::resolve(target.empty() ? name : target);
   std::string temporary;
   // The entry goes to a name beside its own first and reaches its own name only whole (Rule 4).
-  const int fd = fs::create_unique(final_path.string() + ".tzip", 0666, temporary);
+  const int fd = rt::core::fs::create_unique(final_path.string() + ".tzip", 0666, temporary);
   if (fd < 0) {
     set_error(z, ziphandle, ZIP_ER_OPEN, errno);
     return -2;

@@ -9,7 +9,7 @@
 namespace docout {
 namespace {
 
-void replace_all(std::string& text, std::string_view what, std::string_view with) {
+void replace_every(std::string& text, std::string_view what, std::string_view with) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
     text.replace(at, what.size(), with);
 }
@@ -19,12 +19,12 @@ void replace_all(std::string& text, std::string_view what, std::string_view with
 std::string XMLESCAPE(std::string_view text) {
   if (text.find_first_of("&<>'\"") == std::string_view::npos) return std::string(text);
   std::string out(text);
-  replace_all(out, "&", ";####;");
-  replace_all(out, "<", "&lt;");
-  replace_all(out, ">", "&gt;");
-  replace_all(out, "'", "&apos;");
-  replace_all(out, "\"", "&quot;");
-  replace_all(out, ";####;", "&amp;");
+  replace_every(out, "&", ";####;");
+  replace_every(out, "<", "&lt;");
+  replace_every(out, ">", "&gt;");
+  replace_every(out, "'", "&apos;");
+  replace_every(out, "\"", "&quot;");
+  replace_every(out, ";####;", "&amp;");
   return out;
 }
 

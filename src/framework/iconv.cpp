@@ -43,12 +43,12 @@ class Registry {
   std::vector<Shared> shared_;
 };
 
-Registry& registry() {
+Registry& iconv_registry() {
   static Registry r;
   return r;
 }
 
-std::string lower_ascii(std::string_view s) {
+std::string lower_charset_name(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
@@ -73,9 +73,9 @@ bool ICONV_CLOSE(IconvHandle handle) {
   return true;
 }
 
-TIconv::TIconv(std::string_view to, std::string_view from) : id_(lower_ascii(to) + "<" + lower_ascii(from)) {
-  Shared* s = registry().find(id_);
-  if (!s) s = &registry().add(id_, ICONV_NEW(to, from));  // registered even when it failed to open
+TIconv::TIconv(std::string_view to, std::string_view from) : id_(lower_charset_name(to) + "<" + lower_charset_name(from)) {
+  Shared* s = iconv_registry().find(id_);
+  if (!s) s = &iconv_registry().add(id_, ICONV_NEW(to, from));  // registered even when it failed to open
   ++s->users;
   handle_ = s->handle;
 }
@@ -96,9 +96,9 @@ TIconv& TIconv::operator=(TIconv&& other) noexcept {
 
 void TIconv::close() {
   if (id_.empty()) return;
-  if (Shared* s = registry().find(id_); s && --s->users == 0) {
+  if (Shared* s = iconv_registry().find(id_); s && --s->users == 0) {
     ICONV_CLOSE(s->handle);
-    registry().remove(id_);
+    iconv_registry().remove(id_);
   }
   id_.clear();
   handle_ = {};
@@ -110,7 +110,7 @@ std::string TIconv::convert(std::string_view text) const {
 }
 
 int TIconv::users(std::string_view id) {
-  const Shared* s = registry().find(id);
+  const Shared* s = iconv_registry().find(id);
   return s ? s->users : 0;
 }
 

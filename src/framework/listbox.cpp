@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/boxchar.h"
+#include "framework/cells.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/strfn.h"
 #include "runtime/term/colour.h"
@@ -20,7 +21,6 @@ using rt::term::screen;
 using rt::term::Attr;
 
 
-int len(std::string_view s) { return static_cast<int>(s.size()); }
 
 // The scroll bar's characters: arrows, track and thumb (code page 852).
 constexpr unsigned char kArrowUp = 0x1E;

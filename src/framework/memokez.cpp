@@ -35,7 +35,7 @@ struct MemoWindowState {
   rt::term::Rect text_area;
 };
 
-MemoWindowState& state() {
+MemoWindowState& memo_state() {
   static MemoWindowState s;
   return s;
 }
@@ -85,7 +85,7 @@ Menu mode_bar(MemoMode mode) {
 }
 
 void draw_marks() {
-  const MemoWindowState& st = state();
+  const MemoWindowState& st = memo_state();
   if (st.marks.empty()) return;
   const rt::term::Rect& r = st.text_area;
   SZINTCSEREL(r.top, r.left, r.bottom, r.right, st.marks);
@@ -97,15 +97,15 @@ void draw_marks() {
 class MemoScope {
  public:
   MemoScope()
-      : saved_(std::move(state())),
+      : saved_(std::move(memo_state())),
         mask_(input().set_event_mask(rt::term::kEventAll)),
         cursor_(screen().set_cursor(rt::term::CursorShape::normal)) {
-    state().result = saved_.result;
+    memo_state().result = saved_.result;
   }
   ~MemoScope() {
-    const int result = state().result;
-    state() = std::move(saved_);
-    state().result = result;
+    const int result = memo_state().result;
+    memo_state() = std::move(saved_);
+    memo_state().result = result;
     input().set_event_mask(mask_);
     screen().set_cursor(cursor_);
   }
@@ -129,7 +129,7 @@ MemoArea centred_memo_area(int top, int bottom, int width) {
 int MEMO(std::string& text, const MemoSpec& geometry) {
   rt::term::Screen& s = screen();
   MemoScope scope;
-  MemoWindowState& st = state();
+  MemoWindowState& st = memo_state();
   st.mode = geometry.mode;
   st.marks = geometry.marks;
   st.bar.clear();
@@ -199,7 +199,7 @@ int MEMO(std::string& text, const MemoSpec& geometry) {
 
 void MEMOESEMENY(int& key) {
   using namespace rt::term;
-  Menu& bar = state().bar;
+  Menu& bar = memo_state().bar;
   if (key < K_MOUSEMOVE) {
     MENUABLAKTOROL(bar);
     return;
@@ -234,7 +234,7 @@ MemoAnswer MEMOFG(MemoEditor& /*editor*/, MemoStatus status, int key) {
   draw_marks();
   if (status == MemoStatus::idle) return MemoAnswer::proceed();
 
-  MemoWindowState& st = state();
+  MemoWindowState& st = memo_state();
   if ((key >= 32 && key <= 256) || key == K_ENTER) return MemoAnswer::take_as_text();
   switch (key) {
     case K_ALT_E:

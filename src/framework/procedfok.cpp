@@ -33,7 +33,7 @@ namespace fs = rt::core::fs;
 
 namespace {
 
-DataState* g_state = nullptr;
+DataState* g_data_state = nullptr;
 
 DataState& default_state() {
   static DataState state;
@@ -44,9 +44,9 @@ rt::dbf::Workspace& ws() { return rt::dbf::workspace(); }
 
 }  // namespace
 
-DataState& data_state() { return g_state ? *g_state : default_state(); }
+DataState& data_state() { return g_data_state ? *g_data_state : default_state(); }
 
-DataState*& data_state_slot() { return g_state; }
+DataState*& data_state_slot() { return g_data_state; }
 
 EntryPoint<void(const fs::Path&, const std::string&, const std::string&, bool)> INDEX_ELL("INDEX_ELL");
 
@@ -119,18 +119,18 @@ void restore(WorkArea& area, const SavedArea& s) {
 
 //! The note box of a wait: shown once, and the screen under it back when the wait ends,
 //! also when an error ends it.
-class NoteBox {
+class NoteWindow {
  public:
-  explicit NoteBox(std::string_view text) {
+  explicit NoteWindow(std::string_view text) {
     if (!rt::term::has_terminal()) return;
     saved_ = rt::term::terminal().screen().save_screen();
     SZOVEGABLAK(text);
   }
-  ~NoteBox() {
+  ~NoteWindow() {
     if (saved_) rt::term::terminal().screen().restore_region(*saved_);
   }
-  NoteBox(const NoteBox&) = delete;
-  NoteBox& operator=(const NoteBox&) = delete;
+  NoteWindow(const NoteWindow&) = delete;
+  NoteWindow& operator=(const NoteWindow&) = delete;
 
  private:
   std::optional<rt::term::SavedRegion> saved_;
@@ -178,7 +178,7 @@ WaitStartObserver& wait_start_observer() {
 
 template <class Attempt>
 void wait_until(std::string_view operation, std::string_view note, Attempt attempt) {
-  std::optional<NoteBox> box;
+  std::optional<NoteWindow> box;
   const auto started = std::chrono::steady_clock::now();
   int retries = 0;
   for (;;) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/boxchar.h"
+#include "framework/cells.h"
 #include "framework/window.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -26,10 +27,9 @@ using rt::term::attr_of;
 using rt::term::input;
 using rt::term::screen;
 
-constexpr int kPopUpKey = rt::term::K_ALT_T;
+constexpr int kMenuPopUpKey = rt::term::K_ALT_T;
 
 
-int len(std::string_view s) { return static_cast<int>(s.size()); }
 
 
 //! The label as shown: without its "&".
@@ -130,7 +130,7 @@ void MENUSOR(Menu& bar, std::string_view scheme, bool clear_rows, bool add_esc) 
   // again below with the positions of this drawing.
   MENUABLAKTOROL(bar, true);
   MENUABLAKTOROL(bar, false);
-  if (popup_item_due(bar, false)) bar.push_back(MenuItem{popup_label(), kPopUpKey, true, false, 0});
+  if (popup_item_due(bar, false)) bar.push_back(MenuItem{popup_label(), kMenuPopUpKey, true, false, 0});
   if (add_esc && !has_key(bar, rt::term::K_ESC)) bar.push_back(MenuItem{esc_label(), rt::term::K_ESC, true, false, 0});
 
   const std::string alap = SZINKOD(scheme, "alap");
@@ -622,7 +622,7 @@ MenuKey ESEMENYKEZEL(Menu& bar, Browse* browse, Menu* click_areas, bool only_act
         if (keyboard) {
           const std::optional<MenuKey> chosen = FUNKCIO_BILL(bar, key, only_active);
           if (!chosen) continue;
-          if (*chosen == MenuKey(kPopUpKey)) {
+          if (*chosen == MenuKey(kMenuPopUpKey)) {
             MENUABLAK(bar, false);
             continue;
           }
@@ -633,7 +633,7 @@ MenuKey ESEMENYKEZEL(Menu& bar, Browse* browse, Menu* click_areas, bool only_act
       case Happening::item_released: {
         const MenuKey chosen = bar[static_cast<size_t>(item - 1)].key;
         if (chosen.none()) continue;
-        if (chosen == MenuKey(kPopUpKey)) {
+        if (chosen == MenuKey(kMenuPopUpKey)) {
           MENUABLAK(bar, false);
           continue;
         }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "framework/boxchar.h"
+#include "framework/cells.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
 #include "runtime/term/colour.h"
@@ -24,10 +25,9 @@ using rt::term::attr_of;
 using rt::term::screen;
 
 UiState g_default_state;
-UiState* g_state = &g_default_state;
+UiState* g_ui_state = &g_default_state;
 
 
-int len(std::string_view s) { return static_cast<int>(s.size()); }
 
 
 //! (x) / 2 rounded half away from zero.
@@ -103,7 +103,7 @@ constexpr std::array<std::string_view, 20> kColourScheme = {
     "GR+/B,GR+/G,N,,GR+/B",
 };
 
-std::string upper_ascii(std::string_view s) {
+std::string upper_ascii_letters(std::string_view s) {
   std::string out(s);
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -170,9 +170,9 @@ MenuKey question_box(int row, const std::vector<std::string>& left_lines, const 
 
 // ---- State ---------------------------------------------------------------------------
 
-UiState& ui_state() { return *g_state; }
+UiState& ui_state() { return *g_ui_state; }
 
-UiState*& ui_state_slot() { return g_state; }
+UiState*& ui_state_slot() { return g_ui_state; }
 
 // ---- Windows ---------------------------------------------------------------------------
 
@@ -251,8 +251,8 @@ std::string SZIN(int n) {
 std::string SZIN(std::string_view colour) { return screen().set_colour(colour); }
 
 std::string SZINKOD(std::string_view scheme, std::string_view role) {
-  const std::string s = upper_ascii(scheme);
-  const std::string r = upper_ascii(role);
+  const std::string s = upper_ascii_letters(scheme);
+  const std::string r = upper_ascii_letters(role);
   for (const auto& row : kSchemes) {
     if (row.scheme != s) continue;
     for (size_t i = 0; i < kRoles.size(); ++i)

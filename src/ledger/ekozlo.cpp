@@ -9,6 +9,7 @@
 
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "ledger/shared.h"
 #include "posting/szamlainfo.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
@@ -36,8 +37,8 @@ namespace {
 constexpr std::string_view kOwner = "EGYENLEGKOZLO";
 
 const rt::core::fs::Path& company() { return framework::data_state().PATH1; }
-std::string text(WorkArea& a, std::string_view field) { return alltrim(a.get(field).as_text()); }
-double number(WorkArea& a, std::string_view field) { return a.get(field).as_number(); }
+using shared::number;
+using shared::text;
 double round2(double v) { return rt::core::round_half_away(v, 2); }
 
 // Rule 2.
@@ -384,7 +385,7 @@ std::string flevel_text(std::string_view field) {
   return flevel == nullptr || flevel->eof() ? std::string() : text(*flevel, field);
 }
 
-Value amount(double v) { return Value::number(round2(v), 2); }
+Value rounded_amount(double v) { return Value::number(round2(v), 2); }
 
 Value day_of(std::string_view yyyymmdd) {
   return alltrim(yyyymmdd).empty() ? Value::date(0) : Value::date(rt::core::stod(std::string(yyyymmdd)));
@@ -415,7 +416,7 @@ void fill_invoice_report(LetterCollection& c, const LetterAnswers& answers, int 
     ADATBEIR("B", Value(r.bizszam));
     ADATBEIR("C", day_of(r.kelte));
     ADATBEIR("D", day_of(r.fizhat));
-    ADATBEIR(own, amount(r.ertek1));
+    ADATBEIR(own, rounded_amount(r.ertek1));
     for (const LetterSettlement& k : c.settlements(r.rec)) {
       TABLASOR();
       if (k.kelte.empty()) {
@@ -425,22 +426,22 @@ void fill_invoice_report(LetterCollection& c, const LetterAnswers& answers, int 
         ADATBEIR("B", Value(k.bizszam));
         ADATBEIR("C", day_of(k.kelte));
       }
-      ADATBEIR(other, amount(k.ertek));
+      ADATBEIR(other, rounded_amount(k.ertek));
     }
     TABLASOR(RowSpec{.cell_info = "44444444"});
     ADATBEIR("A", Value(flevel_text("M19")));
-    ADATBEIR(own, amount(r.ertek1));
-    ADATBEIR(other, amount(r.ertek2));
+    ADATBEIR(own, rounded_amount(r.ertek1));
+    ADATBEIR(other, rounded_amount(r.ertek2));
     if (equal) {
       TABLASOR(RowSpec{.types = outgoing ? "CCDDNZ" : "CCDDZN", .cell_info = "5555555"});
       ADATBEIR("A", Value(flevel_text("M8")));
-      ADATBEIR(own, amount(0));
+      ADATBEIR(own, rounded_amount(0));
       continue;
     }
     TABLASOR(RowSpec{.cell_info = "5555555"});
     ADATBEIR("A", Value(flevel_text("M8")));
     const double open = r.ertek1 - r.ertek2;
-    ADATBEIR(open > 0 ? own : other, amount(std::fabs(open)));
+    ADATBEIR(open > 0 ? own : other, rounded_amount(std::fabs(open)));
   }
 }
 
@@ -453,7 +454,7 @@ void fill_balance_report(LetterCollection& c, int entry) {
   for (const auto& [field, value, style] : rows) {
     reports::TABLASOR(reports::RowSpec{.cell_info = style});
     reports::ADATBEIR("A", Value(flevel_text(field) + ":"));
-    reports::ADATBEIR("B", amount(value));
+    reports::ADATBEIR("B", rounded_amount(value));
     reports::ADATBEIR("C", Value(currency));
   }
 }

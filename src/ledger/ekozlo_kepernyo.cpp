@@ -18,6 +18,7 @@
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
 #include "ledger/ledger_rules.h"
+#include "ledger/shared.h"
 #include "masterdata/vsz.h"
 #include "reports/fokrtf.h"
 #include "reports/fokwnyomt.h"
@@ -48,7 +49,7 @@ namespace {
 
 const rt::core::fs::Path& company_folder() { return framework::data_state().PATH1; }
 
-bool escaped() { return rt::term::input().last_key() == rt::term::K_ESC; }
+using shared::escaped;
 
 //! The row of the browse's cursor, 0-based.
 std::size_t browse_row(rt::widgets::Browse& b) {

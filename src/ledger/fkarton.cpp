@@ -26,6 +26,7 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "ledger/shared.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
 #include "runtime/core/codepage.h"
@@ -55,7 +56,7 @@ using rt::dbf::WorkArea;
 
 namespace {
 
-constexpr std::string_view kOwner = "FKARTON";
+constexpr std::string_view kFkartonOwner = "FKARTON";
 constexpr std::string_view kReport = "FKARTON";
 
 // Bold on every cell of the opening row and of a summary card's total row; the heading style
@@ -63,8 +64,8 @@ constexpr std::string_view kReport = "FKARTON";
 const std::string kBold(10, '4');
 const std::string kHeadingStyle(10, '5');
 
-Value amount(double x) { return Value::number(x, 2); }
-std::string text_of(WorkArea& area, std::string_view field) { return alltrim(area.get(field).as_text()); }
+using shared::amount;
+using shared::text_of;
 
 // The caption of the order in the list's third heading line.
 int order_caption(const std::string& order) {
@@ -163,7 +164,7 @@ struct Item {
 class Card {
  public:
   Card(const KartonAnswers& answers, MissingDates& missing)
-      : a_(answers), missing_(missing), years_(YearTests::company()), tables_(std::string(kOwner)) {
+      : a_(answers), missing_(missing), years_(YearTests::company()), tables_(std::string(kFkartonOwner)) {
     const auto& path = framework::data_state().PATH1;
     tetel_ = &tables_.open("tetel", path, "TETEL");
     framework::area_index(*tetel_).set_order("tazon");

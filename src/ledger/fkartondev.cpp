@@ -10,6 +10,7 @@
 #include "framework/getsys.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "ledger/shared.h"
 #include "masterdata/dnemek.h"
 #include "masterdata/torzs.h"
 #include "reports/foktablakez.h"
@@ -43,12 +44,12 @@ using rt::core::Value;
 
 namespace {
 
-constexpr int kCodeWidth = 10;  // tart/kov SZAMLA, szamla KOD, devnyito SZAMLA
+using shared::kCodeWidth;
 constexpr int kIdWidth = 6;     // TAZON
 
-std::string text(rt::dbf::WorkArea& area, std::string_view field) { return alltrim(area.get(field).as_text()); }
-double number(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_number(); }
-Value amount(double x) { return Value::number(x, 2); }
+using shared::amount;
+using shared::number;
+using shared::text;
 std::string same_code(std::string_view code) { return rt::core::upper(alltrim(code)); }
 
 }  // namespace
@@ -172,7 +173,7 @@ bool ask_currency(std::string& dnem) {
 namespace {
 
 // One line of the period, with the key of the chosen order.
-struct Item {
+struct CurrencyItem {
   std::string key;
   bool debit = true;
   std::uint32_t recno = 0;
@@ -191,16 +192,16 @@ std::string order_key(const KartonAnswers& answers, rt::dbf::WorkArea& tetel) {
 }
 
 // The running state of the account being listed.
-struct Card {
+struct CurrencyCard {
   std::string code;
   double tny = 0, kny = 0;  // opening debit and credit
   double ny = 0;            // the running natured balance
   double debit = 0, credit = 0;
-  std::vector<Item> items;
+  std::vector<CurrencyItem> items;
 };
 
 // NYITO_FORG_DK: an opening line adds to TNY or KNY, a period line becomes an item.
-void NYITO_FORG_DK(Card& card, const KartonAnswers& answers, DevBooks& books, Where where, bool debit,
+void NYITO_FORG_DK(CurrencyCard& card, const KartonAnswers& answers, DevBooks& books, Where where, bool debit,
                    rt::dbf::WorkArea& line) {
   const double dertek = number(line, "DERTEK");
   if (where == Where::kOpening) {
@@ -219,7 +220,7 @@ void write_balance(const std::string& code, double balance) {
 std::string balance_types(const std::string& code, double balance) { return balance_cells(code, balance).types; }
 
 // SZAMLANY_DEV: the opening row; NY starts from the opening balance.
-void SZAMLANY_DEV(Card& card, const DevOpening& opening) {
+void SZAMLANY_DEV(CurrencyCard& card, const DevOpening& opening) {
   card.ny = natured(card.code, card.tny, card.kny);
   TABLASOR(RowSpec{.types = "SDCCCSZZC" + balance_types(card.code, card.ny), .cell_info = std::string(11, '4')});
   ADATBEIR("E", Value(services::KIV(52)));
@@ -228,7 +229,7 @@ void SZAMLANY_DEV(Card& card, const DevOpening& opening) {
 }
 
 // The item row of a line and the rows of the entry's further contra lines below it.
-void item_rows(Card& card, const KartonAnswers& answers, DevBooks& books, const Item& item) {
+void item_rows(CurrencyCard& card, const KartonAnswers& answers, DevBooks& books, const CurrencyItem& item) {
   rt::dbf::WorkArea& line = item.debit ? books.tart() : books.kov();
   rt::dbf::WorkArea& contra = item.debit ? books.kov() : books.tart();
   line.go_to(item.recno);
@@ -275,7 +276,7 @@ void dfkarton_rows(const DevKartonAnswers& answers) {
   DevBooks books("FKARTONDEV.DFKARTON_ROWS");
   bool break_before = false;  // LAPDOBAS "II": the next heading starts a page
   for (const std::string& code : codes) {
-    Card card{.code = code};
+    CurrencyCard card{.code = code};
     const DevOpening opening = books.opening(code, period);
     card.tny = opening.debit;
     card.kny = opening.credit;
@@ -285,7 +286,7 @@ void dfkarton_rows(const DevKartonAnswers& answers) {
     if (card_answers.turnover_only && card.items.empty()) continue;
     // Equal keys keep the order the lines were met in.
     std::stable_sort(card.items.begin(), card.items.end(),
-                     [](const Item& a, const Item& b) { return a.key < b.key; });
+                     [](const CurrencyItem& a, const CurrencyItem& b) { return a.key < b.key; });
 
     TABLASOR(RowSpec{.types = std::string(reports::kRuleRow)});
     TABLASOR(RowSpec{.types = "CCCCCCCCCCC", .row_info = break_before ? 1 : 4, .cell_info = std::string(11, '5')});
@@ -294,7 +295,7 @@ void dfkarton_rows(const DevKartonAnswers& answers) {
     if (card_answers.page_break) break_before = true;
     TABLASOR(RowSpec{.types = std::string(reports::kRuleRow)});
     SZAMLANY_DEV(card, opening);
-    for (const Item& item : card.items) item_rows(card, card_answers, books, item);
+    for (const CurrencyItem& item : card.items) item_rows(card, card_answers, books, item);
     TABLASOR(RowSpec{.types = "SDCCCSNNC" + balance_types(code, card.ny), .row_info = 4,
                      .cell_info = std::string(11, '5')});
     ADATBEIR("E", Value(services::KIV(47)));

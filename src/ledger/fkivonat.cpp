@@ -13,6 +13,7 @@
 #include "framework/kodbe.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "ledger/shared.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
 #include "runtime/core/literal.h"
@@ -37,7 +38,7 @@ using rt::core::Value;
 
 namespace {
 
-Value amount(double x) { return Value::number(x, 2); }
+using shared::amount;
 
 // The cells of an account or subtotal row of a list with the opening ("FKIV"): code, name, the
 // side and size of the opening, the period's debit and credit and the closing balance.
@@ -111,7 +112,7 @@ using rt::core::operator""_852;
 using rt::core::padr;
 
 //! The width of an account code in `szamla`, `tart`, `kov` and the work tables.
-constexpr int kCodeWidth = 10;
+using shared::kCodeWidth;
 
 enum class Side { kDebit, kCredit };
 

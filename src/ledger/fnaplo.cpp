@@ -10,6 +10,7 @@
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "ledger/ledger_rules.h"
+#include "ledger/shared.h"
 #include "masterdata/naplok.h"
 #include "posting/konyvel.h"
 #include "reports/foktablakez.h"
@@ -60,10 +61,7 @@ std::string pair_row_borders(const JournalLayout& l) {
   return std::string(static_cast<std::size_t>(3 * (l.header_columns + 1)), ' ') + "RF9" + "LF9";
 }
 
-Value day(std::string_view yyyymmdd) {
-  const std::string d = alltrim(yyyymmdd);
-  return Value::date(d.empty() ? 0 : rt::core::stod(d));
-}
+using shared::day;
 
 //! One entry to list: where it stands and what orders it (rule 2).
 struct Listed {

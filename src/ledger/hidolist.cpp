@@ -78,7 +78,6 @@ VszAnswers hido_invoice_answers(const HidoAnswers& answers) {
 }
 
 void hido_build(VszList& list, const HidoAnswers& answers) {
-  rt::dbf::WorkArea& szla = list.szla();
   if (!alltrim(answers.cutoff).empty()) {
     const std::string cutoff = answers.cutoff;
     const int band = answers.band;
@@ -87,15 +86,12 @@ void hido_build(VszList& list, const HidoAnswers& answers) {
                         .opening_zero = true,
                         .keep = [cutoff, band](rt::dbf::WorkArea& row) {
                           return aging_band(cutoff, row.get("DATUM").as_text()) == band;
+                        },
+                        .keep_settled = [](rt::dbf::WorkArea& row, const SettlementStore& store) {
+                          return !settled_off(row.get("ERTEK1").as_number(), store.KIEGYOSSZ(3, row.recno()));
                         }});
-    for (std::uint32_t row = 1; row <= szla.record_count(); ++row) {
-      szla.go_to(row);
-      if (szla.deleted()) continue;
-      if (settled_off(szla.get("ERTEK1").as_number(), list.store().KIEGYOSSZ(3, row))) list.drop(row);
-    }
   }
-  framework::area_index(szla).set_order("hivszam");
-  szla.go_top();
+  list.set_view(list.grouping(), "", "hivszam");
 }
 
 // ---- The prints -------------------------------------------------------------------------------

@@ -44,7 +44,7 @@ std::string narrowing_item(const HidoAnswers& a, const std::string& narrowing) {
 }
 
 //! `UZSOR` of the aging list: the narrowing at row 4, column 16.
-void UZSOR(VszList& list, const std::string& narrowing) {
+void UZSOR_AGING(VszList& list, const std::string& narrowing) {
   rt::term::screen().say(4, 16, narrowing_label(list, narrowing));
 }
 
@@ -60,13 +60,13 @@ void hidol1_browse(VszList& list, const HidoAnswers& a) {
   s.say(3, 41, aging_band_text(a.band));
   s.say(4, 3, "Partner    :");
   std::string narrowing;
-  UZSOR(list, narrowing);
+  UZSOR_AGING(list, narrowing);
   // Sets the narrowing, its bar item and row 4, and shows the list from the top (rule 5).
   auto narrow = [&list, &a, &narrowing](masterdata::MasterScreen& m, const std::string& code) {
     narrowing = code;
     list.set_view(5, narrowing, "hivszam");
     m.relabel(keys::K_F1, narrowing_item(a, narrowing));
-    UZSOR(list, narrowing);
+    UZSOR_AGING(list, narrowing);
     return m.go_top();
   };
   std::vector<masterdata::ScreenColumn> columns = {

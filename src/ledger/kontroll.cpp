@@ -11,6 +11,7 @@
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "ledger/ledger_rules.h"
+#include "ledger/shared.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
 #include "runtime/core/codepage.h"
@@ -32,19 +33,12 @@ using rt::core::Value;
 
 namespace {
 
-constexpr std::size_t kReferenceWidth = 30;  // tetel.HIVSZAM, anal_fej.HIVSZAM
+using shared::kReferenceWidth;
 
-bool is_date(std::string_view d) {
-  if (d.size() != 8) return false;
-  for (char c : d)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
+using shared::is_date;
 
-//! A reference as the reference tags hold it (rule 2): upper-cased, trimmed, padded.
-std::string reference_key(std::string_view hivszam) {
-  return rt::core::padr(rt::core::upper(alltrim(hivszam)), kReferenceWidth);
-}
+//! A reference as the reference tags hold it (rule 2).
+using shared::reference_key;
 
 std::string trimmed_upper(std::string_view text) { return rt::core::upper(alltrim(text)); }
 

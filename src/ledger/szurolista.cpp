@@ -11,6 +11,7 @@
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "ledger/ledger_rules.h"
+#include "ledger/shared.h"
 #include "masterdata/biztip.h"
 #include "masterdata/szurok.h"
 #include "posting/szamlainfo.h"
@@ -40,7 +41,7 @@ using rt::core::Value;
 
 namespace {
 
-constexpr std::size_t kCodeWidth = 4;    // szurok.KOD, tetszuro.KOD
+constexpr std::size_t kFilterCodeWidth = 4;    // szurok.KOD, tetszuro.KOD
 constexpr std::size_t kMaxColumns = 15;  // the width of szurok.MEZO
 
 std::string three_digits(int n) {
@@ -54,12 +55,9 @@ rt::dbf::WorkArea& tetel_row() {
   return *tetel;
 }
 
-Value day(std::string_view yyyymmdd) {
-  const std::string d = alltrim(yyyymmdd);
-  return Value::date(d.empty() ? 0 : rt::core::stod(d));
-}
+using shared::day;
 
-std::string text_of(rt::dbf::WorkArea& a, std::string_view field) { return alltrim(a.get(field).as_text()); }
+using shared::text_of;
 
 //! Column I: the return-row numbers of AFASOR1, then "/" + those of AFASOR2 and AFASOR3.
 std::string return_rows(rt::dbf::WorkArea& tetel) {
@@ -76,8 +74,9 @@ std::string return_rows(rt::dbf::WorkArea& tetel) {
   return out;
 }
 
-//! The value of a field for the current TETEL row.
-Value field_value(char letter) {
+//! The value of a field for the current TETEL row. `queries`: the run's invoice queries, which
+//! read the document signs once (each single query opens the sign table anew), or none.
+Value field_value(char letter, posting::InvoiceQueries* queries = nullptr) {
   rt::dbf::WorkArea& tetel = tetel_row();
   switch (letter) {
     case 'A': return day(tetel.get("KELTE").as_text());
@@ -93,6 +92,7 @@ Value field_value(char letter) {
     }
     case 'I': return Value(return_rows(tetel));
     case 'J': {
+      if (queries != nullptr) return Value::number(queries->entry(tetel).brutto, 2);
       posting::szamlainfo info;
       return Value::number(info.tetel_ertek(text_of(tetel, "TAZON")).brutto, 2);
     }
@@ -112,7 +112,7 @@ const FilterField* field_of(char letter) {
 //! The filter's row of `szurok`, found on tag "kod"; the area stands on it, or at the end.
 bool seek_filter(rt::dbf::WorkArea& szurok, std::string_view code) {
   framework::area_index(szurok).set_order("kod");
-  return framework::area_index(szurok).seek(rt::core::padr(code, kCodeWidth), true) && !szurok.eof();
+  return framework::area_index(szurok).seek(rt::core::padr(code, kFilterCodeWidth), true) && !szurok.eof();
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ bool store_columns(std::string_view code, std::string_view columns) {
   rt::dbf::workspace().select(szurok.number());
   framework::REC_LOCK();
   // Rule 2: the row may have been deleted and taken by another filter while we waited.
-  const bool still_ours = !szurok.deleted() && szurok.get("KOD").as_text() == rt::core::padr(code, kCodeWidth);
+  const bool still_ours = !szurok.deleted() && szurok.get("KOD").as_text() == rt::core::padr(code, kFilterCodeWidth);
   if (still_ours) szurok.put("MEZO", Value(valid_columns(columns)));
   szurok.unlock();
   return still_ours;
@@ -195,10 +195,12 @@ std::vector<std::string> szurolist_entries(const FilterListAnswers& a) {
   framework::area_index(tetel).set_order("tazon");
   framework::KeepSelection keep;
   rt::dbf::workspace().select(tetel.number());
-  const std::string key = rt::core::padr(a.code, kCodeWidth);
+  const std::string key = rt::core::padr(a.code, kFilterCodeWidth);
   const std::string first = valid_columns(a.columns).substr(0, 1);
   std::set<std::string> seen;
   std::vector<std::pair<Value, std::string>> pairs;
+  const posting::QueryTables held;
+  posting::InvoiceQueries queries;
   if (framework::area_index(tetszuro).seek(key, true))
     for (; !tetszuro.eof() && tetszuro.get("KOD").as_text() == key; tetszuro.skip()) {
       framework::TURELMET_TICK();
@@ -207,7 +209,7 @@ std::vector<std::string> szurolist_entries(const FilterListAnswers& a) {
       if (!framework::area_index(tetel).seek(id, true) || tetel.eof()) continue;
       const std::string konyveles = tetel.get("KONYVELES").as_text();
       if (konyveles < a.from || konyveles > a.to) continue;
-      pairs.emplace_back(first.empty() ? Value() : field_value(first[0]), text_of(tetel, "TAZON"));
+      pairs.emplace_back(first.empty() ? Value() : field_value(first[0], &queries), text_of(tetel, "TAZON"));
     }
   std::sort(pairs.begin(), pairs.end(), [](const auto& x, const auto& y) {
     if (!x.first.is_nil() && !y.first.is_nil()) {
@@ -273,12 +275,14 @@ void szurolist_rows(const FilterListAnswers& a, const std::vector<std::string>& 
   framework::OwnerScope tables("SZUROLISTA.SOROK");
   rt::dbf::WorkArea& tetel = tables.open("tetel", framework::data_state().PATH1, "TETEL");
   framework::area_index(tetel).set_order("tazon");
+  const posting::QueryTables held;
+  posting::InvoiceQueries queries;
   for (const std::string& id : ids) {
     framework::TURELMET_TICK();
     if (!framework::area_index(tetel).seek(id, true) || tetel.eof()) continue;
     reports::TABLASOR();
     for (std::size_t n = 0; n < columns.size(); ++n)
-      reports::ADATBEIR(reports::kColumnLetters[n], field_value(columns[n]));
+      reports::ADATBEIR(reports::kColumnLetters[n], field_value(columns[n], &queries));
   }
 }
 

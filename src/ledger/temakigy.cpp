@@ -17,6 +17,7 @@
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "ledger/ledger_rules.h"
+#include "ledger/shared.h"
 #include "masterdata/temat.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
@@ -48,20 +49,15 @@ using rt::core::Value;
 
 namespace {
 
-constexpr int kCodeWidth = 10;  // tema.TEMASZAM, tema.SZAMLA, szamla.KOD
-const std::string kHeadingStyle = "55555555";
+using shared::kCodeWidth;
+const std::string kThemeHeadingStyle = "55555555";
 
 using Fillers = std::int64_t;
 
 Fillers to_fillers(double amount) { return std::llround(amount * 100); }
-Value amount(Fillers f) { return Value::number(static_cast<double>(f) / 100, 2); }
+Value fillers_amount(Fillers f) { return Value::number(static_cast<double>(f) / 100, 2); }
 
-bool is_date(std::string_view d) {
-  if (d.size() != 8) return false;
-  for (char c : d)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
+using shared::is_date;
 
 //! The four sums of an account's shares (rule 3).
 struct ShareSums {
@@ -76,7 +72,7 @@ struct ShareSums {
 };
 
 //! A period share of the itemised list.
-struct Item {
+struct ThemeItem {
   std::string kelte, text, naplo, tazon, bizszam;
   bool debit = true;
   Fillers amount = 0;
@@ -102,7 +98,7 @@ class Shares {
   //! Adds the shares of `project` on the accounts beginning with `code` (`exact`: on `code`
   //! only) to `sums`; each period share is also handed to `item` when given.
   void add(const std::string& project, const std::string& code, bool exact, ShareSums& sums,
-           std::vector<Item>* items = nullptr) {
+           std::vector<ThemeItem>* items = nullptr) {
     const std::string project_key = padr(rt::core::upper(alltrim(project)), kCodeWidth);
     const std::string trimmed = alltrim(code);
     const std::string key = project_key + (exact ? padr(trimmed, kCodeWidth) : trimmed);
@@ -191,9 +187,9 @@ BalanceCells write_account_row(const std::string& code, const std::string& name,
   ADATBEIR("A", Value(code));
   ADATBEIR("B", Value(name));
   ADATBEIR("C", Value(std::string(side)));
-  ADATBEIR("D", amount(std::llabs(opening)));
-  ADATBEIR("E", amount(s.period_debit));
-  ADATBEIR("F", amount(s.period_credit));
+  ADATBEIR("D", fillers_amount(std::llabs(opening)));
+  ADATBEIR("E", fillers_amount(s.period_debit));
+  ADATBEIR("F", fillers_amount(s.period_credit));
   ADATBEIR("G", Value::number(cells.debit, 2));
   ADATBEIR("H", Value::number(cells.credit, 2));
   return cells;
@@ -209,7 +205,7 @@ void tematet_rows(const TemaAnswers& answers) {
   const std::string project = project_of(answers);
   for (const std::string& code : in_code_order(answers.accounts)) {
     ShareSums sums;
-    std::vector<Item> items;
+    std::vector<ThemeItem> items;
     shares.add(project, code, true, sums, &items);
     if (items.empty() && sums.opening_debit == 0 && sums.opening_credit == 0) continue;
 
@@ -217,31 +213,31 @@ void tematet_rows(const TemaAnswers& answers) {
     const Fillers opening = credit_natured(code) ? sums.opening_credit - sums.opening_debit
                                                  : sums.opening_debit - sums.opening_credit;
     const BalanceCells open = held_balance(code, opening);
-    TABLASOR(RowSpec{.types = "CCCCC" + open.types, .row_info = 4, .cell_info = kHeadingStyle});
+    TABLASOR(RowSpec{.types = "CCCCC" + open.types, .row_info = 4, .cell_info = kThemeHeadingStyle});
     ADATBEIR("A", Value(code));
     ADATBEIR("B", Value(account_name(szamla, code)));
     ADATBEIR("E", Value(services::KIV(52)));
     ADATBEIR("F", Value::number(open.debit, 2));
     ADATBEIR("G", Value::number(open.credit, 2));
 
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.kelte < b.kelte; });
-    for (const Item& item : items) {
+    std::stable_sort(items.begin(), items.end(), [](const ThemeItem& a, const ThemeItem& b) { return a.kelte < b.kelte; });
+    for (const ThemeItem& item : items) {
       TABLASOR(RowSpec{.types = std::string("DCCCCZZ")});
       ADATBEIR("A", Value::date(rt::core::stod(item.kelte)));
       ADATBEIR("B", Value(item.text));
       ADATBEIR("C", Value(item.naplo));
       ADATBEIR("D", Value(item.tazon));
       ADATBEIR("E", Value(item.bizszam));
-      ADATBEIR(item.debit ? "F" : "G", amount(item.amount));
+      ADATBEIR(item.debit ? "F" : "G", fillers_amount(item.amount));
     }
 
     TABLASOR(RowSpec{.types = std::string("CCCCCNN"), .cell_info = "44444444"});
     ADATBEIR("E", Value(services::KIV(47)));
-    ADATBEIR("F", amount(sums.period_debit));
-    ADATBEIR("G", amount(sums.period_credit));
+    ADATBEIR("F", fillers_amount(sums.period_debit));
+    ADATBEIR("G", fillers_amount(sums.period_credit));
 
     const BalanceCells closing = held_balance(code, sums.closing(code));
-    TABLASOR(RowSpec{.types = "CCCCC" + closing.types, .cell_info = kHeadingStyle});
+    TABLASOR(RowSpec{.types = "CCCCC" + closing.types, .cell_info = kThemeHeadingStyle});
     ADATBEIR("E", Value(services::KIV(92)));
     ADATBEIR("F", Value::number(closing.debit, 2));
     ADATBEIR("G", Value::number(closing.credit, 2));
@@ -271,9 +267,9 @@ void temakiv_rows(const TemaAnswers& answers, bool with_result) {
   }
   if (!with_result) return;
   for (const auto& [caption, value] : {std::pair{93, period_result}, std::pair{94, with_opening}}) {
-    TABLASOR(RowSpec{.types = std::string("CCCNZZZZ"), .cell_info = kHeadingStyle});
+    TABLASOR(RowSpec{.types = std::string("CCCNZZZZ"), .cell_info = kThemeHeadingStyle});
     ADATBEIR("B", Value(services::KIV(caption)));
-    ADATBEIR("D", amount(value));
+    ADATBEIR("D", fillers_amount(value));
   }
 }
 
@@ -294,7 +290,7 @@ bool temafok_rows(const TemaAnswers& answers) {
   bool subdivided_listed = false, first = true;
   for (const std::string& raw_project : answers.projects) {
     const std::string project = rt::core::upper(alltrim(raw_project));
-    TABLASOR(RowSpec{.types = std::string("CCCCCCCC"), .row_info = first ? 0 : 1, .cell_info = kHeadingStyle});
+    TABLASOR(RowSpec{.types = std::string("CCCCCCCC"), .row_info = first ? 0 : 1, .cell_info = kThemeHeadingStyle});
     first = false;
     ADATBEIR("A", Value(project));
     ADATBEIR("B", Value(services::TSZNEV(project)));
@@ -314,12 +310,12 @@ bool temafok_rows(const TemaAnswers& answers) {
       closing_debit += cells.debit;
       closing_credit += cells.credit;
     }
-    TABLASOR(RowSpec{.types = std::string("CCCZNNNN"), .cell_info = kHeadingStyle});
+    TABLASOR(RowSpec{.types = std::string("CCCZNNNN"), .cell_info = kThemeHeadingStyle});
     ADATBEIR("B", Value(services::KIV(57)));
-    ADATBEIR("E", amount(debit));
-    ADATBEIR("F", amount(credit));
-    ADATBEIR("G", amount(to_fillers(closing_debit)));
-    ADATBEIR("H", amount(to_fillers(closing_credit)));
+    ADATBEIR("E", fillers_amount(debit));
+    ADATBEIR("F", fillers_amount(credit));
+    ADATBEIR("G", fillers_amount(to_fillers(closing_debit)));
+    ADATBEIR("H", fillers_amount(to_fillers(closing_credit)));
   }
   return subdivided_listed;
 }
@@ -413,7 +409,7 @@ std::string chosen_code(const CodeBox& b) {
   return alltrim(code);
 }
 
-bool escaped() { return rt::term::input().last_key() == rt::term::K_ESC; }
+using shared::escaped;
 
 //! The project field at (row, 33) with the name at column 44: the code, none on Esc.
 std::optional<std::string> ask_project(int row) {

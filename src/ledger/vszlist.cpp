@@ -9,6 +9,7 @@
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "ledger/ledger_rules.h"
+#include "ledger/shared.h"
 #include "posting/szamlainfo.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -27,16 +28,14 @@ using rt::core::Value;
 
 namespace {
 
-constexpr std::size_t kReferenceWidth = 30;  // tetel.HIVSZAM, szla.HIVSZAM
+using shared::kReferenceWidth;
 
 //! Rule 1.
-std::string reference_key(std::string_view hivszam) {
-  return rt::core::padr(rt::core::upper(alltrim(hivszam)), kReferenceWidth);
-}
+using shared::reference_key;
 
 long long cents(double v) { return std::llround(v * 100.0); }
 
-std::string text_of(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
+using shared::stored_text;
 
 bool exchange_document(std::string_view biztip) {
   const std::string t = alltrim(biztip);
@@ -105,16 +104,22 @@ VszList::VszList(const VszAnswers& answers)
                          "elozmeny", "korrekcio"},
                         name);
   szla_ = &tables_->open(name, framework::data_state().PATH1, "SZLA", true, false);
-  rt::dbf::AreaIndex& index = framework::area_index(*szla_);
-  index.index().create_tag("kelte", "KELTE");
-  index.index().create_tag("hivszam", "UPPER(HIVSZAM)");
-  index.index().create_tag("kod1", "UPPER(KOD1)");
-  index.set_order("hivszam");
   create_chooser_table(*tables_);
   szamlak_ = rt::dbf::workspace().find("SZAMLAK");
 }
 
 VszList::~VszList() = default;
+
+void VszList::make_tags() {
+  if (tagged_) return;
+  tagged_ = true;
+  rows_of_references_.clear();
+  rt::dbf::AreaIndex& index = framework::area_index(*szla_);
+  index.index().create_tag("kelte", "KELTE");
+  index.index().create_tag("hivszam", "UPPER(HIVSZAM)");
+  index.index().create_tag("kod1", "UPPER(KOD1)");
+  index.set_order("hivszam");
+}
 
 void VszList::add_owners() {
   rt::dbf::AreaIndex& chosen = framework::area_index(*szamlak_);
@@ -149,23 +154,32 @@ bool VszList::owner_chosen(std::string_view code) {
 }
 
 std::uint32_t VszList::row_of(std::string_view reference, bool fresh) {
-  rt::dbf::AreaIndex& index = framework::area_index(*szla_);
-  index.set_order("hivszam");
-  if (!fresh && index.seek(reference_key(reference), true) && !szla_->eof()) return szla_->recno();
+  if (!fresh) {
+    const auto at = rows_of_references_.find(reference_key(reference));
+    if (at != rows_of_references_.end()) return at->second;
+  }
   szla_->append_blank();
   szla_->unlock();
   return szla_->recno();
 }
 
 bool VszList::first_document(rt::dbf::WorkArea& document, const std::string& owner) {
-  if (!alltrim(text_of(*szla_, "KOD1")).empty()) return false;
+  if (!alltrim(stored_text(*szla_, "KOD1")).empty()) return false;
   szla_->put("HIVSZAM", document.get("HIVSZAM"));
+  // Rule 9: the key the tag holds, so that a reference found here is the one a seek found
+  // (the first row of the key; a stored reference with leading blanks is never found).
+  rows_of_references_.emplace(rt::core::upper(stored_text(*szla_, "HIVSZAM")), szla_->recno());
   szla_->put("KELTE", document.get("KELTE"));
   szla_->put("DATUM", document.get("FIZHAT"));
   szla_->put("BIZSZAM", document.get("BIZSZAM"));
   szla_->put("KOD1", Value(owner));
   szla_->put("DNEM", document.get("DNEM"));
   return true;
+}
+
+bool VszList::takes_values(std::uint32_t row, bool first) {
+  if (first && keep_ && !keep_(*szla_)) rejected_.insert(row);
+  return !rejected_.contains(row);
 }
 
 std::vector<std::string> VszList::postings(std::uint32_t row) const {
@@ -180,6 +194,7 @@ double VszList::value() const {
 double VszList::settled() const { return store_.KIEGYOSSZ(answers_.currency ? 7 : 3, szla_->recno()); }
 
 void VszList::set_view(int grouping, const std::string& narrowing, const std::string& tag) {
+  make_tags();
   grouping_ = grouping;
   const std::string owner = rt::core::upper(alltrim(narrowing));
   if (owner.empty() && (grouping < 1 || grouping > 6 || grouping == 5)) {
@@ -203,9 +218,9 @@ bool VszList::opening_question_applies() {
   rt::dbf::WorkArea& fej = tables.open("anal_fej", framework::data_state().PATH1);
   const std::string kind = answers_.kind == 1 ? "E" : "S";
   for (fej.go_top(); !fej.eof(); fej.skip()) {
-    if (fej.deleted() || alltrim(text_of(fej, "V_SZ")) != kind) continue;
-    if (!in_period(answers_, text_of(fej, basis_field(answers_.basis)))) continue;
-    if (answers_.currency && posting::forintos(text_of(fej, "DNEM"))) continue;
+    if (fej.deleted() || alltrim(stored_text(fej, "V_SZ")) != kind) continue;
+    if (!in_period(answers_, stored_text(fej, basis_field(answers_.basis)))) continue;
+    if (answers_.currency && posting::forintos(stored_text(fej, "DNEM"))) continue;
     return true;
   }
   return false;
@@ -213,49 +228,54 @@ bool VszList::opening_question_applies() {
 
 std::string VszList::owner_of_entry(rt::dbf::WorkArea& tetel, framework::OwnerScope& tables) {
   if (!answers_.by_accounts) {
-    const std::string kod = rt::core::upper(alltrim(text_of(tetel, "KOD")));
+    const std::string kod = rt::core::upper(alltrim(stored_text(tetel, "KOD")));
     return !kod.empty() && owner_chosen(kod) ? kod : std::string();
   }
-  const std::string id = text_of(tetel, "TAZON");
+  const std::string id = stored_text(tetel, "TAZON");
   for (std::string_view side : {"tart", "kov"}) {
     rt::dbf::WorkArea& lines = tables.open(side, framework::data_state().PATH1);
     framework::area_index(lines).set_order("tazon");
     if (!framework::area_index(lines).seek(id, true)) continue;
-    for (; !lines.eof() && text_of(lines, "TAZON") == id; lines.skip()) {
-      const std::string code = alltrim(text_of(lines, "SZAMLA"));
+    for (; !lines.eof() && stored_text(lines, "TAZON") == id; lines.skip()) {
+      const std::string code = alltrim(stored_text(lines, "SZAMLA"));
       if (!code.empty() && owner_chosen(code)) return code;
     }
   }
   return {};
 }
 
-void VszList::SZAMLAFELVET(rt::dbf::WorkArea& tetel, framework::OwnerScope& tables, bool cash) {
-  if (!in_period(answers_, text_of(tetel, basis_field(answers_.basis)))) return;
+void VszList::SZAMLAFELVET(rt::dbf::WorkArea& tetel, framework::OwnerScope& tables, posting::InvoiceQueries& queries,
+                           bool cash) {
+  if (!in_period(answers_, stored_text(tetel, basis_field(answers_.basis)))) return;
   const std::string owner = owner_of_entry(tetel, tables);
   if (owner.empty()) return;
-  const std::string id = text_of(tetel, "TAZON");
-  posting::szamlainfo info;
-  info.tetel_ertek(id);
-  const std::string hivszam = text_of(tetel, "HIVSZAM");
+  const std::string id = stored_text(tetel, "TAZON");
+  const std::string hivszam = stored_text(tetel, "HIVSZAM");
   const bool fresh = cash && alltrim(hivszam).empty();
   const std::uint32_t row = row_of(hivszam, fresh);
   szla_->go_to(row);
-  if (first_document(tetel, owner)) {
+  const bool first = first_document(tetel, owner);
+  if (!takes_values(row, first)) {
+    szla_->unlock();
+    return;
+  }
+  const posting::szamlainfo info = queries.entry(tetel);
+  if (first) {
     szla_->put("ELOZMENY", Value(info.elozmeny.value_or("")));
     szla_->put("KORREKCIO", Value(info.korrekcio.value_or("")));
   }
   szla_->put("ERTEK1", Value::number(szla_->get("ERTEK1").as_number() + info.brutto, 2));
   szla_->put("ERTEK2", Value::number(szla_->get("ERTEK2").as_number() + info.dbrutto, 2));
-  if (cash && !alltrim(text_of(tetel, "AFAMOD")).empty()) {
-    store_.add({row, alltrim(text_of(tetel, "NAPLO")), info.brutto, "P", alltrim(text_of(tetel, "BIZSZAM")),
-                text_of(tetel, "KELTE"), info.dbrutto});
+  if (cash && !alltrim(stored_text(tetel, "AFAMOD")).empty()) {
+    store_.add({row, alltrim(stored_text(tetel, "NAPLO")), info.brutto, "P", alltrim(stored_text(tetel, "BIZSZAM")),
+                stored_text(tetel, "KELTE"), info.dbrutto});
     szla_->put("JEL", Value(std::string("4")));
   }
   szla_->unlock();
   postings_[row].push_back(alltrim(id));
 }
 
-void VszList::read_invoices(framework::OwnerScope& tables, char letter) {
+void VszList::read_invoices(framework::OwnerScope& tables, posting::InvoiceQueries& queries, char letter) {
   rt::dbf::WorkArea& tetel = tables.open("tetel", framework::data_state().PATH1, "VSZL1_TETEL");
   rt::dbf::AreaIndex& index = framework::area_index(tetel);
   index.set_order(basis_tag(answers_.basis));
@@ -265,22 +285,22 @@ void VszList::read_invoices(framework::OwnerScope& tables, char letter) {
   const bool cash = letter == 'P';
   for (; !tetel.eof(); tetel.skip()) {
     framework::TURELMET_TICK();
-    const std::string naplo = text_of(tetel, "NAPLO");
+    const std::string naplo = stored_text(tetel, "NAPLO");
     if (naplo.empty() || naplo[0] != letter) break;
-    if (text_of(tetel, field) > answers_.to) break;  // rule 2: the end before the reference
-    const bool foreign = !posting::forintos(text_of(tetel, "DNEM"));
-    const std::string biztip = text_of(tetel, "BIZTIP");
+    if (stored_text(tetel, field) > answers_.to) break;  // rule 2: the end before the reference
+    const bool foreign = !posting::forintos(stored_text(tetel, "DNEM"));
+    const std::string biztip = stored_text(tetel, "BIZTIP");
     if (cash) {
-      const std::string afamod = alltrim(text_of(tetel, "AFAMOD"));
+      const std::string afamod = alltrim(stored_text(tetel, "AFAMOD"));
       const bool counts = answers_.kind == 1 ? afamod.rfind('E', 0) == 0
                                              : afamod.rfind('B', 0) == 0 || afamod.rfind('I', 0) == 0;
       if (!counts) continue;
-    } else if (alltrim(text_of(tetel, "HIVSZAM")).empty()) {
+    } else if (alltrim(stored_text(tetel, "HIVSZAM")).empty()) {
       if (!exchange_document(biztip) && (!answers_.currency || foreign))
-        left_out_ += alltrim(text_of(tetel, "TAZON")) + ", ";
+        left_out_ += alltrim(stored_text(tetel, "TAZON")) + ", ";
       continue;
     }
-    if (answers_.currency ? foreign : !exchange_document(biztip)) SZAMLAFELVET(tetel, tables, cash);
+    if (answers_.currency ? foreign : !exchange_document(biztip)) SZAMLAFELVET(tetel, tables, queries, cash);
   }
 }
 
@@ -291,22 +311,25 @@ void VszList::read_opening(framework::OwnerScope& tables, bool zero_record) {
   for (fej.go_top(); !fej.eof(); fej.skip()) {
     framework::TURELMET_TICK();
     if (fej.deleted()) continue;
-    const bool foreign = !posting::forintos(text_of(fej, "DNEM"));
-    const std::string hivszam = text_of(fej, "HIVSZAM");
+    const bool foreign = !posting::forintos(stored_text(fej, "DNEM"));
+    const std::string hivszam = stored_text(fej, "HIVSZAM");
     if (alltrim(hivszam).empty()) {
-      if (!answers_.currency || foreign) left_out_ += "nyító analitika: "_852 + alltrim(text_of(fej, "BIZSZAM")) + ", ";
+      if (!answers_.currency || foreign) left_out_ += "nyító analitika: "_852 + alltrim(stored_text(fej, "BIZSZAM")) + ", ";
       continue;
     }
-    if (alltrim(text_of(fej, "V_SZ")) != kind || !in_period(answers_, text_of(fej, basis_field(answers_.basis)))) continue;
+    if (alltrim(stored_text(fej, "V_SZ")) != kind || !in_period(answers_, stored_text(fej, basis_field(answers_.basis)))) continue;
     const std::string owner =
-        answers_.by_accounts ? alltrim(text_of(fej, "SZAMLA")) : rt::core::upper(alltrim(text_of(fej, "KOD")));
+        answers_.by_accounts ? alltrim(stored_text(fej, "SZAMLA")) : rt::core::upper(alltrim(stored_text(fej, "KOD")));
     if (owner.empty() || !owner_chosen(owner)) continue;
     if (answers_.currency && !foreign) continue;
-    posting::nyitoanalinfo info;
-    info.nyitoanal_ertek(alltrim(hivszam));
     const std::uint32_t row = row_of(hivszam, false);
     szla_->go_to(row);
-    first_document(fej, owner);
+    if (!takes_values(row, first_document(fej, owner))) {
+      szla_->unlock();
+      continue;
+    }
+    posting::nyitoanalinfo info;
+    info.nyitoanal_ertek(alltrim(hivszam));
     szla_->put("ERTEK1", Value::number(szla_->get("ERTEK1").as_number() + info.brutto + (answers_.currency ? 0 : info.arfkulonb), 2));
     szla_->put("ERTEK2", Value::number(szla_->get("ERTEK2").as_number() + info.dbrutto, 2));
     if (answers_.currency) szla_->put("ERTEK3", Value::number(szla_->get("ERTEK3").as_number() + info.arfkulonb, 2));
@@ -316,58 +339,46 @@ void VszList::read_opening(framework::OwnerScope& tables, bool zero_record) {
   }
 }
 
-void VszList::exchange_differences(framework::OwnerScope& tables) {
+void VszList::settlements(framework::OwnerScope& tables, posting::InvoiceQueries& queries) {
   rt::dbf::WorkArea& tetel = tables.open("tetel", framework::data_state().PATH1, "VSZL1_TETEL");
   rt::dbf::AreaIndex& index = framework::area_index(tetel);
-  index.set_order("nnhivszam");
-  const char letter = answers_.kind == 1 ? 'E' : 'S';
-  for (std::uint32_t row = 1; row <= szla_->record_count(); ++row) {
-    szla_->go_to(row);
-    if (szla_->deleted()) continue;
-    const std::string reference = text_of(*szla_, "HIVSZAM");
-    if (alltrim(reference).empty()) continue;
-    const std::string key = letter + reference_key(reference);
-    double sum = 0;
-    if (!index.seek(key, true)) continue;
-    for (; !tetel.eof() && index.current_key() == key; tetel.skip()) {
-      framework::TURELMET_TICK();
-      if (!exchange_document(text_of(tetel, "BIZTIP")) || text_of(tetel, "KELTE") > answers_.cutoff) continue;
-      posting::szamlainfo info;
-      info.tetel_ertek(text_of(tetel, "TAZON"));
-      sum += info.arfkulonb;
-      if (!answers_.currency) postings_[row].push_back(alltrim(text_of(tetel, "TAZON")));
-    }
-    szla_->go_to(row);
-    const char* field = answers_.currency ? "ERTEK3" : "ERTEK1";
-    szla_->put(field, Value::number(szla_->get(field).as_number() + sum, 2));
-    szla_->unlock();
-  }
-}
-
-void VszList::settlements(framework::OwnerScope& tables) {
-  rt::dbf::WorkArea& tetel = tables.open("tetel", framework::data_state().PATH1, "VSZL1_TETEL");
-  rt::dbf::AreaIndex& index = framework::area_index(tetel);
+  // Tag hivszam holds the reference, then the journal's kind letter: one walk over a
+  // reference's entries meets its exchange differences (the kind of the list's invoices, in
+  // record order as tag nnhivszam has them) and its bank and cash settlements.
   index.set_order("hivszam");
+  const char letter = answers_.kind == 1 ? 'E' : 'S';
+  const char* const value_field = answers_.currency ? "ERTEK3" : "ERTEK1";
   for (std::uint32_t row = 1; row <= szla_->record_count(); ++row) {
     szla_->go_to(row);
     if (szla_->deleted()) continue;
     const std::vector<Settlement>& first = store_.of(row);
-    if (first.empty() || first.front().tazon != "P") {
-      const std::string reference = text_of(*szla_, "HIVSZAM");
-      const std::string key = reference_key(reference);
-      if (!alltrim(reference).empty() && index.seek(key)) {
-        for (; !tetel.eof() && index.current_key().compare(0, key.size(), key) == 0; tetel.skip()) {
-          framework::TURELMET_TICK();
-          const std::string naplo = alltrim(text_of(tetel, "NAPLO"));
-          if (naplo.empty() || (naplo[0] != 'B' && naplo[0] != 'P') || text_of(tetel, "KELTE") > answers_.cutoff) continue;
-          posting::szamlainfo info;
-          info.tetel_ertek(text_of(tetel, "TAZON"));
-          store_.add({row, naplo, info.brutto, alltrim(text_of(tetel, "TAZON")), alltrim(text_of(tetel, "BIZSZAM")),
-                      text_of(tetel, "KELTE"), info.dbrutto});
+    const bool settled_by_itself = !first.empty() && first.front().tazon == "P";
+    const std::string reference = stored_text(*szla_, "HIVSZAM");
+    const std::string key = reference_key(reference);
+    bool any_of_kind = false;  // an entry of the invoices' kind: the exchange sum is written
+    double exchange = 0;
+    if (!alltrim(reference).empty() && index.seek(key)) {
+      for (; !tetel.eof(); tetel.skip()) {
+        const std::string current = index.current_key();
+        if (current.compare(0, key.size(), key) != 0) break;
+        framework::TURELMET_TICK();
+        if (current.size() > key.size() && current[key.size()] == letter) {
+          any_of_kind = true;
+          if (exchange_document(stored_text(tetel, "BIZTIP")) && stored_text(tetel, "KELTE") <= answers_.cutoff) {
+            exchange += queries.entry(tetel).arfkulonb;
+            if (!answers_.currency) postings_[row].push_back(alltrim(stored_text(tetel, "TAZON")));
+          }
         }
+        if (settled_by_itself) continue;
+        const std::string naplo = alltrim(stored_text(tetel, "NAPLO"));
+        if (naplo.empty() || (naplo[0] != 'B' && naplo[0] != 'P') || stored_text(tetel, "KELTE") > answers_.cutoff) continue;
+        const posting::szamlainfo info = queries.entry(tetel);
+        store_.add({row, naplo, info.brutto, alltrim(stored_text(tetel, "TAZON")), alltrim(stored_text(tetel, "BIZSZAM")),
+                    stored_text(tetel, "KELTE"), info.dbrutto});
       }
     }
     szla_->go_to(row);
+    if (any_of_kind) szla_->put(value_field, Value::number(szla_->get(value_field).as_number() + exchange, 2));
     szla_->put("JEL", Value(settlement_class(value(), settled())));
     szla_->unlock();
   }
@@ -383,23 +394,27 @@ void VszList::drop(std::uint32_t row) {
 
 void VszList::build(const VszSteps& steps) {
   add_owners();
-  const posting::QueryTables queries;
+  const posting::QueryTables held;
+  // The entries' values with the document signs read once for the run, not per entry.
+  posting::InvoiceQueries queries;
   framework::OwnerScope tables("VSZLISTA.VSZL1.BUILD");
-  // The work table is this list's alone: its keys stay in memory while the rows are gathered
-  // and dropped, and each tag is written once before the browse reads it.
-  framework::hold_index_keys(*szla_);
-  read_invoices(tables, answers_.kind == 1 ? 'E' : 'S');
-  if (steps.cash_invoices) read_invoices(tables, 'P');
+  keep_ = steps.keep;
+  rejected_.clear();
+  read_invoices(tables, queries, answers_.kind == 1 ? 'E' : 'S');
+  if (steps.cash_invoices) read_invoices(tables, queries, 'P');
   if (steps.opening) read_opening(tables, steps.opening_zero);
-  if (steps.keep) {
+  keep_ = {};
+  auto drop_unless = [this](const auto& keep) {
     for (std::uint32_t row = 1; row <= szla_->record_count(); ++row) {
       szla_->go_to(row);
-      if (!szla_->deleted() && !steps.keep(*szla_)) drop(row);
+      if (!szla_->deleted() && !keep(*szla_)) drop(row);
     }
-  }
-  exchange_differences(tables);
-  settlements(tables);
-  framework::write_held_keys(*szla_);
+  };
+  if (!rejected_.empty()) drop_unless([this](rt::dbf::WorkArea& row) { return !rejected_.contains(row.recno()); });
+  rejected_.clear();
+  settlements(tables, queries);
+  if (steps.keep_settled) drop_unless([&](rt::dbf::WorkArea& row) { return steps.keep_settled(row, store_); });
+  make_tags();
   framework::area_index(*szla_).set_order("kelte");
   szla_->go_top();
 }

@@ -21,6 +21,11 @@
 //           no partner code can break them.
 //   Rule 6: nothing is written to company tables; `szla` and `szamlak` are work tables of the
 //           list object and go with it.
+//   Rule 9: `szla` has no tags while it is built: its rows are only appended, filled and
+//           dropped in record order, a reference finds its row through a map in memory (the
+//           key the tag "hivszam" would hold), and the three tags are built once, from the
+//           finished table, before anything reads it in an order. Upkeep of three tags on
+//           every write cost a third of a big aging list.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +34,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace framework {
@@ -42,6 +49,9 @@ class WorkArea;
 }
 namespace rt::core {
 class Value;
+}
+namespace posting {
+class InvoiceQueries;
 }
 
 namespace ledger {
@@ -101,9 +111,14 @@ struct VszSteps {
   bool cash_invoices = true;   //!< the "P" journals' invoices (settled by their own entry)
   //! An opening row's settlement record is kept also when it is 0 (the aging list's "Nyitó").
   bool opening_zero = false;
-  //! Tested on each row after the invoices and the opening rows are read, before the exchange
-  //! differences and settlements: a row it rejects is dropped. Empty: every row stays.
+  //! Tested on each row as its first document has filled it (reference, dates, number, owner;
+  //! no values yet), so it reads only those fields: a row it rejects takes no values from its
+  //! documents, and is dropped once the invoices and the opening rows are read, before the
+  //! exchange differences and settlements. Empty: every row stays.
   std::function<bool(rt::dbf::WorkArea& szla)> keep;
+  //! Tested on each row once its settlements are gathered (its value and the store's records
+  //! of it given): a row it rejects is dropped before the tags are built. Empty: every row stays.
+  std::function<bool(rt::dbf::WorkArea& szla, const SettlementStore& store)> keep_settled;
 };
 
 //! The invoice object: `szla` and `szamlak` (work tables in its own scope), the store, the
@@ -141,16 +156,23 @@ class VszList {
 
  private:
   void add_owners();
+  //! Rule 9: the tags "kelte", "hivszam" and "kod1", built once from the rows there are.
+  void make_tags();
   std::string owner_of_entry(rt::dbf::WorkArea& tetel, framework::OwnerScope& tables);
-  void SZAMLAFELVET(rt::dbf::WorkArea& tetel, framework::OwnerScope& tables, bool cash);
-  void read_invoices(framework::OwnerScope& tables, char letter);
+  void SZAMLAFELVET(rt::dbf::WorkArea& tetel, framework::OwnerScope& tables, posting::InvoiceQueries& queries,
+                    bool cash);
+  void read_invoices(framework::OwnerScope& tables, posting::InvoiceQueries& queries, char letter);
   void read_opening(framework::OwnerScope& tables, bool zero_record);
-  void exchange_differences(framework::OwnerScope& tables);
-  void settlements(framework::OwnerScope& tables);
+  //! Steps 7 and 8: each row's exchange differences and settlements up to the cut-off, and
+  //! its class.
+  void settlements(framework::OwnerScope& tables, posting::InvoiceQueries& queries);
   std::uint32_t row_of(std::string_view reference, bool fresh);
   //! Fills a fresh current `szla` row from an invoice (`tetel` or `anal_fej`) and its owner
   //! (rule 1); false when the row already had its first document.
   bool first_document(rt::dbf::WorkArea& document, const std::string& owner);
+  //! Whether row `row` (current) takes its documents' values: `first` when its first document
+  //! has just filled it, then VszSteps::keep decides once for the row.
+  bool takes_values(std::uint32_t row, bool first);
   bool owner_chosen(std::string_view code);
 
   VszAnswers answers_;
@@ -161,6 +183,12 @@ class VszList {
   // Each row's postings in the order read: a row dropped, or asked for, is found by its key
   // (the aging list drops most rows of a big company one by one).
   std::map<std::uint32_t, std::vector<std::string>> postings_;
+  // Rule 9: the row of each reference key while `szla` has no tags.
+  std::unordered_map<std::string, std::uint32_t> rows_of_references_;
+  bool tagged_ = false;
+  // VszSteps::keep while the documents are read, and the rows it rejected.
+  std::function<bool(rt::dbf::WorkArea& szla)> keep_;
+  std::unordered_set<std::uint32_t> rejected_;
   std::string left_out_;
   int grouping_ = 5;
 };

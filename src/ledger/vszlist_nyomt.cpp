@@ -7,6 +7,7 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "ledger/shared.h"
 #include "ledger/vszlist.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
@@ -33,10 +34,9 @@ using rt::core::Value;
 
 namespace {
 
-std::string text_of(rt::dbf::WorkArea& area, std::string_view field) { return alltrim(area.get(field).as_text()); }
+using shared::text_of;
 Value money(double v) { return Value::number(v, 2); }
-Value day(std::string_view yyyymmdd) { return date_cell(yyyymmdd); }
-std::string date_text(std::string_view d) { return rt::core::transform(Value(std::string(d)), "@R 9999.99.99"); }
+using shared::date_text;
 
 //! What an owner, or every owner, adds up to.
 struct Sums {
@@ -101,6 +101,9 @@ void VSZNY1(VszList& list, int order) {
   order_rows(szla, order);
   Sums owner, total;
   std::string current;
+  // The captions of every invoice row and of its first settlement, read once: each lookup
+  // opens the caption table.
+  const Value invoice_caption(services::KIV(67)), settlements_caption(services::KIV(85));
   auto subtotal = [&](const Sums& s, int caption, bool grand) {
     TABLASOR(RowSpec{.row_info = grand ? 4 : 0, .cell_info = kHeading9});
     ADATBEIR("A", Value(services::KIV(caption)));
@@ -138,12 +141,12 @@ void VSZNY1(VszList& list, int order) {
     RowSpec invoice;
     if (jel != "1") invoice.types = currency ? "CCCCDDCZCZZZZ" : "CCCCDDZZ";
     TABLASOR(invoice);
-    ADATBEIR("A", Value(services::KIV(67)));
+    ADATBEIR("A", invoice_caption);
     ADATBEIR("B", Value(text_of(szla, "HIVSZAM")));
     if (own_cash) ADATBEIR("C", Value("Pénztár"_852));
     ADATBEIR("D", Value(text_of(szla, "BIZSZAM")));
-    ADATBEIR("E", day(text_of(szla, "KELTE")));
-    ADATBEIR("F", day(text_of(szla, "DATUM")));
+    ADATBEIR("E", date_cell(text_of(szla, "KELTE")));
+    ADATBEIR("F", date_cell(text_of(szla, "DATUM")));
     const double e1 = szla.get("ERTEK1").as_number(), e2 = szla.get("ERTEK2").as_number();
     const double e3 = szla.get("ERTEK3").as_number();
     const std::string dnem = text_of(szla, "DNEM");
@@ -169,11 +172,11 @@ void VSZNY1(VszList& list, int order) {
     bool first = true;
     for (const Settlement& s : records) {
       TABLASOR(RowSpec{.types = currency ? "CCCCDDCZCZZNN" : "CCCCDDZN"});
-      if (first) ADATBEIR("A", Value(services::KIV(85)));
+      if (first) ADATBEIR("A", settlements_caption);
       first = false;
       ADATBEIR("C", Value(journal_word(s.naplo)));
       ADATBEIR("D", Value(s.bizszam));
-      ADATBEIR("E", day(alltrim(s.kelte)));
+      ADATBEIR("E", date_cell(alltrim(s.kelte)));
       if (currency) {
         ADATBEIR("L", money(s.damount));
         ADATBEIR("M", money(s.amount));
@@ -250,8 +253,8 @@ void VSZNY2(VszList& list, bool history, int order) {
       ADATBEIR("A", Value(text_of(szla, "HIVSZAM")));
       ADATBEIR("B", Value(text_of(szla, "BIZSZAM")));
       if (history) ADATBEIR("C", Value(history_text(szla)));
-      ADATBEIR(col('C'), day(text_of(szla, "KELTE")));
-      ADATBEIR(col('D'), day(text_of(szla, "DATUM")));
+      ADATBEIR(col('C'), date_cell(text_of(szla, "KELTE")));
+      ADATBEIR(col('D'), date_cell(text_of(szla, "DATUM")));
     };
     if (!currency) {
       TABLASOR();

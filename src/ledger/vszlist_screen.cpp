@@ -10,6 +10,7 @@
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
 #include "ledger/ledger_rules.h"
+#include "ledger/shared.h"
 #include "ledger/vszlist.h"
 #include "masterdata/torzs.h"
 #include "masterdata/vsz.h"
@@ -44,9 +45,9 @@ const std::string kTitle = "Vevő/szállító számlák és kiegyenlítéseik"_8
 constexpr const char* kAmount = "@R 99,999,999,999.99";
 constexpr const char* kLine = "@R 9999,999,999.99";
 
-std::string text_of(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
-std::string date_text(std::string_view d) { return rt::core::transform(Value(std::string(d)), "@R 9999.99.99"); }
-std::string amount(double v, const char* picture = kAmount) { return rt::core::transform(Value::number(v, 2), picture); }
+using shared::date_text;
+using shared::stored_text;
+std::string amount_text(double v, const char* picture = kAmount) { return rt::core::transform(Value::number(v, 2), picture); }
 
 //! The browse's state beyond `szla`: grouping and narrowing (rule 5).
 struct BrowseState {
@@ -100,16 +101,16 @@ std::string balance_colours() {
 
 //! `SHOWBLOCK` of the document number: " (H)" for a correcting entry, " (S)" for a reversed one.
 std::string document_cell(rt::dbf::WorkArea& szla) {
-  std::string out = alltrim(text_of(szla, "BIZSZAM"));
-  if (!alltrim(text_of(szla, "ELOZMENY")).empty()) return out + " (H)";
-  if (!alltrim(text_of(szla, "KORREKCIO")).empty()) return out + " (S)";
+  std::string out = alltrim(stored_text(szla, "BIZSZAM"));
+  if (!alltrim(stored_text(szla, "ELOZMENY")).empty()) return out + " (H)";
+  if (!alltrim(stored_text(szla, "KORREKCIO")).empty()) return out + " (S)";
   return out;
 }
 
 //! The row's value, currency mode with its currency.
 std::string value_cell(VszList& list, rt::dbf::WorkArea& szla) {
-  if (!list.answers().currency) return amount(szla.get("ERTEK1").as_number());
-  return text_of(szla, "DNEM") + " " + amount(szla.get("ERTEK2").as_number(), "@R 999,999,999.99");
+  if (!list.answers().currency) return amount_text(szla.get("ERTEK1").as_number());
+  return stored_text(szla, "DNEM") + " " + amount_text(szla.get("ERTEK2").as_number(), "@R 999,999,999.99");
 }
 
 //! The currency lines under the browse (rows 35 to 37).
@@ -120,7 +121,7 @@ void currency_lines(VszList& list) {
   const bool row = !szla.eof() && szla.recno() <= szla.record_count();
   const double e1 = row ? szla.get("ERTEK1").as_number() : 0, e3 = row ? szla.get("ERTEK3").as_number() : 0;
   const double settled = row ? list.store().KIEGYOSSZ(3, szla.recno()) : 0;
-  s.say(37, 2, "HUF " + amount(e1, kLine) + "\xB3" + amount(e3, kLine) + "\xB3" + amount(settled, kLine));
+  s.say(37, 2, "HUF " + amount_text(e1, kLine) + "\xB3" + amount_text(e3, kLine) + "\xB3" + amount_text(settled, kLine));
 }
 
 }  // namespace
@@ -133,7 +134,7 @@ std::string narrowing_label(VszList& list, const std::string& narrowing) {
   const auto at = szamlak.recno();
   std::string name;
   if (framework::area_index(szamlak).seek(rt::core::padr(narrowing, 10), true) && !szamlak.eof())
-    name = alltrim(text_of(szamlak, "NEV1"));
+    name = alltrim(stored_text(szamlak, "NEV1"));
   szamlak.go_to(at);
   return rt::core::padr(narrowing + " " + name, 75);
 }
@@ -151,15 +152,15 @@ std::string PSZVAL(rt::dbf::WorkArea& szamlak) {
          .left = 1,
          .bottom = -4,
          .right = -2,
-         .columns = {{"Kód"_852, [](rt::dbf::WorkArea& a) { return Value(alltrim(text_of(a, "KOD1"))); }, 10},
-                     {"Név"_852, [](rt::dbf::WorkArea& a) { return Value(rt::core::padr(alltrim(text_of(a, "NEV")), 60)); }, 60}},
+         .columns = {{"Kód"_852, [](rt::dbf::WorkArea& a) { return Value(alltrim(stored_text(a, "KOD1"))); }, 10},
+                     {"Név"_852, [](rt::dbf::WorkArea& a) { return Value(rt::core::padr(alltrim(stored_text(a, "NEV")), 60)); }, 60}},
          .orders = {{"kod1", 1}, {"nev", 2}},
          .actions = {{.text = "[Kiválaszt(Enter)]"_852,
                       .key = keys::K_ENTER,
                       .needs_row = true,
                       .run =
                           [&chosen](masterdata::MasterScreen& m) {
-                            chosen = alltrim(text_of(m.area(), "KOD1"));
+                            chosen = alltrim(stored_text(m.area(), "KOD1"));
                             return KeyOutcome::close;
                           }},
                      masterdata::order_switch_action(), masterdata::exit_action()}});
@@ -185,7 +186,7 @@ void KIEGYENLITESEK(VszList& list, bool with_heading) {
     return;
   }
   const bool currency = list.answers().currency;
-  const std::string dnem = alltrim(text_of(szla, "DNEM"));
+  const std::string dnem = alltrim(stored_text(szla, "DNEM"));
   // The records as a small work table, so the view runs on the one browse of the screens.
   framework::OwnerScope tables("KIEGYENLITESEK");
   const std::string name = framework::UNIQUE("MN", ".DBF");
@@ -214,20 +215,20 @@ void KIEGYENLITESEK(VszList& list, bool with_heading) {
     framework::SZIN("W/B");
     s.say(6, 3, "Hivatkozás           Kelte      Bizonylatszám        Számla érték"_852);
     szla.go_to(row);
-    s.say(7, 3, rt::core::padr(alltrim(text_of(szla, "HIVSZAM")), 20) + " " + date_text(text_of(szla, "KELTE")) + " " +
+    s.say(7, 3, rt::core::padr(alltrim(stored_text(szla, "HIVSZAM")), 20) + " " + date_text(stored_text(szla, "KELTE")) + " " +
                     rt::core::padr(document_cell(szla), 20) + " " + value_cell(list, szla));
     s.say(8, 3, std::string(94, ' '));
     framework::SZIN(colour);
   }
   std::vector<masterdata::ScreenColumn> columns = {
-      {"Napló"_852, [](rt::dbf::WorkArea& a) { return Value(rt::core::padr(alltrim(text_of(a, "NEV")), 7)); }, 7},
-      {"Bizonylat", [](rt::dbf::WorkArea& a) { return Value(rt::core::padr(alltrim(text_of(a, "BIZSZAM")), 30)); }, 30},
-      {"Kelte", [](rt::dbf::WorkArea& a) { return Value(date_text(text_of(a, "KELTE"))); }, 10}};
+      {"Napló"_852, [](rt::dbf::WorkArea& a) { return Value(rt::core::padr(alltrim(stored_text(a, "NEV")), 7)); }, 7},
+      {"Bizonylat", [](rt::dbf::WorkArea& a) { return Value(rt::core::padr(alltrim(stored_text(a, "BIZSZAM")), 30)); }, 30},
+      {"Kelte", [](rt::dbf::WorkArea& a) { return Value(date_text(stored_text(a, "KELTE"))); }, 10}};
   if (currency) {
-    columns.push_back({"Érték "_852 + dnem, [](rt::dbf::WorkArea& a) { return Value(amount(a.get("ERTEK1").as_number())); }, 17});
-    columns.push_back({"Érték HUF"_852, [](rt::dbf::WorkArea& a) { return Value(amount(a.get("ERTEK").as_number())); }, 17});
+    columns.push_back({"Érték "_852 + dnem, [](rt::dbf::WorkArea& a) { return Value(amount_text(a.get("ERTEK1").as_number())); }, 17});
+    columns.push_back({"Érték HUF"_852, [](rt::dbf::WorkArea& a) { return Value(amount_text(a.get("ERTEK").as_number())); }, 17});
   } else {
-    columns.push_back({"Érték"_852, [](rt::dbf::WorkArea& a) { return Value(amount(a.get("ERTEK").as_number())); }, 17});
+    columns.push_back({"Érték"_852, [](rt::dbf::WorkArea& a) { return Value(amount_text(a.get("ERTEK").as_number())); }, 17});
   }
   view.go_top();
   masterdata::run_master_screen(
@@ -243,7 +244,7 @@ void KIEGYENLITESEK(VszList& list, bool with_heading) {
                     .needs_row = true,
                     .run =
                         [currency](masterdata::MasterScreen& m) {
-                          const std::string id = alltrim(text_of(m.area(), "TAZON"));
+                          const std::string id = alltrim(stored_text(m.area(), "TAZON"));
                           if (id != "N") services::KONYVMOD({id}, currency);
                           return KeyOutcome::redraw;
                         }},
@@ -287,16 +288,16 @@ void vszl1_browse(VszList& list) {
   std::vector<masterdata::ScreenColumn> columns = {
       {"Hivatkozás"_852,
        [reference_width](rt::dbf::WorkArea& r) {
-         return Value(rt::core::padr(alltrim(text_of(r, "HIVSZAM")), reference_width));
+         return Value(rt::core::padr(alltrim(stored_text(r, "HIVSZAM")), reference_width));
        },
        reference_width},
-      {"Kelte", [](rt::dbf::WorkArea& r) { return Value(date_text(text_of(r, "KELTE"))); }, 10},
+      {"Kelte", [](rt::dbf::WorkArea& r) { return Value(date_text(stored_text(r, "KELTE"))); }, 10},
       {"Bizonylatszám"_852,
        [document_width](rt::dbf::WorkArea& r) { return Value(rt::core::padr(document_cell(r), document_width)); },
        document_width},
       {"Számla érték"_852, [&list](rt::dbf::WorkArea& r) { return Value(value_cell(list, r)); }, a.currency ? 18 : 17},
-      {"Kiegyenlítve"_852, [&list](rt::dbf::WorkArea&) { return Value(amount(list.settled())); }, 17},
-      {"Egyenleg", [&list](rt::dbf::WorkArea&) { return Value(amount(list.value() - list.settled())); }, 17,
+      {"Kiegyenlítve"_852, [&list](rt::dbf::WorkArea&) { return Value(amount_text(list.settled())); }, 17},
+      {"Egyenleg", [&list](rt::dbf::WorkArea&) { return Value(amount_text(list.value() - list.settled())); }, 17,
        balance_colour}};
   framework::area_index(szla).set_order("kelte");
   szla.go_top();

@@ -28,7 +28,7 @@ namespace keys = rt::term;
 
 namespace {
 
-constexpr int kNameWidth = 25;
+constexpr int kBiztipNameWidth = 25;
 
 //! A type code as stored: one character, the blank type included.
 std::string type_code(std::string_view code) { return rt::core::padr(rt::core::upper(rt::core::rtrim(code)), 1); }
@@ -100,7 +100,7 @@ int delete_type() {
 
 struct NewType {
   std::string kod = " ";
-  std::string nev = std::string(kNameWidth, ' ');
+  std::string nev = std::string(kBiztipNameWidth, ' ');
   std::string elojel = "+";
   std::string stornokod = " ";
 };
@@ -188,7 +188,7 @@ std::string BIZONYLATTIP(std::optional<std::string> preset, std::string_view all
                   .table = "biztip",
                   .folder = company_folder(),
                   .columns = {{"Kód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 1},
-                              {"Megnevezés"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth},
+                              {"Megnevezés"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kBiztipNameWidth},
                               {"Előjel"_852, sign_text, 6},
                               {"Storno pár"_852, [](rt::dbf::WorkArea& a) { return a.get("STORNOKOD"); }, 10}},
                   .headings = true,
@@ -223,7 +223,7 @@ std::string BIZONYLATTIP(std::optional<std::string> preset, std::string_view all
 
 std::string BIZTIPNEV(std::optional<std::string> code) {
   const std::optional<TypeRow> row = find_type(code ? *code : current_line().first);
-  return row ? rt::core::padr(row->name, kNameWidth) : std::string(kNameWidth, ' ');
+  return row ? rt::core::padr(row->name, kBiztipNameWidth) : std::string(kBiztipNameWidth, ' ');
 }
 
 std::string BIZTIPSTORNO(std::optional<std::string> code) {

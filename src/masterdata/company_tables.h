@@ -1,9 +1,10 @@
 // How the master-data modules open the open company's tables: in an owner's scope, from the
-// company folder, in the order they need.
+// company folder, in the order they need; and where the shipped tables lie.
 #pragma once
 
 #include <string_view>
 
+#include "framework/inifile.h"
 #include "framework/procedfok.h"
 
 namespace masterdata {
@@ -19,5 +20,8 @@ inline rt::dbf::WorkArea& open_company_table(framework::OwnerScope& tables, std:
   if (!tag.empty()) framework::area_index(area).set_order(tag);
   return area;
 }
+
+//! The shipped tables' folder: etalon in the program folder (PATH0).
+inline rt::core::fs::Path etalon_folder() { return framework::program_folder() / "etalon"; }
 
 }  // namespace masterdata

@@ -30,8 +30,8 @@ namespace keys = rt::term;
 
 namespace {
 
-constexpr int kCodeWidth = 3;
-constexpr int kNameWidth = 20;
+constexpr int kDnemekCodeWidth = 3;
+constexpr int kDnemekNameWidth = 20;
 constexpr const char* kForint = "HUF";
 constexpr const char* kDatePicture = "@R 9999.99.99";
 constexpr const char* kRatePicture = "@R 99,999.9999";
@@ -55,7 +55,7 @@ bool named_by(framework::OwnerScope& tables, std::string_view table, const std::
   index.clear_filter();
   index.set_order("");
   for (area.go_top(); !area.eof(); area.skip())
-    if (!area.deleted() && code_key(text(area, "DNEM"), kCodeWidth) == code) return true;
+    if (!area.deleted() && code_key(text(area, "DNEM"), kDnemekCodeWidth) == code) return true;
   return false;
 }
 
@@ -72,7 +72,7 @@ bool DEV4(std::string_view code) {
   rt::dbf::AreaIndex& index = framework::area_index(devtabla);
   index.clear_filter();
   index.set_order("dev1");
-  return !(index.seek(code_key(code, kCodeWidth), true) && !devtabla.eof());
+  return !(index.seek(code_key(code, kDnemekCodeWidth), true) && !devtabla.eof());
 }
 
 bool DNEMMOD(int mode) {
@@ -80,8 +80,8 @@ bool DNEMMOD(int mode) {
   rt::dbf::WorkArea& devtabla = selected_area("DEVTABLA");
   if (mode == 2 && devtabla.eof()) return false;
   struct Currency {
-    std::string kod = std::string(kCodeWidth, ' ');
-    std::string nev = std::string(kNameWidth, ' ');
+    std::string kod = std::string(kDnemekCodeWidth, ' ');
+    std::string nev = std::string(kDnemekNameWidth, ' ');
     int egyseg = 1;
   } c;
   if (mode == 2) {
@@ -117,7 +117,7 @@ bool DNEMMOD(int mode) {
   if (mode == 1) {
     if (!DEV4(c.kod)) return false;
     framework::ADD_REC();
-    write_locked(area, {{"KOD", Value(code_key(c.kod, kCodeWidth))}});
+    write_locked(area, {{"KOD", Value(code_key(c.kod, kDnemekCodeWidth))}});
   }
   write_locked(area, {{"NEV", Value(c.nev)}, {"EGYSEG", Value::number(c.egyseg, 0)}});
   return true;
@@ -127,7 +127,7 @@ int DNEMTORLES() {
   framework::TraceFrame frame("DNEMTORLES");
   rt::dbf::WorkArea& devtabla = selected_area("DEVTABLA");
   if (devtabla.eof()) return 0;
-  const std::string code = code_key(text(devtabla, "KOD"), kCodeWidth);
+  const std::string code = code_key(text(devtabla, "KOD"), kDnemekCodeWidth);
   if (alltrim(code) == kForint) {
     framework::W_UZENET("Nem törölhető."_852);
     return 0;
@@ -163,8 +163,8 @@ void DNEMTABLA() {
   setup.search = false;
   setup.heading_separator = "";
   setup.orders = {{"dev1", 1}};
-  setup.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
-                  {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth},
+  setup.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kDnemekCodeWidth},
+                  {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kDnemekNameWidth},
                   {"",
                    [](rt::dbf::WorkArea& a) {
                      return Value(rt::core::transform(Value::number(a.get("EGYSEG").as_number(), 0), "9999"));
@@ -226,7 +226,7 @@ bool DEV6(int mode, std::string_view form, std::string_view currency) {
     write_locked(area, {{"TAZON", Value(std::string(6, ' '))},
                  {"FORMA", Value(std::string(form))},
                  {"TIPUS", Value(std::string("0"))},
-                 {"DNEM", Value(code_key(currency, kCodeWidth))},
+                 {"DNEM", Value(code_key(currency, kDnemekCodeWidth))},
                  {"DATUM", Value(r.datum)}});
   }
   write_locked(area, {{"ARF", Value::number(r.arf, 4)}});
@@ -235,7 +235,7 @@ bool DEV6(int mode, std::string_view form, std::string_view currency) {
 
 void ARFKARB() {
   framework::TraceFrame frame("ARFKARB");
-  const std::string currency = code_key(text(selected_area("DEVTABLA"), "KOD"), kCodeWidth);
+  const std::string currency = code_key(text(selected_area("DEVTABLA"), "KOD"), kDnemekCodeWidth);
   std::string form = "1";
   if (services::ARF_FORMA() == "I") {
     const std::vector<framework::Answer> choices = {{"[Számviteli politika szerinti(S)]"_852, framework::MenuKey("S")},
@@ -309,11 +309,11 @@ bool KODGET_DNEM(std::string_view mode, const std::optional<framework::CodeNameP
                      .folder = company_folder(),
                      .tag = "dev1",
                      .name_field = "NEV",
-                     .code_width = kCodeWidth,
-                     .name_width = kNameWidth,
+                     .code_width = kDnemekCodeWidth,
+                     .name_width = kDnemekNameWidth,
                      .picker = [](const std::string& typed) { return KODKIV_DNEM(1, typed); },
                      .on_esc = CheckEsc::keep};
-  code = code_key(code, kCodeWidth);
+  code = code_key(code, kDnemekCodeWidth);
   return check_code(setup, mode, place, code);
 }
 
@@ -325,8 +325,8 @@ framework::PickedCode KODKIV_DNEM(int mode, std::string_view preset) {
                   .table = "devtabla",
                   .folder = company_folder(),
                   .orders = {{"dev1", 1}},
-                  .columns = {{"Kód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
-                              {"Név"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}},
+                  .columns = {{"Kód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kDnemekCodeWidth},
+                              {"Név"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kDnemekNameWidth}},
                   .headings = true,
                   .place = places.of(mode),
                   .preset = rt::core::upper(alltrim(preset))};

@@ -353,7 +353,7 @@ constexpr int kLinesBottom = 40;
 constexpr int kLinesRight = 58;
 constexpr int kSeparatorColumn = 3;  // 0-based: the "│" between the sides
 constexpr int kNameRow = kLinesTop - 1;
-constexpr int kNameWidth = 20;
+constexpr int kEsemenyNameWidth = 20;
 constexpr int kWidths[] = {10, 7, 1, 1, 10, 7, 1};
 
 Oldal side_at(int col_pos) { return col_pos <= kSeparatorColumn ? Oldal::tartozik : Oldal::kovetel; }
@@ -477,7 +477,7 @@ void show_account_name(Kepernyo& k, rt::widgets::Browse& b, rt::dbf::WorkArea& s
   if (account.empty()) return;
   if (!framework::area_index(szamla).seek(rt::core::padr(account, kSzamlaWidth), true) || szamla.eof()) return;
   const int col = b.column_screen_col(first_column(oldal));
-  s.say(kNameRow, col < 0 ? kLinesLeft : col, rt::core::left(alltrim(text(szamla, "NEV")), kNameWidth));
+  s.say(kNameRow, col < 0 ? kLinesLeft : col, rt::core::left(alltrim(text(szamla, "NEV")), kEsemenyNameWidth));
 }
 
 bool GKONTIROZ(Kepernyo& k, int source, int mode) {

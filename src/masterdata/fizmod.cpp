@@ -28,7 +28,7 @@ namespace keys = rt::term;
 
 namespace {
 
-constexpr int kNameWidth = 30;
+constexpr int kFizmodNameWidth = 30;
 
 bool built_in(std::string_view code) { return alltrim(code) == "A" || alltrim(code) == "K"; }
 
@@ -46,7 +46,7 @@ bool named_in(framework::OwnerScope& tables, std::string_view table, const std::
 }
 
 //! A new method's code: not empty and not taken (refused without a message).
-bool ELL1(std::string_view typed) {
+bool code_is_new(std::string_view typed) {
   const std::string code = rt::core::upper(alltrim(typed));
   if (code.empty()) return false;
   framework::OwnerScope tables("FIZMOD.ELL1");
@@ -59,7 +59,7 @@ bool ELL1(std::string_view typed) {
 
 struct Method {
   std::string kod = " ";
-  std::string nev = std::string(kNameWidth, ' ');
+  std::string nev = std::string(kFizmodNameWidth, ' ');
   std::string impkod = std::string(30, ' ');
 };
 
@@ -74,7 +74,7 @@ bool FMMOD(int mode) {
   Method m;
   if (mode == 2) {
     m.kod = rt::core::padr(text(fmkod, "KOD"), 1);
-    m.nev = rt::core::padr(text(fmkod, "NEV"), kNameWidth);
+    m.nev = rt::core::padr(text(fmkod, "NEV"), kFizmodNameWidth);
     m.impkod = rt::core::padr(text(fmkod, "IMPKOD"), 30);
   }
   const std::uint32_t row = fmkod.recno();
@@ -92,7 +92,7 @@ bool FMMOD(int mode) {
     framework::Form form;
     if (mode == 1)
       form.field(1, 11, "", m, &Method::kod).picture("@!").valid([](rt::widgets::Get& g) {
-        return ELL1(g.buffer_value().as_text());
+        return code_is_new(g.buffer_value().as_text());
       });
     else
       s.say(1, 11, m.kod);
@@ -171,7 +171,7 @@ void FIZMOD() {
   setup.bottom = last - 7;
   setup.right = -4;
   setup.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 1},
-                  {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}};
+                  {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kFizmodNameWidth}};
   setup.orders = {{"kod", 1}};
   setup.heading_separator.clear();
   setup.search = false;
@@ -196,7 +196,7 @@ bool KODGET_FIZMOD(std::string_view mode, const std::optional<framework::CodeNam
                      .tag = "kod",
                      .name_field = "NEV",
                      .code_width = 1,
-                     .name_width = kNameWidth,
+                     .name_width = kFizmodNameWidth,
                      .picker = [](const std::string&) { return KODKIV_FIZMOD(1); },
                      .on_esc = CheckEsc::keep};
   return check_code(setup, mode, place, code);
@@ -216,7 +216,7 @@ framework::PickedCode KODKIV_FIZMOD(int window_mode, std::string_view preset) {
                   .folder = company_folder(),
                   .orders = {{"kod", 1}},
                   .columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, 1},
-                              {"Megnevezés"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}},
+                              {"Megnevezés"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kFizmodNameWidth}},
                   .headings = true,
                   .place = window,
                   .preset = std::string(preset),

@@ -7,6 +7,7 @@
 #include "framework/listbox.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "masterdata/company_tables.h"
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -20,8 +21,6 @@ namespace masterdata {
 using rt::core::operator""_852;
 
 namespace {
-
-rt::core::fs::Path etalon_folder() { return framework::program_folder() / "etalon"; }
 
 int width_of(std::string_view digits) { return static_cast<int>(rt::core::val(digits).value); }
 

@@ -19,6 +19,7 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "masterdata/company_tables.h"
 #include "masterdata/kodtabla.h"
 #include "masterdata/torzs.h"
 #include "runtime/core/codepage.h"
@@ -49,7 +50,6 @@ namespace keys = rt::term;
 namespace {
 
 const fs::Path& PATH0() { return framework::program_folder(); }
-fs::Path etalon_folder() { return PATH0() / "etalon"; }
 
 //! Tables shared by every company: they stay in the etalon folder and are never copied.
 constexpr std::array<std::string_view, 13> kSharedTables = {"FORDITAS", "RTF_FORM", "DEMO",   "BEVSOROK", "KODTFEJ",

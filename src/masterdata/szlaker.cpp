@@ -46,15 +46,15 @@ namespace keys = rt::term;
 
 namespace {
 
-constexpr int kCodeWidth = 10;
-constexpr int kNameWidth = 50;
+constexpr int kSzlakerCodeWidth = 10;
+constexpr int kSzlakerNameWidth = 50;
 
 //! The tables whose lines follow an account when it is renumbered (those of a subdivision are
 //! services::kSubdividedTables).
 constexpr std::array<const char*, 3> kRenumbered = {"tart", "kov", "anal_fej"};
 
 //! Account numbers are filed as typed (not upper-cased), padded to the number's width.
-std::string number_key(std::string_view number) { return rt::core::padr(alltrim(number), kCodeWidth); }
+std::string number_key(std::string_view number) { return rt::core::padr(alltrim(number), kSzlakerCodeWidth); }
 double turnover(rt::dbf::WorkArea& szamla) { return szamla.get("T_FT").as_number() + szamla.get("K_FT").as_number(); }
 bool is_active(rt::dbf::WorkArea& a) { return alltrim(a.get("TORLES").as_text()).empty(); }
 bool bank_or_cash(std::string_view kind) { return kind == "B" || kind == "P"; }
@@ -153,10 +153,10 @@ bool subdivided(const std::string& number) {
 // ---- The form's values ---------------------------------------------------------------------
 
 struct Account {
-  std::string kod = std::string(kCodeWidth, ' ');
-  std::string nev = std::string(kNameWidth, ' ');
-  std::string nev1 = std::string(kNameWidth, ' ');
-  std::string nev2 = std::string(kNameWidth, ' ');
+  std::string kod = std::string(kSzlakerCodeWidth, ' ');
+  std::string nev = std::string(kSzlakerNameWidth, ' ');
+  std::string nev1 = std::string(kSzlakerNameWidth, ' ');
+  std::string nev2 = std::string(kSzlakerNameWidth, ' ');
   std::string tipus = " ";
   std::string dnem = "   ";
   std::string ertmod = "4";
@@ -527,8 +527,8 @@ std::string SHOWBLOCK(int column) {
 }
 
 ScreenColumn MAKESHOWBLOCK(int column) {
-  if (column == 1) return {"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth};
-  return {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth};
+  if (column == 1) return {"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kSzlakerCodeWidth};
+  return {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kSzlakerNameWidth};
 }
 
 bool KODGET_SZAMLA(std::string_view mode, const std::optional<framework::CodeNamePlace>& place, std::string& code,
@@ -540,8 +540,8 @@ bool KODGET_SZAMLA(std::string_view mode, const std::optional<framework::CodeNam
                      .filter = active_filter,
                      .filter_text = kActiveFilter,
                      .name_field = "NEV",
-                     .code_width = kCodeWidth,
-                     .name_width = kNameWidth,
+                     .code_width = kSzlakerCodeWidth,
+                     .name_width = kSzlakerNameWidth,
                      .picker = [](const std::string&) { return KODKIV_SZAMLA(3, 0, "B"); },
                      .on_esc = CheckEsc::blank};
   return check_code(setup, mode, place, code, star_allowed);

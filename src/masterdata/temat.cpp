@@ -30,17 +30,17 @@ namespace keys = rt::term;
 
 namespace {
 
-constexpr int kCodeWidth = 10;
-constexpr int kNameWidth = 25;
+constexpr int kTematCodeWidth = 10;
+constexpr int kTematNameWidth = 25;
 
 
 rt::dbf::WorkArea& temaszam_area() { return selected_area("TEMASZAM"); }
 
 struct Project {
-  std::string kod = std::string(kCodeWidth, ' ');
-  std::string nev = std::string(kNameWidth, ' ');
-  std::string nev1 = std::string(kNameWidth, ' ');
-  std::string nev2 = std::string(kNameWidth, ' ');
+  std::string kod = std::string(kTematCodeWidth, ' ');
+  std::string nev = std::string(kTematNameWidth, ' ');
+  std::string nev1 = std::string(kTematNameWidth, ' ');
+  std::string nev2 = std::string(kTematNameWidth, ' ');
 };
 
 }  // namespace
@@ -57,7 +57,7 @@ bool ELL6(std::string_view typed) {
   rt::dbf::AreaIndex& index = framework::area_index(temaszam);
   index.clear_filter();
   index.set_order("kod");
-  return !(index.seek(code_key(code, kCodeWidth), true) && !temaszam.eof());
+  return !(index.seek(code_key(code, kTematCodeWidth), true) && !temaszam.eof());
 }
 
 bool TSZMOD(int mode) {
@@ -69,10 +69,10 @@ bool TSZMOD(int mode) {
   const Languages languages = language_labels();
   Project p;
   if (mode == 2) {
-    p.kod = rt::core::padr(text(temaszam, "KOD"), kCodeWidth);
-    p.nev = rt::core::padr(text(temaszam, "NEV"), kNameWidth);
-    p.nev1 = rt::core::padr(text(temaszam, "NEV1"), kNameWidth);
-    p.nev2 = rt::core::padr(text(temaszam, "NEV2"), kNameWidth);
+    p.kod = rt::core::padr(text(temaszam, "KOD"), kTematCodeWidth);
+    p.nev = rt::core::padr(text(temaszam, "NEV"), kTematNameWidth);
+    p.nev1 = rt::core::padr(text(temaszam, "NEV1"), kTematNameWidth);
+    p.nev2 = rt::core::padr(text(temaszam, "NEV2"), kTematNameWidth);
   }
   const std::uint32_t row = temaszam.recno();
   bool stored = false;
@@ -103,7 +103,7 @@ bool TSZMOD(int mode) {
     if (mode == 1) {
       framework::ADD_REC();
       framework::REC_LOCK();
-      area.put("KOD", Value(code_key(p.kod, kCodeWidth)));
+      area.put("KOD", Value(code_key(p.kod, kTematCodeWidth)));
     } else {
       area.go_to(row);
       framework::REC_LOCK();
@@ -134,7 +134,7 @@ int TEMATORLES() {
     rt::dbf::AreaIndex& index = framework::area_index(tema);
     index.clear_filter();
     index.set_order("temaszam");
-    used = index.seek(rt::core::padr(code, kCodeWidth), true) && !tema.eof();
+    used = index.seek(rt::core::padr(code, kTematCodeWidth), true) && !tema.eof();
   }
   if (used) {
     framework::W_UZENET("A témaszám forgalommal rendelkezik - nem lehet törölni."_852);
@@ -168,8 +168,8 @@ void TEMATORZS() {
   setup.left = 1;
   setup.bottom = last - 6;
   setup.right = -4;
-  setup.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
-                  {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth},
+  setup.columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kTematCodeWidth},
+                  {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kTematNameWidth},
                   {"", [](rt::dbf::WorkArea& a) {
                      return Value(std::string(a.get("FIX").as_number() == 1 ? "fix" : "   "));
                    },
@@ -191,11 +191,11 @@ void TEMATORZS() {
     const int first = last - 4;
     if (!languages.first.empty()) {
       s.say(first, 1, languages.first + ":");
-      s.say(first, 15, rt::core::padr(temaszam.eof() ? std::string() : text(temaszam, "NEV1"), kNameWidth));
+      s.say(first, 15, rt::core::padr(temaszam.eof() ? std::string() : text(temaszam, "NEV1"), kTematNameWidth));
     }
     if (!languages.second.empty()) {
       s.say(first + 1, 1, languages.second + ":");
-      s.say(first + 1, 15, rt::core::padr(temaszam.eof() ? std::string() : text(temaszam, "NEV2"), kNameWidth));
+      s.say(first + 1, 15, rt::core::padr(temaszam.eof() ? std::string() : text(temaszam, "NEV2"), kTematNameWidth));
     }
   };
   run_master_screen(setup);
@@ -209,8 +209,8 @@ bool KODGET_TEMASZAM(std::string_view mode, const std::optional<framework::CodeN
                      .folder = company_folder(),
                      .tag = "kod",
                      .name_field = "NEV",
-                     .code_width = kCodeWidth,
-                     .name_width = kNameWidth,
+                     .code_width = kTematCodeWidth,
+                     .name_width = kTematNameWidth,
                      .picker = [](const std::string& typed) { return KODKIV_TEMASZAM(1, typed); },
                      .on_esc = CheckEsc::keep,
                      .name_after_pick = false};
@@ -229,8 +229,8 @@ framework::PickedCode KODKIV_TEMASZAM(int window_mode, std::string_view preset) 
                   .table = "temaszam",
                   .folder = company_folder(),
                   .orders = {{"kod", 1}},
-                  .columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
-                              {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}},
+                  .columns = {{"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kTematCodeWidth},
+                              {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kTematNameWidth}},
                   .place = window,
                   .preset = std::string(preset),
                   .actions = {exit_action()}};

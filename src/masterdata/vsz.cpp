@@ -38,8 +38,8 @@ namespace keys = rt::term;
 
 namespace {
 
-constexpr int kCodeWidth = 10;
-constexpr int kNameWidth = 60;
+constexpr int kVszCodeWidth = 10;
+constexpr int kVszNameWidth = 60;
 
 bool hungarian(std::string_view country) {
   const std::string c = rt::core::upper(alltrim(country));
@@ -54,7 +54,7 @@ bool seek_postings(rt::dbf::WorkArea& tetel, const std::string& code) {
   rt::dbf::AreaIndex& index = framework::area_index(tetel);
   index.clear_filter();
   index.set_order("partner");
-  return index.seek(code_key(code, kCodeWidth)) && !tetel.eof();
+  return index.seek(code_key(code, kVszCodeWidth)) && !tetel.eof();
 }
 
 bool has_postings(const std::string& code) {
@@ -74,8 +74,8 @@ int letter_versions() {
 }
 
 struct Partner {
-  std::string kod = std::string(kCodeWidth, ' ');
-  std::string nev = std::string(kNameWidth, ' ');
+  std::string kod = std::string(kVszCodeWidth, ' ');
+  std::string nev = std::string(kVszNameWidth, ' ');
   std::string cimzett = std::string(40, ' ');
   std::string orszagkod = "HU";
   std::string orszag = std::string(40, ' ');
@@ -121,7 +121,7 @@ int delete_partner() {
     // Each change moves the posting out of the partner's keys: seek the next one afresh.
     while (seek_postings(tetel, code)) {
       framework::REC_LOCK();
-      tetel.put("KOD", Value(std::string(kCodeWidth, ' ')));
+      tetel.put("KOD", Value(std::string(kVszCodeWidth, ' ')));
       tetel.commit();
       tetel.unlock();
     }
@@ -148,7 +148,7 @@ bool ELL(std::string_view typed, int mode) {
   rt::dbf::AreaIndex& index = framework::area_index(vsz);
   index.clear_filter();
   index.set_order("kod");
-  if (index.seek(code_key(code, kCodeWidth), true) && !vsz.eof() && vsz.recno() != own) {
+  if (index.seek(code_key(code, kVszCodeWidth), true) && !vsz.eof() && vsz.recno() != own) {
     framework::W_UZENET("Létező kód."_852);
     return false;
   }
@@ -270,12 +270,12 @@ bool VSZMOD(int mode) {
     if (mode == 1) {
       framework::ADD_REC();
       framework::REC_LOCK();
-      area.put("KOD", Value(code_key(p.kod, kCodeWidth)));
+      area.put("KOD", Value(code_key(p.kod, kVszCodeWidth)));
     } else {
       area.go_to(row);
       framework::REC_LOCK();
-      const std::string key = code_key(p.kod, kCodeWidth);
-      if (key != code_key(start_code, kCodeWidth)) area.put("KOD", Value(key));
+      const std::string key = code_key(p.kod, kVszCodeWidth);
+      if (key != code_key(start_code, kVszCodeWidth)) area.put("KOD", Value(key));
     }
     area.put("NEV", Value(p.nev));
     area.put("ADOIG", Value(p.adoig));
@@ -322,8 +322,8 @@ void VSZPARTNER() {
   setup.left = 2;
   setup.bottom = 29;
   setup.right = 80;
-  setup.columns = {{"Partnerkód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth},
-                  {"Partner neve"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}};
+  setup.columns = {{"Partnerkód"_852, [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kVszCodeWidth},
+                  {"Partner neve"_852, [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kVszNameWidth}};
   setup.column_separator = " \xB3 ";
   setup.orders = {{"kod", 1}, {"nev", 2}};
   setup.actions = edit_actions({.add = [] { return VSZMOD(1); },
@@ -386,10 +386,10 @@ framework::KeySearchLook picker_look() {
   return look;
 }
 
-void rule_above_bar() { draw_rule(kRuleRow); }
+void rule_above_partner_bar() { draw_rule(kRuleRow); }
 
-ScreenColumn code_column() { return {"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kCodeWidth}; }
-ScreenColumn name_column() { return {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kNameWidth}; }
+ScreenColumn code_column() { return {"", [](rt::dbf::WorkArea& a) { return a.get("KOD"); }, kVszCodeWidth}; }
+ScreenColumn name_column() { return {"", [](rt::dbf::WorkArea& a) { return a.get("NEV"); }, kVszNameWidth}; }
 
 //! The marks in the order they were made, and a set to find them fast.
 struct Marks {
@@ -422,7 +422,7 @@ void write_marks(const Marks& marks) {
   index.clear_filter();
   index.set_order("kod");
   for (const std::string& code : marks.order) {
-    if (!index.seek(code_key(code, kCodeWidth), true) || vsz.eof()) continue;
+    if (!index.seek(code_key(code, kVszCodeWidth), true) || vsz.eof()) continue;
     const Value name = vsz.get("NEV");
     szamlak->append_blank();
     szamlak->put("KOD1", Value(rt::core::upper(code)));
@@ -448,10 +448,10 @@ framework::PickedCode mark_partners(std::string_view preset) {
     rt::dbf::AreaIndex& index = framework::area_index(vsz);
     index.set_order("kod");
     std::optional<std::uint32_t> start;
-    if (!alltrim(preset).empty() && index.seek(code_key(preset, kCodeWidth)) && !vsz.eof()) start = vsz.recno();
+    if (!alltrim(preset).empty() && index.seek(code_key(preset, kVszCodeWidth)) && !vsz.eof()) start = vsz.recno();
     vsz.go_top();
     framework::ScopedWindow window(place);
-    rule_above_bar();
+    rule_above_partner_bar();
     MasterScreenSpec setup;
     setup.area = &vsz;
     setup.top = 2;
@@ -527,7 +527,7 @@ framework::PickedCode PARTNERVALASZT(int mode, bool edit_allowed, std::string_vi
                                         .rows_below = 3},
                   .preset = std::string(preset),
                   .choose_text = "[Céget kiválaszt(Enter)]"_852,
-                  .decorate = rule_above_bar,
+                  .decorate = rule_above_partner_bar,
                   .look = picker_look()};
   if (edit_allowed) {
     setup.on_insert = [] { return VSZMOD(1); };
@@ -553,8 +553,8 @@ bool KODGET_PART(std::string_view mode, const std::optional<framework::CodeNameP
                      .folder = company_folder(),
                      .tag = "kod",
                      .name_field = "NEV",
-                     .code_width = kCodeWidth,
-                     .name_width = kNameWidth,
+                     .code_width = kVszCodeWidth,
+                     .name_width = kVszNameWidth,
                      .picker = [edit_flag](const std::string&) { return PARTNERVALASZT(1, edit_flag); },
                      .on_esc = CheckEsc::keep};
   return check_code(setup, mode, place, code);

@@ -12,6 +12,7 @@
 #include "framework/procedfok.h"
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
+#include "posting/field_helpers.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
 #include "runtime/core/files.h"
@@ -46,12 +47,8 @@ using rt::core::padr;
 using rt::core::Value;
 using rt::dbf::WorkArea;
 
-constexpr const char* kAmountPicture = "@R 99,999,999,999.99";
 
-std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
-double number(WorkArea& area, std::string_view name) { return area.get(name).as_number(); }
 
-double round2(double value) { return rt::core::round_half_away(value, 2); }
 
 
 }  // namespace

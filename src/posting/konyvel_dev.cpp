@@ -27,6 +27,7 @@
 #include "framework/window.h"
 #include "masterdata/biztip.h"
 #include "masterdata/kodtabla.h"
+#include "posting/field_helpers.h"
 #include "posting/konyvel.h"
 #include "posting/szamlainfo.h"
 #include "runtime/core/codepage.h"
@@ -58,9 +59,7 @@ namespace keys = rt::term;
 
 constexpr const char* kRatePicture = "@R 99,999.9999";
 constexpr const char* kBatchRatePicture = "@R 99999.9999";
-constexpr const char* kAmountPicture = "@R 99,999,999,999.99";
 
-std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
 double round4(double value) { return rt::core::round_half_away(value, 4); }
 
 //! The entry in hand: the current record of TETEL, where the line editor stands.

@@ -25,6 +25,7 @@
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
 #include "masterdata/biztip.h"
+#include "posting/field_helpers.h"
 #include "posting/konyvel.h"
 #include "posting/konyvel_fej.h"
 #include "posting/szamlainfo.h"
@@ -59,9 +60,6 @@ const std::string kCrLf = "\r\n";
 //! The entry was deleted by another workstation while it was being checked (rule 3).
 struct Torolve {};
 
-std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
-double number(WorkArea& area, std::string_view name) { return area.get(name).as_number(); }
-double round2(double value) { return rt::core::round_half_away(value, 2); }
 
 std::string penznem(std::string_view dnem) {
   const std::string d = upper(alltrim(dnem));

@@ -7,6 +7,7 @@
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "posting/field_helpers.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/literal.h"
@@ -26,10 +27,7 @@ using rt::core::Value;
 
 namespace {
 
-std::string upper_trim(std::string_view text) { return rt::core::upper(alltrim(text)); }
-bool blank(std::string_view text) { return alltrim(text).empty(); }
 bool technikai(std::string_view afamod) { return afamod == "BF" || afamod == "BK"; }
-std::string text(rt::dbf::WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
 
 //! The entries of one journal kind carrying one reference, in the order of tag `hivszam`.
 template <class F>

@@ -22,6 +22,7 @@
 #include "masterdata/dnemek.h"
 #include "masterdata/fizmod.h"
 #include "masterdata/vsz.h"
+#include "posting/field_helpers.h"
 #include "posting/konyvel_ablak.h"
 #include "posting/konyvel_fej.h"
 #include "posting/konyvel_hiv.h"
@@ -49,8 +50,6 @@ namespace keys = rt::term;
 
 namespace {
 
-bool blank(std::string_view text) { return alltrim(text).empty(); }
-std::string upper_trim(std::string_view text) { return rt::core::upper(alltrim(text)); }
 
 Value datum_ertek(const std::string& yyyymmdd) { return Value::date(rt::core::stod(yyyymmdd)); }
 std::string datum_szoveg(const Value& v) {

@@ -28,6 +28,7 @@
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
 #include "masterdata/vsz.h"
+#include "posting/field_helpers.h"
 #include "posting/konyvel.h"
 #include "posting/konyvel_ablak.h"
 #include "posting/konyvel_fej.h"
@@ -61,11 +62,8 @@ using rt::core::Value;
 namespace keys = rt::term;
 
 constexpr std::string_view kInvoiceKinds = "ESV";
-constexpr const char* kDatePicture = "@R 9999.99.99";
 
 bool invoice_kind(char kind) { return kInvoiceKinds.find(kind) != std::string_view::npos; }
-bool blank(std::string_view text) { return alltrim(text).empty(); }
-double round2(double v) { return rt::core::round_half_away(v, 2); }
 
 
 std::string amount(double value, std::string_view picture) { return rt::core::transform(Value::number(value, 2), picture); }

@@ -18,6 +18,7 @@
 #include "masterdata/esemeny.h"
 #include "masterdata/szlaker.h"
 #include "masterdata/szurok.h"
+#include "posting/field_helpers.h"
 #include "posting/konyvel.h"
 #include "posting/konyvel_dev.h"
 #include "posting/konyvel_ell.h"
@@ -56,8 +57,6 @@ namespace keys = rt::term;
 constexpr int kWidths[] = {10, 17, 5, 10, 17};
 constexpr int kLeft = 5;
 constexpr int kNameWidth = 28;
-constexpr const char* kAccountPicture = "@R 9XXXXXXXXX";
-constexpr const char* kAmountPicture = "@R 99,999,999,999.99";
 
 int browse_right() {
   int width = 0;

@@ -18,6 +18,7 @@
 #include "masterdata/biztip.h"
 #include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
+#include "posting/field_helpers.h"
 #include "posting/konyvel.h"
 #include "posting/konyvel_kontir.h"
 #include "posting/szamlainfo.h"
@@ -51,17 +52,8 @@ using rt::core::Value;
 using rt::dbf::WorkArea;
 namespace keys = rt::term;
 
-constexpr const char* kAmountPicture = "@R 99,999,999,999.99";
-constexpr const char* kAccountPicture = "@R 9XXXXXXXXX";
 
-std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
-double number(WorkArea& area, std::string_view name) { return area.get(name).as_number(); }
-double round2(double value) { return rt::core::round_half_away(value, 2); }
 std::string amount_text(double value) { return alltrim(rt::core::transform(Value::number(value, 2), kAmountPicture)); }
-char kind_of(std::string_view naplo) {
-  const std::string code = rt::core::upper(alltrim(naplo));
-  return code.empty() ? ' ' : code[0];
-}
 bool yes(const MenuKey& answer) { return answer == MenuKey("I"); }
 
 
@@ -195,7 +187,7 @@ bool szamla_mezo(rt::widgets::Get& g) {
 // ---- The settlement window -------------------------------------------------------------------
 
 // The line view's five columns: debit account and amount, the middle, credit account and amount.
-constexpr int kWidths[] = {10, 17, 5, 10, 17};
+constexpr int kSettlementWidths[] = {10, 17, 5, 10, 17};
 constexpr int kDebitAccount = 0;
 constexpr int kCreditAccount = 3;
 
@@ -232,7 +224,7 @@ void kiegyenlites_ablak(const std::string& title, bool sales) {
   rt::widgets::Browse browse(kTop, kLeft, kTop + 2, kLeft + 10 + 17 + 5 + 10 + 17 + 4 - 1);
   for (int column = 1; column <= 5; ++column) {
     rt::widgets::BrowseColumn c;
-    c.width = kWidths[column - 1];
+    c.width = kSettlementWidths[column - 1];
     c.value = [&browse, column] { return Value(KONTIR_SHOWBLOCK(browse, column, "HUF")); };
     browse.add_column(std::move(c));
   }

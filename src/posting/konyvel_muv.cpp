@@ -20,6 +20,7 @@
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
 #include "masterdata/temat.h"
+#include "posting/field_helpers.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/numfmt.h"
@@ -43,7 +44,6 @@ using rt::core::Value;
 using rt::dbf::WorkArea;
 namespace keys = rt::term;
 
-constexpr const char* kAmountPicture = "@R 99,999,999,999.99";
 
 double round_to(double value, int decimals) { return rt::core::round_half_away(value, decimals); }
 
@@ -73,7 +73,7 @@ constexpr Oldal kTart{&KontirSor::tart_szamla, &KontirSor::tart_ft, &KontirSor::
                       &KontirSor::tart_tizedes};
 constexpr Oldal kKov{&KontirSor::kov_szamla, &KontirSor::kov_ft, &KontirSor::kov_dev, &KontirSor::kov_szazalek,
                      &KontirSor::kov_tizedes};
-const Oldal& oldal_of(char t_k) { return t_k == 'K' || t_k == 'k' ? kKov : kTart; }
+const Oldal& oldal_by_letter(char t_k) { return t_k == 'K' || t_k == 'k' ? kKov : kTart; }
 
 //! The amount of a line in the view: forints for "HUF", else the currency amount.
 double& osszeg(KontirSor& r, const Oldal& o, bool huf) { return huf ? r.*o.ft : r.*o.dev; }
@@ -152,7 +152,6 @@ class TemaListaScope {
   std::vector<TemaElem>* previous_;
 };
 
-std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
 
 //! The name of a project code, "" when it is not in `temaszam`.
 std::string tema_nev(WorkArea& temaszam, const std::string& kod) {
@@ -322,7 +321,7 @@ void SZAZALEKSZETOSZTAS(const KontirHely& hely, std::string_view currency) {
   for (const Oldal* o : {&kTart, &kKov})
     for (KontirSor* r : sorai(*o)) nem_nulla += round_to(osszeg(*r, *o, huf), 2) != 0 ? 1 : 0;
   const bool szaz = szazalek_osszeg(sorai(kTart), kTart) == 100 || szazalek_osszeg(sorai(kKov), kKov) == 100;
-  const Oldal& o = oldal_of(hely.oldal);
+  const Oldal& o = oldal_by_letter(hely.oldal);
   KontirSor& typed_row = kontir[hely.sor];
   const double typed = osszeg(typed_row, o, huf);
   const double szazalek = typed_row.*o.szazalek;
@@ -378,7 +377,7 @@ bool TEMA_FELIR(const std::string& id, std::string_view szamla, char t_k, const 
 bool TEMAREND(const KontirHely& hely) {
   auto& kontir = posting_state().KONTIR;
   if (hely.sor >= kontir.size()) return false;
-  const Oldal& o = oldal_of(hely.oldal);
+  const Oldal& o = oldal_by_letter(hely.oldal);
   const char t_k = &o == &kKov ? 'K' : 'T';
   const std::string szamla = padr(kontir[hely.sor].*o.szamla, 10);
   const double sor_ft = round_to(kontir[hely.sor].*o.ft, 2);

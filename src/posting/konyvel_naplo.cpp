@@ -22,6 +22,7 @@
 #include "masterdata/naplok.h"
 #include "masterdata/szlaker.h"
 #include "masterdata/vsz.h"
+#include "posting/field_helpers.h"
 #include "posting/konyvel_kontir.h"
 #include "posting/konyvel_kp.h"
 #include "posting/pbiz.h"
@@ -62,18 +63,8 @@ namespace keys = rt::term;
 namespace {
 
 constexpr const char* kOwner = "KONYVEL.KONYVELES";
-constexpr const char* kDatePicture = "@R 9999.99.99";
 
-std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
-double number(WorkArea& area, std::string_view name) { return area.get(name).as_number(); }
-bool blank(std::string_view s) { return alltrim(s).empty(); }
-std::string upper_trim(std::string_view s) { return upper(alltrim(s)); }
-double round2(double v) { return rt::core::round_half_away(v, 2); }
-char kind_of(std::string_view naplo) {
-  const std::string n = upper_trim(naplo);
-  return n.empty() ? ' ' : n[0];
-}
-std::string date_text(const std::string& yyyymmdd) {
+std::string shown_date(const std::string& yyyymmdd) {
   return blank(yyyymmdd) ? std::string(10, ' ') : rt::core::transform(Value(yyyymmdd), kDatePicture);
 }
 Value date_value(const std::string& yyyymmdd) { return Value::date(rt::core::stod(yyyymmdd)); }
@@ -186,8 +177,8 @@ std::string SHB_TALAL(const std::vector<TalalSor>& list, std::size_t row, int co
   switch (column) {
     case 0: return text(tetel, "NAPLO");
     case 1: return text(tetel, "TAZON");
-    case 2: return date_text(text(tetel, "KELTE"));
-    case 3: return date_text(text(tetel, "KONYVELES"));
+    case 2: return shown_date(text(tetel, "KELTE"));
+    case 3: return shown_date(text(tetel, "KONYVELES"));
     case 4: return rt::core::left(text(tetel, "SZOVEG"), 20);
     case 5: return text(tetel, "BIZSZAM");
     case 6: return text(tetel, "HIVSZAM");
@@ -819,8 +810,8 @@ void entry_columns(rt::widgets::Browse& browse, WorkArea& tetel, int number_widt
     framework::add_text_column(browse, heading, width, std::move(value));
   };
   column("Azon.", 6, [&tetel] { return text(tetel, "TAZON"); });
-  column("Biz. kelte", 10, [&tetel] { return date_text(text(tetel, "KELTE")); });
-  column("Könyvelés", 10, [&tetel] { return date_text(text(tetel, "KONYVELES")); });
+  column("Biz. kelte", 10, [&tetel] { return shown_date(text(tetel, "KELTE")); });
+  column("Könyvelés", 10, [&tetel] { return shown_date(text(tetel, "KONYVELES")); });
   column("Esemény", 20, [&tetel] { return rt::core::left(text(tetel, "SZOVEG"), 20); });
   column("Bizonylat szám", number_width,
          [&tetel, number_width] { return rt::core::left(text(tetel, "BIZSZAM"), number_width); });

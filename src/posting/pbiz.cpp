@@ -12,6 +12,7 @@
 #include "framework/procedfok_menu.h"
 #include "framework/window.h"
 #include "masterdata/esemeny.h"
+#include "posting/field_helpers.h"
 #include "posting/konyvel_ablak.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
@@ -45,7 +46,6 @@ using rt::dbf::WorkArea;
 constexpr const char* kPenztarSzamla = "381";
 constexpr const char* kOsszegKep = "@R 99,999,999,999.99";
 
-std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
 
 //! A posting template of the cash journal: its name, VAT category and rate and its splits.
 struct Sablon {

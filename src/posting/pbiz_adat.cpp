@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/procedfok.h"
+#include "posting/field_helpers.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/core/error.h"
@@ -78,7 +79,6 @@ bool read_table(const stdfs::path& file, const HpMezo (&fields)[N], const std::f
   }
 }
 
-std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
 
 //! A character or date field as text: a date as "yyyymmdd", blank when empty.
 std::string date_or_text(WorkArea& area, std::string_view name) {
@@ -146,7 +146,7 @@ bool plain_number(std::string_view raw) {
 }
 
 //! The amount of the current line (rule 2): a damaged one throws BadAmount.
-double amount(WorkArea& area, std::string_view name) {
+double checked_amount(WorkArea& area, std::string_view name) {
   const int at = area.structure().position(name);
   const Value v = area.get(name);
   if (area.structure().field(static_cast<std::size_t>(at)).type == 'N' && !plain_number(area.raw(at))) throw BadAmount{};
@@ -291,7 +291,7 @@ HpKeres hp_bizonylat(const stdfs::path& folder, std::string_view desk, char side
     out.sorok.push_back(HpTetel{sor.is_number() ? static_cast<int>(sor.as_number())
                                                 : static_cast<int>(voucher_number(tet, "SOR")),
                                 rt::core::upper(alltrim(text(tet, "KONTIRKOD"))), alltrim(text(tet, "SZAMLA")),
-                                alltrim(text(tet, "SZOVEG")), amount(tet, "ERTEK")});
+                                alltrim(text(tet, "SZOVEG")), checked_amount(tet, "ERTEK")});
   });
   if (!tetel_ok) return HpKeres::hianyos;
   std::stable_sort(out.sorok.begin(), out.sorok.end(), [](const HpTetel& a, const HpTetel& b) { return a.sor < b.sor; });

@@ -9,6 +9,7 @@
 #include "framework/errorsys.h"
 #include "framework/procedfok.h"
 #include "masterdata/biztip.h"
+#include "posting/field_helpers.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
@@ -24,15 +25,16 @@ using rt::core::alltrim;
 using rt::core::padr;
 using rt::core::round_half_away;
 
-double round2(double v) { return round_half_away(v, 2); }
-
 //! The numeric value of a rate code ("27" is 27; a code without digits, such as "AM", is 0).
 double rate_of(const std::string& code) { return rt::core::val(alltrim(code)).value; }
 
+}  // namespace
+
 //! The sign letter of every document type, read once per query (the table is a handful of rows).
-class Signs {
+//! Outside the anonymous namespace, as each query (SzamlainfoQuery) holds one.
+class DocumentSigns {
  public:
-  explicit Signs(framework::OwnerScope& tables) {
+  explicit DocumentSigns(framework::OwnerScope& tables) {
     rt::dbf::WorkArea& biztip = tables.open("biztip", framework::data_state().PATH1, "SZI_BIZTIP");
     for (biztip.go_top(); !biztip.eof(); biztip.skip())
       signs_.emplace(biztip.get("KOD").as_text(), biztip.get("ELOJEL").as_text());
@@ -46,6 +48,8 @@ class Signs {
  private:
   std::map<std::string, std::string> signs_;
 };
+
+namespace {
 
 bool vat_account(std::string_view account) {
   return account.compare(0, 3, "466") == 0 || account.compare(0, 3, "467") == 0;
@@ -86,7 +90,7 @@ Side sum_side(rt::dbf::WorkArea& lines, const std::string& id) {
   return s;
 }
 
-EntryValues collect(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov, const Signs& signs) {
+EntryValues collect(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov, const DocumentSigns& signs) {
   const std::string id = tetel.get("TAZON").as_text();
   const Side debit = sum_side(tart, id);
   double v = debit.vat, vd = debit.dvat, vm = debit.central_vat;
@@ -143,7 +147,7 @@ struct SzamlainfoQuery {
   rt::dbf::WorkArea& tetel = open("tetel", "SZI_TETEL", "tazon");
   rt::dbf::WorkArea& tart = open("tart", "SZI_TART", "tazon");
   rt::dbf::WorkArea& kov = open("kov", "SZI_KOV", "tazon");
-  Signs signs{tables};
+  DocumentSigns signs{tables};
 
   rt::dbf::WorkArea& open(const char* table, const char* alias, const char* order) {
     rt::dbf::WorkArea& area = tables.open(table, framework::data_state().PATH1, alias);
@@ -177,7 +181,7 @@ struct SzamlainfoQuery {
 
 namespace {
 
-std::string reference_key(std::string_view reference, char kind) {
+std::string kind_reference_key(std::string_view reference, char kind) {
   return padr(rt::core::upper(reference), 30) + kind;
 }
 
@@ -186,7 +190,7 @@ template <class Fn>
 bool each_entry(rt::dbf::WorkArea& tetel, std::string_view reference, char kind, Fn fn) {
   rt::dbf::AreaIndex& index = framework::area_index(tetel);
   index.set_order("hivszam");
-  const std::string key = reference_key(reference, kind);
+  const std::string key = kind_reference_key(reference, kind);
   if (!index.seek(key, true)) return false;
   for (bool first = true; !tetel.eof() && index.current_key() == key; tetel.skip(), first = false) fn(first);
   return true;
@@ -253,7 +257,7 @@ bool forintos(std::string_view dnem) {
 EntryValues KIGYUJT(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov) {
   framework::TraceFrame frame("KIGYUJT");
   framework::OwnerScope tables("SZAMLAINFO.KIGYUJT");
-  const Signs signs(tables);
+  const DocumentSigns signs(tables);
   return collect(tetel, tart, kov, signs);
 }
 

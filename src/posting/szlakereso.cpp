@@ -16,6 +16,7 @@
 #include "framework/window.h"
 #include "masterdata/kodtabla.h"
 #include "masterdata/vsz.h"
+#include "posting/field_helpers.h"
 #include "posting/konyvel_ablak.h"
 #include "posting/szamlainfo.h"
 #include "runtime/core/codepage.h"
@@ -48,8 +49,6 @@ using rt::core::Value;
 using rt::dbf::WorkArea;
 namespace keys = rt::term;
 
-std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
-double round2(double v) { return rt::core::round_half_away(v, 2); }
 
 //! The rows being collected, with the row of each reference (rule 2).
 struct Gyujtes {
@@ -81,7 +80,7 @@ bool oldali_kategoria(std::string_view afamod, std::string_view oldal) {
   return vevo || szallito;
 }
 
-bool in_range(const std::string& date, const SzlaKeresFeltetel& f) {
+bool in_period(const std::string& date, const SzlaKeresFeltetel& f) {
   return f.tol.empty() || (date >= f.tol && date <= f.ig);
 }
 
@@ -132,7 +131,7 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
     for (; !tetel.eof(); tetel.skip()) {
       const std::string key = index.current_key();
       if (key.compare(0, 1, prefix) != 0 || (!f.tol.empty() && key.substr(0, last.size()) > last)) break;
-      if (!in_range(alltrim(text(tetel, "KELTE")), f) || !partner_ok(text(tetel, "KOD"), f)) continue;
+      if (!in_period(alltrim(text(tetel, "KELTE")), f) || !partner_ok(text(tetel, "KOD"), f)) continue;
       if (services::ARF_KUL_TETEL(text(tetel, "BIZTIP"))) continue;
       const bool invoice = kind == 'E' || kind == 'S' ? !alltrim(text(tetel, "HIVSZAM")).empty()
                                                       : oldali_kategoria(text(tetel, "AFAMOD"), f.oldal);
@@ -147,7 +146,7 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
     const std::string v_sz = upper(alltrim(text(anal, "V_SZ")));
     if ((f.oldal == "B" && v_sz == "E") || (f.oldal == "E" && v_sz == "S")) continue;
     const std::string hivszam = alltrim(text(anal, "HIVSZAM"));
-    if (hivszam.empty() || !partner_ok(text(anal, "KOD"), f) || !in_range(alltrim(text(anal, "KELTE")), f)) continue;
+    if (hivszam.empty() || !partner_ok(text(anal, "KOD"), f) || !in_period(alltrim(text(anal, "KELTE")), f)) continue;
     nyitoanalinfo n;
     n.nyitoanal_ertek(hivszam);
     SzlaKeresSor& s = g.sorok[g.sor(hivszam, {.kod = alltrim(text(anal, "KOD")),
@@ -191,8 +190,8 @@ namespace {
 
 constexpr const char* kDatum = "@R 9999.99.99";
 
-std::string datum(std::string_view yyyymmdd) { return rt::core::transform(Value(std::string(yyyymmdd)), kDatum); }
-std::string osszeg(double v, std::string_view picture) { return rt::core::transform(Value::number(v, 2), picture); }
+std::string datum_text(std::string_view yyyymmdd) { return rt::core::transform(Value(std::string(yyyymmdd)), kDatum); }
+std::string osszeg_text(double v, std::string_view picture) { return rt::core::transform(Value::number(v, 2), picture); }
 
 //! The four labels of the form and of the result window, with the search values
 //! in the result window (`ertekek`).
@@ -205,13 +204,13 @@ void cimkek(const SzlaKeresFeltetel* ertekek) {
   if (ertekek == nullptr) return;
   const SzlaKeresFeltetel& f = *ertekek;
   if (!f.tol.empty()) {
-    s.say(2, 23, datum(f.tol));
-    s.say(2, 36, datum(f.ig));
+    s.say(2, 23, datum_text(f.tol));
+    s.say(2, 36, datum_text(f.ig));
   }
   if (!f.partner.empty()) s.say(3, 23, padr(f.partner, 10) + " " + padr(services::VSZP(f.partner, "nev"), 40));
   if (f.ertek_tol != 0 || f.ertek_ig != 0) {
-    s.say(4, 23, osszeg(f.ertek_tol, "@R 9,999,999,999"));
-    s.say(4, 43, osszeg(f.ertek_ig, "@R 9,999,999,999"));
+    s.say(4, 23, osszeg_text(f.ertek_tol, "@R 9,999,999,999"));
+    s.say(4, 43, osszeg_text(f.ertek_ig, "@R 9,999,999,999"));
   }
   s.say(5, 23, masterdata::KODNEV("EB", Value(f.oldal)).value_or(std::string()));
 }
@@ -232,10 +231,10 @@ void eredmeny(const SzlaKeresFeltetel& f, const std::vector<SzlaKeresSor>& sorok
   l.rect = std::array<int, 4>{7, 1, 34, 96};
   l.colour_spec = "W/B , B/W , W+/R , GR+/G  , GR+/G , N/W  ";
   l.columns = {{"Hivatkozás"_852, 28, [&] { return sor().hivszam; }},
-               {"Kelte", 10, [&] { return datum(sor().kelte); }},
+               {"Kelte", 10, [&] { return datum_text(sor().kelte); }},
                {"Bizonylatszám"_852, 18, [&] { return sor().bizszam; }},
-               {"Számla érték(HUF)"_852, 17, [&] { return osszeg(sor().brutto, ft); }},
-               {"Kiegyenlítés(HUF)"_852, 17, [&] { return osszeg(sor().kiegy, ft); }}};
+               {"Számla érték(HUF)"_852, 17, [&] { return osszeg_text(sor().brutto, ft); }},
+               {"Kiegyenlítés(HUF)"_852, 17, [&] { return osszeg_text(sor().kiegy, ft); }}};
   l.bar = {{.text = "[Nyomtatás(F10)]"_852, .key = keys::K_F10}, {.text = "[Kilépés(Esc)]"_852, .key = keys::K_ESC}};
   bool drawn = false;
   l.before_wait = [&] {
@@ -248,8 +247,8 @@ void eredmeny(const SzlaKeresFeltetel& f, const std::vector<SzlaKeresSor>& sorok
     constexpr const char* dev = "@R 9999,999,999.99";
     s.say(36, 2, padr("Partner     : "_852 + padr(sor().kod, 10) + " " + services::VSZP(sor().kod, "nev"), 90));
     const bool deviza = !forintos(sor().dnem);
-    s.say(37, 2, padr(deviza ? "Számlaérték : "_852 + alltrim(osszeg(sor().dbrutto, dev)) + " " + sor().dnem : "", 60));
-    s.say(38, 2, padr(deviza ? "Kiegyenlítés: "_852 + alltrim(osszeg(sor().dkiegy, dev)) + " " + sor().dnem : "", 60));
+    s.say(37, 2, padr(deviza ? "Számlaérték : "_852 + alltrim(osszeg_text(sor().dbrutto, dev)) + " " + sor().dnem : "", 60));
+    s.say(38, 2, padr(deviza ? "Kiegyenlítés: "_852 + alltrim(osszeg_text(sor().dkiegy, dev)) + " " + sor().dnem : "", 60));
   };
   l.own_key = [&](int key) {
     if (key == keys::K_F10) {

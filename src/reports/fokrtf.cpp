@@ -2,8 +2,10 @@
 #include "reports/fokrtf.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "framework/getsys.h"
@@ -280,17 +282,35 @@ struct CellDef {
   int edge = 0;
 };
 
-void CELLA(RtfDocument& doc, const CellDef& c) {
+// The lines of the program's own control words, ASCII only, each ended as RTFIR ends it: RTFIR
+// would write them as they are, so a block of them is built once and written whole.
+void add_line(std::string& block, std::string_view line) {
+  block += line;
+  block += "\r\n";
+}
+
+void write_block(RtfDocument& doc, std::string_view block) {
+  if (doc.file != nullptr) doc.file->write(block);
+}
+
+// One cell definition's lines appended to `block`.
+void CELLA(std::string& block, const CellDef& c) {
   if (c.framed) {
-    RTFIR(doc, std::string(c.vertical) + "\\clbrdrt\\" + border_word(c.top, false));
-    RTFIR(doc, std::string("\\clbrdrl\\") + border_word(c.left, false));
-    RTFIR(doc, std::string("\\clbrdrb\\") + border_word(c.bottom, true));
-    RTFIR(doc, std::string("\\clbrdrr\\") + border_word(c.right, false));
+    block += c.vertical;
+    block += "\\clbrdrt\\";
+    add_line(block, border_word(c.top, false));
+    block += "\\clbrdrl\\";
+    add_line(block, border_word(c.left, false));
+    block += "\\clbrdrb\\";
+    add_line(block, border_word(c.bottom, true));
+    block += "\\clbrdrr\\";
+    add_line(block, border_word(c.right, false));
   } else if (!c.vertical.empty()) {
-    RTFIR(doc, c.vertical);
+    add_line(block, c.vertical);
   }
-  if (c.shaded) RTFIR(doc, "\\clshdng1500");
-  RTFIR(doc, "\\cellx" + std::to_string(c.edge));
+  if (c.shaded) add_line(block, "\\clshdng1500");
+  block += "\\cellx";
+  add_line(block, std::to_string(c.edge));
 }
 
 // The table being written.
@@ -304,6 +324,16 @@ struct TableRun {
   std::vector<std::pair<int, std::string>> spans;
   std::vector<std::string> captions;
   bool headings = false;
+  //! A data row's definition (the row's opening and its cells' definitions) by its layout:
+  //! bit 15 a first row that is not the last, bits 0 to 14 the shaded columns. Most rows of
+  //! a table share one layout, so each is built once.
+  std::map<std::uint32_t, std::string> row_definitions;
+  //! The rows the measuring pass read, in the walk's order, kept for the writing pass of a
+  //! small table (kKeptRows); `kept_next` is the next one the walk comes to.
+  std::vector<std::pair<std::uint32_t, RowRead>> kept_rows;
+  std::size_t kept_next = 0;
+  //! The cell line being built.
+  std::string line;
 };
 
 // Rows of the span groups: a group spans exactly its letters, a stretch of columns outside
@@ -339,18 +369,22 @@ std::vector<std::pair<int, std::string>> span_cells(WorkArea& fej, const TableRu
 
 void heading_row(RtfDocument& doc, const TableRun& t, const std::vector<std::pair<int, std::string>>& cells,
                  bool caption_row) {
-  RTFIR(doc, std::string("\\trowd \\trq") + t.edges.alignment + "\\trgaph70\\trleft-70\\trhdr\\fs16");
+  std::string block;
+  block += "\\trowd \\trq";
+  block += t.edges.alignment;
+  add_line(block, "\\trgaph70\\trleft-70\\trhdr\\fs16");
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const bool first = i == 0;
     const bool last = i + 1 == cells.size();
-    CELLA(doc, CellDef{.framed = t.framed,
-                       .top = "none",
-                       .left = first ? "none" : "s",
-                       .bottom = caption_row ? "w45" : "none",
-                       .right = last ? "none" : "s",
-                       .shaded = !doc.toner_saving,
-                       .edge = cells[i].first});
+    CELLA(block, CellDef{.framed = t.framed,
+                         .top = "none",
+                         .left = first ? "none" : "s",
+                         .bottom = caption_row ? "w45" : "none",
+                         .right = last ? "none" : "s",
+                         .shaded = !doc.toner_saving,
+                         .edge = cells[i].first});
   }
+  write_block(doc, block);
   const std::string spacing = caption_row ? (t.spans.empty() ? "\\sb120\\sa120" : "\\sa120") : "\\sb120";
   for (const auto& cell : cells)
     RTFIR(doc, "\\pard \\keepn \\qc " + spacing + " \\intbl \\b0 \\f121 \\fs16 {" + led_in(rtf_escape(cell.second)) + "\\cell}");
@@ -370,35 +404,81 @@ int row_info_of(WorkArea& tabla) {
   return v.is_number() ? static_cast<int>(v.as_number()) : 0;
 }
 
-void data_row(RtfDocument& doc, const TableRun& t, WorkArea& tabla, bool first, bool last) {
-  const std::string info = text_of(tabla, "CELLAINFO");
+// A data row's definition for its layout (TableRun::row_definitions), built at its first use.
+const std::string& row_definition(RtfDocument& doc, TableRun& t, std::string_view info, bool first, bool last) {
   const int n = static_cast<int>(t.columns.size());
-  RTFIR(doc, std::string("\\trowd \\trq") + t.edges.alignment + "\\trgaph70\\trleft-70");
+  std::uint32_t layout = !last && first ? 1u << 15 : 0;
+  if (!doc.toner_saving)
+    for (int i = 0; i < n; ++i)
+      if (nth(info, i + 1) == '5') layout |= 1u << i;
+  std::string& block = t.row_definitions[layout];
+  if (!block.empty()) return block;
+  block += "\\trowd \\trq";
+  block += t.edges.alignment;
+  add_line(block, "\\trgaph70\\trleft-70");
   for (int i = 0; i < n; ++i) {
     std::string_view top = "dot", bottom = "none";
     if (!last && first) {
       top = "w45";
       bottom = "dot";
     }
-    CELLA(doc, CellDef{.vertical = "\\clvertalb",
-                       .framed = t.framed,
-                       .top = top,
-                       .left = i == 0 ? "none" : "s",
-                       .bottom = bottom,
-                       .right = i + 1 == n ? "none" : "s",
-                       .shaded = !doc.toner_saving && nth(info, i + 1) == '5',
-                       .edge = t.edges.edges[static_cast<std::size_t>(i)]});
+    CELLA(block, CellDef{.vertical = "\\clvertalb",
+                         .framed = t.framed,
+                         .top = top,
+                         .left = i == 0 ? "none" : "s",
+                         .bottom = bottom,
+                         .right = i + 1 == n ? "none" : "s",
+                         .shaded = (layout & (1u << i)) != 0,
+                         .edge = t.edges.edges[static_cast<std::size_t>(i)]});
   }
+  return block;
+}
+
+// Appends a cell's text as a data cell shows it: escaped, paragraph marks as "\par ", soft
+// breaks gone, led in (rule 8). Most texts hold none of the bytes any of that concerns and go
+// as they are.
+void append_cell_text(std::string& line, std::string_view text) {
+  constexpr std::string_view kSpecial = "\r\n\\{}\x1c";
+  static_assert(kParagraphMark == '\x1c');
+  const bool plain = text.find_first_of(kSpecial) == std::string_view::npos &&
+                     text.find(rt::widgets::kSoftBreak[0]) == std::string_view::npos;
+  if (!plain) {
+    line += with_par(hard_breaks_only(text));
+    return;
+  }
+  if (!text.empty() && needs_lead_in(text.front())) line += kLeadIn;
+  line += text;
+}
+
+// The row the measuring pass kept for the walk's current row, or nullptr.
+const RowRead* kept_row(TableRun& t, std::uint32_t recno) {
+  if (t.kept_next >= t.kept_rows.size() || t.kept_rows[t.kept_next].first != recno) return nullptr;
+  return &t.kept_rows[t.kept_next++].second;
+}
+
+void data_row(RtfDocument& doc, TableRun& t, WorkArea& tabla, bool first, bool last) {
+  const std::string info = text_of(tabla, "CELLAINFO");
+  const int n = static_cast<int>(t.columns.size());
+  write_block(doc, row_definition(doc, t, info, first, last));
   const int row_info = row_info_of(tabla);
-  const std::string before = row_info == 2 || row_info == 4 ? "\\sb120" : "\\sb60";
-  const std::string after = row_info == 3 || row_info == 4 ? "\\sa120" : "";
-  const std::vector<PrintedCell> cells = printed_row(t.screen_widths, true);
+  const std::string_view before = row_info == 2 || row_info == 4 ? "\\sb120" : "\\sb60";
+  const std::string_view after = row_info == 3 || row_info == 4 ? "\\sa120" : "";
+  const RowRead* kept = kept_row(t, tabla.recno());
+  const std::vector<PrintedCell> cells =
+      kept != nullptr ? printed_row(*kept, t.screen_widths, true) : printed_row(t.screen_widths, true);
+  std::string& line = t.line;
   for (int i = 0; i < n; ++i) {
     const PrintedCell& cell = cells[static_cast<std::size_t>(i)];
     const char c = nth(info, i + 1);
-    const char* align = cell.align == 2 ? "\\qr" : cell.align == 6 ? "\\qc" : "\\ql";
-    RTFIR(doc, std::string("\\pard \\intbl") + align + before + after + (c == '4' || c == '5' ? "\\b" : "\\b0") +
-                   "\\f121\\fs16 " + with_par(hard_breaks_only(cell.text)) + "\\cell");
+    line.assign("\\pard \\intbl");
+    line += cell.align == 2 ? "\\qr" : cell.align == 6 ? "\\qc" : "\\ql";
+    line += before;
+    line += after;
+    line += c == '4' || c == '5' ? "\\b" : "\\b0";
+    line += "\\f121\\fs16 ";
+    append_cell_text(line, cell.text);
+    line += "\\cell";
+    RTFIR(doc, line);
   }
   RTFIR(doc, "\\pard \\intbl \\row");
 }
@@ -410,12 +490,25 @@ void break_after_row(RtfDocument& doc) {
 }
 
 // The measured length of every column: the longest of its caption and its values.
-std::vector<int> measured_lengths(WorkArea& tabla, const TableRun& t) {
+// The rows of a table up to this many are kept from the measuring pass for the writing pass
+// (a letter's tables, a short list); a longer table reads its rows again, as keeping them all
+// would hold the whole list in memory.
+constexpr std::size_t kKeptRows = 2000;
+
+std::vector<int> measured_lengths(WorkArea& tabla, TableRun& t) {
   std::vector<int> lengths(t.columns.size(), 0);
   for (std::size_t i = 0; i < t.columns.size(); ++i) lengths[i] = static_cast<int>(t.captions[i].size());
+  bool keep = true;
   for (tabla.go_top(); !tabla.eof(); tabla.skip(1)) {
     framework::TURELMET_TICK();
-    const RowRead row = read_row(static_cast<int>(t.columns.size()));
+    if (keep && t.kept_rows.size() == kKeptRows) {
+      keep = false;
+      t.kept_rows = {};
+    }
+    RowRead fresh;
+    if (!keep) fresh = read_row(static_cast<int>(t.columns.size()));
+    const RowRead& row =
+        keep ? t.kept_rows.emplace_back(tabla.recno(), read_row(static_cast<int>(t.columns.size()))).second : fresh;
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
       const RtfColumn& c = t.columns[i];
       if (fixed_width(c)) continue;
@@ -541,25 +634,70 @@ std::string rtf_escape(std::string_view text) {
   return out;
 }
 
-void RTFIR(RtfDocument& doc, std::string_view line) {
-  if (doc.file == nullptr) return;
+namespace {
+
+// Code page 852 to 1250 a byte at a time, as OEMTOANSI converts a line: both are single-byte
+// code pages, so a byte's conversion does not depend on its neighbours. 0 marks a byte whose
+// conversion is not one byte (none in the system's tables); a line holding one goes through
+// OEMTOANSI whole.
+const std::array<unsigned char, 256>& ansi_bytes() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 0x80; ++b) t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+    for (int b = 0x80; b < 0x100; ++b) {
+      const std::string one = framework::OEMTOANSI(std::string(1, static_cast<char>(b)));
+      t[static_cast<std::size_t>(b)] = one.size() == 1 && one[0] != 0 ? static_cast<unsigned char>(one[0]) : 0;
+    }
+    return t;
+  }();
+  return table;
+}
+
+const std::array<unsigned char, 256>& same_bytes() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 0x100; ++b) t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+    return t;
+  }();
+  return table;
+}
+
+// Appends `bytes` each mapped through `map`, a result from 0x80 up as \'hh (rule 2).
+void append_rtf_bytes(std::string& out, std::string_view bytes, const std::array<unsigned char, 256>& map) {
   static constexpr char kHex[] = "0123456789abcdef";
-  // Most lines are control words only; ASCII is the same in both code pages, and the
-  // converter's call was the larger part of such a line's cost.
-  const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  const std::string ansi = ascii ? std::string() : framework::OEMTOANSI(line);
-  const std::string_view converted = ascii ? line : std::string_view(ansi);
-  std::string out;
-  out.reserve(converted.size() + 2);
-  for (const char c : converted) {
-    const auto b = static_cast<unsigned char>(c);
+  for (const char c : bytes) {
+    const unsigned char b = map[static_cast<unsigned char>(c)];
     if (b < 0x80) {
-      out += c;
+      out += static_cast<char>(b);
       continue;
     }
     out += "\\'";
     out += kHex[b >> 4];
     out += kHex[b & 15];
+  }
+}
+
+}  // namespace
+
+void RTFIR(RtfDocument& doc, std::string_view line) {
+  if (doc.file == nullptr) return;
+  // Most lines are control words only; ASCII is the same in both code pages and needs no
+  // \'hh, so such a line goes out as it is.
+  const auto high = std::find_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (high == line.end()) {
+    doc.file->write(line);
+    doc.file->write("\r\n");
+    return;
+  }
+  const std::array<unsigned char, 256>& ansi = ansi_bytes();
+  const std::string_view rest = line.substr(static_cast<std::size_t>(high - line.begin()));
+  std::string& out = doc.line;
+  out.clear();
+  if (std::any_of(rest.begin(), rest.end(), [&](char c) { return ansi[static_cast<unsigned char>(c)] == 0; })) {
+    append_rtf_bytes(out, framework::OEMTOANSI(line), same_bytes());
+  } else {
+    out.append(line.begin(), high);
+    append_rtf_bytes(out, rest, ansi);
   }
   out += "\r\n";
   doc.file->write(out);

@@ -6,7 +6,9 @@
 //           word; template lines and the program's own control words are written as they are.
 //   Rule 2: every line is converted from 852 to Windows-1250, each byte from 0x80 up written
 //           as \'hh, and ended with CR LF; lines are split before escaping, so no escape spans
-//           a line end.
+//           a line end. A line of ASCII alone is the same after that, so the lines of the
+//           program's control words (a table row's definition, built once for its layout) go
+//           out as they are.
 //   Rule 3: the document is written beside its target and renamed onto it only when complete
 //           (rt::core::fs::ReplacingFile); an older document of the name stays until then, and
 //           a failed one leaves nothing behind.
@@ -67,6 +69,8 @@ struct RtfDocument {
   bool toner_saving = false;
   //! CELLAELOKESZIT's buffer: the lines of one template as stored.
   std::vector<std::string> cell_lines;
+  //! RTFIR's line being converted, kept to spare an allocation a line.
+  std::string line;
 };
 
 //! Writes one line (rule 2).

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "framework/browse_helpers.h"
 #include "framework/procedfok.h"
@@ -79,8 +80,14 @@ int group_number(std::string_view group) {
 bool numeric_type(char t) { return t == 'N' || t == 'M' || t == 'Z'; }
 bool free_text_type(char t) { return t == 'S' || t == 'C' || t == 'E'; }
 
-std::string pad_code(std::string_view code) { return padr(rtrim(code), kCodeWidth); }
-std::string pad_row(std::string_view row_id) { return padr(rtrim(row_id), kRowIdWidth); }
+//! A key part padded to its width; a field's bytes of that width are already what it holds
+//! (only blanks are trimmed), so they are taken as they are: the cell writer pads two a cell.
+std::string pad_key(std::string_view text, int width) {
+  if (text.size() == static_cast<std::size_t>(width)) return std::string(text);
+  return padr(rtrim_view(text), width);
+}
+std::string pad_code(std::string_view code) { return pad_key(code, kCodeWidth); }
+std::string pad_row(std::string_view row_id) { return pad_key(row_id, kRowIdWidth); }
 
 //! "yyyy.mm.dd" of a day; "" for the empty date.
 std::string dotted_date(rt::core::DayNumber day) {
@@ -238,14 +245,6 @@ double as_cell_number(const Value& v) {
   return 0;
 }
 
-//! The value of a cell holds nothing worth a record.
-bool empty_for(const Value& v, char type) {
-  if (v.is_nil()) return true;
-  if (numeric_type(type)) return as_cell_number(v) == 0;
-  if (type == 'D') return v.is_date() ? v.as_date() == 0 : dotted_day(as_cell_text(v, type)) == 0;
-  return alltrim(as_cell_text(v, type)).empty();
-}
-
 std::string one_line(std::string_view memo) { return framework::SZMEMO(memo); }
 
 //! The per-column strings of the current tabla row and of the header, read once for a row:
@@ -285,18 +284,21 @@ Value stored_value(WorkArea& cellak, char type, bool trim) {
   switch (type) {
     case 'S':
     case 'C': {
-      const std::string sz = text_field(cellak, "SZ");
+      const std::string_view sz = cell_text.text(cellak);
       return Value(trim ? alltrim(sz) : one_line(sz));
     }
-    case 'E': return Value(alltrim(text_field(cellak, "SZ")));
+    case 'E': return Value(alltrim(cell_text.text(cellak)));
     case 'K':
-    case 'A': return Value(one_line(text_field(cellak, "SZ")));
+    case 'A': return Value(one_line(cell_text.text(cellak)));
     case 'N':
     case 'M':
-    case 'Z': return cellak.get("ERTEK");
-    case 'D': return Value::date(dotted_day(text_field(cellak, "SZ")));
+    case 'Z': {
+      const int pos = cell_amount.position(cellak);
+      return pos >= 0 ? cellak.get(pos) : cellak.get("ERTEK");
+    }
+    case 'D': return Value::date(dotted_day(cell_text.text(cellak)));
     case 'R': {
-      const std::string line = one_line(text_field(cellak, "SZ"));
+      const std::string line = one_line(cell_text.text(cellak));
       return Value(alltrim(rt::core::left(line, 4)).empty() ? std::string() : alltrim(line));
     }
     default: return Value("");
@@ -384,24 +386,57 @@ Value CELLAADAT(Column column, bool trim) {
   return stored_value(cellak, p.type, trim);
 }
 
+namespace {
+
+//! Columns 1 to n of the current tabla row as CELLAPARAM gives them, each with its type's
+//! empty value.
+RowRead blank_row(WorkArea& fej, WorkArea& tabla, std::size_t n) {
+  RowRead row;
+  row.params.reserve(n);
+  row.values.reserve(n);
+  const RowStrings strings(fej, tabla);
+  for (std::size_t i = 0; i < n; ++i) {
+    row.params.push_back(strings.param(Column(static_cast<int>(i) + 1).number()));
+    row.values.push_back(INITERT(row.params.back().type));
+  }
+  return row;
+}
+
+//! blank_row of a row that is not the end of tabla, kept for the next row whose per-column
+//! strings and the header's are the same bytes, as most rows of a list are: reading and
+//! parsing them for every row was a third of read_row.
+RowRead kept_blank_row(WorkArea& fej, WorkArea& tabla, std::size_t n) {
+  struct Kept {
+    std::array<std::string, 5> strings;
+    std::size_t columns = 0;
+    RowRead row;
+  };
+  thread_local std::optional<Kept> kept;
+  const std::array<std::string_view, 5> now = {row_types.text(tabla), row_lengths.text(tabla), row_decimals.text(tabla),
+                                               header_types.text(fej), header_lengths.text(fej)};
+  bool same = kept && kept->columns == n;
+  for (std::size_t i = 0; same && i < now.size(); ++i) same = kept->strings[i] == now[i];
+  if (!same) {
+    Kept made;
+    for (std::size_t i = 0; i < now.size(); ++i) made.strings[i] = std::string(now[i]);
+    made.columns = n;
+    made.row = blank_row(fej, tabla, n);
+    kept = std::move(made);
+  }
+  return kept->row;
+}
+
+}  // namespace
+
 RowRead read_row(int columns, bool trim) {
   WorkArea& fej = area("TABLAFEJ");
   WorkArea& tabla = area("TABLA");
   const std::size_t n = static_cast<std::size_t>(std::max(0, columns));
-  RowRead row;
-  row.params.reserve(n);
-  row.values.reserve(n);
-  {
-    const RowStrings strings(fej, tabla);
-    for (std::size_t i = 0; i < n; ++i) {
-      row.params.push_back(strings.param(Column(static_cast<int>(i) + 1).number()));
-      row.values.push_back(INITERT(row.params.back().type));
-    }
-  }
-  if (tabla.eof() || n == 0) return row;
+  if (tabla.eof() || n == 0) return blank_row(fej, tabla, n);
+  RowRead row = kept_blank_row(fej, tabla, n);
   WorkArea& cellak = area("CELLAK");
   KeepPlace keep(cellak);
-  const std::string key = pad_code(text_field(tabla, "TABLA")) + pad_row(text_field(tabla, "SORAZ"));
+  const std::string key = pad_code(row_code.text(tabla)) + pad_row(row_id_field.text(tabla));
   if (!seek_first_tag(cellak, key, false)) return row;
   // The cell tag's key is TABLA + SORAZ + CELLA side by side, so the key of the record
   // cellak stands on is read from its buffer. The row's cells follow one another in the tag;
@@ -701,21 +736,27 @@ void TABLASOR(const RowSpec& row) {
     return;
   }
   const long number = last + 1;
-  const std::string code(header_code.text(fej));
-  const std::string types(row.types && !rule ? std::string_view(*row.types) : header_types.text(fej));
-  const std::string lengths(row.lengths ? std::string_view(*row.lengths) : header_lengths.text(fej));
-  const std::string decimals(row.decimals ? std::string_view(*row.decimals) : header_decimals.text(fej));
   const std::string id = rule ? std::string(kRuleRowId) : padl(std::to_string(number), kRowIdWidth, '0');
-  auto pos = [&](FieldSlot& f) { return f.position(tabla); };
-  std::vector<std::pair<int, Value>> values{
-      {pos(row_code), Value(code)},          {pos(row_id_field), Value(id)},
-      {pos(row_order), Value::number(static_cast<double>(number))},
-      {pos(row_types), Value(types)},        {pos(row_lengths), Value(lengths)},
-      {pos(row_decimals), Value(decimals)},  {pos(row_info), Value::number(row.row_info)},
-      {pos(row_cell_info), Value(row.cell_info)}, {pos(row_borders), Value(row.borders)},
-      {pos(row_marks), Value(row.marks)}};
-  values.erase(std::remove_if(values.begin(), values.end(), [](const auto& v) { return v.first < 0; }), values.end());
-  tabla.append_record(values);
+  // The row's fields set straight into the record the area builds (a field the copy lacks is
+  // left out); the header's strings are taken from its record as they stand.
+  std::string& record = tabla.new_record();
+  const auto text = [&](FieldSlot& f, std::string_view v) {
+    if (const int p = f.position(tabla); p >= 0) tabla.store_text(record, p, v);
+  };
+  const auto amount = [&](FieldSlot& f, double v) {
+    if (const int p = f.position(tabla); p >= 0) tabla.store(record, p, Value::number(v));
+  };
+  text(row_code, header_code.text(fej));
+  text(row_id_field, id);
+  amount(row_order, static_cast<double>(number));
+  text(row_types, row.types && !rule ? std::string_view(*row.types) : header_types.text(fej));
+  text(row_lengths, row.lengths ? std::string_view(*row.lengths) : header_lengths.text(fej));
+  text(row_decimals, row.decimals ? std::string_view(*row.decimals) : header_decimals.text(fej));
+  amount(row_info, row.row_info);
+  text(row_cell_info, row.cell_info);
+  text(row_borders, row.borders);
+  text(row_marks, row.marks);
+  tabla.append_new_record();
   tabla.unlock();
 }
 
@@ -726,7 +767,7 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
   if (!target.row_id && list_full()) return;
   const std::string code = pad_code(target.code ? *target.code : header_code.text(fej));
   const std::string row_id = pad_row(target.row_id ? *target.row_id : tabla.eof() ? std::string_view() : row_id_field.text(tabla));
-  if (alltrim(row_id).empty()) return;
+  if (rtrim_view(row_id).empty()) return;
   char type = target.type;
   if (type == 0) {
     const bool current = !tabla.eof() && pad_code(row_code.text(tabla)) == code && pad_row(row_id_field.text(tabla)) == row_id;
@@ -745,20 +786,33 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
   framework::KeepSelection selection;
   WorkArea& cellak = cellak_area.get();
   rt::dbf::workspace().select(cellak.number());
-  const std::string row_key = code + row_id;
+  // The row's key and a cell's key (the row's and the letter) in one buffer kept from cell to
+  // cell: 19 bytes are past a string's own room, and this is every cell of every list.
+  static std::string key;
+  key.reserve(code.size() + row_id.size() + 1);  // room for the letter: row_key stays valid
+  key.assign(code).append(row_id);
+  const std::string_view row_key(key.data(), code.size() + row_id.size());
+  const auto cell_key = [&] {
+    key.resize(row_key.size());
+    key.push_back(column.letter());
+    return std::string_view(key);
+  };
   const std::uint32_t bit = 1u << column.number();
   RowCells& known = row_cells();
   const bool trusted = cellak.table().exclusive() && known.table == &cellak.table() &&
                        known.records == cellak.table().record_count();
   bool found = false;
   if (trusted && known.key == row_key) {
-    found = (known.maybe & bit) != 0 && seek_first_tag(cellak, row_key + column.letter());
+    found = (known.maybe & bit) != 0 && seek_first_tag(cellak, cell_key());
   } else if (cellak.table().exclusive()) {
     const bool any = seek_first_tag(cellak, row_key, false);
-    known = RowCells{&cellak.table(), cellak.table().record_count(), row_key, any ? ~0u : 0u};
-    found = any && seek_first_tag(cellak, row_key + column.letter());
+    known.table = &cellak.table();
+    known.records = cellak.table().record_count();
+    known.key.assign(row_key);
+    known.maybe = any ? ~0u : 0u;
+    found = any && seek_first_tag(cellak, cell_key());
   } else {
-    found = seek_first_tag(cellak, row_key + column.letter());
+    found = seek_first_tag(cellak, cell_key());
   }
   // After a write: the count the hint was right at, and the cell of its row now there.
   const auto wrote_cell = [&] {
@@ -767,7 +821,25 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
     if (known.key == row_key) known.maybe |= bit;
   };
 
-  if (empty_for(value, type)) {
+  // What the cell would hold: the amount of a number column, else its text; the type's empty
+  // value holds nothing worth a record, found with the text, not apart from it.
+  const bool number = numeric_type(type);
+  double amount = 0;
+  std::string text;
+  bool empty = value.is_nil();
+  if (!empty && number) {
+    amount = as_cell_number(value);
+    empty = amount == 0;
+  } else if (!empty && type == 'D') {
+    const rt::core::DayNumber day = value.is_date() ? value.as_date() : dotted_day(as_cell_text(value, type));
+    empty = day == 0;
+    text = dotted_date(day);
+  } else if (!empty) {
+    text = as_cell_text(value, type);
+    empty = rtrim_view(text).empty();
+  }
+
+  if (empty) {
     if (!found) return;
     static constexpr std::array<std::string_view, 4> kSideTexts{"SZA", "SZN", "SZI", "SZM"};
     const bool side_texts = free_text_type(type) && std::any_of(kSideTexts.begin(), kSideTexts.end(), [&](auto f) {
@@ -785,11 +857,6 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
     return;
   }
 
-  const bool number = numeric_type(type);
-  const double amount = number ? as_cell_number(value) : 0;
-  const std::string text = number ? std::string()
-                           : type == 'D' ? dotted_date(value.is_date() ? value.as_date() : dotted_day(as_cell_text(value, type)))
-                                         : as_cell_text(value, type);
   if (found) {
     const bool same = number ? std::fabs(cellak.get("ERTEK").as_number() - amount) < kSameValue
                              : rtrim(text_field(cellak, "SZ")) == text;
@@ -803,8 +870,6 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
     wrote_cell();
     return;
   }
-  const Value stored = number ? Value::number(amount, 4) : Value(text);
-  const std::string_view value_field = number ? "ERTEK" : "SZ";
   auto& removed = removed_cells();
   if (const auto reusable = removed.empty() ? removed.end() : removed.find(list_key(cellak)); reusable != removed.end()) {
     // A removed cell's record is taken back before the table grows.
@@ -814,16 +879,26 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
     cellak.put("TABLA", Value(code));
     cellak.put("SORAZ", Value(row_id));
     cellak.put("CELLA", Value(std::string(1, column.letter())));
-    cellak.put(value_field, stored);
+    if (number)
+      cellak.put("ERTEK", Value::number(amount, 4));
+    else
+      cellak.put("SZ", Value(text));
     cellak.unlock();
     wrote_cell();
     return;
   }
-  // A new cell goes to disk whole, with its key, in one write.
-  cellak.append_record({{cell_code.position(cellak), Value(code)},
-                        {cell_row.position(cellak), Value(row_id)},
-                        {cell_column.position(cellak), Value(std::string(1, column.letter()))},
-                        {(number ? cell_amount : cell_text).position(cellak), stored}});
+  // A new cell goes to disk whole, with its key, in one write; its fields are set straight
+  // into the record the area builds, no list of values made for them.
+  std::string& record = cellak.new_record();
+  cellak.store_text(record, cell_code.position(cellak), code);
+  cellak.store_text(record, cell_row.position(cellak), row_id);
+  const char letter = column.letter();
+  cellak.store_text(record, cell_column.position(cellak), std::string_view(&letter, 1));
+  if (number)
+    cellak.store(record, cell_amount.position(cellak), Value::number(amount, 4));
+  else
+    cellak.store_text(record, cell_text.position(cellak), text);
+  cellak.append_new_record();
   cellak.unlock();
   wrote_cell();
 }
@@ -939,6 +1014,20 @@ std::string printed_year_month(const Value& v) {
 
 namespace {
 
+//! The picture a number cell is printed with: PIC_FORM's display picture with blanks for the
+//! thousands commas, parsed. For a number type PIC_FORM depends on its arguments alone, so each
+//! is made once; a list's columns share a handful.
+const rt::core::Picture& printed_number_picture(int width, char type, int length, int decimals) {
+  thread_local std::map<std::tuple<int, char, int, int>, rt::core::Picture> made;
+  const auto [at, inserted] = made.try_emplace({width, type, length, decimals});
+  if (inserted) {
+    std::string picture = PIC_FORM(width, type, length, decimals, 1);
+    std::replace(picture.begin(), picture.end(), ',', ' ');
+    at->second = rt::core::parse_picture(picture);
+  }
+  return at->second;
+}
+
 //! A cell's value `v` of column parameters `p` as printed_cell shows it; `row9` tells that the
 //! current row is a SORINFO 9 row.
 PrintedCell shown_cell(const Value& v, const ColumnParam& p, Column column, int screen_width, bool row9_texts, bool row9) {
@@ -960,9 +1049,10 @@ PrintedCell shown_cell(const Value& v, const ColumnParam& p, Column column, int 
     case 'Z': {
       const double n = v.is_number() ? v.as_number() : 0;
       if (p.type == 'Z' && n == 0) return {{}, 2};
-      std::string picture = PIC_FORM(screen_width, p.type, p.length, p.decimals, 1);
-      std::replace(picture.begin(), picture.end(), ',', ' ');
-      return {alltrim(rt::core::transform(Value::number(n, p.decimals), picture)), 2};
+      const Value shown = Value::number(n, p.decimals);
+      return {alltrim(rt::core::transform_number(shown.as_number(), shown.decimals(),
+                                                 printed_number_picture(screen_width, p.type, p.length, p.decimals))),
+              2};
     }
     case 'D': {
       const rt::core::DayNumber day = v.is_date() ? v.as_date() : 0;
@@ -988,7 +1078,10 @@ PrintedCell printed_cell(Column column, int screen_width, bool row9_texts) {
 }
 
 std::vector<PrintedCell> printed_row(const std::vector<int>& screen_widths, bool row9_texts) {
-  const RowRead row = read_row(static_cast<int>(screen_widths.size()));
+  return printed_row(read_row(static_cast<int>(screen_widths.size())), screen_widths, row9_texts);
+}
+
+std::vector<PrintedCell> printed_row(const RowRead& row, const std::vector<int>& screen_widths, bool row9_texts) {
   const bool row9 = !row9_texts && row9_row();
   std::vector<PrintedCell> cells;
   cells.reserve(screen_widths.size());

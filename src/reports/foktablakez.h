@@ -28,6 +28,8 @@
 //           added since, a new cell of it is appended without a seek. Only the writer adds
 //           cells, so that knowledge holds until the next list or the fill's end; it is not
 //           trusted when the copy is open shared or another write changed its record count.
+//           A new row or cell is set field by field into the record the area builds for its
+//           append (WorkArea::new_record), no value or key string made for it.
 //   Rule 7: the cell tag is ordered by row, then column, so the readers that take a whole row
 //           (read_row, printed_row: the documents and their measuring passes) seek the row
 //           once and skip while its key holds, instead of one seek a cell; a cell counts where
@@ -238,5 +240,7 @@ PrintedCell printed_cell(Column column, int screen_width, bool row9_texts);
 //! printed_cell of columns 1 to screen_widths.size() of the current tabla row, their widths
 //! in order, read in one pass (rule 7); what a document's writer takes row by row.
 std::vector<PrintedCell> printed_row(const std::vector<int>& screen_widths, bool row9_texts);
+//! The same of a row read_row gave for the current tabla row (with at least as many columns).
+std::vector<PrintedCell> printed_row(const RowRead& row, const std::vector<int>& screen_widths, bool row9_texts);
 
 }  // namespace reports

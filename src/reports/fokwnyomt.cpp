@@ -58,26 +58,26 @@ void font(TPrinterBase& p, double points, int weight) {
 
 docout::TFont grid_font(int weight = kNormal) { return docout::TFont(kFace, 10, {0, 0}, weight, false, false, kOem, true); }
 
-WorkArea& area(const char* alias) {
+WorkArea& alias_area(const char* alias) {
   WorkArea* a = rt::dbf::workspace().find(alias);
   if (a == nullptr) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, alias);
   return *a;
 }
 
-std::string text_field(WorkArea& a, const char* field) {
+std::string text_value(WorkArea& a, const char* field) {
   const Value v = a.get(field);
   return v.is_text() ? v.as_text() : std::string();
 }
 
-char nth(std::string_view s, int n) {
+char nth_letter(std::string_view s, int n) {
   return n >= 1 && n <= static_cast<int>(s.size()) ? s[static_cast<std::size_t>(n - 1)] : ' ';
 }
 
 // The company's name as the page heading shows it: the open partner record's, else the one
 // the program opened the company with.
-std::string company_name() {
+std::string heading_company_name() {
   if (WorkArea* partner = rt::dbf::workspace().find("PARTNER"); partner != nullptr && !partner->eof())
-    return alltrim(text_field(*partner, "NEV"));
+    return alltrim(text_value(*partner, "NEV"));
   return alltrim(framework::ui_state().company_name);
 }
 
@@ -119,9 +119,9 @@ void finish(TPrinterBase& p) {
 
 // ---- The grid of a list ------------------------------------------------------------------------
 
-bool rule_row(WorkArea& tabla) { return ELVVONAL(text_field(tabla, "SORAZ")); }
+bool rule_row(WorkArea& tabla) { return ELVVONAL(text_value(tabla, "SORAZ")); }
 
-int row_info(WorkArea& tabla) {
+int sorinfo_of(WorkArea& tabla) {
   const Value v = tabla.get("SORINFO");
   return v.is_number() ? static_cast<int>(v.as_number()) : 0;
 }
@@ -177,11 +177,11 @@ std::vector<int> measure_widths(TPrinterBase& p, WorkArea& tabla, const std::vec
   const int two_chars = 2 * m.GetCharWidth();
   for (tabla.go_top(); !tabla.eof(); tabla.skip(1)) {
     framework::TURELMET_TICK();
-    const std::string info = text_field(tabla, "CELLAINFO");
+    const std::string info = text_value(tabla, "CELLAINFO");
     const RowRead row = read_row(columns);
     for (int i = 0; i < columns; ++i) {
       std::string t = measured_text(row.params[static_cast<std::size_t>(i)], row.values[static_cast<std::size_t>(i)]);
-      const char c = nth(info, i + 1);
+      const char c = nth_letter(info, i + 1);
       if (c == '4' || c == '5')
         bold.emplace_back(i, std::move(t));
       else
@@ -248,7 +248,7 @@ void TABLAHEADER(TPrinterBase& p, bool) {
   p.SetColor(kBlack, kWhite);
   p.SetPos(p.LeftMargin, p.TopMargin);
   font(p, 10, kBold);
-  p.TextOut(company_name(), true);
+  p.TextOut(heading_company_name(), true);
   p.TextOut(lines.HEADER1, true);
   font(p, 10, kNormal);
   p.TextOut(lines.HEADER2, true);
@@ -261,7 +261,7 @@ void TABLAFOOTER(TPrinterBase& p, bool) {
   p.NewLine();
   font(p, 9, kNormal);
   const int y = p.PosY;
-  p.TextOutAt(p.LeftMargin, y, company_name());
+  p.TextOutAt(p.LeftMargin, y, heading_company_name());
   const int now = rt::core::seconds_of_day();
   const std::string right = rt::core::date_to_display(rt::core::today()) + " (" + rt::core::time_hhmm(now) + ")" +
                             "     lapszám:"_852 + str3(p.pageNumber);
@@ -290,7 +290,7 @@ void WMEMO(TPrinterBase& p, std::string_view text, int left, int width, int alig
 
 void TABLA(TPrinterBase& p, bool toner) {
   const TableParams params = TABLAPARAMETER();
-  WorkArea& tabla = area("TABLA");
+  WorkArea& tabla = alias_area("TABLA");
   framework::KeepSelection keep;
   rt::dbf::workspace().select(tabla.number());
   rt::dbf::AreaIndex& index = framework::area_index(tabla);
@@ -305,14 +305,14 @@ void TABLA(TPrinterBase& p, bool toner) {
 
   const int columns = static_cast<int>(std::min(params.widths.size(), params.types.size()));
   if (columns == 0) return;
-  WorkArea& fej = area("TABLAFEJ");
+  WorkArea& fej = alias_area("TABLAFEJ");
   font(p, 10, kNormal);
   docout::TGrid grid(p);
   grid.gridVisible = fej.get("KERET").is_logical() && fej.get("KERET").as_bool();
   grid.align = 4;
   grid.YPadding = true;
   grid.font = grid_font();
-  if (alltrim(text_field(fej, "FRAMESTYLE")).empty()) {
+  if (alltrim(text_value(fej, "FRAMESTYLE")).empty()) {
     grid.frameStyle = 15;
     grid.innerLine = docout::TPen{0, 5, 8421504};
     grid.outerLine = docout::TPen{0, 5, kBlack};
@@ -322,7 +322,7 @@ void TABLA(TPrinterBase& p, bool toner) {
   // Step 4: spacing and page breaks by the row's SORINFO.
   grid.beforeRow = [](docout::TGrid& g, int row, TPrinterBase& prn) {
     if (row < 1) return;
-    switch (row_info(area("TABLA"))) {
+    switch (sorinfo_of(alias_area("TABLA"))) {
       case 1: g.forcedNewPage = true; break;
       case 2:
       case 4: prn.PosY += prn.LineHeight / 3; break;
@@ -332,7 +332,7 @@ void TABLA(TPrinterBase& p, bool toner) {
   };
   grid.afterRow = [](docout::TGrid&, int row, TPrinterBase& prn) {
     if (row < 1) return;
-    switch (row_info(area("TABLA"))) {
+    switch (sorinfo_of(alias_area("TABLA"))) {
       case 3:
       case 4: prn.PosY += prn.LineHeight / 3; break;
       case 9: prn.PosY += prn.LineHeight / 10; break;
@@ -346,7 +346,7 @@ void TABLA(TPrinterBase& p, bool toner) {
   for (int i = 0; i < columns; ++i) {
     const char letter = Column(i + 1).letter();
     lower[static_cast<std::size_t>(i)] = TNEV(std::string("2") + letter);
-    const std::string listed = alltrim(text_field(fej, (std::string("FEJSOR1") + letter).c_str()));
+    const std::string listed = alltrim(text_value(fej, (std::string("FEJSOR1") + letter).c_str()));
     bool first = true;
     for (const char l : listed) {
       const int at = Column(std::string_view(&l, 1)).number();
@@ -362,18 +362,18 @@ void TABLA(TPrinterBase& p, bool toner) {
                   (upper[static_cast<std::size_t>(i)].is_text() && !upper[static_cast<std::size_t>(i)].as_text().empty());
 
   // Step 6: widths.
-  const std::string alignment = rt::core::upper(alltrim(text_field(fej, "IGAZITAS")));
+  const std::string alignment = rt::core::upper(alltrim(text_value(fej, "IGAZITAS")));
   std::vector<int> widths;
   bool fits = false;
   if (alignment != "J") {
     widths = measure_widths(p, tabla, lower, columns);
     for (int i = 0; i < columns; ++i) {
-      const char type = nth(params.types, i + 1);
+      const char type = nth_letter(params.types, i + 1);
       if (type != 'N' && type != 'Z') continue;
       if (params.widths[static_cast<std::size_t>(i)] != 18) continue;
       int widest = 0;
       for (int j = 0; j < columns; ++j)
-        if ((nth(params.types, j + 1) == 'N' || nth(params.types, j + 1) == 'Z') && params.widths[static_cast<std::size_t>(j)] == 18)
+        if ((nth_letter(params.types, j + 1) == 'N' || nth_letter(params.types, j + 1) == 'Z') && params.widths[static_cast<std::size_t>(j)] == 18)
           widest = std::max(widest, widths[static_cast<std::size_t>(j)]);
       widths[static_cast<std::size_t>(i)] = widest;
     }
@@ -395,16 +395,16 @@ void TABLA(TPrinterBase& p, bool toner) {
   for (int i = 0; i < columns; ++i) {
     const Column column(i + 1);
     const int screen_width = params.widths[static_cast<std::size_t>(i)];
-    const char type = nth(params.types, i + 1);
+    const char type = nth_letter(params.types, i + 1);
     docout::TGridColumn& c = grid.addColumn([column, shown_row, screen_widths](docout::TGridColumn& cell, int, int, docout::TGrid&) {
-      const std::uint32_t recno = area("TABLA").recno();
+      const std::uint32_t recno = alias_area("TABLA").recno();
       if (shown_row->cells.empty() || shown_row->recno != recno) {
         shown_row->cells = printed_row(screen_widths, false);
         shown_row->recno = recno;
       }
       const PrintedCell& shown = shown_row->cells[static_cast<std::size_t>(column.number() - 1)];
       cell.align = shown.align;
-      const char info = nth(text_field(area("TABLA"), "CELLAINFO"), column.number());
+      const char info = nth_letter(text_value(alias_area("TABLA"), "CELLAINFO"), column.number());
       cell.font = grid_font(info == '4' || info == '5' ? kBold : kNormal);
       return Value(shown.text);
     });
@@ -416,12 +416,12 @@ void TABLA(TPrinterBase& p, bool toner) {
       c.fixwidth = fits || numeric_or_date(type);
     }
     c.colorblock = [column, shaded](docout::TGridColumn&, int, int, docout::TGrid&, const Value&) -> std::optional<docout::CellColors> {
-      WorkArea& t = area("TABLA");
-      if (row_info(t) == 9 || nth(text_field(t, "CELLAINFO"), column.number()) == '5') return shaded;
+      WorkArea& t = alias_area("TABLA");
+      if (sorinfo_of(t) == 9 || nth_letter(text_value(t, "CELLAINFO"), column.number()) == '5') return shaded;
       return docout::CellColors{kBlack, kWhite};
     };
     c.afterDraw = [column](docout::TGrid& g, int, TPrinterBase& prn, const docout::TRect& r, int, docout::TGridColumn&) {
-      const std::string groups = text_field(area("TABLA"), "CELLAKERET");
+      const std::string groups = text_value(alias_area("TABLA"), "CELLAKERET");
       const std::size_t at = static_cast<std::size_t>(column.number() - 1) * 3;
       if (at < groups.size()) cell_borders(prn, r, std::string_view(groups).substr(at, 3), g.gridVisible);
     };
@@ -435,9 +435,9 @@ void TABLA(TPrinterBase& p, bool toner) {
   }
 
   // Step 9: the grid walks the filtered rows.
-  grid.goTopBlock = [](docout::TGrid&, TPrinterBase&) { area("TABLA").go_top(); };
+  grid.goTopBlock = [](docout::TGrid&, TPrinterBase&) { alias_area("TABLA").go_top(); };
   grid.skipBlock = [](int step, docout::TGrid&, TPrinterBase&) {
-    WorkArea& t = area("TABLA");
+    WorkArea& t = alias_area("TABLA");
     if (step != 0) t.skip(step);
     return !t.eof();
   };
@@ -446,8 +446,8 @@ void TABLA(TPrinterBase& p, bool toner) {
 
 void WTABLANYOMT() {
   framework::KeepSelection keep;
-  WorkArea& fej = area("TABLAFEJ");
-  const std::string code = alltrim(text_field(fej, "TABLA"));
+  WorkArea& fej = alias_area("TABLAFEJ");
+  const std::string code = alltrim(text_value(fej, "TABLA"));
   const std::string document = alltrim(services::NYOMTSORNEV(code));
   bind_pdf_folder();
   const bool landscape = fej.get("LANDSCAPE").is_logical() && fej.get("LANDSCAPE").as_bool();
@@ -521,11 +521,11 @@ void WFKONYV(std::string document) {
     font(*p, 10, kBold);
     p->SetColor(kDarkBlue);
     p->TextOutAt(p->LeftMargin, p->PosY,
-                 alltrim(text_field(*konyv, "KOD")) + " " + alltrim(text_field(*konyv, "NEV")));
+                 alltrim(text_value(*konyv, "KOD")) + " " + alltrim(text_value(*konyv, "NEV")));
     p->SetColor(kBlack);
     p->NewLine();
     font(*p, 10, kNormal);
-    WMEMO(*p, text_field(*konyv, "SZOVEG"), p->LeftMargin, p->ClientWidth(), 4);
+    WMEMO(*p, text_value(*konyv, "SZOVEG"), p->LeftMargin, p->ClientWidth(), 4);
   }
   finish(*p);
 }
@@ -543,7 +543,7 @@ bool letter_version(WorkArea& flevel, std::string_view version) {
   const std::string wanted = alltrim(version);
   for (const std::string& kod : {wanted, std::string("*")})
     for (flevel.go_top(); !flevel.eof(); flevel.skip(1))
-      if (alltrim(text_field(flevel, "KOD")) == kod) return true;
+      if (alltrim(text_value(flevel, "KOD")) == kod) return true;
   return false;
 }
 
@@ -567,7 +567,7 @@ std::string masked_account(std::string_view account) {
   return shown;
 }
 
-std::string trimmed(WorkArea& area, const char* field) { return alltrim(text_field(area, field)); }
+std::string trimmed(WorkArea& area, const char* field) { return alltrim(text_value(area, field)); }
 
 // Rule 5: the postcode and town line and the street line stand in every address block, empty
 // or not, so that the blocks below them keep their place on the letter.
@@ -604,7 +604,7 @@ void addressee_block(TPrinterBase& p, const LetterAddressee& a) {
 }  // namespace
 
 bool report_has_rows() {
-  WorkArea& tabla = area("TABLA");
+  WorkArea& tabla = alias_area("TABLA");
   for (tabla.go_top(); !tabla.eof(); tabla.skip(1))
     if (!rule_row(tabla)) return true;
   return false;
@@ -645,12 +645,12 @@ void close_letter_report(const LetterReport& report) {
 }
 
 LetterData letter_data(const LetterRun& run, const LetterPartner& who) {
-  WorkArea& partner = area("PARTNER");
-  WorkArea& vsz = area("VSZ");
-  WorkArea& flevel = area("FLEVEL");
+  WorkArea& partner = alias_area("PARTNER");
+  WorkArea& vsz = alias_area("VSZ");
+  WorkArea& flevel = alias_area("FLEVEL");
   LetterData d;
   d.partner_found = vsz_seek(vsz, who.code);
-  letter_version(flevel, d.partner_found ? text_field(vsz, "FLEV") : std::string());
+  letter_version(flevel, d.partner_found ? text_value(vsz, "FLEV") : std::string());
   auto town = [](WorkArea& a) { return alltrim(trimmed(a, "IRSZ") + " " + trimmed(a, "VAROS")); };
   d.sender = {.name = trimmed(partner, "NEV"),
               .country = trimmed(partner, "ORSZAG"),
@@ -658,7 +658,7 @@ LetterData letter_data(const LetterRun& run, const LetterPartner& who) {
               .street = trimmed(partner, "UTCA"),
               .account = trimmed(partner, "BANK2").empty()
                              ? std::string()
-                             : alltrim(trimmed(partner, "BANK1") + " " + masked_account(text_field(partner, "BANK2"))),
+                             : alltrim(trimmed(partner, "BANK1") + " " + masked_account(text_value(partner, "BANK2"))),
               .tax = trimmed(partner, "ADOIG"),
               .contact = trimmed(partner, "UZ_NEV"),
               .phone = trimmed(partner, "TEL1")};
@@ -668,11 +668,11 @@ LetterData letter_data(const LetterRun& run, const LetterPartner& who) {
     if (d.addressee.to == d.addressee.name) d.addressee.to.clear();
   }
   d.title = alltrim(trimmed(flevel, "M3") + " " + trimmed(flevel, "M4"));
-  d.before_balance = with_date(text_field(flevel, "M5"), run._FORDULONAP);
-  d.no_invoices = with_date(text_field(flevel, "M9"), run._FORDULONAP);
-  d.with_invoices = with_date(text_field(flevel, "M10"), run._FORDULONAP);
+  d.before_balance = with_date(text_value(flevel, "M5"), run._FORDULONAP);
+  d.no_invoices = with_date(text_value(flevel, "M9"), run._FORDULONAP);
+  d.with_invoices = with_date(text_value(flevel, "M10"), run._FORDULONAP);
   d.letter_date = rt::core::date_to_display(run._LEVDAT);
-  d.closing = text_field(flevel, "M11");
+  d.closing = text_value(flevel, "M11");
   return d;
 }
 

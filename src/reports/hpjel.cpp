@@ -10,6 +10,7 @@
 #include "framework/errorsys.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "reports/field_helpers.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
 #include "runtime/core/codepage.h"
@@ -39,7 +40,6 @@ using rt::dbf::WorkArea;
 
 constexpr const char* kSummaryCells = "55555";
 
-std::string text(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
 double round2(double v) { return rt::core::round_half_away(v, 2); }
 Value date_value(const std::string& yyyymmdd) { return Value::date(rt::core::stod(yyyymmdd)); }
 std::string dotted(const std::string& yyyymmdd) { return rt::core::transform(Value(yyyymmdd), "@R 9999.99.99"); }

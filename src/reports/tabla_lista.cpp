@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/procedfok.h"
+#include "reports/field_helpers.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
 #include "reports/tabla.h"
@@ -27,8 +28,6 @@ using rt::dbf::WorkArea;
 
 constexpr const char* kKiemelt = "5555555555";
 
-std::string text(WorkArea& a, std::string_view name) { return a.get(name).as_text(); }
-int whole(WorkArea& a, std::string_view name) { return static_cast<int>(a.get(name).as_number()); }
 std::string szam4(int n) { return rt::core::padl(std::to_string(n), 4); }
 
 //! The value cells of a row: C, or C to N, or C to F.

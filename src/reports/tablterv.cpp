@@ -7,6 +7,7 @@
 #include <set>
 
 #include "framework/procedfok.h"
+#include "reports/field_helpers.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/strfn.h"
 #include "runtime/core/value.h"
@@ -21,8 +22,6 @@ using rt::core::operator""_852;
 using rt::core::Value;
 using rt::dbf::WorkArea;
 
-int whole(WorkArea& a, std::string_view name) { return static_cast<int>(a.get(name).as_number()); }
-std::string kod_of(WorkArea& a) { return rt::core::alltrim(a.get("KOD").as_text()); }
 
 //! The three tables of the designs, opened for one operation.
 class Tablak {

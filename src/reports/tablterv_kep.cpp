@@ -13,6 +13,7 @@
 #include "masterdata/kodtabla.h"
 #include "masterdata/szlaker.h"
 #include "masterdata/torzs.h"
+#include "reports/field_helpers.h"
 #include "reports/tabla.h"
 #include "reports/tablterv.h"
 #include "runtime/core/codepage.h"
@@ -42,8 +43,6 @@ constexpr const char* kNincsKod = "Nincs szabad táblázat kód (01 - 99).";
 constexpr int kPanelTop = 24, kPanelBottom = 41;
 
 bool jog() { return services::JOGKI(13) == 1; }
-int whole(WorkArea& a, std::string_view name) { return static_cast<int>(a.get(name).as_number()); }
-std::string kod_of(WorkArea& a) { return rt::core::alltrim(a.get("KOD").as_text()); }
 bool igen(std::string_view kerdes) { return framework::W_KERDES(22, kerdes, "IN") == framework::MenuKey("I"); }
 
 //! The single-lined box of the panel under the rows with its title in "R/W".

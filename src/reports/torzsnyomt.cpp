@@ -57,7 +57,7 @@ void list_each(std::string_view owner, std::string_view code, std::string_view t
   list.show();
 }
 
-Value text(rt::dbf::WorkArea& area, std::string_view field) { return Value(alltrim(area.get(field).as_text())); }
+Value trimmed_cell(rt::dbf::WorkArea& area, std::string_view field) { return Value(alltrim(area.get(field).as_text())); }
 
 std::string kind_text(std::string_view kind) {
   if (kind == "P") return "pénztár"_852;
@@ -76,7 +76,7 @@ void SZLAKERNYOMT() {
     TABLASOR(services::ALABONT(code) ? kGroupHeading : RowSpec{});
     ADATBEIR("A", Value(code));
     ADATBEIR("B", Value(services::SZLANEV()));
-    ADATBEIR("C", text(szamla, "TORLES"));
+    ADATBEIR("C", trimmed_cell(szamla, "TORLES"));
     ADATBEIR("D", Value(kind_text(alltrim(szamla.get("TIPUS").as_text()))));
   });
 }
@@ -96,7 +96,7 @@ void GLIST(const std::string& naplo) {
       masterdata::esemeny_sorai(naplo, code, lines, name);
       TABLASOR({.borders = "TF5TF5TF5TF01F0"});
       ADATBEIR("A", Value(code));
-      ADATBEIR("B", text(gazdesem, "NEV"));
+      ADATBEIR("B", trimmed_cell(gazdesem, "NEV"));
       ADATBEIR("C", Value(alltrim(alltrim(gazdesem.get("AFAMOD").as_text()) + " " +
                                   alltrim(gazdesem.get("AFAKULCS").as_text()))));
       for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -119,12 +119,12 @@ void VSZNYOMT() {
                   {135, "UTCA"},    {136, "ADOIG"},  {137, "FLEV"}};
   list_each("TORZSNYOMT.VSZNYOMT", "VSZTORZS", "vsz", "kod", [](rt::dbf::WorkArea& vsz) {
     TABLASOR(kGroupHeading);
-    ADATBEIR("A", text(vsz, "KOD"));
-    ADATBEIR("B", text(vsz, "NEV"));
+    ADATBEIR("A", trimmed_cell(vsz, "KOD"));
+    ADATBEIR("B", trimmed_cell(vsz, "NEV"));
     for (const auto& d : kDetails) {
       TABLASOR();
       ADATBEIR("A", Value(services::KIV(d.caption)));
-      ADATBEIR("B", text(vsz, d.field));
+      ADATBEIR("B", trimmed_cell(vsz, d.field));
     }
   });
 }

@@ -46,7 +46,8 @@ using rt::core::Value;
 using rt::dbf::Structure;
 using rt::dbf::WorkArea;
 
-std::function<void(std::string_view, std::string_view)> g_stage_hook;
+using StageHook = std::function<void(std::string_view, std::string_view)>;
+StageHook g_stage_hook;
 
 void stage(std::string_view name, std::string_view table) {
   if (g_stage_hook) g_stage_hook(name, table);
@@ -54,7 +55,7 @@ void stage(std::string_view name, std::string_view table) {
 
 // ---- Files of the company ---------------------------------------------------------------------
 
-constexpr std::string_view kMarker = "atepit.jel";
+constexpr std::string_view kRebuildMarker = "atepit.jel";
 constexpr std::string_view kNew = "ujtabla";
 constexpr std::string_view kOld = "regi";
 
@@ -206,8 +207,8 @@ struct Rebuild {
 void write_marker(const Folders& f, std::string_view table, std::string_view phase) {
   const fs::Path tmp = f.company / "atepit.tmp";
   if (!fs::write_file(tmp, std::string(table) + "\n" + std::string(phase) + "\n") ||
-      !fs::rename(tmp, f.company / std::string(kMarker)))
-    file_error(rt::core::ErrorCode::write, "write", f.company / std::string(kMarker));
+      !fs::rename(tmp, f.company / std::string(kRebuildMarker)))
+    file_error(rt::core::ErrorCode::write, "write", f.company / std::string(kRebuildMarker));
 }
 
 //! Moves `from` to `to` when `from` exists, replacing `to`.
@@ -243,12 +244,12 @@ void finish_swap(const Folders& f, const std::string& table) {
   stage("swapped", table);
   f.remove(table, ".cdx");
   remove_set(f, kOld);
-  f.remove(kMarker, "");
+  f.remove(kRebuildMarker, "");
 }
 
 //! Puts right what a run cut short left of a rebuild: a build is undone, a swap finished.
 void recover(const Folders& f) {
-  const fs::Path marker = f.company / std::string(kMarker);
+  const fs::Path marker = f.company / std::string(kRebuildMarker);
   const auto text = fs::read_file(marker);
   if (!text) {
     remove_set(f, kNew);

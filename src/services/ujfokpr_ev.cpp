@@ -32,7 +32,7 @@ namespace {
 }
 
 //! The leading digits of a text as a number; 0 when there are none.
-int number_of(std::string_view text) {
+int number_in_text(std::string_view text) {
   int n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;
@@ -41,7 +41,7 @@ int number_of(std::string_view text) {
   return n;
 }
 
-int year_of_text(std::string_view date) { return number_of(date.substr(0, std::min<std::size_t>(4, date.size()))); }
+int year_of_text(std::string_view date) { return number_in_text(date.substr(0, std::min<std::size_t>(4, date.size()))); }
 
 std::string four(int year) { return rt::core::padl(std::to_string(year), 4, '0'); }
 
@@ -76,9 +76,9 @@ YearRow year_row(const std::string& year) {
 
 std::string balance_day(int year) {
   const std::string stored = stored_balance_day();
-  const int month = number_of(stored.substr(0, std::min<std::size_t>(2, stored.size())));
+  const int month = number_in_text(stored.substr(0, std::min<std::size_t>(2, stored.size())));
   if (stored.size() != 4 || month < 1 || month > 12) return "1231";
-  const int day = std::clamp(number_of(stored.substr(2)), 1, rt::core::days_in_month(year, month));
+  const int day = std::clamp(number_in_text(stored.substr(2)), 1, rt::core::days_in_month(year, month));
   return two(month) + two(day);
 }
 
@@ -93,7 +93,7 @@ std::string UZLETIEV(std::string_view date) {
 std::string UZLEVELSONAP(std::optional<std::string_view> year) {
   const int y = year ? year_of_text(*year) : rt::core::year_of(rt::core::today());
   const std::string day = balance_day(y);
-  const rt::core::DayNumber last = rt::core::date_from_ymd(y, number_of(day.substr(0, 2)), number_of(day.substr(2)));
+  const rt::core::DayNumber last = rt::core::date_from_ymd(y, number_in_text(day.substr(0, 2)), number_in_text(day.substr(2)));
   // Year 0 or beyond 9999 has no day after; the calendar year's start is the safe answer.
   if (last == 0) return "0101";
   return rt::core::dtos(last + 1).substr(4, 4);
@@ -107,7 +107,7 @@ void BESZIDO(std::string_view date, std::string& from, std::string& to) {
     return;
   }
   const std::string year = UZLETIEV(date);
-  const int next = number_of(year) + 1;
+  const int next = number_in_text(year) + 1;
   from = year + UZLEVELSONAP(year);
   to = four(next) + balance_day(next);
 }
@@ -204,12 +204,12 @@ std::string BEVIDO(std::string_view code, bool picture) {
   const char last = trimmed.back();
   std::string next;
   if (last == 'N' || last == 'n') {
-    const int quarter = trimmed.size() > 4 ? number_of(trimmed.substr(4, 1)) : 0;
+    const int quarter = trimmed.size() > 4 ? number_in_text(trimmed.substr(4, 1)) : 0;
     next = quarter >= 4 ? four(year + 1) + "1n" : four(year) + std::to_string(quarter + 1) + "n";
   } else if (last == 'V' || last == 'v') {
     next = four(year + 1) + "01";
   } else {
-    const int month = trimmed.size() > 4 ? number_of(trimmed.substr(4, 2)) : 0;
+    const int month = trimmed.size() > 4 ? number_in_text(trimmed.substr(4, 2)) : 0;
     next = month >= 12 ? four(year + 1) + "01" : four(year) + two(month + 1);
   }
   return picture ? next.substr(0, 4) + "." + next.substr(4) : next;

@@ -22,8 +22,8 @@ using rt::core::operator""_852;
 
 namespace {
 
-LoginState g_default_state;
-LoginState* g_state = &g_default_state;
+LoginState g_default_login_state;
+LoginState* g_login_state = &g_default_login_state;
 
 //! The rights digit at position n (1-based); '0' when the string is shorter.
 char digit(int n) {
@@ -51,8 +51,8 @@ rt::dbf::WorkArea& open_area(std::string_view alias) {
 
 }  // namespace
 
-LoginState& login_state() { return *g_state; }
-LoginState*& login_state_slot() { return g_state; }
+LoginState& login_state() { return *g_login_state; }
+LoginState*& login_state_slot() { return g_login_state; }
 
 std::string service_rights() { return std::string(kRightCount, '1'); }
 std::string empty_login_rights() { return "01" + std::string(kRightCount - 2, '0'); }

@@ -5,13 +5,13 @@ namespace services {
 
 namespace {
 
-PostingState g_default_state;
-PostingState* g_state = &g_default_state;
+PostingState g_default_posting_state;
+PostingState* g_posting_state = &g_default_posting_state;
 
 }  // namespace
 
-PostingState& posting_state() { return *g_state; }
+PostingState& posting_state() { return *g_posting_state; }
 
-PostingState*& posting_state_slot() { return g_state; }
+PostingState*& posting_state_slot() { return g_posting_state; }
 
 }  // namespace services

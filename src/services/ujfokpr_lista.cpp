@@ -7,13 +7,13 @@
 namespace services {
 namespace {
 
-ListaState g_default_state;
-ListaState* g_state = &g_default_state;
+ListaState g_default_lista_state;
+ListaState* g_lista_state = &g_default_lista_state;
 
 }  // namespace
 
-ListaState& lista_state() { return *g_state; }
-ListaState*& lista_state_slot() { return g_state; }
+ListaState& lista_state() { return *g_lista_state; }
+ListaState*& lista_state_slot() { return g_lista_state; }
 
 void clear_list_lines() {
   ListaState& s = lista_state();

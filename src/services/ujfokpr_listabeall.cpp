@@ -3,6 +3,8 @@
 #include "services/ujfokpr_listabeall.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -19,8 +21,10 @@
 #include "runtime/core/literal.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/strfn.h"
+#include "runtime/dbf/format.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/index_table.h"
+#include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
@@ -45,7 +49,7 @@ constexpr int kReportCodeWidth = 8;
 // "LI" + 4 digits: the numbers a company folder can hand out at once.
 constexpr int kLastListNumber = 9999;
 
-[[noreturn]] void fail(std::string description, const fs::Path& file = {}) {
+[[noreturn]] void fail_settings(std::string description, const fs::Path& file = {}) {
   rt::core::Error e;
   e.subsystem = "LISTA";
   e.description = std::move(description);
@@ -55,9 +59,20 @@ constexpr int kLastListNumber = 9999;
 
 fs::Path table_file(const fs::Path& folder, const std::string& name) { return folder / (name + ".dbf"); }
 
-bool any_taken(const fs::Path& folder, const std::string& prefix) {
+//! The entries of a folder whose names begin "LI", by their upper-cased names: one listing
+//! answers for every number instead of a lookup without case per name, each of which passes
+//! over the whole folder when the name is not there (files.h).
+using ListFiles = std::map<std::string, std::string>;
+
+ListFiles list_files(const fs::Path& folder) {
+  ListFiles files;
+  for (const fs::DirEntry& e : fs::list(folder, "LI*")) files.emplace(rt::core::upper(e.name), e.name);
+  return files;
+}
+
+bool any_taken(const ListFiles& files, const std::string& prefix) {
   return std::any_of(std::begin(kReportSuffixes), std::end(kReportSuffixes), [&](std::string_view suffix) {
-    return fs::exists(table_file(folder, prefix + std::string(suffix)));
+    return files.count(rt::core::upper(prefix + std::string(suffix) + ".dbf")) != 0;
   });
 }
 
@@ -78,13 +93,30 @@ bool claim(const fs::Path& folder, const std::string& prefix) {
 
 std::string trimmed_code(std::string_view code) { return rt::core::rtrim(code); }
 
-// Keeps the rows of `code` only: the others are deleted and packed away.
-void keep_rows_of(rt::dbf::WorkArea& area, const std::string& code) {
-  for (area.go_top(); !area.eof(); area.skip())
-    if (trimmed_code(area.get("TABLA").as_text()) != code) area.delete_record();
-  area.commit();
-  area.table().pack();
-  area.go_top();
+// Makes the reserved `to` the template `from` with only the live rows of report `code`, in
+// their order: a table of the template's layout that those rows go into whole, in one write
+// (an exclusive open gathers its appends). Copying the whole template and deleting the other
+// reports' rows wrote once a row, some 500 writes a list. A memo template's memo file goes
+// beside it as it is, so the rows' memo references keep pointing at their texts.
+void copy_rows_of(const fs::Path& from, const fs::Path& to, const std::string& code) {
+  const std::unique_ptr<rt::dbf::Table> source = rt::dbf::Table::open(from, {rt::dbf::OpenMode::shared, true});
+  const rt::dbf::Structure& layout = source->structure();
+  const int tabla = layout.position("TABLA");
+  if (tabla < 0) fail_settings("The report template has no field TABLA", from);
+  const rt::dbf::Field& field = layout.field(static_cast<std::size_t>(tabla));
+  rt::dbf::Table::create(to, layout);
+  if (layout.has_memo()) {
+    fs::Path memo_from = from, memo_to = to;
+    if (!fs::copy_file(memo_from.replace_extension(".fpt"), memo_to.replace_extension(".fpt")))
+      fail_settings("The report template cannot be copied", memo_from);
+  }
+  const std::unique_ptr<rt::dbf::Table> target = rt::dbf::Table::open(to, {rt::dbf::OpenMode::exclusive});
+  std::string image;
+  for (std::uint32_t recno = 1; recno <= source->record_count(); ++recno) {
+    source->read_record(recno, image);
+    if (image[0] != rt::dbf::format::kDeletedFlag && trimmed_code(std::string_view(image).substr(field.offset, field.width)) == code)
+      target->append(image);
+  }
 }
 
 void create_tag(rt::dbf::WorkArea& area, std::string_view tag, std::string_view key) {
@@ -96,17 +128,20 @@ void create_tag(rt::dbf::WorkArea& area, std::string_view tag, std::string_view 
 // ---- Report tables ------------------------------------------------------------------------
 
 std::string reserve_list_prefix(const fs::Path& folder) {
+  // A table made after the listing is another process's claim, which the exclusive create
+  // meets; its leftovers were there before, so the listing has them.
+  const ListFiles files = list_files(folder);
   for (int n = 1; n <= kLastListNumber; ++n) {
     const std::string prefix = "LI" + rt::core::padl(std::to_string(n), 4, '0');
-    if (any_taken(folder, prefix) || !claim(folder, prefix)) continue;
+    if (any_taken(files, prefix) || !claim(folder, prefix)) continue;
     // Index and memo files left by a list that ended without its close belong to nobody now.
-    for (std::string_view suffix : kReportSuffixes) {
-      fs::remove_file(folder / (prefix + std::string(suffix) + ".cdx"));
-      fs::remove_file(folder / (prefix + std::string(suffix) + ".fpt"));
-    }
+    for (std::string_view suffix : kReportSuffixes)
+      for (const char* extension : {".CDX", ".FPT"})
+        if (const auto left = files.find(prefix + std::string(suffix) + extension); left != files.end())
+          fs::remove_file(folder / left->second);
     return prefix;
   }
-  fail("No free name for the report tables of a list", folder);
+  fail_settings("No free name for the report tables of a list", folder);
 }
 
 namespace {
@@ -116,17 +151,23 @@ void fill_report_tables(const std::string& prefix, const std::string& code, cons
                         const fs::Path& etalon) {
   // The templates go over the reserved files, which stay in place meanwhile, so the prefix is
   // never free for another workstation while it is copied.
+  // The head tables keep the report's rows (copy_rows_of); the row tables start empty.
   const struct {
     const char* from;
     std::string_view suffix;
-    bool memo;
-  } copies[] = {{"tablafej", "TT", false}, {"tabfej", "TF", true}, {"tabla", "TA", false}, {"cellak", "CC", true}};
+    bool memo, rows;
+  } copies[] = {{"tablafej", "TT", false, true}, {"tabfej", "TF", true, true}, {"tabla", "TA", false, false},
+                {"cellak", "CC", true, false}};
   for (const auto& c : copies) {
     const std::string to = prefix + std::string(c.suffix);
+    if (c.rows) {
+      copy_rows_of(etalon / (std::string(c.from) + ".dbf"), table_file(company, to), code);
+      continue;
+    }
     if (!fs::copy_file(etalon / (std::string(c.from) + ".dbf"), table_file(company, to)))
-      fail("The report template cannot be copied", etalon / (std::string(c.from) + ".dbf"));
+      fail_settings("The report template cannot be copied", etalon / (std::string(c.from) + ".dbf"));
     if (c.memo && !fs::copy_file(etalon / (std::string(c.from) + ".fpt"), company / (to + ".fpt")))
-      fail("The report template cannot be copied", etalon / (std::string(c.from) + ".fpt"));
+      fail_settings("The report template cannot be copied", etalon / (std::string(c.from) + ".fpt"));
   }
 
   framework::OwnerScope tables("LISTATABLA");
@@ -135,11 +176,9 @@ void fill_report_tables(const std::string& prefix, const std::string& code, cons
   };
 
   rt::dbf::WorkArea& tablafej = open("TT", "tablafej");
-  keep_rows_of(tablafej, code);
   create_tag(tablafej, "tablafej", "TABLA");
 
   rt::dbf::WorkArea& tabfej = open("TF", "tabfej");
-  keep_rows_of(tabfej, code);
   create_tag(tabfej, "tabfej", "TABLA+FEJCELLA");
   for (tabfej.go_top(); !tabfej.eof(); tabfej.skip()) {
     tabfej.put("NEV", Value(KIV(static_cast<int>(tabfej.get("MEZOKOD").as_number()))));
@@ -243,7 +282,7 @@ framework::Menu chooser_bar(int mode) {
 // Appends the marked accounts to the caller's `szamlak` and gives it its two tags.
 void write_marks(const Marks& marks, rt::dbf::WorkArea& szamla, int filter) {
   rt::dbf::WorkArea* szamlak = rt::dbf::workspace().find("SZAMLAK");
-  if (szamlak == nullptr) fail("The work table szamlak of the list is not open");
+  if (szamlak == nullptr) fail_settings("The work table szamlak of the list is not open");
   rt::dbf::AreaIndex& index = framework::area_index(szamla);
   index.clear_filter();
   index.set_order("sz1");

@@ -24,7 +24,7 @@ namespace {
 using rt::core::alltrim;
 using rt::core::operator""_852;
 
-constexpr const char* kOwner = "CEGVAL.CEGVALASZT";
+constexpr const char* kCegvalOwner = "CEGVAL.CEGVALASZT";
 
 }  // namespace
 
@@ -38,7 +38,7 @@ masterdata::PickerSpec company_choice::picker(std::string_view excepted) {
            framework::company_folder_ok(company_folder(code));
   };
   return masterdata::PickerSpec{
-      .owner = kOwner,
+      .owner = kCegvalOwner,
       .table = "partner",
       .folder = framework::program_folder(),
       .filter = offered,

@@ -31,6 +31,7 @@
 #include "runtime/term/terminal.h"
 #include "runtime/widgets/browse.h"
 #include "services/ujfokpr_jog.h"
+#include "shell/program_folder.h"
 
 namespace shell::dolgozo {
 
@@ -59,7 +60,7 @@ void sodium_ready() {
 
 bool is_hash(std::string_view stored) { return stored.starts_with("$argon2"); }
 
-const fs::Path& PATH0() { return framework::program_folder(); }
+using folders::PATH0;
 
 //! The user given by the service settings: code and hash, both needed.
 bool service_login(std::string_view code, std::string_view typed) {

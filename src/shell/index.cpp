@@ -163,7 +163,7 @@ void MUNKAFILETOROL(const fs::Path& folder) {
 
 namespace {
 
-constexpr std::string_view kOwner = "INDEX.INDEXEK";
+constexpr std::string_view kIndexOwner = "INDEX.INDEXEK";
 
 //! Puts back, whatever way INDEXEK ends, what it changed of the program's settings: the table
 //! path, the automatic index opening and the selected area.
@@ -211,13 +211,13 @@ void reindex_table(const IndexListRow& row, const fs::Path& folder, bool shared_
       recreate_in_place(*kept, row.table);
       return;
     }
-    framework::DBOPEN(kOwner, row.table, folder, row.table, false, false);
+    framework::DBOPEN(kIndexOwner, row.table, folder, row.table, false, false);
     recreate_in_place(framework::current_area(), row.table);
-    framework::DBCLOSE(kOwner, row.table);
+    framework::DBCLOSE(kIndexOwner, row.table);
     return;
   }
   rt::dbf::set_auto_open_index(false);
-  const auto open_exclusive = [&] { framework::DBOPEN(kOwner, row.table, folder, row.table, true, false); };
+  const auto open_exclusive = [&] { framework::DBOPEN(kIndexOwner, row.table, folder, row.table, true, false); };
   try {
     rt::core::ErrorsCaught handled_here;
     open_exclusive();
@@ -233,7 +233,7 @@ void reindex_table(const IndexListRow& row, const fs::Path& folder, bool shared_
   framework::area_index(framework::current_area()).delete_index();
   LEINDEXEL(row.table);
   rt::dbf::set_auto_open_index(true);
-  framework::DBCLOSE(kOwner, row.table);
+  framework::DBCLOSE(kIndexOwner, row.table);
 }
 
 //! Re-indexes the catalogued tables of `company` (with `company_tables`) and those outside it
@@ -260,10 +260,10 @@ void remove_old_query_restores(std::string_view keep) {
   rt::dbf::Workspace& ws = rt::dbf::workspace();
   const bool borrowed = ws.find("PARTNER") != nullptr;
   if (borrowed) {
-    framework::DBTAROL(kOwner, "partner");
+    framework::DBTAROL(kIndexOwner, "partner");
     ws.select("PARTNER");
   } else {
-    framework::DBOPEN(kOwner, "partner", framework::program_folder(), "partner");
+    framework::DBOPEN(kIndexOwner, "partner", framework::program_folder(), "partner");
   }
   rt::dbf::WorkArea& partner = framework::current_area();
   framework::area_index(partner).set_filter("!empty(fokonyv)");
@@ -287,9 +287,9 @@ void remove_old_query_restores(std::string_view keep) {
     framework::RECTORL();
   }
   if (borrowed)
-    framework::DBVISSZA(kOwner, "partner");
+    framework::DBVISSZA(kIndexOwner, "partner");
   else
-    framework::DBCLOSE(kOwner, "partner");
+    framework::DBCLOSE(kIndexOwner, "partner");
 }
 
 }  // namespace

@@ -58,6 +58,7 @@
 #include "services/ujfokpr_fajl.h"
 #include "services/ujfokpr_jog.h"
 #include "shell/index.h"
+#include "shell/program_folder.h"
 
 namespace shell {
 
@@ -68,7 +69,7 @@ using rt::core::operator""_852;
 
 namespace {
 
-const fs::Path& PATH0() { return framework::program_folder(); }
+using folders::PATH0;
 
 //! A folder as the messages show it: where the Part writes drive + ":/" + folder, the real one.
 std::string shown(const fs::Path& folder) { return rt::core::utf8_to_cp852(folder.string()); }
@@ -376,9 +377,6 @@ bool zip_backup(MentState& state) {
                       "zold", {}, std::nullopt, "vidam");
   return true;
 }
-
-// The restore side lives in mentolt_vissza.cpp; a program linked without it restores nothing.
-[[gnu::weak]] bool zip_restore(MentState&) { return false; }
 
 // ---- The dialog ---------------------------------------------------------------------------------
 

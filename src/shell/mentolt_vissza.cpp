@@ -51,14 +51,14 @@
 
 namespace shell {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 using rt::core::alltrim;
 using rt::core::upper;
 using rt::core::operator""_852;
 
 namespace {
 
-constexpr const char* kOwner = "MENTOLT.VTOLT";
+constexpr const char* kVtoltOwner = "MENTOLT.VTOLT";
 constexpr std::string_view kFokpp = "fokpp";
 constexpr std::string_view kStagingPrefix = "vissza-";
 
@@ -76,8 +76,8 @@ bool is_fokpp_file(const std::string& name) {
   return n == "fokpp.dbf" || n == "fokpp.fpt";
 }
 
-int open_register(const fs::path& program_folder, int flags) {
-  const fs::path file = rt::core::fs::resolve(program_folder / "partner.dbf");
+int open_register(const stdfs::path& program_folder, int flags) {
+  const stdfs::path file = rt::core::fs::resolve(program_folder / "partner.dbf");
   return ::open(file.c_str(), flags | O_CLOEXEC);
 }
 
@@ -174,7 +174,7 @@ bool write_entry(const Archive& archive, zip_uint64_t index, int folder_fd, cons
 //! each field the tags read must be there with its template's type, unless the company check
 //! brings a table of an older layout that lacks it up to the template.
 std::string layout_fault(const IndexDefinition& table, const rt::dbf::Structure& staged) {
-  const fs::path file = rt::core::fs::resolve(framework::program_folder() / "etalon" / (std::string(table.table) + ".dbf"));
+  const stdfs::path file = rt::core::fs::resolve(framework::program_folder() / "etalon" / (std::string(table.table) + ".dbf"));
   const rt::dbf::Structure templ = rt::dbf::Table::open(file, {rt::dbf::OpenMode::shared, true})->structure();
   for (const std::string& field : tag_fields(table)) {
     const int want = templ.position(field);
@@ -194,7 +194,7 @@ std::string layout_fault(const IndexDefinition& table, const rt::dbf::Structure&
 
 //! The staged tables pass rule 2; `why` names the first that does not. Every table is read,
 //! not only the catalogue's: the company check reads the header of each before it writes.
-restore::Staged check_tables(const fs::path& staging, const std::vector<std::string>& names, std::string* why) {
+restore::Staged check_tables(const stdfs::path& staging, const std::vector<std::string>& names, std::string* why) {
   bool fokpp = false;
   std::map<std::string, rt::dbf::Structure> layouts;  // by the table's lower-case name
   for (const std::string& name : names) {
@@ -255,7 +255,7 @@ bool restored_entry(const std::string& name) {
 }
 
 //! Free bytes for an unprivileged writer on the file system of `folder`; none when unknown.
-std::optional<std::uint64_t> free_space(const fs::path& folder) {
+std::optional<std::uint64_t> free_space(const stdfs::path& folder) {
   struct statvfs st {};
   if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
@@ -273,67 +273,67 @@ rt::dbf::WorkArea& register_area() {
 
 // ---- The swap -------------------------------------------------------------------------------
 
-fs::path sibling(const fs::path& folder, const char* suffix) {
+stdfs::path sibling(const stdfs::path& folder, const char* suffix) {
   return folder.parent_path() / ("." + folder.filename().string() + suffix);
 }
 
 //! Moves a staged file into the new folder; a copy when the two lie on different file systems.
-void move_file(const fs::path& from, const fs::path& to) {
+void move_file(const stdfs::path& from, const stdfs::path& to) {
   rt::dbf::before_file_operation("move " + from.filename().string());
   std::error_code ec;
-  fs::rename(from, to, ec);
+  stdfs::rename(from, to, ec);
   if (!ec) return;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
   if (ec) rt::dbf::fail(rt::core::ErrorCode::create, "Copy error", to.string(), ec.value());
 }
 
-void rename_folder(const fs::path& from, const fs::path& to) {
+void rename_folder(const stdfs::path& from, const stdfs::path& to) {
   rt::dbf::before_file_operation("rename " + from.filename().string());
   std::error_code ec;
-  fs::rename(from, to, ec);
+  stdfs::rename(from, to, ec);
   if (ec) rt::dbf::fail(rt::core::ErrorCode::create, "Rename error", from.string(), ec.value());
 }
 
-void remove_marker(const fs::path& marker) {
+void remove_marker(const stdfs::path& marker) {
   rt::dbf::before_file_operation("remove " + marker.filename().string());
   std::error_code ec;
-  fs::remove(marker, ec);
+  stdfs::remove(marker, ec);
   if (ec) rt::dbf::fail(rt::core::ErrorCode::create, "Delete error", marker.string(), ec.value());
 }
 
-void remove_folder(const fs::path& folder) {
+void remove_folder(const stdfs::path& folder) {
   rt::dbf::before_file_operation("remove " + folder.filename().string());
   std::error_code ec;
-  fs::remove_all(folder, ec);
+  stdfs::remove_all(folder, ec);
   if (ec) rt::dbf::fail(rt::core::ErrorCode::create, "Delete error", folder.string(), ec.value());
 }
 
 //! Builds ".F.uj" from the staged files (fokpp aside) and the re-index marker of the folder it
 //! replaces, then swaps it in (rule 3).
-void swap_in(const fs::path& staging, const fs::path& folder) {
+void swap_in(const stdfs::path& staging, const stdfs::path& folder) {
   finish_restore_swap(folder);
-  const fs::path fresh = sibling(folder, ".uj");
+  const stdfs::path fresh = sibling(folder, ".uj");
   rt::dbf::before_file_operation("mkdir " + fresh.filename().string());
   std::error_code ec;
-  if (!fs::create_directory(fresh, ec) || ec)
+  if (!stdfs::create_directory(fresh, ec) || ec)
     rt::dbf::fail(rt::core::ErrorCode::create, "Create error", fresh.string(), ec.value());
-  for (const auto& e : fs::directory_iterator(staging)) {
+  for (const auto& e : stdfs::directory_iterator(staging)) {
     const std::string name = e.path().filename().string();
     if (!is_fokpp_file(name)) move_file(e.path(), fresh / name);
   }
   // A re-index asked for the old books is owed to the restored ones too.
   if (const auto marker = rt::core::fs::find_existing(folder / "indexel")) {
     rt::dbf::before_file_operation("copy indexel");
-    fs::copy_file(*marker, fresh / "indexel", ec);
+    stdfs::copy_file(*marker, fresh / "indexel", ec);
   }
-  const fs::path old = sibling(folder, ".regi");
-  if (fs::exists(folder)) rename_folder(folder, old);
+  const stdfs::path old = sibling(folder, ".regi");
+  if (stdfs::exists(folder)) rename_folder(folder, old);
   rename_folder(fresh, folder);
 }
 
 //! The permission bits of a file or folder (set-id and sticky bits with them); none when it
 //! cannot be read.
-std::optional<mode_t> mode_of(const fs::path& path) {
+std::optional<mode_t> mode_of(const stdfs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
   return st.st_mode & 07777;
@@ -341,12 +341,12 @@ std::optional<mode_t> mode_of(const fs::path& path) {
 
 //! Gives the files of the new books and their folder the rights of the books they replace
 //! (rule 6). Nothing to follow without an old folder: the umask gave the rights.
-void keep_rights(const fs::path& folder, const fs::path& old) {
+void keep_rights(const stdfs::path& folder, const stdfs::path& old) {
   const std::optional<mode_t> old_folder = mode_of(old);
   if (!old_folder) return;
   std::map<std::string, mode_t> by_name;  // upper-case name -> mode
   std::map<mode_t, int> counts;
-  for (const auto& e : fs::directory_iterator(old)) {
+  for (const auto& e : stdfs::directory_iterator(old)) {
     if (!e.is_regular_file()) continue;
     if (const auto m = mode_of(e.path())) {
       by_name[upper(e.path().filename().string())] = *m;
@@ -357,7 +357,7 @@ void keep_rights(const fs::path& folder, const fs::path& old) {
                                      [](const auto& a, const auto& b) { return a.second < b.second; });
   rt::dbf::before_file_operation("chmod " + folder.filename().string());
   ::chmod(folder.c_str(), *old_folder);
-  for (const auto& e : fs::directory_iterator(folder)) {
+  for (const auto& e : stdfs::directory_iterator(folder)) {
     if (!e.is_regular_file()) continue;
     const auto same = by_name.find(upper(e.path().filename().string()));
     if (same != by_name.end())
@@ -381,7 +381,7 @@ std::uint32_t company_use_key(std::string_view code) {
   return hash;
 }
 
-CompanyInUse::CompanyInUse(const fs::path& program_folder, std::string_view code)
+CompanyInUse::CompanyInUse(const stdfs::path& program_folder, std::string_view code)
     : register_file_(rt::core::fs::resolve(program_folder / "partner.dbf")),
       code_(upper(alltrim(code))),
       outer_(g_current_use) {
@@ -411,7 +411,7 @@ void CompanyInUse::release() {
   fd_ = -1;
 }
 
-CompanyReplaceLock::CompanyReplaceLock(const fs::path& program_folder, std::string_view code) {
+CompanyReplaceLock::CompanyReplaceLock(const stdfs::path& program_folder, std::string_view code) {
   const std::string wanted = upper(alltrim(code));
   for (CompanyInUse* use = CompanyInUse::current(); use != nullptr; use = use->outer_)
     if (use->code() == wanted && use->fd_ >= 0) {
@@ -434,25 +434,25 @@ CompanyReplaceLock::~CompanyReplaceLock() {
 
 // ---- The swap of a company folder -----------------------------------------------------------
 
-void finish_restore_swap(const fs::path& company) {
-  const fs::path folder = rt::core::fs::resolve(company);
-  const fs::path old = sibling(folder, ".regi");
-  const fs::path fresh = sibling(folder, ".uj");
-  const fs::path passed = sibling(folder, ".kesz");
+void finish_restore_swap(const stdfs::path& company) {
+  const stdfs::path folder = rt::core::fs::resolve(company);
+  const stdfs::path old = sibling(folder, ".regi");
+  const stdfs::path fresh = sibling(folder, ".uj");
+  const stdfs::path passed = sibling(folder, ".kesz");
   std::error_code ec;
-  if (fs::exists(old, ec)) {
+  if (stdfs::exists(old, ec)) {
     // With the marker the new books were in place and passed, only the old ones were still
     // to go. Without it the old books come back: the swap stopped between its renames, or
     // the new books never passed their check and index, and go first.
-    if (fs::exists(passed, ec)) {
+    if (stdfs::exists(passed, ec)) {
       remove_folder(old);
     } else {
-      if (fs::exists(folder, ec)) remove_folder(folder);
+      if (stdfs::exists(folder, ec)) remove_folder(folder);
       rename_folder(old, folder);
     }
   }
-  if (fs::exists(fresh, ec)) remove_folder(fresh);
-  if (fs::exists(passed, ec)) remove_marker(passed);
+  if (stdfs::exists(fresh, ec)) remove_folder(fresh);
+  if (stdfs::exists(passed, ec)) remove_marker(passed);
 }
 
 namespace restore {
@@ -479,9 +479,9 @@ bool code_names_folder(std::string_view code) {
   return !trimmed.empty() && trimmed.size() <= 8 && masterdata::PKOD_HIBAK(trimmed).empty();
 }
 
-fs::path make_staging(const fs::path& parent) {
+stdfs::path make_staging(const stdfs::path& parent) {
   std::error_code ec;
-  fs::create_directories(parent, ec);
+  stdfs::create_directories(parent, ec);
   // A staging folder of a restore that was killed is nobody's any more: one restore runs at
   // a time ("blokkol").
   for (const rt::core::fs::DirEntry& e : rt::core::fs::list(parent, std::string(kStagingPrefix) + "*"))
@@ -493,7 +493,7 @@ fs::path make_staging(const fs::path& parent) {
   return pattern;
 }
 
-Staged extract_verified(const fs::path& archive_file, const fs::path& staging, std::string* why) {
+Staged extract_verified(const stdfs::path& archive_file, const stdfs::path& staging, std::string* why) {
   std::string ignored;
   std::string& reason = why != nullptr ? *why : ignored;
   const docout::ZipLibrary& z = docout::libzip();
@@ -566,7 +566,7 @@ Staged extract_verified(const fs::path& archive_file, const fs::path& staging, s
   return check_tables(staging, taken_names, &reason);
 }
 
-BackedUp backed_up(const fs::path& staging) {
+BackedUp backed_up(const stdfs::path& staging) {
   auto& ws = rt::dbf::workspace();
   const int previous = ws.current_number();
   ws.select(0);
@@ -607,10 +607,10 @@ std::string free_query_code() {
   return {};
 }
 
-void finish_restore_swaps(const fs::path& program_folder) {
-  std::vector<fs::path> companies;
+void finish_restore_swaps(const stdfs::path& program_folder) {
+  std::vector<stdfs::path> companies;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(program_folder, ec)) {
+  for (const auto& e : stdfs::directory_iterator(program_folder, ec)) {
     const std::string name = e.path().filename().string();
     if (name.size() < 2 || name[0] != '.') continue;
     // The folders of a swap, and the marker file of books that passed.
@@ -618,17 +618,17 @@ void finish_restore_swaps(const fs::path& program_folder) {
       if (name.ends_with(suffix) && name.size() > std::char_traits<char>::length(suffix) + 1)
         companies.push_back(program_folder / name.substr(1, name.size() - 1 - std::char_traits<char>::length(suffix)));
   }
-  for (const fs::path& company : companies) finish_restore_swap(company);
+  for (const stdfs::path& company : companies) finish_restore_swap(company);
 }
 
-bool install(const fs::path& staging, Into into, const std::string& code, const std::string& name,
+bool install(const stdfs::path& staging, Into into, const std::string& code, const std::string& name,
              const std::function<void(std::string_view)>& mark) {
   const auto stage = [&mark](std::string_view done) {
     if (mark) mark(done);
   };
   framework::TraceFrame frame("VTOLT");
-  const fs::path program = framework::program_folder();
-  const fs::path folder = rt::core::fs::resolve(company_folder(code));
+  const stdfs::path program = framework::program_folder();
+  const stdfs::path folder = rt::core::fs::resolve(company_folder(code));
   CompanyReplaceLock lock(program, code);
   if (!lock.held()) {
     framework::W_UZENET(in_use_message());
@@ -644,7 +644,7 @@ bool install(const fs::path& staging, Into into, const std::string& code, const 
   swap_in(staging, folder);
   stage("swapped");
   if (into != Into::same) {
-    const fs::path rtf = masterdata::company_rtf_folder(code);
+    const stdfs::path rtf = masterdata::company_rtf_folder(code);
     if (!rt::core::fs::dir_exists(rtf)) rt::core::fs::make_dir(rt::core::fs::resolve(rtf));
   }
 
@@ -684,13 +684,13 @@ bool install(const fs::path& staging, Into into, const std::string& code, const 
   INDEXEK();
   stage("indexed");
   // The new books passed: from the marker on, the old ones may go (rule 3).
-  const fs::path old = sibling(folder, ".regi");
+  const stdfs::path old = sibling(folder, ".regi");
   std::error_code ec;
-  if (fs::exists(old, ec)) {
+  if (stdfs::exists(old, ec)) {
     keep_rights(folder, old);
-    const fs::path passed = sibling(folder, ".kesz");
+    const stdfs::path passed = sibling(folder, ".kesz");
     rt::dbf::before_file_operation("create " + passed.filename().string());
-    if (!rt::core::fs::create_new(passed) && !fs::exists(passed, ec))
+    if (!rt::core::fs::create_new(passed) && !stdfs::exists(passed, ec))
       rt::dbf::fail(rt::core::ErrorCode::create, "Create error", passed.string(), errno);
     remove_folder(old);
     remove_marker(passed);
@@ -738,7 +738,7 @@ std::optional<Receiver> choose_receiver(const restore::BackedUp& b) {
   const bool usable = restore::code_names_folder(b.code);
   for (;;) {
     masterdata::PickerSpec setup = company_choice::picker();
-    setup.owner = kOwner;
+    setup.owner = kVtoltOwner;
     auto& place = std::get<masterdata::PickerWindow>(setup.place);
     place.top = 7;
     place.height = 35;
@@ -770,7 +770,7 @@ std::optional<Receiver> choose_receiver(const restore::BackedUp& b) {
   }
 }
 
-bool has_fokpp(const fs::path& staging) {
+bool has_fokpp(const stdfs::path& staging) {
   if (rt::core::fs::file_exists(staging / "fokpp.dbf")) return true;
   framework::W_UZENET("Nem ehhez a rendszerhez tartozó adatbázis!"_852);
   return false;
@@ -780,24 +780,24 @@ bool has_fokpp(const fs::path& staging) {
 template <class F>
 bool keeping_register(F&& body) {
   register_area();
-  framework::DBTAROL(kOwner, "partner");
+  framework::DBTAROL(kVtoltOwner, "partner");
   bool done = false;
   std::uint32_t row = 0;
   try {
     done = body();
     if (done) row = framework::current_area().recno();
   } catch (...) {
-    framework::DBVISSZA(kOwner, "partner");
+    framework::DBVISSZA(kVtoltOwner, "partner");
     throw;
   }
-  framework::DBVISSZA(kOwner, "partner");
+  framework::DBVISSZA(kVtoltOwner, "partner");
   if (done) register_area().go_to(row);
   return done;
 }
 
 }  // namespace
 
-bool VTOLT(const fs::path& staging) {
+bool VTOLT(const stdfs::path& staging) {
   framework::TraceFrame frame("VTOLT");
   if (!has_fokpp(staging)) return false;
   const restore::BackedUp b = restore::backed_up(staging);
@@ -815,7 +815,7 @@ bool VTOLT(const fs::path& staging) {
   });
 }
 
-bool VTOLT_LEKERD(const fs::path& staging) {
+bool VTOLT_LEKERD(const stdfs::path& staging) {
   framework::TraceFrame frame("VTOLT_LEKERD");
   if (!has_fokpp(staging)) return false;
   framework::KeepSelection selection;
@@ -837,7 +837,7 @@ bool zip_restore(MentState& state) {
   framework::TraceFrame frame("ZIP_KEZELES");
   const bool query = state.operation == "lekerd";
   const std::string prefix = query ? "FOKARCH" : "FOKMENT";
-  const fs::path backups = rt::os::drive_root(state.drive) / state.folder;
+  const stdfs::path backups = rt::os::drive_root(state.drive) / state.folder;
   std::vector<std::string> names;
   for (const rt::core::fs::DirEntry& e : rt::core::fs::list(backups, prefix + "*.zip"))
     if (!e.is_dir) names.push_back(e.name);
@@ -856,24 +856,24 @@ bool zip_restore(MentState& state) {
   const int chosen = framework::TBRTOMB(rows, bar, {.title = "Kérem válasszon!"_852});
   if (chosen <= 0) return false;
 
-  const fs::path program = framework::program_folder();
-  const fs::path marker = program / "blokkol";
+  const stdfs::path program = framework::program_folder();
+  const stdfs::path marker = program / "blokkol";
   rt::dbf::before_file_operation("create blokkol");
   if (!rt::core::fs::create_new(marker)) {
     framework::W_UZENET("Másik gépről mentés/visszatöltés történik, kicsit várni kell."_852);
     return false;
   }
   restore::finish_restore_swaps(program);
-  const fs::path temp = rt::core::fs::resolve(program / "TEMP");
+  const stdfs::path temp = rt::core::fs::resolve(program / "TEMP");
   services::TEMPTOR(backups / "temp");
   services::TEMPTOR(temp);
   rt::core::fs::make_dir(backups / "temp");
-  const fs::path staging = restore::make_staging(temp);
+  const stdfs::path staging = restore::make_staging(temp);
   struct Cleanup {
-    fs::path staging;
+    stdfs::path staging;
     ~Cleanup() {
       std::error_code ec;
-      fs::remove_all(staging, ec);
+      stdfs::remove_all(staging, ec);
     }
   } cleanup{staging};
 

@@ -29,6 +29,7 @@
 #include "shell/mentolt.h"
 #include "shell/mentolt_vissza.h"
 #include "shell/menu.h"
+#include "shell/program_folder.h"
 
 namespace shell {
 
@@ -57,9 +58,9 @@ using rt::term::screen;
 ProgramState g_default_state;
 ProgramState* g_state = &g_default_state;
 
-constexpr const char* kOwner = "RODARO.MAIN";
+constexpr const char* kRodaroOwner = "RODARO.MAIN";
 
-const fs::Path& PATH0() { return framework::program_folder(); }
+using folders::PATH0;
 
 //! Makes a folder the table path and default folder of the data layer.
 void set_table_path(const fs::Path& folder) { framework::data_state().search_path = folder; }
@@ -151,14 +152,14 @@ void check_console_size() {
 void reindex_request() {
   const fs::Path marker = PATH0() / "indexel";
   if (!fs::file_exists(marker)) return;
-  DBOPEN(kOwner, "partner", PATH0());
+  DBOPEN(kRodaroOwner, "partner", PATH0());
   auto& area = framework::current_area();
   for (area.go_top(); !area.eof(); area.skip()) {
     if (alltrim(area.get("FOKONYV").as_text()).empty()) continue;
     const fs::Path folder = company_folder(area.get("KOD").as_text());
     if (fs::dir_exists(folder)) fs::copy_file(marker, folder / "indexel");
   }
-  DBCLOSE(kOwner, "partner");
+  DBCLOSE(kRodaroOwner, "partner");
   INDEXEK("etalon");
   fs::remove_file(marker);
 }
@@ -291,7 +292,7 @@ void MAIN() {
     check_console_size();
     framework::DB_PRG_VERZIO(kProgramVersion);
     reindex_request();
-    DBOPEN(kOwner, "partner", PATH0());
+    DBOPEN(kRodaroOwner, "partner", PATH0());
     AFASOROK_FELTOLT();
     main_loop();
   });

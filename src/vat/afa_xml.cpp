@@ -158,7 +158,7 @@ std::string without_dashes(std::string text) {
 }
 
 //! A field of an area as 852 text; "" when the area has no such field (an older register).
-std::string text_of(rt::dbf::WorkArea& area, std::string_view name) {
+std::string text_if_present(rt::dbf::WorkArea& area, std::string_view name) {
   if (!area.structure().has(name) || area.eof()) return {};
   const Value v = area.get(name);
   if (v.is_text()) return v.as_text();
@@ -178,10 +178,10 @@ Company current_company() {
   Company c;
   rt::dbf::WorkArea* partner = rt::dbf::workspace().find("PARTNER");
   if (partner == nullptr) return c;
-  c.nev = text_of(*partner, "NEV");
-  c.adoig = text_of(*partner, "ADOIG");
-  c.cs_adoig = text_of(*partner, "CS_ADOIG");
-  c.adoazjel = text_of(*partner, "ADOAZJEL");
+  c.nev = text_if_present(*partner, "NEV");
+  c.adoig = text_if_present(*partner, "ADOIG");
+  c.cs_adoig = text_if_present(*partner, "CS_ADOIG");
+  c.adoazjel = text_if_present(*partner, "ADOAZJEL");
   return c;
 }
 
@@ -196,9 +196,9 @@ class Partners {
   Partner find(std::string_view code) {
     Partner p;
     if (!framework::area_index(vsz_).seek(rt::core::padr(rt::core::upper(trim(code)), 10), true)) return p;
-    p.nev = text_of(vsz_, "NEV");
-    p.adoig = text_of(vsz_, "ADOIG");
-    p.cs_adoig = text_of(vsz_, "CS_ADOIG");
+    p.nev = text_if_present(vsz_, "NEV");
+    p.adoig = text_if_present(vsz_, "ADOIG");
+    p.cs_adoig = text_if_present(vsz_, "CS_ADOIG");
     return p;
   }
 
@@ -228,22 +228,22 @@ std::map<std::string, std::vector<Item>> read_items() {
     teteles->go_to(r);
     if (teteles->eof() || teteles->deleted()) continue;
     Item it;
-    it.jel = trim(text_of(*teteles, "JEL"));
-    it.mod = trim(text_of(*teteles, "MOD"));
-    it.bizszam = trim(text_of(*teteles, "BIZSZAM"));
-    it.kelte = trim(text_of(*teteles, "KELTE"));
-    it.teljdat = trim(text_of(*teteles, "TELJDAT"));
-    it.tipus = trim(text_of(*teteles, "TIPUS"));
-    it.bizszam1 = trim(text_of(*teteles, "BIZSZAM1"));
-    it.kelte1 = trim(text_of(*teteles, "KELTE1"));
-    it.teljdat1 = trim(text_of(*teteles, "TELJDAT1"));
+    it.jel = trim(text_if_present(*teteles, "JEL"));
+    it.mod = trim(text_if_present(*teteles, "MOD"));
+    it.bizszam = trim(text_if_present(*teteles, "BIZSZAM"));
+    it.kelte = trim(text_if_present(*teteles, "KELTE"));
+    it.teljdat = trim(text_if_present(*teteles, "TELJDAT"));
+    it.tipus = trim(text_if_present(*teteles, "TIPUS"));
+    it.bizszam1 = trim(text_if_present(*teteles, "BIZSZAM1"));
+    it.kelte1 = trim(text_if_present(*teteles, "KELTE1"));
+    it.teljdat1 = trim(text_if_present(*teteles, "TELJDAT1"));
     it.adoalap = number("ADOALAP");
     it.afa = number("AFA");
     it.adoalap1 = number("ADOALAP1");
     it.afa1 = number("AFA1");
     it.adoalap4 = number("ADOALAP4");
     it.afa4 = number("AFA4");
-    items[trim(text_of(*teteles, "CEGKOD"))].push_back(std::move(it));
+    items[trim(text_if_present(*teteles, "CEGKOD"))].push_back(std::move(it));
   }
   return items;
 }
@@ -455,9 +455,9 @@ void main_fields(TXMLNode mezok, const SorTabla& rows, bool test, std::string_vi
     rt::dbf::WorkArea& anyk = tables.open("anyk", framework::program_folder() / "etalon");
     const std::string wanted = std::string(form) + "A";
     for (anyk.go_top(); !anyk.eof(); anyk.skip())
-      if (trim(text_of(anyk, "NYOMTATV")) == wanted)
-        fields.push_back({text_of(anyk, "EAZON"), trim(text_of(anyk, "BEVSOROK")), trim(text_of(anyk, "ADAT")),
-                          trim(text_of(anyk, "DATUM_IG")), text_of(anyk, "SPEC")});
+      if (trim(text_if_present(anyk, "NYOMTATV")) == wanted)
+        fields.push_back({text_if_present(anyk, "EAZON"), trim(text_if_present(anyk, "BEVSOROK")), trim(text_if_present(anyk, "ADAT")),
+                          trim(text_if_present(anyk, "DATUM_IG")), text_if_present(anyk, "SPEC")});
   }
   // In EAZON order, as the table's tag gives them; equal ids keep their record order.
   std::stable_sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.eazon < b.eazon; });
@@ -533,11 +533,11 @@ void partner_sheet(TXMLNode root, const SheetInfo& base, std::string_view form, 
 //! The key of the current `afazar` period; the last period when no record is current.
 std::string current_period() {
   if (rt::dbf::WorkArea* afazar = rt::dbf::workspace().find("AFAZAR"); afazar != nullptr && !afazar->eof())
-    return trim(text_of(*afazar, "AFAHONAP"));
+    return trim(text_if_present(*afazar, "AFAHONAP"));
   framework::OwnerScope tables("AFA_XML.AFAZAR");
   rt::dbf::WorkArea& afazar = tables.open("afazar");
   std::string key;
-  for (afazar.go_top(); !afazar.eof(); afazar.skip()) key = trim(text_of(afazar, "AFAHONAP"));
+  for (afazar.go_top(); !afazar.eof(); afazar.skip()) key = trim(text_if_present(afazar, "AFAHONAP"));
   return key;
 }
 
@@ -566,7 +566,7 @@ std::string GYAKORISAG() {
   framework::OwnerScope tables("AFA_XML.GYAKORISAG");
   rt::dbf::WorkArea& razon = tables.open("razon");
   razon.go_top();
-  const std::string bevallas = trim(text_of(razon, "BEVALLAS"));
+  const std::string bevallas = trim(text_if_present(razon, "BEVALLAS"));
   // An empty frequency is quarterly, as every other VAT rule reads it.
   if (bevallas == "1") return "H";
   if (bevallas == "2" || bevallas.empty()) return "N";

@@ -34,6 +34,7 @@
 #include "services/ujfokpr_megnez.h"
 #include "services/ujfokpr_nyelv.h"
 #include "vat/afakigy.h"
+#include "vat/field_read.h"
 #include "vat/tetelesafa.h"
 
 namespace vat {
@@ -75,12 +76,12 @@ struct Tetel {
   }
 };
 
-std::string text(WorkArea& area, std::string_view field) { return alltrim(area.get(field).as_text()); }
+using field_read::trimmed;
 
 //! The net and VAT of an item: the posting's values for the return, or the part of a
 //! cash-accounting payment (`ANAL_KISZAMOL`).
 void ANAL_KISZAMOL(WorkArea& afaan, Tetel& t) {
-  if (text(afaan, "PF_TAZON").empty()) {
+  if (trimmed(afaan, "PF_TAZON").empty()) {
     const posting::szamlainfo info = posting::szamlainfo{}.tetel_ertek(afaan.get("TAZON").as_text());
     t.netto = info.afa_netto;
     t.afa = info.afa_afa;
@@ -110,32 +111,32 @@ std::vector<Tetel> items_of(std::string_view key) {
   for (index.seek(period, false, true); !afaan.eof() && afaan.get("AFAHONAP").as_text() == period; afaan.skip()) {
     framework::TURELMET_TICK();
     Tetel t;
-    t.tazon = text(afaan, "TAZON");
-    t.onrhonap = text(afaan, "ONRHONAP");
+    t.tazon = trimmed(afaan, "TAZON");
+    t.onrhonap = trimmed(afaan, "ONRHONAP");
     if (!t.tazon.empty()) {
       if (!framework::area_index(tetel).seek(afaan.get("TAZON").as_text(), true) || tetel.eof()) continue;
-      t.afamod = text(tetel, "AFAMOD");
-      t.afakulcs = text(tetel, "AFAKULCS");
-      t.t_afakulcs = text(tetel, "T_AFAKULCS");
-      for (int i = 0; i < 3; ++i) t.afasor[i] = text(tetel, "AFASOR" + std::to_string(i + 1));
-      t.kod = text(tetel, "KOD");
+      t.afamod = trimmed(tetel, "AFAMOD");
+      t.afakulcs = trimmed(tetel, "AFAKULCS");
+      t.t_afakulcs = trimmed(tetel, "T_AFAKULCS");
+      for (int i = 0; i < 3; ++i) t.afasor[i] = trimmed(tetel, "AFASOR" + std::to_string(i + 1));
+      t.kod = trimmed(tetel, "KOD");
       for (auto [field, member] : {std::pair{"HIVSZAM", &t.hivszam}, {"BIZSZAM", &t.bizszam}, {"KELTE", &t.kelte},
                                    {"TELJDAT", &t.teljdat}})
-        *member = text(tetel, field);
+        *member = trimmed(tetel, field);
     } else {
       const std::string fejazon = afaan.get("NY_FEJAZON").as_text();
       if (alltrim(fejazon).empty() || !framework::area_index(fej).seek(fejazon, true) || fej.eof()) continue;
       if (!framework::area_index(tet).seek(fejazon + rt::core::padr(alltrim(afaan.get("NY_TETAZON").as_text()), 3), true) ||
           tet.eof())
         continue;
-      t.afamod = text(tet, "AFAMOD");
-      t.afakulcs = text(tet, "AFAKULCS");
-      t.t_afakulcs = text(tet, "T_AFAKULCS");
-      for (int i = 0; i < 3; ++i) t.afasor[i] = text(tet, "AFASOR" + std::to_string(i + 1));
-      t.kod = text(fej, "KOD");
+      t.afamod = trimmed(tet, "AFAMOD");
+      t.afakulcs = trimmed(tet, "AFAKULCS");
+      t.t_afakulcs = trimmed(tet, "T_AFAKULCS");
+      for (int i = 0; i < 3; ++i) t.afasor[i] = trimmed(tet, "AFASOR" + std::to_string(i + 1));
+      t.kod = trimmed(fej, "KOD");
       for (auto [field, member] : {std::pair{"HIVSZAM", &t.hivszam}, {"BIZSZAM", &t.bizszam}, {"KELTE", &t.kelte},
                                    {"TELJDAT", &t.teljdat}})
-        *member = text(fej, field);
+        *member = trimmed(fej, field);
     }
     ANAL_KISZAMOL(afaan, t);
     out.push_back(std::move(t));

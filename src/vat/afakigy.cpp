@@ -35,6 +35,7 @@
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/failure.h"
 #include "runtime/dbf/workarea.h"
+#include "vat/field_read.h"
 
 namespace vat {
 
@@ -306,7 +307,7 @@ namespace vat {
 
 namespace {
 
-std::string month_text(int year, int month) { return fmt::format("{:04}{:02}", year, month); }
+std::string month_key(int year, int month) { return fmt::format("{:04}{:02}", year, month); }
 
 int month_of(std::string_view yyyymm) { return yyyymm.size() >= 6 ? number_in_key(yyyymm, PeriodKind::month) : 0; }
 
@@ -344,9 +345,9 @@ std::string key_of_span(std::string_view first, std::string_view last, Frequency
 }
 
 PeriodChoice quarter_or_month(Frequency frequency, int year, int quarter) {
-  const std::string first = month_text(year, quarter * 3 - 2);
+  const std::string first = month_key(year, quarter * 3 - 2);
   if (frequency == Frequency::monthly) return chosen(first, first, first);
-  return chosen(fmt::format("{:04}{}n", year, quarter), first, month_text(year, quarter * 3));
+  return chosen(fmt::format("{:04}{}n", year, quarter), first, month_key(year, quarter * 3));
 }
 
 std::string open_refusal(const StoredPeriod& last) {
@@ -385,12 +386,12 @@ std::optional<PeriodWindow> period_window(Frequency frequency, const std::option
   if (frequency == Frequency::yearly) {
     if (last && is_open(*last)) return std::nullopt;
     const int year = last ? year_of_key(last->key) + 1 : first_open_year;
-    return PeriodWindow{2, month_text(year, 1), month_text(year, 12)};
+    return PeriodWindow{2, month_key(year, 1), month_key(year, 12)};
   }
   if (!last || is_open(*last) || period_kind(last->key) != PeriodKind::year) return std::nullopt;
   const int year = year_of_key(last->key) + 1;
-  if (frequency == Frequency::monthly) return PeriodWindow{1, month_text(year, 1), month_text(year, 1)};
-  return PeriodWindow{2, month_text(year, 1), month_text(year, 3)};
+  if (frequency == Frequency::monthly) return PeriodWindow{1, month_key(year, 1), month_key(year, 1)};
+  return PeriodWindow{2, month_key(year, 1), month_key(year, 3)};
 }
 
 PeriodChoice choose_period(Frequency frequency, const std::optional<StoredPeriod>& last, int first_open_year,
@@ -417,7 +418,7 @@ PeriodChoice choose_period(Frequency frequency, const std::optional<StoredPeriod
       c = answered(frequency, *period_window(frequency, last, first_open_year, today), year, answers);
     } else if (kind == PeriodKind::quarter) {
       const int q = number_in_key(last->key, kind);
-      const std::string next = q >= 4 ? month_text(year + 1, 1) : month_text(year, q * 3 + 1);
+      const std::string next = q >= 4 ? month_key(year + 1, 1) : month_key(year, q * 3 + 1);
       if (current < next)
         c = refused("Tárgy időszak ÁFA összesítés lezárva.;Következő időszakot még nem lehet összesíteni."_852);
       else if (q >= 4)
@@ -433,7 +434,7 @@ PeriodChoice choose_period(Frequency frequency, const std::optional<StoredPeriod
       else if (m == 12)
         c = quarter_or_month(frequency, year + 1, 1);
       else if (frequency == Frequency::monthly)
-        c = chosen(month_text(year, m + 1), month_text(year, m + 1), month_text(year, m + 1));
+        c = chosen(month_key(year, m + 1), month_key(year, m + 1), month_key(year, m + 1));
       else if (m % 3 == 0)
         c = quarter_or_month(frequency, year, m / 3 + 1);
       else
@@ -470,7 +471,7 @@ using rt::dbf::WorkArea;
 
 const rt::core::fs::Path& company_folder() { return framework::data_state().PATH1; }
 
-std::string text(WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
+using field_read::text;
 
 //! The last record of afazar in sorrend order, as the area stands after it.
 std::optional<StoredPeriod> last_of(WorkArea& afazar) {
@@ -821,7 +822,7 @@ std::string month_answer(const std::string& shown) {
 }
 
 //! The period window: "Időszak :" with one or two month fields; none on Esc.
-std::optional<PeriodAnswers> ask_period(const PeriodWindow& window) {
+std::optional<PeriodAnswers> ask_period_window(const PeriodWindow& window) {
   framework::WindowSpec place;
   place.top = 18;
   place.height = 1;
@@ -898,7 +899,7 @@ bool AFAKIGYUJT() {
   for (;;) {
     if (const std::optional<PeriodWindow> window = period_window(company.frequency, last, year, today);
         window && !(last && is_open(*last))) {
-      const std::optional<PeriodAnswers> asked = ask_period(*window);
+      const std::optional<PeriodAnswers> asked = ask_period_window(*window);
       if (!asked) return false;
       answers = *asked;
     }

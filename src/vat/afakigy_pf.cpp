@@ -18,6 +18,7 @@
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
+#include "vat/field_read.h"
 
 namespace vat {
 
@@ -31,9 +32,9 @@ using rt::core::round_half_away;
 using rt::core::Value;
 using rt::dbf::WorkArea;
 
-std::string text(WorkArea& area, std::string_view field) { return area.get(field).as_text(); }
-std::string trimmed(WorkArea& area, std::string_view field) { return alltrim(area.get(field).as_text()); }
-double number(WorkArea& area, std::string_view field) { return area.get(field).as_number(); }
+using field_read::number;
+using field_read::text;
+using field_read::trimmed;
 
 double round2(double v) { return round_half_away(v, 2); }
 
@@ -43,7 +44,7 @@ std::string reference_key(std::string_view reference) { return padr(reference, 3
 std::string upper_reference_key(std::string_view reference) { return padr(rt::core::upper(reference), 30); }
 
 //! The journal kind of an entry: the first letter of its journal code.
-char kind_of(WorkArea& tetel) {
+char journal_kind_of(WorkArea& tetel) {
   const std::string naplo = text(tetel, "NAPLO");
   return naplo.empty() ? ' ' : naplo[0];
 }
@@ -105,7 +106,7 @@ void add_to_rows(SorTabla& rows, const std::vector<std::string>& codes, std::str
 
 //! The index of `area` in order `tag`. A payment switches orders many times; the switch is
 //! made only when the order is another.
-rt::dbf::AreaIndex& ordered(WorkArea& area, std::string_view tag) {
+rt::dbf::AreaIndex& ordered_index(WorkArea& area, std::string_view tag) {
   rt::dbf::AreaIndex& index = framework::area_index(area);
   if (rt::core::upper(index.order_name()) != rt::core::upper(tag)) index.set_order(tag);
   return index;
@@ -134,8 +135,8 @@ struct PfTables {
     return {v.netto, v.brutto, v.dbrutto, v.afa_netto, v.afa_afa};
   }
 
-  rt::dbf::AreaIndex& lookup_by(std::string_view tag) { return ordered(lookup, tag); }
-  rt::dbf::AreaIndex& afaan_by(std::string_view tag) { return ordered(afaan, tag); }
+  rt::dbf::AreaIndex& lookup_by(std::string_view tag) { return ordered_index(lookup, tag); }
+  rt::dbf::AreaIndex& afaan_by(std::string_view tag) { return ordered_index(afaan, tag); }
   //! Stands `lookup` on the first invoice entry ("E", "S" or "V" journal) of a reference.
   bool seek_invoice(std::string_view reference) {
     return !alltrim(reference).empty() && lookup_by("hivszamesv").seek(reference_key(reference), true);
@@ -154,13 +155,13 @@ struct PfTables {
   //! cash-accounting one.
   bool seek_cash_opening(std::string_view reference) {
     if (alltrim(reference).empty()) return false;
-    return ordered(fej, "hivszam").seek(upper_reference_key(reference), true) && trimmed(fej, "PFORG") == "I";
+    return ordered_index(fej, "hivszam").seek(upper_reference_key(reference), true) && trimmed(fej, "PFORG") == "I";
   }
 };
 
 //! The lines of the opening invoice `fej` stands on, each line's net its weight.
 std::vector<PfTetel> opening_lines(WorkArea& fej, WorkArea& tet) {
-  rt::dbf::AreaIndex& index = ordered(tet, "ny_fejazon");
+  rt::dbf::AreaIndex& index = ordered_index(tet, "ny_fejazon");
   const std::string invoice = text(fej, "NY_FEJAZON");
   std::vector<PfTetel> lines;
   for (index.seek(invoice); !tet.eof() && text(tet, "NY_FEJAZON") == invoice; tet.skip()) {
@@ -309,7 +310,7 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
   };
 
   // A cash entry with a VAT category is its own invoice.
-  if (kind_of(payment) == 'P' && !category.empty()) {
+  if (journal_kind_of(payment) == 'P' && !category.empty()) {
     lines.push_back(full_line(payment, paid));
     declare();
     return;
@@ -392,7 +393,7 @@ void AFAKIGY_PF(Gyujtes& g) {
   walk.set_order("nnkelte");
   const framework::BusyNote busy;
   for (const char kind : {'B', 'P'}) {
-    for (walk.seek(std::string(1, kind), false, true); !tetel.eof() && kind_of(tetel) == kind; tetel.skip()) {
+    for (walk.seek(std::string(1, kind), false, true); !tetel.eof() && journal_kind_of(tetel) == kind; tetel.skip()) {
       framework::TURELMET_TICK();
       const std::string reference = text(tetel, "HIVSZAM");
       const bool has_reference = !alltrim(reference).empty();

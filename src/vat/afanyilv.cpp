@@ -173,7 +173,7 @@ std::vector<masterdata::ScreenColumn> period_columns() {
 
 //! The last period in `sorrend` order: its record, none for an empty table. The area's record
 //! is put back.
-std::optional<std::uint32_t> last_period(rt::dbf::WorkArea& afazar) {
+std::optional<std::uint32_t> last_period_in(rt::dbf::WorkArea& afazar) {
   const std::uint32_t here = afazar.recno();
   afazar.go_bottom();
   std::optional<std::uint32_t> last;
@@ -213,7 +213,7 @@ KeyOutcome lock_or_unlock(masterdata::MasterScreen& m, const Screen& screen) {
   return m.refresh();
 }
 
-KeyOutcome check_list() {
+KeyOutcome check_list_key() {
   const std::string key = text_of(afazar_area(), "AFAHONAP");
   SorTabla rows;
   try {
@@ -229,7 +229,7 @@ KeyOutcome check_list() {
 //! Esc: an open last period is dropped only when the user says so; otherwise the screen stays.
 KeyOutcome leave() {
   rt::dbf::WorkArea& afazar = afazar_area();
-  const std::optional<std::uint32_t> last = last_period(afazar);
+  const std::optional<std::uint32_t> last = last_period_in(afazar);
   if (!last) return KeyOutcome::close;
   const std::uint32_t here = afazar.recno();
   afazar.go_to(*last);
@@ -326,7 +326,7 @@ void AFA_NYILV() {
          return m.refresh();
        }},
       {.text = "[ÁFA kigyűjtés checklist(F6)]"_852, .key = keys::K_F6, .level = 0, .needs_row = true,
-       .run = [](masterdata::MasterScreen&) { return check_list(); }},
+       .run = [](masterdata::MasterScreen&) { return check_list_key(); }},
       {.text = "[ÁFA bevallás(F5)]"_852, .key = keys::K_F5, .level = 0, .needs_row = true,
        .run = [](masterdata::MasterScreen& m) {
          AFABEV();
@@ -355,7 +355,7 @@ void AFA_NYILV() {
                      .look = framework::KeySearchLook{},
                      .before_wait = ALSOKEPKIIR,
                      .search = false,
-                     .start_record = last_period(afazar)});
+                     .start_record = last_period_in(afazar)});
 }
 
 // ---- Lock and unlock -------------------------------------------------------------------------

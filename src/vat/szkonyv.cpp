@@ -35,7 +35,7 @@ using rt::core::alltrim;
 using rt::core::Value;
 using rt::dbf::WorkArea;
 
-Value date_cell(const std::string& d) { return Value::date(d.size() == 8 ? rt::core::stod(d) : 0); }
+Value full_date_cell(const std::string& d) { return Value::date(d.size() == 8 ? rt::core::stod(d) : 0); }
 
 //! The entry at the current `tetel` record belongs to the book (rule 1).
 bool in_book(WorkArea& tetel, bool outgoing) {
@@ -160,9 +160,9 @@ void szlakony_rows(const SzlakonyAnswers& answers, const std::vector<SzlakonyLin
                                        .decimals = line.forint ? "000000000" : "000000222"});
     ADATBEIR("A", Value(line.bizszam));
     ADATBEIR("B", Value(line.partner));
-    ADATBEIR("C", date_cell(line.kelte));
-    ADATBEIR("D", date_cell(line.teljdat));
-    ADATBEIR("E", date_cell(line.fizhat));
+    ADATBEIR("C", full_date_cell(line.kelte));
+    ADATBEIR("D", full_date_cell(line.teljdat));
+    ADATBEIR("E", full_date_cell(line.fizhat));
     ADATBEIR("F", Value(line.dnem));
     if (!line.has_values) continue;
     ADATBEIR("G", Value::number(line.netto, 2));

@@ -35,7 +35,7 @@ namespace {
 constexpr int kNumberWidth = 30;
 constexpr int kPartnerWidth = 60;
 
-std::string number_of(std::string_view typed) { return rt::core::upper(alltrim(typed)); }
+std::string typed_number(std::string_view typed) { return rt::core::upper(alltrim(typed)); }
 
 std::string taken_message() { return "Ez a számlaszám már szerepel a rontott számlák között."_852; }
 
@@ -46,7 +46,7 @@ bool number_taken(WorkArea& k_szla, const std::string& number, std::uint32_t exc
   bool taken = false;
   const std::string key = rt::core::padr(number, kNumberWidth);
   if (index.seek(key, true))
-    for (; !k_szla.eof() && number_of(k_szla.get("BIZSZAM").as_text()) == number; k_szla.skip())
+    for (; !k_szla.eof() && typed_number(k_szla.get("BIZSZAM").as_text()) == number; k_szla.skip())
       if (k_szla.recno() != except) {
         taken = true;
         break;
@@ -59,7 +59,7 @@ bool number_taken(WorkArea& k_szla, const std::string& number, std::uint32_t exc
 //! The current record still holds `shown` (rule 6).
 bool still_holds(WorkArea& k_szla, std::uint32_t record, const std::string& shown) {
   k_szla.go_to(record);
-  return !k_szla.eof() && !k_szla.deleted() && number_of(k_szla.get("BIZSZAM").as_text()) == number_of(shown);
+  return !k_szla.eof() && !k_szla.deleted() && typed_number(k_szla.get("BIZSZAM").as_text()) == typed_number(shown);
 }
 
 std::string date_text(const Value& v) { return v.is_date() && v.as_date() != 0 ? rt::core::dtos(v.as_date()) : ""; }
@@ -82,7 +82,7 @@ bool can_edit() { return services::JOGKI(kSpoiledRight) == 1; }
 }  // namespace
 
 std::string spoiled_refusal(const SpoiledInvoice& invoice, std::string_view today) {
-  if (number_of(invoice.bizszam).empty()) return "A számlaszám nem lehet üres."_852;
+  if (typed_number(invoice.bizszam).empty()) return "A számlaszám nem lehet üres."_852;
   if (alltrim(invoice.kelte).empty()) return "A kelte nem lehet üres."_852;
   for (const std::string* d : {&invoice.kelte, &invoice.teljdat}) {
     const std::string day = alltrim(*d);
@@ -97,7 +97,7 @@ SpoiledResult store_spoiled(WorkArea& k_szla, const SpoiledInvoice& invoice, std
                             const std::optional<std::string>& shown) {
   if (std::string refusal = spoiled_refusal(invoice, rt::core::dtos(rt::core::today())); !refusal.empty())
     return {SpoiledStore::refused, std::move(refusal)};
-  const std::string number = number_of(invoice.bizszam);
+  const std::string number = typed_number(invoice.bizszam);
   framework::KeepSelection keep;
   rt::dbf::workspace().select(k_szla.number());
   const framework::FileLockScope lock(k_szla);
@@ -146,7 +146,7 @@ bool K_SZLAMOD(int mode) {
   } f;
   std::string shown;
   if (mode == 2) {
-    shown = number_of(k_szla.get("BIZSZAM").as_text());
+    shown = typed_number(k_szla.get("BIZSZAM").as_text());
     f.bizszam = rt::core::padr(shown, kNumberWidth);
     f.kelte = date_value(k_szla.get("KELTE").as_text());
     f.teljdat = date_value(k_szla.get("TELJDAT").as_text());
@@ -174,7 +174,7 @@ bool K_SZLAMOD(int mode) {
       framework::MENUSOR(bar);
       framework::Form form;
       form.field(1, 16, "", f, &Form::bizszam).picture("@!").valid([&](rt::widgets::Get& g) {
-        const std::string number = number_of(g.buffer_value().as_text());
+        const std::string number = typed_number(g.buffer_value().as_text());
         if (number.empty()) return false;
         framework::OwnerScope tables("SZKONYV.K_SZLAMOD");
         WorkArea& other = masterdata::open_company_table(tables, "k_szla", "bizszam");
@@ -199,7 +199,7 @@ bool K_SZLAMOD(int mode) {
       escaped = rt::term::input().last_key() == keys::K_ESC;
     }
     if (escaped) return false;
-    const SpoiledInvoice invoice{number_of(f.bizszam), date_text(f.kelte), date_text(f.teljdat), f.partner, f.hivszam};
+    const SpoiledInvoice invoice{typed_number(f.bizszam), date_text(f.kelte), date_text(f.teljdat), f.partner, f.hivszam};
     const SpoiledResult result =
         store_spoiled(k_szla_area(), invoice, record, mode == 2 ? std::optional<std::string>(shown) : std::nullopt);
     if (result.outcome == SpoiledStore::refused) {
@@ -243,7 +243,7 @@ void RSZK() {
                                                     WorkArea& area = k_szla_area();
                                                     if (area.eof()) return 0;
                                                     const std::uint32_t record = area.recno();
-                                                    const std::string shown = number_of(area.get("BIZSZAM").as_text());
+                                                    const std::string shown = typed_number(area.get("BIZSZAM").as_text());
                                                     if (framework::W_KERDES(22, "Kéri a törlést?"_852, "IN") !=
                                                         framework::MenuKey("I"))
                                                       return 0;

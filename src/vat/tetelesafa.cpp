@@ -34,6 +34,7 @@
 #include "services/ujfokpr_lista.h"
 #include "services/ujfokpr_nyelv.h"
 #include "vat/afakigy.h"
+#include "vat/field_read.h"
 
 namespace vat {
 
@@ -44,14 +45,14 @@ using rt::dbf::WorkArea;
 
 namespace {
 
-constexpr std::string_view kOwner = "TETELESAFA";
+constexpr std::string_view kTetelesafaOwner = "TETELESAFA";
 // The sales limit of the sheets that the act dropped in mid-2018: fixed, not the table's.
 constexpr double kErtekesitesHatar = 1000000;
 constexpr std::string_view kErtekesitesVege = "20180630";
 
-std::string text(WorkArea& a, std::string_view field) { return a.get(field).as_text(); }
-std::string trimmed(WorkArea& a, std::string_view field) { return alltrim(a.get(field).as_text()); }
-double number(WorkArea& a, std::string_view field) { return a.get(field).as_number(); }
+using field_read::number;
+using field_read::text;
+using field_read::trimmed;
 
 int year_of(std::string_view key) { return static_cast<int>(rt::core::val(key.substr(0, 4)).value); }
 
@@ -524,7 +525,7 @@ BizonylatErtek BIZONYLAT_ERTEK(std::string_view tazon) {
 
 void TETELESAFA(std::string_view mode, std::string_view key, CegekTomb& cegek) {
   framework::TraceFrame frame("TETELESAFA");
-  framework::OwnerScope tables{std::string(kOwner)};
+  framework::OwnerScope tables{std::string(kTetelesafaOwner)};
   const bool lista_mod = mode == "lista";
   WorkArea* teteles = lista_mod ? &teteles_letrehoz(tables) : rt::dbf::workspace().find("TETELES");
   if (teteles == nullptr) throw std::logic_error("TETELESAFA: the caller has not opened the item table");

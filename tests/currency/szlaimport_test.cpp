@@ -252,6 +252,45 @@ TEST_F(SzlaimportTest, MarksFollowWhatTheBooksHold) {
   EXPECT_EQ(konyvelt_tetelek(cut, "!"), std::vector<std::string>{"000900"});
 }
 
+// One Jelek held over a run answers from the books as they stand at each question, whatever
+// order the areas were left in by what ran between (the review and the write use the same areas).
+TEST_F(SzlaimportTest, MarksHeldForARunReadTheBooksAsTheyStand) {
+  const ImportSzamla s = invoice("H-1", {item(1000, "27", 270)});
+  const ImportSzamla cut = invoice("H-2", {item(1000, "27", 270)});
+  Jelek jelek;
+  std::vector<std::string> posted;
+  struct Step {
+    std::string what;
+    std::function<void()> before;
+    const ImportSzamla* szamla;
+    std::string jel;
+    std::function<std::vector<std::string>()> ids;
+  };
+  const auto none = [] { return std::vector<std::string>{}; };
+  const std::vector<Step> steps = {
+      {"never imported", [] {}, &s, " ", none},
+      {"posted while held", [&] { posted = {post(s).tetelek.at(0).tazon}; }, &s, "*", [&] { return posted; }},
+      {"the areas left in other orders", [] {
+         framework::area_index("SI_TETEL").set_order("tazon");
+         framework::area_index("SI_V_SZLAFEJ").set_order(0u);
+       }, &s, "*", [&] { return posted; }},
+      {"an import cut short", [] { }, &cut, " ", none},
+      {"its first entry written", [this] {
+         entry("000901", "E00", {{"BIZSZAM", "H-2"}, {"KELTE", "20250110"}, {"SZAZON", "000901"}});
+       }, &cut, "!", [] { return std::vector<std::string>{"000901"}; }},
+      {"the posted one asked after the cut one", [] {}, &s, "*", [&] { return posted; }},
+  };
+  for (const Step& step : steps) {
+    step.before();
+    const std::string jel = jelek.jel(*step.szamla);
+    EXPECT_EQ(jel, step.jel) << step.what;
+    if (jel != " ") {
+      EXPECT_EQ(jelek.tetelek(*step.szamla, jel), step.ids()) << step.what;
+    }
+    EXPECT_EQ(KONYVELT(*step.szamla), step.jel) << step.what << ": the same as the tables opened for one question";
+  }
+}
+
 TEST_F(SzlaimportTest, EveryStopOfF10LeavesTheTablesAsTheyWere) {
   struct Case {
     std::string what;

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 //! Every record of an etalon table, the named fields as trimmed text (numbers whole).
-std::vector<std::map<std::string, std::string>> rows_of(const std::string& table,
+std::vector<std::map<std::string, std::string>> template_rows(const std::string& table,
                                                          const std::vector<std::string>& fields) {
   const fs::path dbf = fs::path(VORN_ETALON_OUT) / "etalon" / (table + ".dbf");
   rt::dbf::WorkArea area(1, "T", rt::dbf::Table::open(dbf, {rt::dbf::OpenMode::shared, true}));
@@ -54,10 +54,10 @@ const std::set<std::string> kScrolling = {"FNAPLOX"};
 const std::set<std::string> kColumnsMadeAtRunTime = {"SZUROLST"};
 
 TEST(ReportTemplates, EveryColumnHasItsCaptionAndEveryCaptionItsHungarianText) {
-  const auto layouts = rows_of("tablafej", {"TABLA", "TIPUS", "HOSSZ", "TIZEDES", "MERET", "FEJSOR1A", "FEJSOR1B",
+  const auto layouts = template_rows("tablafej", {"TABLA", "TIPUS", "HOSSZ", "TIZEDES", "MERET", "FEJSOR1A", "FEJSOR1B",
                                             "FEJSOR1C", "FEJSOR1D", "FEJSOR1E"});
-  const auto headings = rows_of("tabfej", {"TABLA", "FEJCELLA", "MEZOKOD"});
-  const auto captions = rows_of("forditas", {"KOD", "AZONOSITO", "NEV"});
+  const auto headings = template_rows("tabfej", {"TABLA", "FEJCELLA", "MEZOKOD"});
+  const auto captions = template_rows("forditas", {"KOD", "AZONOSITO", "NEV"});
   ASSERT_FALSE(layouts.empty());
 
   std::map<std::string, std::string> caption_text;

@@ -222,6 +222,25 @@ TEST_F(VszlistExchangeTest, ExchangeDifferencesByModeAndTheOpeningInvoice) {
             "row,ADOS,FT1,20250112,,SZ-2,HUF,1030.00,0.00,0.00,1,,0.00,0.00,1030.00\n");
 }
 
+TEST_F(VszlistExchangeTest, OnlyTheListsOwnKindsExchangeDifferencesAndTheCutOffCount) {
+  // Entries that share the forint invoice's reference: a supplier journal's exchange difference
+  // and a customer one after the cut-off; one walk over the reference meets both, neither counts.
+  entry("000007", "S00", {{"KELTE", "20250215"}, {"HIVSZAM", "FT1"}, {"KOD", "ADOS"}, {"BIZSZAM", "AK-4"}, {"BIZTIP", "N"}});
+  line("tart", "000007", "454", 70);
+  line("kov", "000007", "454", 70);
+  entry("000008", "E00", {{"KELTE", "20250305"}, {"HIVSZAM", "FT1"}, {"KOD", "ADOS"}, {"BIZSZAM", "AK-5"}, {"BIZTIP", "N"}});
+  line("tart", "000008", "311", 40);
+  line("kov", "000008", "311", 40);
+  const std::string period = "--kind V --basis 1 --from 20250101 --to 20250228 --today 20250401 --by partners --select ADOS";
+  struct Case {
+    const char* cutoff;
+    const char* row;
+  };
+  for (const Case& c : {Case{"period", "row,ADOS,FT1,20250112,,SZ-2,HUF,1030.00,0.00,0.00,1,,0.00,0.00,1030.00\n"},
+                        Case{"today", "row,ADOS,FT1,20250112,,SZ-2,HUF,1070.00,0.00,0.00,1,,0.00,0.00,1070.00\n"}})
+    EXPECT_EQ(rows_of(period + " --cutoff " + c.cutoff), c.row) << c.cutoff;
+}
+
 TEST_F(VszlistExchangeTest, TheCurrencyPrintOfOneCurrencyHasItsCurrencyTotals) {
   const std::string out = posttool("report " + co() +
                                    " vszlista --kind V --basis 1 --from 20250101 --to 20250228 --today 20250401 --cutoff period "

@@ -4,10 +4,12 @@
 // the narrowing picker.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "../runtime/print/print_tools.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
 #include "runtime/term/colour.h"
@@ -145,6 +147,29 @@ TEST_F(VszlistScreenTest, F10PrintsTheShownRowsInTheBrowsesLayout) {
   EXPECT_TRUE(shows(viewer, "Adós Kft.")) << screen_text(viewer);
   EXPECT_TRUE(shows(viewer, "Összesen:")) << screen_text(viewer);
   EXPECT_TRUE(ever_showed("Hogyan készüljön a lista?"));
+}
+
+// The browse's layout printed from the viewer's F10 to the PDF printer: the document's text
+// carries the list's heading, each partner's subtotal and the grand total.
+TEST_F(VszlistScreenTest, TheBrowsesLayoutPrintedFromTheViewerReadsBackFromThePdf) {
+  const std::filesystem::path pdf = dir() / "pdf";
+  std::filesystem::create_directories(pdf);
+  add_program_rows("info", {{{"NEV", "MS_PDF"}, {"TARTALOM", pdf.string()}}});
+  to_the_list();
+  keys({K_F10});
+  type("2");                 // the browse's layout
+  keys({K_ENTER});           // by invoice date
+  keys({K_F10});             // the viewer prints
+  keys({K_ENTER, K_ENTER});  // the PDF printer and its file
+  keys({K_ESC});             // the viewer
+  out_of_the_program();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("Nyomtatásra elküldve."));
+  const std::vector<std::string> files = vorn_test::files_in(pdf);
+  ASSERT_EQ(files.size(), 1u);
+  const std::string text = vorn_test::run_output("pdftotext -layout '" + (pdf / files[0]).string() + "' -");
+  for (const char* printed : {"Vevő számlák és kiegyenlítéseik", "Adós Kft.", "Magán", "Összesen:", "Mindösszesen:"})
+    EXPECT_NE(text.find(printed), std::string::npos) << printed << "\n" << text;
 }
 
 }  // namespace

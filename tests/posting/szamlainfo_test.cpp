@@ -21,7 +21,7 @@ using Entry = InvoiceEntry;
 using InvoiceInfoTest = InvoiceCompanyTest;
 
 //! The amounts of an object as one comparable text.
-std::string amounts(const szamlainfo& s) {
+std::string value_text(const szamlainfo& s) {
   auto f = [](double v) { return rt::core::alltrim(rt::core::str(v, 15, 2)); };
   return f(s.netto) + " " + f(s.afa) + " " + f(s.brutto) + " | " + f(s.dnetto) + " " + f(s.dafa) + " " +
          f(s.dbrutto) + " | " + f(s.arfkulonb) + " | " + f(s.afa_netto) + " " + f(s.afa_afa);
@@ -91,7 +91,7 @@ TEST_F(InvoiceInfoTest, ValueOfAnInvoice) {
       {"C2", "100.00 27.00 127.00 | 0.00 0.00 0.00 | 0.00 | 100.00 27.00"},
       {"N1", "1000.00 270.00 1270.00 | 0.00 0.00 0.00 | 0.00 | 0.00 270.00"},
   };
-  for (const Case& c : cases) EXPECT_EQ(amounts(szamlainfo{}.szamla_ertek(c.reference, false)), c.expected) << c.reference;
+  for (const Case& c : cases) EXPECT_EQ(value_text(szamlainfo{}.szamla_ertek(c.reference, false)), c.expected) << c.reference;
 
   const szamlainfo euro = szamlainfo{}.szamla_ertek("EU1", false);
   EXPECT_EQ(euro.dnem, "EUR");
@@ -109,12 +109,12 @@ TEST_F(InvoiceInfoTest, NotFoundKeepsNoValueAndTheOpeningInvoiceStandsIn) {
   EXPECT_FALSE(none.dnem.has_value());
   EXPECT_FALSE(none.pforg.has_value());
   EXPECT_FALSE(none.korrekcio.has_value());
-  EXPECT_EQ(amounts(none), "0.00 0.00 0.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00");
+  EXPECT_EQ(value_text(none), "0.00 0.00 0.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00");
 
   const szamlainfo opening = szamlainfo{}.szamla_ertek("O1", true);
   EXPECT_EQ(opening.dnem, "EUR");
   EXPECT_EQ(opening.pforg, "I");
-  EXPECT_EQ(amounts(opening), "1000.00 270.00 1270.00 | 2.50 0.68 3.18 | 12.00 | 1000.00 270.00");
+  EXPECT_EQ(value_text(opening), "1000.00 270.00 1270.00 | 2.50 0.68 3.18 | 12.00 | 1000.00 270.00");
 
   EXPECT_FALSE(szamlainfo{}.szamla_ertek("NOWHERE", true).dnem.has_value());
 }
@@ -145,13 +145,13 @@ TEST_F(InvoiceInfoTest, ValueOfOneEntry) {
       {"000003", "E00", "K", {{"311", 500}}, {{"976", 500}}, {{"BIZTIP", "V"}, {"DNEM", "EUR"}}},
   });
   const szamlainfo one = szamlainfo{}.tetel_ertek("000001");
-  EXPECT_EQ(amounts(one), "9999.50 2701.00 12700.50 | 0.00 0.00 0.00 | 0.00 | 10000.00 2701.00");
+  EXPECT_EQ(value_text(one), "9999.50 2701.00 12700.50 | 0.00 0.00 0.00 | 0.00 | 10000.00 2701.00");
   EXPECT_EQ(one.dnem, "   ");
   // A loss lowers the customer invoice's value.
-  EXPECT_EQ(amounts(szamlainfo{}.tetel_ertek("000003")), "0.00 0.00 0.00 | 0.00 0.00 0.00 | -500.00 | 0.00 0.00");
+  EXPECT_EQ(value_text(szamlainfo{}.tetel_ertek("000003")), "0.00 0.00 0.00 | 0.00 0.00 0.00 | -500.00 | 0.00 0.00");
   const szamlainfo missing = szamlainfo{}.tetel_ertek("000099");
   EXPECT_FALSE(missing.dnem.has_value());
-  EXPECT_EQ(amounts(missing), "0.00 0.00 0.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00");
+  EXPECT_EQ(value_text(missing), "0.00 0.00 0.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00");
 }
 
 // A difference is the change of the invoice's forint value: a customer invoice gains by "N" and
@@ -201,12 +201,12 @@ TEST_F(InvoiceInfoTest, SettlementsOfAReference) {
   add("anal_fej", {{{"NY_FEJAZON", "000001"}, {"HIVSZAM", "O1"}, {"DNEM", "EUR"}, {"KIEGY", "500"}, {"DKIEGY", "2"}},
                    {{"NY_FEJAZON", "000002"}, {"HIVSZAM", "O2"}, {"DNEM", "EUR"}, {"KIEGY", "500"}, {"DKIEGY", "2"}}});
   const szamlainfo paid = szamlainfo{}.szamla_kiegy("S1", true);
-  EXPECT_EQ(amounts(paid), "12700.00 0.00 12700.00 | 25.00 0.00 25.00 | 0.00 | 0.00 0.00");
+  EXPECT_EQ(value_text(paid), "12700.00 0.00 12700.00 | 25.00 0.00 25.00 | 0.00 | 0.00 0.00");
   EXPECT_EQ(paid.dnem, "HUF");
   // Settled before the opening: the currency part only in the invoice's own currency.
-  EXPECT_EQ(amounts(szamlainfo{}.szamla_kiegy("O1", true)), "400.00 0.00 900.00 | 1.00 0.00 3.00 | 0.00 | 0.00 0.00");
-  EXPECT_EQ(amounts(szamlainfo{}.szamla_kiegy("O1", false)), "400.00 0.00 400.00 | 1.00 0.00 1.00 | 0.00 | 0.00 0.00");
-  EXPECT_EQ(amounts(szamlainfo{}.szamla_kiegy("O2", true)), "400.00 0.00 900.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00");
+  EXPECT_EQ(value_text(szamlainfo{}.szamla_kiegy("O1", true)), "400.00 0.00 900.00 | 1.00 0.00 3.00 | 0.00 | 0.00 0.00");
+  EXPECT_EQ(value_text(szamlainfo{}.szamla_kiegy("O1", false)), "400.00 0.00 400.00 | 1.00 0.00 1.00 | 0.00 | 0.00 0.00");
+  EXPECT_EQ(value_text(szamlainfo{}.szamla_kiegy("O2", true)), "400.00 0.00 900.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00");
   EXPECT_FALSE(szamlainfo{}.szamla_kiegy("NONE", true).dnem.has_value());
 }
 
@@ -294,11 +294,11 @@ TEST_F(InvoiceInfoTest, OneWalkOverAReferenceGivesItsPaymentsAndExchangeDifferen
   InvoiceQueries queries;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const InvoiceQueries::ReferenceValues got = queries.of_reference(cases[i].reference);
-    EXPECT_EQ(amounts(got.settled), amounts(settled[i])) << cases[i].reference;
+    EXPECT_EQ(value_text(got.settled), value_text(settled[i])) << cases[i].reference;
     EXPECT_EQ(got.settled.dnem, settled[i].dnem) << cases[i].reference;
     EXPECT_EQ(got.arfkulonb, differences[i]) << cases[i].reference;
   }
-  EXPECT_EQ(amounts(settled[0]), "7000.00 0.00 7000.00 | 12.50 0.00 12.50 | 0.00 | 0.00 0.00");
+  EXPECT_EQ(value_text(settled[0]), "7000.00 0.00 7000.00 | 12.50 0.00 12.50 | 0.00 | 0.00 0.00");
   EXPECT_EQ(differences[0].size(), 3u);
 }
 

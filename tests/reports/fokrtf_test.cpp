@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -404,6 +405,54 @@ TEST_F(FokrtfDocumentTest, AnAccentedFirstLetterStaysInItsCellOrParagraphForUnrt
     const std::vector<std::string>& pieces = read[c.file == list ? 0 : 1];
     EXPECT_NE(std::find(pieces.begin(), pieces.end(), c.piece), pieces.end()) << ::testing::PrintToString(pieces);
   }
+}
+
+// RTFIR converts a line a byte at a time by a table made from the code-page converter, and a
+// line of ASCII goes out as it is: each line must come out as the converter makes the whole
+// line, 1250 letters as \'hh, a character 1250 lacks as "?", every line ended by CR LF.
+TEST(FokrtfLineTest, ALineIsConvertedAsTheCodePageConverterConvertsItWhole) {
+  const std::string every_high = [] {
+    std::string s;
+    for (int b = 0x80; b < 0x100; ++b) s += static_cast<char>(b);
+    return s;
+  }();
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string written;  // empty: the converter's whole line, hex-escaped
+  };
+  const std::vector<Case> cases = {
+      {"control words only", "\\pard \\intbl\\qr\\sb60\\b0\\f121\\fs16 1 234.50\\cell", "\\pard \\intbl\\qr\\sb60\\b0\\f121\\fs16 1 234.50\\cell"},
+      {"letters of both code pages", "\\b " + "Ő ű á"_852 + "\\par", "\\b \\'d5 \\'fb \\'e1\\par"},
+      {"a box-drawing character 1250 lacks", "a" + std::string(1, '\xC9') + "b", "a?b"},
+      {"an empty line", "", ""},
+      {"every byte from 0x80 up, between ASCII", "x" + every_high + "y", ""},
+  };
+  const stdfs::path folder = stdfs::temp_directory_path() / ("fokrtf_line_" + std::to_string(::getpid()));
+  stdfs::remove_all(folder);
+  stdfs::create_directories(folder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expected = c.written;
+    if (expected.empty() && !c.line.empty()) {
+      for (const char ch : rt::core::cp852_to_1250(c.line)) {
+        const auto b = static_cast<unsigned char>(ch);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\'%02x", b);
+        expected += b < 0x80 ? std::string(1, ch) : std::string(hex);
+      }
+    }
+    const stdfs::path target = folder / "line.rtf";
+    {
+      rt::core::fs::ReplacingFile file(target);
+      RtfDocument doc{.file = &file};
+      RTFIR(doc, c.line);
+      RTFIR(doc, c.line);  // the line buffer kept between lines starts empty again
+      ASSERT_TRUE(file.commit()) << file.error();
+    }
+    EXPECT_EQ(fokrtf_read(target), expected + "\r\n" + expected + "\r\n");
+  }
+  stdfs::remove_all(folder);
 }
 
 TEST(FokrtfReplacingFileTest, AFailedDocumentKeepsTheOlderOneAndLeavesNoTemporary) {

@@ -582,6 +582,17 @@ TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
          ADATBEIR("G", Value::number(2.5, 1));
          ADATBEIR("D", text("kód"));
        }},
+      {"a row of its own types between rows of the header's",
+       [] {
+         TABLASOR();
+         ADATBEIR("F", Value::number(1234.5, 2));
+         TABLASOR({.types = "CCCCCNNNNN", .lengths = "010010012006013009012012010007", .decimals = "0000012000"});
+         ADATBEIR("F", Value::number(98.765, 3));
+         ADATBEIR("G", Value::number(-4.5, 1));
+         TABLASOR();
+         ADATBEIR("F", Value::number(-0.5, 2));
+         ADATBEIR("G", Value::number(3, 0));
+       }},
       {"texts with blanks around them and a second line",
        [] {
          TABLASOR();

@@ -228,6 +228,22 @@ TEST_F(ReportTablesTest, APrefixIsFreeOnlyWhenNoneOfItsFourTablesExists) {
   EXPECT_EQ(files_of("LI"), (std::vector<std::string>{"LI0001TA.dbf"}));
 }
 
+TEST_F(ReportTablesTest, NamesInAnotherCaseTakeANumberOrGoAsLeftovers) {
+  // The folder is listed once for the reservation: its names count whatever their case.
+  std::ofstream(company_ / "li0001tt.dbf") << "x";
+  std::ofstream(company_ / "Li0002Cc.Cdx") << "old index";
+  std::ofstream(company_ / "li0002tf.FPT") << "old memo";
+  std::string prefix;
+  LISTATABLA(prefix, "PROBA");
+  EXPECT_EQ(prefix, "LI0002");
+  EXPECT_EQ(read(company_, prefix + "TF", {"NEV"}).size(), 3u);
+  framework::LISTATABLAZARAS("TEST", prefix);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(company_))
+    if (rt::core::upper(e.path().filename().string()).starts_with("LI")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{"li0001tt.dbf"}));
+}
+
 TEST_F(ReportTablesTest, TwoProcessesMakingListsInOneFolderNeverShareTables) {
   // Each list scans the folder for a free prefix, so the run grows with the square of the
   // count: the sanitizers, there for memory faults, race with fewer (the full count under

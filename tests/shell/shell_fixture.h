@@ -160,15 +160,21 @@ class ShellTest : public ::testing::Test {
   //! before the program opens it; its index file goes, so the opening rebuilds it with the rows.
   void add_company_rows(const std::string& code, const std::string& table,
                         const std::vector<std::map<std::string, std::string>>& rows) const {
+    add_rows(dir_ / code / (table + ".dbf"), rows);
+  }
+  //! The same for a table of the program folder, such as info (the printers' folders).
+  void add_program_rows(const std::string& table, const std::vector<std::map<std::string, std::string>>& rows) const {
+    add_rows(dir_ / (table + ".dbf"), rows);
+  }
+  void add_rows(const std::filesystem::path& file, const std::vector<std::map<std::string, std::string>>& rows) const {
     auto& ws = rt::dbf::workspace();
     const int previous = ws.current_number();
     ws.select(0);
-    rt::dbf::WorkArea& area =
-        ws.open(dir_ / code / (table + ".dbf"), "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
+    rt::dbf::WorkArea& area = ws.open(file, "ADDROWS", rt::dbf::OpenOptions{}, rt::dbf::IndexOptions{false});
     for (const auto& row : rows) framework::testing::append_utf8_row(area, row);
     ws.close(ws.current_number());
     ws.select(previous);
-    std::filesystem::remove(dir_ / code / (table + ".cdx"));
+    std::filesystem::remove(std::filesystem::path(file).replace_extension(".cdx"));
   }
 
   //! Moves the test onto a copy of its program folder at `folder` (made anew), the log of a run

@@ -34,7 +34,7 @@ struct Case {
   const char* last_month = "";
 };
 
-PeriodChoice run(const Case& c) {
+PeriodChoice choose(const Case& c) {
   std::optional<StoredPeriod> last;
   if (*c.last_key) last = StoredPeriod{c.last_key, c.locked ? "20250120" : "", 4};
   return choose_period(c.frequency, last, 2024, c.today, PeriodAnswers{c.first, c.last});
@@ -93,7 +93,7 @@ TEST(PeriodChoice, ByFrequencyLastPeriodAndToday) {
        "Hibás időszak."},
   };
   for (const Case& c : cases) {
-    const PeriodChoice choice = run(c);
+    const PeriodChoice choice = choose(c);
     EXPECT_EQ(choice.outcome, c.outcome) << c.name;
     if (c.outcome == Outcome::chosen) {
       EXPECT_EQ(choice.key, c.key_or_message) << c.name;

@@ -209,7 +209,7 @@ class ItemisedTest : public VatCompanyTest {
   }
 };
 
-TetelesSor purchase(const std::string& ref, double net, double vat, const std::string& ceg = "ADOS") {
+TetelesSor purchase_row(const std::string& ref, double net, double vat, const std::string& ceg = "ADOS") {
   return {.cegkod = ceg, .jel = "N", .mod = "B", .bizszam = "SZ-" + ref, .teljdat = "20250112", .adoalap = net,
           .afa = vat};
 }
@@ -236,13 +236,13 @@ TEST_F(ItemisedTest, DeclaredInvoicesBecomeItemsAndTotalsPerPartner) {
          declare("20251n", "000004", 270000);
          declare("20251n", "999999", 270000);
        },
-       {{.cegkod = "ADOS", .m02 = 1, .osszeg = 100}}, {purchase("A1", 370, 100)}},
+       {{.cegkod = "ADOS", .m02 = 1, .osszeg = 100}}, {purchase_row("A1", 370, 100)}},
       {"a yearly filer's limit is 1", "3", "2025ev",
        [&] {
          invoice("000001", "ADOS", "A1", "BB", 1000, 270);
          declare("2025ev", "000001", 270);
        },
-       {{.cegkod = "ADOS", .m02 = 1}}, {purchase("A1", 1, 0)}},
+       {{.cegkod = "ADOS", .m02 = 1}}, {purchase_row("A1", 1, 0)}},
       {"two payments of a cash-accounting invoice count it once with its full VAT", "2", "20251n",
        [&] {
          invoice("000001", "ADOS", "C1", "BB", 470000, 126900, {{"PFORG", "I"}});
@@ -253,7 +253,7 @@ TEST_F(ItemisedTest, DeclaredInvoicesBecomeItemsAndTotalsPerPartner) {
          declare("20244n", "000002", 100000, {{"PF_TAZON", "000013"}});
          declare("20251n", "000002", 170000, {{"PF_TAZON", "000014"}});
        },
-       {{.cegkod = "ADOS", .m02 = 1}}, {purchase("C1", 470, 127)}},
+       {{.cegkod = "ADOS", .m02 = 1}}, {purchase_row("C1", 470, 127)}},
       {"a negative invoice without a link is a \"KT\" correction of \"???\"", "2", "20251n",
        [&] {
          invoice("000001", "ADOS", "N1", "BB", -600000, -162000);
@@ -280,7 +280,7 @@ TEST_F(ItemisedTest, DeclaredInvoicesBecomeItemsAndTotalsPerPartner) {
          invoice("000001", "ADOS", "T1", "BT", 108100, 18900);
          declare("20251n", "000001", 18900);
        },
-       {{.cegkod = "ADOS", .m02 = 1}}, {purchase("T1", 100, 27)}},
+       {{.cegkod = "ADOS", .m02 = 1}}, {purchase_row("T1", 100, 27)}},
       {"opening invoices: once each, a paid-in-VAT one and a customer one skipped", "2", "20251n",
        [&] {
          opening("000001", "S", "NY1", 500000, 135000, "20241215");
@@ -302,7 +302,7 @@ TEST_F(ItemisedTest, DeclaredInvoicesBecomeItemsAndTotalsPerPartner) {
        },
        {{.cegkod = "ADOS", .m02 = 1}},
        {[] {
-         TetelesSor t = purchase("veg-1", 1000, 270);
+         TetelesSor t = purchase_row("veg-1", 1000, 270);
          t.adoalap4 = 3000;
          t.afa4 = 810;
          return t;

@@ -19,7 +19,7 @@ std::string current_year() {
   return std::to_string(local.tm_year + 1900);
 }
 
-int add_company(const char* company, const char* source, const char* program) {
+int add_company_command(const char* company, const char* source, const char* program) {
   switch (etalon::add_company(company, source, program, current_year())) {
     case etalon::CompanyOutcome::added:
     case etalon::CompanyOutcome::registered:  // the usual case of every later run: nothing to say
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    if (company) return add_company(argv[2], argv[3], argv[4]);
+    if (company) return add_company_command(argv[2], argv[3], argv[4]);
     etalon::build(argv[1], argv[2]);
   } catch (const std::exception& e) {
     std::cerr << "etalonbuild: " << e.what() << '\n';

@@ -8,6 +8,7 @@
 #include "command.h"
 #include "currency/rendbera.h"
 #include "framework/procedfok.h"
+#include "helpers.h"
 #include "services/ujfokpr_fajl.h"
 #include "services/ujfokpr_lista.h"
 #include "shell/index.h"
@@ -19,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using helpers::seconds_since;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "command.h"
 #include "currency/arfkulonb.h"
 #include "currency/devarf.h"
+#include "helpers.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "runtime/core/numfmt.h"
@@ -24,12 +25,12 @@ namespace {
 
 using rt::core::operator""_852;
 
-constexpr const char* kUsage =
+constexpr const char* kFxUsage =
     "fx CO rows --journal J [--view V] [--opening-journal J] | fx CO post PAYMENT [...] | fx CO bulk --journal J";
 
 std::string fixed(double value, int decimals) { return rt::core::alltrim(rt::core::str(value, 20, decimals)); }
-std::string to852(const std::string& utf8) { return rt::core::utf8_to_cp852(utf8); }
-std::string utf8(const std::string& cp852) { return rt::core::cp852_to_utf8(cp852); }
+using helpers::to852;
+using helpers::utf8;
 
 //! The row as rule 1's CSV line.
 std::string row_line(const currency::ArfkulSor& r) {
@@ -53,7 +54,7 @@ void print_residue(const std::vector<currency::Kerekites>& changes) {
 
 int rows(const Options& o, const currency::OpeningJournal& opening) {
   const std::string view = o.get("view", "osszes");
-  if (view != "osszes" && view != "konyvelt" && view != "nemkonyvelt") throw UsageError(kUsage);
+  if (view != "osszes" && view != "konyvelt" && view != "nemkonyvelt") throw UsageError(kFxUsage);
   for (const std::string& id : currency::currency_payments(to852(o.get("journal")))) {
     const std::optional<currency::ArfkulSor> row = currency::ADATKIGYUJT(id, opening);
     if (!row) continue;
@@ -82,7 +83,7 @@ int post(const std::string& payment, const Options& o, const currency::OpeningJo
       continue;
     }
     const auto it = fields.find(name);
-    if (it == fields.end()) throw UsageError(kUsage);
+    if (it == fields.end()) throw UsageError(kFxUsage);
     *it->second = to852(name == "biztip" ? rt::core::upper(value) : value);
   }
   if (row->biztip.size() != 1 || std::string("VNXY").find(row->biztip) == std::string::npos)
@@ -113,13 +114,13 @@ int bulk(const Options& o, const currency::OpeningJournal& opening) {
 }  // namespace
 
 int fx_command(const std::vector<std::string>& args) {
-  if (args.size() < 2) throw UsageError(kUsage);
+  if (args.size() < 2) throw UsageError(kFxUsage);
   const std::string& what = args[1];
   const bool post_command = what == "post";
-  if (post_command && args.size() < 3) throw UsageError(kUsage);
-  if (!post_command && what != "rows" && what != "bulk") throw UsageError(kUsage);
+  if (post_command && args.size() < 3) throw UsageError(kFxUsage);
+  if (!post_command && what != "rows" && what != "bulk") throw UsageError(kFxUsage);
   const Options o = parse(args, post_command ? 3 : 2);
-  if (!post_command && o.get("journal").empty()) throw UsageError(kUsage);
+  if (!post_command && o.get("journal").empty()) throw UsageError(kFxUsage);
   const std::string chosen = to852(rt::core::upper(o.get("opening-journal")));
   const currency::OpeningJournal opening = [chosen](char) { return chosen; };
   return on_company(args[0], [&] {

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "command.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "posting/konyvel_fej.h"
@@ -53,13 +54,6 @@ using rt::core::alltrim;
 using rt::core::Value;
 using rt::dbf::WorkArea;
 namespace fs = std::filesystem;
-
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-struct Refused : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 using Cents = std::int64_t;
 Value money(Cents c) { return Value::number(static_cast<double>(c) / 100.0, 2); }
@@ -372,7 +366,7 @@ struct RateList {
 };
 
 //! What the entries are made from, besides the chart.
-struct Company {
+struct EntryMaterials {
   std::map<char, std::vector<std::string>> journals;  //!< by kind letter
   std::vector<std::string> partners;
   std::vector<std::string> projects;  //!< the project codes but "Y", upper case (rule 8)
@@ -388,7 +382,7 @@ struct Company {
 //! The span the entries are dated in. One year: the business year last opened, up to today.
 //! Two years (--lines): that year and the one before it, whole, both open; a year the company
 //! does not have yet is opened for it (`years_to_open`), a closed one refuses the run.
-void read_years(WorkArea& evek, bool two_years, Company& c) {
+void read_years(WorkArea& evek, bool two_years, EntryMaterials& c) {
   std::map<std::string, std::string> closing_of;  // by first day
   std::string opened, closed;
   for (evek.go_top(); !evek.eof(); evek.skip()) {
@@ -413,7 +407,7 @@ void read_years(WorkArea& evek, bool two_years, Company& c) {
 }
 
 void read_company(rt::dbf::Workspace& ws, const fs::path& dir, WorkArea& razon, WorkArea& tetel, WorkArea* evek,
-                  WorkArea* vsz_written, Company& c) {
+                  WorkArea* vsz_written, EntryMaterials& c) {
   const auto open_read = [&](const char* table) -> WorkArea& {
     // A table the run writes is held already (rule 1): read through that area.
     if (WorkArea* held = ws.find(rt::core::upper(std::string("GEN_") + table))) return *held;
@@ -495,7 +489,7 @@ struct MadeInvoice {
 //! Makes the entries one by one from the company's own journals, accounts and partners.
 class Maker {
  public:
-  Maker(const Company& c, const Roles& roles, int lines, std::uint64_t seed, Cents ceiling,
+  Maker(const EntryMaterials& c, const Roles& roles, int lines, std::uint64_t seed, Cents ceiling,
         const PartnerBook* book = nullptr)
       : c_(c), roles_(roles), book_(book), lines_(lines), ceiling_(ceiling), random_(seed) {
     static const std::pair<char, int> kWeights[] = {{'E', 30}, {'S', 30}, {'B', 20}, {'P', 10}, {'V', 10}};
@@ -758,7 +752,7 @@ class Maker {
     for (Cents part : split(total, lines_ - debits, true)) e.credit.push_back({pick(roles_.general), part});
   }
 
-  const Company& c_;
+  const EntryMaterials& c_;
   const Roles& roles_;
   const PartnerBook* book_;  //!< --plant's partners and their accounts; null without it
   int lines_;
@@ -790,7 +784,7 @@ struct OpeningInvoice {
 //! three settled in part; every reference unique among the invoices and the entries.
 class OpeningMaker {
  public:
-  OpeningMaker(const Company& c, const Roles& roles, std::uint64_t seed, std::set<std::string> taken)
+  OpeningMaker(const EntryMaterials& c, const Roles& roles, std::uint64_t seed, std::set<std::string> taken)
       : c_(c), roles_(roles), random_(seed ^ 0x6e7969746fULL), taken_(std::move(taken)) {}
 
   OpeningInvoice make(long index, long id) {
@@ -854,7 +848,7 @@ class OpeningMaker {
     return to_cents(std::exp(std::uniform_real_distribution<double>(std::log(low), std::log(high))(random_)));
   }
 
-  const Company& c_;
+  const EntryMaterials& c_;
   const Roles& roles_;
   std::mt19937_64 random_;
   std::set<std::string> taken_;  //!< references in use, upper case
@@ -949,7 +943,7 @@ double round4(double v) { return std::round(v * 10'000.0) / 10'000.0; }
 //! The euro settlements of the euro invoices `maker` made: each invoice in turn paid in full or
 //! in two parts, until `count` are made; receipts into the mode-4 account in the first bank
 //! journal, payments out of the FIFO account in the last, which first buys the euros it lacks.
-std::vector<FxEntry> fx_entries(const Company& c, Chart& chart, const Roles& roles, Maker& maker, long count) {
+std::vector<FxEntry> fx_entries(const EntryMaterials& c, Chart& chart, const Roles& roles, Maker& maker, long count) {
   std::vector<FxEntry> out;
   static const std::vector<std::string> kNoJournals;
   const std::vector<std::string>& banks = c.journals.count('B') ? c.journals.at('B') : kNoJournals;
@@ -1034,7 +1028,7 @@ std::vector<FxEntry> fx_entries(const Company& c, Chart& chart, const Roles& rol
 //! Appends `count` opening invoices with their lines after every invoice stored (rule 6); the
 //! first and last id given.
 std::pair<long, long> write_opening_invoices(WorkArea& anal_fej, WorkArea& anal_tet, WorkArea& razon, WorkArea& tetel,
-                                             const Company& company, const Roles& roles, long count,
+                                             const EntryMaterials& company, const Roles& roles, long count,
                                              std::uint64_t seed) {
   razon.go_top();
   long highest = std::atol(text(razon, "NY_FEJAZON").c_str());
@@ -1067,7 +1061,7 @@ std::pair<long, long> write_opening_invoices(WorkArea& anal_fej, WorkArea& anal_
 
 //! The eight exchange-difference codes of `razon` (those it lacks named as the demo company
 //! names them) and their templates in every sales and purchase journal that lacks them.
-void fx_templates(const Company& c, const Roles& roles, Chart& chart, WorkArea& razon, WorkArea& g_tart, WorkArea& g_kov) {
+void fx_templates(const EntryMaterials& c, const Roles& roles, Chart& chart, WorkArea& razon, WorkArea& g_tart, WorkArea& g_kov) {
   const std::string gain = chart.forint_account("976", "Árfolyamnyereség"_852);
   const std::string loss = chart.forint_account("876", "Árfolyamveszteség"_852);
   const std::string customer = roles.customers.front(), supplier = roles.suppliers.front();
@@ -1167,7 +1161,7 @@ class Sharer {
 //! and id: the entry the list shows, the partner code for "clash", the invoice number for
 //! "spoiled". Each fault has entries of its own, so no two faults meet.
 std::vector<std::pair<std::string, std::string>> plant_faults(
-    long count, const Company& c, const PartnerBook& book, const std::string& clash_account, Maker& maker,
+    long count, const EntryMaterials& c, const PartnerBook& book, const std::string& clash_account, Maker& maker,
     WorkArea& k_szla, const std::function<std::string(const Entry&)>& store) {
   // generate() made sure of the journals and partners before anything was written.
   const auto journal = [&c](char kind) { return c.journals.at(kind).front(); };
@@ -1266,7 +1260,7 @@ Result generate(const Settings& s) {
     for (const char* table : written)
       w[table] = &ws.open(dir / (std::string(table) + ".dbf"), std::string("GEN_") + table,
                           {rt::dbf::OpenMode::exclusive, false}, rt::dbf::IndexOptions{false});
-    Company company;
+    EntryMaterials company;
     read_company(ws, dir, *w["razon"], *w["tetel"], by_lines ? w["evek"] : nullptr,
                  partners > 0 ? w["vsz"] : nullptr, company);
     if (company.next_id + entries - 1 > 999'999)

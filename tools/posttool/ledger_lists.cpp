@@ -22,6 +22,7 @@
 #include "currency/devarf.h"
 #include "currency/devlista.h"
 #include "framework/procedfok.h"
+#include "helpers.h"
 #include "ledger/fkarton.h"
 #include "ledger/fkartondev.h"
 #include "ledger/fkivonat.h"
@@ -60,7 +61,7 @@ using rt::core::alltrim;
 using rt::core::Value;
 using rt::dbf::WorkArea;
 
-std::string field(WorkArea& a, std::string_view name) { return alltrim(a.get(name).as_text()); }
+using helpers::field;
 
 //! The station every command of this family runs on: nothing is asked, nothing is shown.
 HeadlessStation station_on(const std::string& folder) {
@@ -514,7 +515,7 @@ List list_of(const std::string& name, const Options& o) {
 //! have is the empty value of its column's type (foktablakez.h, rule 1), the type being the
 //! row's letter or the header's; each row's cells are read in one ordered pass
 //! (foktablakez.h, rule 7), the values CELLAADAT gives trimmed.
-void print_rows(bool borders = false) {
+void print_list_rows(bool borders = false) {
   WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
   framework::KeepSelection keep;
   rt::dbf::workspace().select(tabla.number());
@@ -549,7 +550,7 @@ void print_tables() {
   for (const auto& [name, text] : {std::pair{"HEADER2", &lines.HEADER2}, std::pair{"HEADER3", &lines.HEADER3},
                                    std::pair{"LISTAVEGE", &lines.LISTAVEGE}})
     std::cout << name << ',' << csv(*text) << '\n';
-  print_rows(true);
+  print_list_rows(true);
 }
 
 }  // namespace
@@ -564,9 +565,7 @@ bool take_flag(std::vector<std::string>& args, const std::string& name) {
   return true;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+using helpers::seconds_since;
 
 //! The open report (or the manual) as an RTF document through F2's writer; 1 with the reason
 //! when it cannot be written.
@@ -727,12 +726,12 @@ int letters(const std::vector<std::string>& given) {
           if (who.currency) {
             const reports::LetterReport balance = run.CEGEGYENLEGTABLA(number);
             std::cout << "FLEVELEG," << csv(who.code) << '\n';
-            print_rows();
+            print_list_rows();
             reports::close_letter_report(balance);
           }
           const reports::LetterReport invoices = run.CEGSZAMLAI(number);
           std::cout << "FLEVELSZ," << csv(who.code) << '\n';
-          print_rows();
+          print_list_rows();
           reports::close_letter_report(invoices);
         });
     for (const std::string& code : missing) std::cerr << "no letter, partner missing: " << csv(code) << '\n';
@@ -818,7 +817,7 @@ struct Posting {
 
 //! Every live row of a company table in natural order, read without its index, as verify reads.
 template <class F>
-void scan(const std::string& table, F&& each) {
+void scan_for_export(const std::string& table, F&& each) {
   framework::KeepSelection keep;
   rt::dbf::workspace().select(0);
   WorkArea& area = rt::dbf::workspace().open(framework::data_state().PATH1 / (table + ".dbf"), "EXPORT_",
@@ -882,7 +881,7 @@ int export_journal(const std::vector<std::string>& given) {
 
   std::map<std::string, std::vector<Posting>> lines;  // by entry id
   for (const auto& [table, sign] : {std::pair{"tart", 1.0}, std::pair{"kov", -1.0}})
-    scan(table, [&, sign = sign](WorkArea& a) {
+    scan_for_export(table, [&, sign = sign](WorkArea& a) {
       const std::string id = field(a, "TAZON");
       if (!id.empty()) lines[id].push_back({plain(a.get("SZAMLA").as_text()), sign * a.get(value_field).as_number()});
     });
@@ -892,7 +891,7 @@ int export_journal(const std::vector<std::string>& given) {
   std::map<std::string, Header> entries;
   long undated = 0;
   std::set<std::string> other_currency;  // entries left out by --currency, their lines with them
-  scan("tetel", [&](WorkArea& a) {
+  scan_for_export("tetel", [&](WorkArea& a) {
     const std::string id = field(a, "TAZON");
     const std::string date = field(a, date_field == "kelte" ? "KELTE" : "KONYVELES");
     if (id.empty()) return;

@@ -75,6 +75,7 @@
 #include "command.h"
 #include "backup.h"
 #include "gen.h"
+#include "helpers.h"
 #include "ledger_lists.h"
 #include "nav.h"
 #include "spoiled.h"
@@ -125,10 +126,10 @@ using posttool::parse;
 using posttool::Refused;
 using posttool::UsageError;
 
-std::string to852(const std::string& utf8) { return rt::core::utf8_to_cp852(utf8); }
+using posttool::helpers::to852;
 std::string to_utf8(const std::string& cp852) { return rt::core::cp852_to_utf8(cp852); }
-double round2(double v) { return rt::core::round_half_away(v, 2); }
-std::string text_of(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
+using posttool::helpers::round2;
+using posttool::helpers::text_of;
 
 using namespace rt::core::literals;
 
@@ -492,7 +493,7 @@ std::optional<std::string> shares_refused(const std::vector<LineShares>& shares,
 //! The lines of the entry in hand: the template's, then those given; the main amount split
 //! when asked; the entry check of `kind`; the writer. A refusal deletes a new entry again
 //! (`fresh`), whose id stays used, and ends with exit 1.
-void post(const Options& o, posting::PostingState& state, int kind, const std::optional<Template>& t, bool fresh) {
+void post_entry(const Options& o, posting::PostingState& state, int kind, const std::optional<Template>& t, bool fresh) {
   WorkArea& tetel = framework::current_area();
   const std::string id = text_of(tetel, "TAZON");
   const posting::EntryInHand in_hand(id);
@@ -559,7 +560,7 @@ int add(const std::vector<std::string>& args) {
   const std::optional<std::string> id = store_header(o, company.konyveles());
   if (!id) throw Refused("the header was refused");
   stand_on(*id);
-  post(o, company.state(), 1, t, true);
+  post_entry(o, company.state(), 1, t, true);
   std::cout << *id << '\n';
   return 0;
 }
@@ -572,7 +573,7 @@ int lines(const std::vector<std::string>& args) {
   WorkArea& tetel = framework::current_area();
   company.konyveles().naplo = alltrim(text_of(tetel, "NAPLO"));
   const std::optional<Template> t = template_of(o, company.konyveles().naplo);
-  post(o, company.state(), 2, t, false);
+  post_entry(o, company.state(), 2, t, false);
   return 0;
 }
 

@@ -12,18 +12,18 @@ namespace posttool {
 
 namespace {
 
-constexpr const char* kUsage = "nav CO --from yyyymmdd --to yyyymmdd";
+constexpr const char* kNavUsage = "nav CO --from yyyymmdd --to yyyymmdd";
 
 std::string day_of(const Options& o, const std::string& name) {
   const std::string day = o.get(name);
-  if (day.size() != 8 || rt::core::stod(day) == 0) throw UsageError(kUsage);
+  if (day.size() != 8 || rt::core::stod(day) == 0) throw UsageError(kNavUsage);
   return day;
 }
 
 }  // namespace
 
 int nav_command(const std::vector<std::string>& args) {
-  if (args.empty()) throw UsageError(kUsage);
+  if (args.empty()) throw UsageError(kNavUsage);
   const Options o = parse(args, 1);
   const std::string from = day_of(o, "from"), to = day_of(o, "to");
   return on_company(args[0], [&] {

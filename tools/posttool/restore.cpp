@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using rt::core::operator""_852;
 namespace restore = shell::restore;
 
-std::string utf8(const std::string& cp852) {
+std::string utf8_lines(const std::string& cp852) {
   std::string text = rt::core::cp852_to_utf8(cp852);
   for (char& c : text)
     if (c == ';') c = '\n';
@@ -45,21 +45,21 @@ Choice receiver(const std::string& company, const std::vector<std::string>& args
     // Enter on the company CO: only the backed-up company's own code is accepted.
     const std::string code = rt::core::upper(fs::absolute(company).lexically_normal().filename().string());
     if (!restore::code_names_folder(b.code) || rt::core::upper(b.code) != code)
-      throw Refused(utf8(
+      throw Refused(utf8_lines(
           "Eltérő kód a visszatöltésre kerülő cég és a fogadó cég között!;vagy válasszon azonos kódú céget vagy vegye fel új cégként."_852));
     return {restore::Into::same, code, b.name};
   }
   if (args[2] == "--query") {
     const std::string code = restore::free_query_code();
-    if (code.empty()) throw Refused(utf8("Nincs szabad lekérdezési cégkód (LEKERD01 - LEKERD99)."_852));
+    if (code.empty()) throw Refused(utf8_lines("Nincs szabad lekérdezési cégkód (LEKERD01 - LEKERD99)."_852));
     return {restore::Into::query, code, {}};
   }
   const std::string code = rt::core::upper(rt::core::alltrim(rt::core::utf8_to_cp852(args[3])));
   const std::string name = rt::core::alltrim(rt::core::utf8_to_cp852(args[4]));
-  if (restore::register_row(code) != 0) throw Refused(utf8("Létező partner kód, kérem adjon meg újat."_852));
+  if (restore::register_row(code) != 0) throw Refused(utf8_lines("Létező partner kód, kérem adjon meg újat."_852));
   if (!restore::code_names_folder(code)) {
     std::string refusals;
-    for (const std::string& r : masterdata::PKOD_HIBAK(code)) refusals += (refusals.empty() ? "" : "\n") + utf8(r);
+    for (const std::string& r : masterdata::PKOD_HIBAK(code)) refusals += (refusals.empty() ? "" : "\n") + utf8_lines(r);
     throw Refused(refusals.empty() ? "the code is longer than 8 characters" : refusals);
   }
   if (name.empty()) throw Refused("the name is empty");
@@ -89,7 +89,7 @@ int restore_command(const std::vector<std::string>& given) {
     const fs::path program = framework::program_folder();
     const fs::path marker = program / "blokkol";
     if (!rt::core::fs::create_new(marker))
-      throw Refused(utf8("Másik gépről mentés/visszatöltés történik, kicsit várni kell."_852));
+      throw Refused(utf8_lines("Másik gépről mentés/visszatöltés történik, kicsit várni kell."_852));
     struct Cleanup {
       fs::path marker, staging;
       ~Cleanup() {
@@ -106,11 +106,11 @@ int restore_command(const std::vector<std::string>& given) {
     mark("staged");
     switch (staged) {
       case restore::Staged::failed:
-        throw Refused(utf8("Az adatbázis visszatöltése sikertelen volt - ismételni kell!"_852) + "\n" + why);
+        throw Refused(utf8_lines("Az adatbázis visszatöltése sikertelen volt - ismételni kell!"_852) + "\n" + why);
       case restore::Staged::not_ours:
-        throw Refused(utf8("Nem ehhez a rendszerhez tartozó adatbázis!"_852));
+        throw Refused(utf8_lines("Nem ehhez a rendszerhez tartozó adatbázis!"_852));
       case restore::Staged::no_room:
-        throw Refused(utf8(restore::no_room_message()) + "\n" + why);
+        throw Refused(utf8_lines(restore::no_room_message()) + "\n" + why);
       case restore::Staged::ok:
         break;
     }

@@ -34,6 +34,7 @@
 
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "helpers.h"
 #include "posting/konyvel.h"
 #include "posting/konyvel_ell.h"
 #include "posting/konyvel_fej.h"
@@ -63,8 +64,8 @@ using namespace rt::core::literals;
 
 constexpr const char* kOwner = "SOAK";
 
-double round2(double v) { return rt::core::round_half_away(v, 2); }
-std::string text_of(WorkArea& area, std::string_view name) { return area.get(name).as_text(); }
+using helpers::round2;
+using helpers::text_of;
 
 //! The screen under a worker: nobody reads it. Every wait for a key is answered with Esc, which
 //! closes a note and answers a question with its default, as a hurried user does.
@@ -96,12 +97,12 @@ class Station : public HeadlessStation {
 };
 
 //! What an operation needs to know of an existing entry.
-struct Entry {
+struct SoakEntry {
   std::string id, naplo, dnem, afamod, storno, st_tt;
 };
 
 //! A refusal of the posting code (rule 2): logged, not a fault.
-struct Refused : std::runtime_error {
+struct PostingRefused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -151,7 +152,7 @@ class Worker {
                             : roll <= 82 ? soak_op::kReverse
                             : roll <= 90 ? soak_op::kMove
                                          : soak_op::kCash;
-    std::optional<Entry> e;
+    std::optional<SoakEntry> e;
     if (kind != soak_op::kNew && kind != soak_op::kCash) {
       e = existing();
       if (!e) kind = soak_op::kNew;
@@ -165,7 +166,7 @@ class Worker {
       else if (kind == soak_op::kReverse) reverse(*e);
       else if (kind == soak_op::kMove) move(*e);
       else cash();
-    } catch (const Refused& r) {
+    } catch (const PostingRefused& r) {
       log_.refused(op_, r.what());
     } catch (const std::exception& x) {
       log_.failed(op_, x.what());
@@ -188,13 +189,13 @@ class Worker {
     return area;
   }
 
-  static Entry entry_of(WorkArea& t) {
-    return Entry{text_of(t, "TAZON"), alltrim(text_of(t, "NAPLO")), alltrim(text_of(t, "DNEM")),
+  static SoakEntry entry_of(WorkArea& t) {
+    return SoakEntry{text_of(t, "TAZON"), alltrim(text_of(t, "NAPLO")), alltrim(text_of(t, "DNEM")),
                  alltrim(text_of(t, "AFAMOD")), alltrim(text_of(t, "STORNO")), alltrim(text_of(t, "ST_TT"))};
   }
 
   //! A random existing entry (rule 3); none when the books are empty.
-  std::optional<Entry> existing() {
+  std::optional<SoakEntry> existing() {
     WorkArea& t = tetel();
     if (chance(20)) {
       framework::OwnerScope tables("SOAK.RAZON");
@@ -217,7 +218,7 @@ class Worker {
   //! Stands the worker's `tetel` on entry `id`; a refusal when it is gone.
   void stand_on(const std::string& id) {
     WorkArea& t = tetel();
-    if (!framework::area_index(t).seek(rt::core::padr(id, 6), true)) throw Refused("no entry " + id);
+    if (!framework::area_index(t).seek(rt::core::padr(id, 6), true)) throw PostingRefused("no entry " + id);
   }
 
   //! The stored lines of entry `id` read under its entry lock, so no writer is half way.
@@ -302,10 +303,10 @@ class Worker {
     const std::string result = posting::KILEPELL(kind, answers(why));
     if (result != "ok") {
       if (fresh && posting::BIZTORL()) log_.deleted(op_, id);
-      throw Refused("check " + result + ": " + why);
+      throw PostingRefused("check " + result + ": " + why);
     }
     log_.writing(op_, id, station_.state().KONTIR);
-    if (!posting::KONTIRFELIR()) throw Refused("deleted meanwhile");
+    if (!posting::KONTIRFELIR()) throw PostingRefused("deleted meanwhile");
     log_.saved(op_, id, station_.state().KONTIR);
   }
 
@@ -329,7 +330,7 @@ class Worker {
     }
     std::string message;
     if (!posting::FEJTAROL(f, k, [&](const std::string& m) { message = m; }))
-      throw Refused("header: " + message);
+      throw PostingRefused("header: " + message);
     log_.issued(op_, f.tazon);
     return f.tazon;
   }
@@ -337,7 +338,7 @@ class Worker {
   //! A row tied to entry `id` in `table` (a rate or a cost-object row), as the screens add them.
   void tied_row(const std::string& table, const std::string& id, const std::vector<std::pair<std::string, Value>>& fields) {
     // Another worker may delete the new entry as soon as its header is stored.
-    if (!posting::kapcsolt_sor(table, id, fields)) throw Refused("deleted meanwhile");
+    if (!posting::kapcsolt_sor(table, id, fields)) throw PostingRefused("deleted meanwhile");
   }
 
   void make_new() {
@@ -363,44 +364,44 @@ class Worker {
     write_lines(id, std::move(lines), 1, true);
   }
 
-  void new_lines(const Entry& e) {
+  void new_lines(const SoakEntry& e) {
     // The line editor opens neither side of a reversal pair for changes.
-    if (!e.storno.empty() || !e.st_tt.empty()) throw Refused("a reversal pair is not changed");
+    if (!e.storno.empty() || !e.st_tt.empty()) throw PostingRefused("a reversal pair is not changed");
     stand_on(e.id);
     station_.konyveles().naplo = e.naplo;
     write_lines(e.id, lines_for(e.naplo.empty() ? 'V' : e.naplo[0], e.dnem, e.afamod), 2, false);
   }
 
-  void remove(const Entry& e) {
+  void remove(const SoakEntry& e) {
     // A reversed entry is not offered for deletion; its correcting entry is.
-    if (!e.storno.empty()) throw Refused("a reversed entry is not deleted");
+    if (!e.storno.empty()) throw PostingRefused("a reversed entry is not deleted");
     stand_on(e.id);
     const posting::EntryInHand in_hand(e.id);
-    if (!posting::BIZTORL()) throw Refused("deleted meanwhile");
+    if (!posting::BIZTORL()) throw PostingRefused("deleted meanwhile");
     log_.deleted(op_, e.id);
   }
 
-  void reverse(const Entry& e) {
+  void reverse(const SoakEntry& e) {
     stand_on(e.id);
     const posting::EntryInHand in_hand(e.id);
-    if (!posting::storno_engedelyezett()) throw Refused("not to be reversed");
+    if (!posting::storno_engedelyezett()) throw PostingRefused("not to be reversed");
     posting::StornoAdat s = posting::storno_alap();
     s.kelte = s.konyveles = "20250310";
-    if (!posting::storno_hibas_mezo(s).empty()) throw Refused("the correcting entry's fields");
+    if (!posting::storno_hibas_mezo(s).empty()) throw PostingRefused("the correcting entry's fields");
     const std::optional<std::string> id = posting::storno_rogzit(s, [](const std::string&) {});
-    if (!id) throw Refused("reversed or deleted meanwhile");
+    if (!id) throw PostingRefused("reversed or deleted meanwhile");
     log_.issued(op_, *id);
     log_.reversed(op_, e.id, *id);
     log_.saved(op_, *id, stored_lines(*id));
   }
 
-  void move(const Entry& e) {
+  void move(const SoakEntry& e) {
     static const std::vector<std::string> journals = {"E00", "S00", "B00", "B01", "P00", "V00"};
     const std::string target = any(journals);
-    if (target == e.naplo) throw Refused("already in " + target);
+    if (target == e.naplo) throw PostingRefused("already in " + target);
     stand_on(e.id);
     const posting::EntryInHand in_hand(e.id);
-    if (!posting::naplo_athelyez(target, [](const std::string&) {})) throw Refused("not moved");
+    if (!posting::naplo_athelyez(target, [](const std::string&) {})) throw PostingRefused("not moved");
     log_.moved(op_, e.id, target);
   }
 

@@ -12,20 +12,20 @@
 #include "runtime/core/codepage.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
+#include "verify.h"
 
 namespace posttool {
 namespace {
 
 //! A field of the log: UTF-8, trimmed, with blanks, tabs and line breaks that would split the
 //! line turned into "_".
-std::string field(std::string_view cp852) {
+std::string log_field(std::string_view cp852) {
   std::string s = rt::core::cp852_to_utf8(rt::core::alltrim(std::string(cp852)));
   for (char& c : s)
     if (c == '\t' || c == '\n' || c == '\r' || c == ' ') c = '_';
   return s.empty() ? "-" : s;
 }
 
-std::string amount(double v) { return rt::core::alltrim(rt::core::str(v, 20, 2)); }
 
 long long clock_us() {
   timespec t{};
@@ -57,11 +57,11 @@ void SoakLog::write_line(long op, std::string_view event, const std::string& fie
 
 long SoakLog::begin(std::string_view kind, std::string_view id) {
   const long op = next_op_++;
-  write_line(op, "begin", std::string(kind) + (id.empty() ? "" : "\t" + field(id)));
+  write_line(op, "begin", std::string(kind) + (id.empty() ? "" : "\t" + log_field(id)));
   return op;
 }
 
-void SoakLog::issued(long op, std::string_view id) { write_line(op, "issued", field(id)); }
+void SoakLog::issued(long op, std::string_view id) { write_line(op, "issued", log_field(id)); }
 
 void SoakLog::writing(long op, std::string_view id, const std::vector<services::KontirSor>& lines) {
   lines_event(op, "writing", id, lines);
@@ -86,31 +86,31 @@ void SoakLog::lines_event(long op, std::string_view event, std::string_view id,
   int n = 0;
   for (const services::KontirSor& r : lines) {
     if (!rt::core::alltrim(r.tart_szamla).empty())
-      out += "\tT\t" + field(r.tart_szamla) + '\t' + amount(r.tart_ft) + '\t' + amount(r.tart_dev), ++n;
+      out += "\tT\t" + log_field(r.tart_szamla) + '\t' + amount(r.tart_ft) + '\t' + amount(r.tart_dev), ++n;
     if (!rt::core::alltrim(r.kov_szamla).empty())
-      out += "\tK\t" + field(r.kov_szamla) + '\t' + amount(r.kov_ft) + '\t' + amount(r.kov_dev), ++n;
+      out += "\tK\t" + log_field(r.kov_szamla) + '\t' + amount(r.kov_ft) + '\t' + amount(r.kov_dev), ++n;
   }
-  write_line(op, event, field(id) + '\t' + std::to_string(n) + out);
+  write_line(op, event, log_field(id) + '\t' + std::to_string(n) + out);
 }
 
-void SoakLog::deleted(long op, std::string_view id) { write_line(op, "deleted", field(id)); }
+void SoakLog::deleted(long op, std::string_view id) { write_line(op, "deleted", log_field(id)); }
 
 void SoakLog::reversed(long op, std::string_view id, std::string_view correcting) {
-  write_line(op, "reversed", field(id) + '\t' + field(correcting));
+  write_line(op, "reversed", log_field(id) + '\t' + log_field(correcting));
 }
 
 void SoakLog::moved(long op, std::string_view id, std::string_view journal) {
-  write_line(op, "moved", field(id) + '\t' + field(journal));
+  write_line(op, "moved", log_field(id) + '\t' + log_field(journal));
 }
 
-void SoakLog::refused(long op, std::string_view why) { write_line(op, "refused", field(why)); }
+void SoakLog::refused(long op, std::string_view why) { write_line(op, "refused", log_field(why)); }
 
-void SoakLog::failed(long op, std::string_view why) { write_line(op, "failed", field(why)); }
+void SoakLog::failed(long op, std::string_view why) { write_line(op, "failed", log_field(why)); }
 
 void SoakLog::wait(long op, std::string_view what, double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", seconds);
-  write_line(op, "wait", field(what) + '\t' + text);
+  write_line(op, "wait", log_field(what) + '\t' + text);
 }
 
 void SoakLog::end(long op) { write_line(op, "end", {}); }

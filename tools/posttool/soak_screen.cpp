@@ -246,19 +246,19 @@ class Pilot : public rt::term::HeadlessBackend {
 // ---- The tables, read between runs of the screens ---------------------------------------------
 
 //! What the worker needs to know of an entry to choose an operation on it.
-struct Entry {
+struct ScreenEntry {
   std::string tazon, naplo;
   bool reversed = false, correcting = false;
   bool forint = true;  //!< the line editor opens such an entry in the view its lines are typed in
 };
 
-std::vector<Entry> entries_of(const std::vector<std::string>& journals) {
+std::vector<ScreenEntry> entries_of(const std::vector<std::string>& journals) {
   framework::OwnerScope tables("SOAKSCREEN.ENTRIES");
   WorkArea& tetel = tables.open("tetel", {}, "SS_TETEL");
-  std::vector<Entry> out;
+  std::vector<ScreenEntry> out;
   for (tetel.go_top(); !tetel.eof(); tetel.skip()) {
     if (tetel.deleted()) continue;
-    Entry e{tetel.get("TAZON").as_text(), alltrim(tetel.get("NAPLO").as_text())};
+    ScreenEntry e{tetel.get("TAZON").as_text(), alltrim(tetel.get("NAPLO").as_text())};
     e.reversed = !alltrim(tetel.get("STORNO").as_text()).empty();
     e.correcting = !alltrim(tetel.get("ST_TT").as_text()).empty();
     const std::string dnem = alltrim(tetel.get("DNEM").as_text());
@@ -271,7 +271,7 @@ std::vector<Entry> entries_of(const std::vector<std::string>& journals) {
 //! The lines of entry `id` as one completed save left them, read under the entry's lock so no
 //! other workstation's save is half in them; none when the entry is gone. With `storno` the
 //! entry's reversal link as well.
-std::optional<std::vector<services::KontirSor>> lines_of(const std::string& id, std::string* storno = nullptr) {
+std::optional<std::vector<services::KontirSor>> entry_lines_of(const std::string& id, std::string* storno = nullptr) {
   framework::OwnerScope tables("SOAKSCREEN.READ");
   WorkArea& tetel = tables.open("tetel");
   framework::area_index(tetel).set_order("tazon");
@@ -305,11 +305,11 @@ struct Typed {
   long amount = 0;
 };
 
-class Worker {
+class ScreenWorker {
  public:
   //! A lock note takes no key: the wait goes on until the other workstation lets go, and the
   //! waiting loops report how long it took.
-  Worker(const SoakOptions& o, SoakLog& log, Pilot& pilot)
+  ScreenWorker(const SoakOptions& o, SoakLog& log, Pilot& pilot)
       : o_(o), log_(log), pilot_(pilot), random_(o.seed * 1000003 + static_cast<std::uint64_t>(o.worker)) {
     framework::set_wait_observer([this](std::string_view what, Clock::duration waited) {
       const double seconds = std::chrono::duration<double>(waited).count();
@@ -321,7 +321,7 @@ class Worker {
       log_.writing_line(op_, id, side, account, ft, dev);
     });
   }
-  ~Worker() {
+  ~ScreenWorker() {
     framework::set_wait_observer({});
     posting::set_line_observer({});
   }
@@ -435,18 +435,18 @@ class Worker {
   //! Only forint entries are changed by keys here, whose lines the editor shows as typed.
   bool one() {
     // A reversed entry can no longer be changed or deleted; a correcting one can be deleted.
-    std::vector<Entry> deletable, plain;
-    for (const Entry& e : entries_of(journal_codes())) {
+    std::vector<ScreenEntry> deletable, plain;
+    for (const ScreenEntry& e : entries_of(journal_codes())) {
       if (!e.forint || e.reversed) continue;
       deletable.push_back(e);
       if (!e.correcting) plain.push_back(e);
     }
     const long dice = pick(0, 9);
     if (plain.empty() || dice < 4) return new_entry();
-    const auto one_of = [&](const std::vector<Entry>& v) { return v[static_cast<std::size_t>(pick(0, static_cast<long>(v.size()) - 1))]; };
+    const auto one_of = [&](const std::vector<ScreenEntry>& v) { return v[static_cast<std::size_t>(pick(0, static_cast<long>(v.size()) - 1))]; };
     if (dice < 7) {
-      const Entry e = one_of(plain);
-      const auto stored = lines_of(e.tazon);
+      const ScreenEntry e = one_of(plain);
+      const auto stored = entry_lines_of(e.tazon);
       const auto chosen = stored ? some_lines(2, *stored) : std::nullopt;
       return chosen ? new_lines(e, chosen->first, chosen->second) : new_entry();
     }
@@ -481,7 +481,7 @@ class Worker {
       return;
     }
     log_.issued(op, id);
-    const auto lines = lines_of(id);
+    const auto lines = entry_lines_of(id);
     if (lines && !lines->empty()) log_.saved(op, id, *lines);
     if (!lines && pilot_.deleted_new) log_.deleted(op, id);
   }
@@ -489,7 +489,7 @@ class Worker {
   //! Operation `kind` on entry `e` of any worker: the browse of its journal is put on it by
   //! the key search on its id, `key` acts on it, `then` goes on; `record` logs what came of it
   //! once the screens are closed.
-  bool on_entry(std::string_view kind, const Entry& e, int key, const std::vector<PlanStep>& then,
+  bool on_entry(std::string_view kind, const ScreenEntry& e, int key, const std::vector<PlanStep>& then,
                 const std::function<void(long)>& record) {
     const Journal& j = journal_of(e.naplo);
     const long op = begin(kind, e.tazon);
@@ -505,30 +505,30 @@ class Worker {
   }
 
   //! New lines typed into the line editor of the entry and saved by Esc through the check.
-  bool new_lines(const Entry& e, const std::vector<Typed>& t, const std::vector<Typed>& k) {
+  bool new_lines(const ScreenEntry& e, const std::vector<Typed>& t, const std::vector<Typed>& k) {
     const std::string editor = kIdLabel + e.tazon;
     std::vector<PlanStep> then = line_steps(editor, t, k);
     then.push_back({{editor, kLineEditor}, {{keys::K_ESC}}});
     return on_entry(soak_op::kLines, e, keys::K_ENTER, then, [&](long op) {
       if (!pilot_.completed() || pilot_.told(posting::kTorolveMeanwhile)) return;
-      if (const auto lines = lines_of(e.tazon)) log_.saved(op, e.tazon, *lines);
+      if (const auto lines = entry_lines_of(e.tazon)) log_.saved(op, e.tazon, *lines);
       else log_.refused(op, "the entry was deleted meanwhile");
     });
   }
 
   //! F4 of the line editor and "I".
-  bool remove(const Entry& e) {
+  bool remove(const ScreenEntry& e) {
     const std::vector<PlanStep> then{{{kIdLabel + e.tazon, kLineEditor}, {{keys::K_F4}}},
                                      {{"Kéri a bizonylat törlését?"}, {typed("I")}, true}};
     return on_entry(soak_op::kDelete, e, keys::K_ENTER, then, [&](long op) {
       // The notes of a correcting entry's deletion are no refusal; one deleted by another
       // workstation meanwhile is.
-      if (pilot_.completed() && !pilot_.told(posting::kTorolveMeanwhile) && !lines_of(e.tazon)) log_.deleted(op, e.tazon);
+      if (pilot_.completed() && !pilot_.told(posting::kTorolveMeanwhile) && !entry_lines_of(e.tazon)) log_.deleted(op, e.tazon);
     });
   }
 
   //! F3 of the browse, "I", the note, and the correcting entry's form accepted as proposed.
-  bool reverse(const Entry& e) {
+  bool reverse(const ScreenEntry& e) {
     const std::vector<PlanStep> then{{{kIdLabel + e.tazon, "Kéri a teljes stornót"}, {typed("I")}, true},
                                      {{"Az adatrögzítés után"}, {{keys::K_ENTER}}, true},
                                      {{}, {{keys::K_F10}}}};
@@ -536,10 +536,10 @@ class Worker {
       // Every refusal of a reversal (reversed or deleted meanwhile) is a message; without one
       // the link is this worker's.
       std::string storno;
-      if (!pilot_.completed() || !pilot_.messages.empty() || !lines_of(e.tazon, &storno) || storno.empty()) return;
+      if (!pilot_.completed() || !pilot_.messages.empty() || !entry_lines_of(e.tazon, &storno) || storno.empty()) return;
       const std::string id = rt::core::padr(storno, 6);
       log_.issued(op, id);
-      if (const auto lines = lines_of(id)) log_.saved(op, id, *lines);
+      if (const auto lines = entry_lines_of(id)) log_.saved(op, id, *lines);
       log_.reversed(op, e.tazon, id);
     });
   }
@@ -564,7 +564,7 @@ int soak_screen_worker(const SoakOptions& options, SoakLog& log) {
   auto pilot = std::make_unique<Pilot>();
   Pilot& driver = *pilot;
   HeadlessStation station(options.company, std::move(pilot), user);
-  return Worker(options, log, driver).run();
+  return ScreenWorker(options, log, driver).run();
 }
 
 }  // namespace posttool

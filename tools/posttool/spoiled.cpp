@@ -6,6 +6,7 @@
 
 #include "command.h"
 #include "framework/procedfok.h"
+#include "helpers.h"
 #include "masterdata/company_tables.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/date.h"
@@ -18,18 +19,18 @@ namespace posttool {
 
 namespace {
 
-constexpr const char* kUsage = "spoiled CO add|change|delete [NUMBER] [--bizszam --kelte --teljdat --partner --hivszam --today]";
+constexpr const char* kSpoiledUsage = "spoiled CO add|change|delete [NUMBER] [--bizszam --kelte --teljdat --partner --hivszam --today]";
 
-std::string to852(const std::string& utf8) { return rt::core::utf8_to_cp852(utf8); }
+using helpers::to852;
 
 }  // namespace
 
 int spoiled_command(const std::vector<std::string>& args) {
-  if (args.size() < 2) throw UsageError(kUsage);
+  if (args.size() < 2) throw UsageError(kSpoiledUsage);
   const std::string action = args[1];
   const bool by_number = action == "change" || action == "delete";
-  if (action != "add" && !by_number) throw UsageError(kUsage);
-  if (by_number && args.size() < 3) throw UsageError(kUsage);
+  if (action != "add" && !by_number) throw UsageError(kSpoiledUsage);
+  if (by_number && args.size() < 3) throw UsageError(kSpoiledUsage);
   const Options o = parse(args, by_number ? 3 : 2);
   std::optional<rt::core::FixedToday> today;
   if (const std::string t = o.get("today"); !t.empty()) {

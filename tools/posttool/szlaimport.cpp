@@ -210,9 +210,9 @@ std::string ids(const std::vector<std::string>& list) {
 
 //! One invoice as a user who accepts every default reviews and posts it (rule 2).
 std::string import_one(const currency::ImportSzamla& s, const currency::ImportBeallitas& b, const Options& o,
-                       currency::ImportTablak& nyitva) {
-  if (s.jel == "!") return "megszakadt," + ids(currency::konyvelt_tetelek(s, "!"));
-  if (s.jel == "*" && !currency::konyvelt_tetelek(s, "*").empty()) return "mar_konyvelt";
+                       currency::ImportTablak& nyitva, currency::Jelek& jelek) {
+  if (s.jel == "!") return "megszakadt," + ids(jelek.tetelek(s, "!"));
+  if (s.jel == "*" && !jelek.tetelek(s, "*").empty()) return "mar_konyvelt";
   nyitva.mind();
   currency::Attekintes a = currency::ATTEKINT(s, b);
   currency::VSZ_AZONOSITAS(a);
@@ -256,7 +256,8 @@ int import_command(const std::vector<std::string>& given) {
       return 1;
     }
     currency::ImportFajl& f = std::get<currency::ImportFajl>(read);
-    currency::jelol(f);
+    currency::Jelek jelek;
+    currency::jelol(f, jelek);
     if (list) {
       print_list(f);
       return 0;
@@ -278,7 +279,7 @@ int import_command(const std::vector<std::string>& given) {
     for (std::size_t pos = 1; pos <= f.szamlak.size(); ++pos) {
       if (!only.empty() && !only.count(pos)) continue;
       const currency::ImportSzamla& s = f.szamlak[pos - 1];
-      const std::string result = import_one(s, b, o, nyitva);
+      const std::string result = import_one(s, b, o, nyitva, jelek);
       std::cout << pos << ',' << csv(s.bizszam) << ',' << s.kelte << ',' << (s.jel == " " ? "" : s.jel) << ','
                 << result << '\n';
       // What was written shows at once (a run killed later still said it); an invoice already

@@ -27,6 +27,7 @@
 #include <set>
 
 #include "framework/procedfok.h"
+#include "helpers.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
@@ -39,8 +40,8 @@ namespace {
 using rt::core::alltrim;
 using rt::dbf::WorkArea;
 
-double round2(double v) { return rt::core::round_half_away(v, 2); }
-std::string field(WorkArea& a, std::string_view name) { return alltrim(a.get(name).as_text()); }
+using helpers::field;
+using helpers::round2;
 
 //! Every live row of a table in natural order, read without its index; a table the company
 //! does not have is skipped (an older company may lack the advance bases). Read-only: a
@@ -59,7 +60,7 @@ void scan(const std::string& table, F&& each) {
   rt::dbf::workspace().close(area.number());
 }
 
-struct Entry {
+struct VerifyEntry {
   int count = 0;
   double t = 0, k = 0, td = 0, kd = 0, tm = 0, km = 0;
   int lines = 0;
@@ -155,7 +156,7 @@ std::string finding_kind(const std::string& finding) { return finding.substr(0, 
 
 std::vector<std::string> verify_findings() {
   std::vector<std::string> findings;
-  std::map<std::string, Entry> entries;
+  std::map<std::string, VerifyEntry> entries;
   std::set<std::string> bases_leant_on;  // upper-cased references
   std::map<std::string, std::string> imported;  // id -> its import id (rule 7)
   scan("tetel", [&](WorkArea& a) {
@@ -164,7 +165,7 @@ std::vector<std::string> verify_findings() {
     if (id.empty() || field(a, "KONYVELES").empty())
       findings.push_back("header without posting date," + csv(id) + "," + std::to_string(a.recno()));
     if (id.empty()) return;
-    Entry& e = entries[id];
+    VerifyEntry& e = entries[id];
     ++e.count;
     e.storno = field(a, "STORNO");
     e.st_tt = field(a, "ST_TT");
@@ -188,7 +189,7 @@ std::vector<std::string> verify_findings() {
         findings.push_back("line without header," + csv(id) + "," + table + "," + csv(a.get("SZAMLA").as_text()));
         return;
       }
-      Entry& e = it->second;
+      VerifyEntry& e = it->second;
       ++e.lines;
       (debit ? e.t : e.k) += ft;
       (debit ? e.td : e.kd) += a.get("DERTEK").as_number();
@@ -216,17 +217,17 @@ std::vector<std::string> verify_findings() {
     if (round2(e.tm - e.km) != 0) findings.push_back("unequal central-bank sums," + csv(id) + "," + amount(e.tm - e.km));
     if (!counter.empty() && id > counter) findings.push_back("id above the counter," + csv(id));
     // Rule 2, from each side of the pair.
-    const auto link = [&](const std::string& to, std::string Entry::*back) {
+    const auto link = [&](const std::string& to, std::string VerifyEntry::*back) {
       if (to.empty()) return;
       const auto other = entries.find(to);
       if (other == entries.end()) {
         // A correcting entry may outlive the entry it reversed: archiving takes the older year.
-        if (back == &Entry::st_tt) findings.push_back("reversal link to a missing entry," + csv(id) + "," + csv(to));
+        if (back == &VerifyEntry::st_tt) findings.push_back("reversal link to a missing entry," + csv(id) + "," + csv(to));
       } else if (other->second.*back != id)
         findings.push_back("reversal links that do not point at each other," + csv(id) + "," + csv(to));
     };
-    link(e.storno, &Entry::st_tt);
-    link(e.st_tt, &Entry::storno);
+    link(e.storno, &VerifyEntry::st_tt);
+    link(e.st_tt, &VerifyEntry::storno);
     if (!e.st_tt.empty()) ++reversals[e.st_tt];
   }
   for (const auto& [id, n] : reversals)

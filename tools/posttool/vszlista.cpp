@@ -7,6 +7,7 @@
 
 #include "command.h"
 #include "framework/procedfok.h"
+#include "helpers.h"
 #include "ledger/hidolist.h"
 #include "ledger/vszlist.h"
 #include "ledger_lists.h"
@@ -26,18 +27,18 @@ namespace {
 using rt::core::alltrim;
 using rt::dbf::WorkArea;
 
-const char* const kUsage =
+const char* const kVszlistaUsage =
     "report CO vszlista --kind V|S --basis 1|2|3 --from yyyymmdd [--to yyyymmdd] --cutoff period|today "
     "--by partners|accounts [--select CODE,...|all] [--opening I|N] [--currency] [--group 1-6] [--narrow CODE] "
     "[--print 1|2 [--order 1|2|3]] [--today yyyymmdd]";
 
-std::string field(WorkArea& a, std::string_view name) { return alltrim(a.get(name).as_text()); }
+using helpers::field;
 
 const char* const kAgingUsage =
     "report CO hidol --kind V|S --cutoff yyyymmdd --band 1-7 --by partners|accounts [--select CODE,...|all] "
     "[--print 1|2] [--today yyyymmdd]";
 
-std::string date_option(const Options& o, const std::string& name, const char* usage = kUsage) {
+std::string vsz_date_option(const Options& o, const std::string& name, const char* usage = kVszlistaUsage) {
   const std::string v = o.get(name);
   if (v.size() != 8 || rt::core::stod(v) == 0) throw UsageError(std::string("--") + name + " is yyyymmdd\n" + usage);
   return v;
@@ -79,7 +80,7 @@ int invoice_list(const std::vector<std::string>& given) {
   const auto flag = std::find(args.begin(), args.end(), "--currency");
   const bool currency = flag != args.end();
   if (currency) args.erase(flag);
-  if (args.size() < 2) throw UsageError(kUsage);
+  if (args.size() < 2) throw UsageError(kVszlistaUsage);
   const Options o = parse(args, 2);
   // --today was set by `report` before the list runs (ledger_lists.h).
   HeadlessStation station(args[0], std::make_unique<rt::term::HeadlessBackend>(), {});
@@ -87,31 +88,31 @@ int invoice_list(const std::vector<std::string>& given) {
   ledger::VszAnswers a;
   a.currency = currency;
   const std::string kind = o.get("kind");
-  if (kind != "V" && kind != "S") throw UsageError(kUsage);
+  if (kind != "V" && kind != "S") throw UsageError(kVszlistaUsage);
   a.kind = kind == "V" ? 1 : 2;
   const std::string basis = o.get("basis", "1");
-  if (basis != "1" && basis != "2" && basis != "3") throw UsageError(kUsage);
+  if (basis != "1" && basis != "2" && basis != "3") throw UsageError(kVszlistaUsage);
   a.basis = basis[0] - '0';
-  a.from = date_option(o, "from");
-  a.to = a.basis == 2 ? a.from : date_option(o, "to");
+  a.from = vsz_date_option(o, "from");
+  a.to = a.basis == 2 ? a.from : vsz_date_option(o, "to");
   const std::string cutoff = o.get("cutoff", "period");
-  if (cutoff != "period" && cutoff != "today") throw UsageError(kUsage);
+  if (cutoff != "period" && cutoff != "today") throw UsageError(kVszlistaUsage);
   a.cutoff = cutoff == "period" ? a.to : rt::core::dtos(rt::core::today());
   const std::string by = o.get("by", "partners");
-  if (by != "partners" && by != "accounts") throw UsageError(kUsage);
+  if (by != "partners" && by != "accounts") throw UsageError(kVszlistaUsage);
   a.by_accounts = by == "accounts";
   a.owners = owners_of(o.get("select"), a);
   const std::string group = o.get("group", "5");
-  if (group.size() != 1 || group[0] < '1' || group[0] > '6') throw UsageError(kUsage);
+  if (group.size() != 1 || group[0] < '1' || group[0] > '6') throw UsageError(kVszlistaUsage);
 
   ledger::VszList list(a);
   list.build(rt::core::upper(o.get("opening", "N")) == "I" && list.opening_question_applies());
   list.set_view(group[0] - '0', rt::core::utf8_to_cp852(o.get("narrow")));
   const std::string print = o.get("print");
   if (!print.empty()) {
-    if (print != "1" && print != "2") throw UsageError(kUsage);
+    if (print != "1" && print != "2") throw UsageError(kVszlistaUsage);
     const std::string order = o.get("order", "1");
-    if (order != "1" && order != "2" && order != "3") throw UsageError(kUsage);
+    if (order != "1" && order != "2" && order != "3") throw UsageError(kVszlistaUsage);
     bool history = false;
     const std::string id = ledger::vsznyomt_id(list, print[0] - '0', history);
     services::clear_list_lines();
@@ -133,7 +134,7 @@ int aging_list(const std::vector<std::string>& args) {
   const std::string kind = o.get("kind");
   if (kind != "V" && kind != "S") throw UsageError(kAgingUsage);
   a.kind = kind == "V" ? 1 : 2;
-  a.cutoff = date_option(o, "cutoff", kAgingUsage);
+  a.cutoff = vsz_date_option(o, "cutoff", kAgingUsage);
   const std::string band = o.get("band");
   if (band.size() != 1 || band[0] < '1' || band[0] > '7') throw UsageError(kAgingUsage);
   a.band = band[0] - '0';

@@ -55,7 +55,7 @@ std::array<unsigned char, 256> make_collation() {
 
 const std::array<unsigned char, 256> kCollation = make_collation();
 
-std::string transform(std::string_view s, const unsigned char* table) {
+std::string through_table(std::string_view s, const unsigned char* table) {
   std::string out(s);
   for (auto& c : out) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
   return out;
@@ -84,9 +84,9 @@ void set_current_codepage(CodePage cp) { g_current = cp; }
 
 unsigned char upper_char(unsigned char c) { return k852_upper[c]; }
 unsigned char lower_char(unsigned char c) { return k852_lower[c]; }
-std::string upper(std::string_view s) { return transform(s, k852_upper); }
-std::string lower(std::string_view s) { return transform(s, k852_lower); }
-std::string unaccent(std::string_view s) { return transform(s, k852_unaccent); }
+std::string upper(std::string_view s) { return through_table(s, k852_upper); }
+std::string lower(std::string_view s) { return through_table(s, k852_lower); }
+std::string unaccent(std::string_view s) { return through_table(s, k852_unaccent); }
 bool is_alpha(unsigned char c) { return char_tables(g_current).cls[c] & kAlpha; }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_upper(unsigned char c) { return char_tables(g_current).cls[c] & kUpper; }

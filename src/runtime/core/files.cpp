@@ -27,10 +27,30 @@ bool iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of `dir` named `name` without regard to case; an exact match wins.
+// `name` with its letters up (`up`) or down, from `from` on; the same case folding as iequal.
+std::string with_case(std::string name, bool up, std::size_t from = 0) {
+  for (std::size_t i = from; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    name[i] = static_cast<char>(up ? std::toupper(c) : std::tolower(c));
+  }
+  return name;
+}
+
+// The entry of `dir` named `name` without regard to case; an exact match wins. The program's
+// files are named in lower case, in upper case, or (a list's report tables) with an upper-case
+// stem and a lower-case extension: those spellings are asked for by name, a stat each, before
+// the folder is read, which passes over every entry (a company folder has dozens) and is
+// what a name asked for in another case than it was made in cost on every open.
 std::optional<std::string> find_in_dir(const Path& dir, const std::string& name) {
   std::error_code ec;
   if (std::filesystem::exists(dir / name, ec)) return name;
+  const std::size_t dot = name.rfind('.');
+  const std::string spellings[] = {with_case(name, false), with_case(name, true),
+                                   dot == std::string::npos || dot == 0
+                                       ? std::string()
+                                       : with_case(with_case(name, true).substr(0, dot) + name.substr(dot), false, dot)};
+  for (const std::string& spelling : spellings)
+    if (!spelling.empty() && spelling != name && std::filesystem::exists(dir / spelling, ec)) return spelling;
   std::filesystem::directory_iterator it(dir.empty() ? Path(".") : dir, ec);
   if (ec) return std::nullopt;
   for (const auto& entry : it) {
@@ -60,7 +80,11 @@ std::optional<Path> find_existing(const Path& p) {
 }
 
 Path resolve(const Path& p) {
-  if (auto found = find_existing(p)) return *found;
+  std::error_code ec;
+  if (std::filesystem::exists(p, ec)) return p;
+  // One walk: each component as it is found, the first missing one and the rest as written. A
+  // missing name costs a pass over its folder, so the walk is not made twice (find_existing
+  // first, then this) for a name that is not there, as every file about to be created is.
   Path current = p.has_root_path() ? p.root_path() : Path();
   bool matching = true;
   for (const auto& part : p.relative_path()) {

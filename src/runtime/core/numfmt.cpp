@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace rt::core {
@@ -85,11 +86,16 @@ double ceiling_number(double value) { return std::ceil(value) + 0.0; }
 
 bool amounts_equal(double a, double b) { return round_half_away(a, 2) == round_half_away(b, 2); }
 
-std::string str(double value, int width, int decimals) {
-  if (width < 1) return {};
+// STR's text written into `width` bytes at `out`, so that a field's bytes in a record image
+// take no string of their own (encode_field_into): a list's fill stores a million amounts.
+void format_number_into(double value, int width, int decimals, char* out) {
+  if (width < 1) return;
   if (decimals < 0) decimals = 0;
   const auto w = static_cast<std::size_t>(width);
-  if (!std::isfinite(value)) return std::string(w, '*');
+  if (!std::isfinite(value)) {
+    std::memset(out, '*', w);
+    return;
+  }
   const double rounded = round_half_away(value, decimals);
   // Index keys format numbers a million times over: values that fit in 15
   // digits are written from their count of the last decimal's units.
@@ -113,9 +119,18 @@ std::string str(double value, int width, int decimals) {
     slow = fixed_text(rounded, decimals);
     text = slow;
   }
-  if (text.size() > w) return std::string(w, '*');
-  std::string out(w - text.size(), ' ');
-  out.append(text);
+  if (text.size() > w) {
+    std::memset(out, '*', w);
+    return;
+  }
+  std::memset(out, ' ', w - text.size());
+  std::memcpy(out + (w - text.size()), text.data(), text.size());
+}
+
+std::string str(double value, int width, int decimals) {
+  if (width < 1) return {};
+  std::string out(static_cast<std::size_t>(width), ' ');
+  format_number_into(value, width, decimals, out.data());
   return out;
 }
 

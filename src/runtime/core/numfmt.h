@@ -44,6 +44,8 @@ ParsedNumber val(std::string_view text);
 //! The text of a DBF N field of `width` and `decimals`: the same as STR, so the
 //! table holds what the screen shows; overflow fills the field with '*'.
 std::string format_field_number(double value, int width, int decimals);
+//! format_field_number() written into the `width` bytes at `out` (a record image).
+void format_number_into(double value, int width, int decimals, char* out);
 //! The value of a DBF N field: blanks and NULs around it are ignored, a blank
 //! field is 0, and so is a field without digits (an overflow of '*').
 double parse_field_number(std::string_view text);

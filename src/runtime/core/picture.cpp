@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -130,7 +131,8 @@ std::string default_number_mask(double value, int decimals) {
 }
 
 std::string transform_number(double value, int decimals, const Picture& pic) {
-  const std::string mask = pic.has_mask() ? pic.mask : default_number_mask(value, decimals);
+  const std::string own_mask = pic.has_mask() ? std::string() : default_number_mask(value, decimals);
+  const std::string& mask = pic.has_mask() ? pic.mask : own_mask;
   const auto point = mask.find('.');
   int int_slots = 0, dec_slots = 0;
   for (std::size_t i = 0; i < mask.size(); ++i) {
@@ -142,11 +144,22 @@ std::string transform_number(double value, int decimals, const Picture& pic) {
   const bool negative = rounded < 0;
   if (pic.blank_zero && rounded == 0) return apply_scroll(std::string(mask.size(), ' '), pic);
 
-  std::string digits = fmt::format("{:.{}f}", std::fabs(rounded), dec_slots);
+  // The digits as fmt's "{:.Nf}" writes them: both write the exact value rounded to N places,
+  // and to_chars, into a buffer on the stack, costs a fraction of it for the lists' numbers.
+  char buffer[128];
+  std::string long_digits;
+  std::string_view digits;
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(rounded), std::chars_format::fixed, dec_slots);
+  if (written.ec == std::errc()) {
+    digits = std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer));
+  } else {
+    long_digits = fmt::format("{:.{}f}", std::fabs(rounded), dec_slots);
+    digits = long_digits;
+  }
   const auto dot = digits.find('.');
-  std::string int_digits = digits.substr(0, dot);
-  const std::string dec_digits = dot == std::string::npos ? std::string() : digits.substr(dot + 1);
-  if (int_slots == 0 && int_digits == "0") int_digits.clear();
+  std::string_view int_digits = digits.substr(0, dot);
+  const std::string_view dec_digits = dot == std::string_view::npos ? std::string_view() : digits.substr(dot + 1);
+  if (int_slots == 0 && int_digits == "0") int_digits = {};
   // The sign, or the "(" of @(, takes one place in front of the digits; @X
   // says the sign with its " DB" instead.
   const bool sign_place = negative && !pic.debit;

@@ -15,6 +15,8 @@
 //     does a patch that would change the entry width or overflow the page: the next store
 //     encodes the leaf whole, and keeps that page.
 
+#pragma once
+
 #include <cstdint>
 #include <string>
 #include <string_view>

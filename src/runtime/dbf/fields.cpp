@@ -95,14 +95,23 @@ std::string encode_field(const Field& f, const Value& v) {
 void encode_field_into(const Field& f, const Value& v, char* out) {
   // Text, the most common field, without a string of its own: every put of a record comes here.
   if (f.type == 'C' && v.is_text()) {
-    const std::string& text = v.as_text();
-    const std::size_t n = std::min<std::size_t>(text.size(), f.width);
-    std::memcpy(out, text.data(), n);
-    std::memset(out + n, ' ', f.width - n);
+    encode_text_into(f, v.as_text(), out);
+    return;
+  }
+  // Amounts likewise: a report cell, a line's value.
+  if ((f.type == 'N' || f.type == 'F') && v.is_number()) {
+    rt::core::format_number_into(rt::core::round_half_away(v.as_number(), f.decimals), static_cast<int>(f.width),
+                                 f.decimals, out);
     return;
   }
   const std::string bytes = encode_field(f, v);
   std::memcpy(out, bytes.data(), std::min<std::size_t>(bytes.size(), f.width));
+}
+
+void encode_text_into(const Field& f, std::string_view text, char* out) {
+  const std::size_t n = std::min<std::size_t>(text.size(), f.width);
+  std::memcpy(out, text.data(), n);
+  std::memset(out + n, ' ', f.width - n);
 }
 
 Value empty_value(const Field& f) {

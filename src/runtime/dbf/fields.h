@@ -19,6 +19,8 @@ rt::core::Value decode_field(const Field& f, std::string_view bytes);
 std::string encode_field(const Field& f, const rt::core::Value& v);
 //! encode_field() written straight into the field's f.width bytes at `out` (a record image).
 void encode_field_into(const Field& f, const rt::core::Value& v, char* out);
+//! A text into a C field's bytes at `out`, as encode_field_into() stores a text value.
+void encode_text_into(const Field& f, std::string_view text, char* out);
 //! The empty value of a field's type: blanks of the width, 0 with the decimals, .F., the empty date,
 //! "" for a memo.
 rt::core::Value empty_value(const Field& f);

@@ -57,12 +57,17 @@ bool KeyMemory::remove(std::string_view key, std::uint32_t recno) {
 
 std::vector<std::uint32_t>::const_iterator KeyMemory::first_from(const std::vector<std::uint32_t>& run,
                                                                  std::string_view sought) const {
+  // A key after the whole run, as a new row's is for a list's cells (rule 3), costs one comparison.
+  if (run.empty() || order_by_.compare_prefix(key_at(run.back()), sought) < 0) return run.end();
   return std::partition_point(run.begin(), run.end(),
                               [&](std::uint32_t slot) { return order_by_.compare_prefix(key_at(slot), sought) < 0; });
 }
 
 KeyMemory::Found KeyMemory::seek(std::string_view key, bool exact) const {
-  const std::string sought = exact ? normal(key) : std::string(key.substr(0, width_));
+  // A key of the key length, or a prefix, is sought as it is: only a shorter exact key is padded.
+  std::string padded;
+  const std::string_view sought =
+      !exact || key.size() == width_ ? key.substr(0, width_) : std::string_view(padded = normal(key));
   const auto main = first_from(order_, sought);
   const auto side = first_from(side_, sought);
   // The first of the two in entry order (rule 1); a copy in both runs is the same entry.

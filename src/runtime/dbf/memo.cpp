@@ -19,7 +19,7 @@ using rt::core::ErrorCode;
 namespace f = format;
 
 namespace {
-constexpr std::size_t kTailBytes = std::size_t(256) << 10;  // rule 1: one write per batch
+constexpr std::size_t kMemoTailBytes = std::size_t(256) << 10;  // rule 1: one write per batch
 constexpr std::size_t kShortMemo = 504;                      // read with its block header at once
 }
 
@@ -207,7 +207,7 @@ std::uint32_t MemoFile::write(std::uint32_t old_block, std::string_view text) {
     const std::uint32_t block = next_free_;
     tail_ += image;
     next_free_ = static_cast<std::uint32_t>(next_free_ + blocks);
-    if (tail_.size() >= kTailBytes) flush();
+    if (tail_.size() >= kMemoTailBytes) flush();
     return block;
   }
   locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 7

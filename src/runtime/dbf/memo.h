@@ -7,6 +7,8 @@
 //     table writes no record that refers to a gathered memo before flush() (table.h rule 5),
 //     so a process killed meanwhile leaves no reference to a block that was never written.
 
+#pragma once
+
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -1,5 +1,7 @@
 #include "runtime/dbf/transfer.h"
 
+#include <vector>
+
 #include "runtime/core/codepage.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/failure.h"
@@ -97,12 +99,16 @@ Structure read_through(const std::filesystem::path& file, std::string_view alias
       ws.select(previous);
     }
   } close{ws, ws.current_number(), previous};
-  // By position: every field is read, and a name would be looked up again for each record.
-  const int fields = static_cast<int>(area.structure().size());
+  // What can fail is the record's read (go_to) and a memo's: every other field is decoded from
+  // the record's bytes, which gives a value for any bytes (decode_field), so decoding it would
+  // prove nothing and cost most of the pass (four fifths of a voucher's 400,000 records).
+  std::vector<int> memos;
+  for (std::size_t i = 0; i < area.structure().size(); ++i)
+    if (area.structure().field(i).type == 'M') memos.push_back(static_cast<int>(i));
   const std::uint32_t count = area.table().record_count();
   for (std::uint32_t recno = 1; recno <= count; ++recno) {
     area.go_to(recno);
-    for (int i = 0; i < fields; ++i) (void)area.get(i);
+    for (const int i : memos) (void)area.get(i);
     if (visit) visit(area);
   }
   return area.structure();

@@ -31,9 +31,11 @@ Structure read_structure_table(const std::filesystem::path& source);
 std::uint32_t append_from(WorkArea& target, Table& source);
 
 //! Opens `file` alone under `alias` with `options`, without any index file, reads every record
-//! (deleted ones too) and every field of it, memos included, and hands each record to `visit`
-//! standing on it; closes it and selects the area that was current on every way out. The
-//! engine throws on what it cannot read, so a table read through to its end is whole. Its layout.
+//! (deleted ones too) and every memo of it, and hands each record to `visit` standing on it;
+//! closes it and selects the area that was current on every way out. The engine throws on what
+//! it cannot read (a record cut short, a memo block that is not there), so a table read through
+//! to its end is whole; the other fields are decoded from the record's bytes, which cannot fail,
+//! and only when `visit` asks for them. Its layout.
 Structure read_through(const std::filesystem::path& file, std::string_view alias, const OpenOptions& options,
                        const std::function<void(WorkArea&)>& visit = {});
 

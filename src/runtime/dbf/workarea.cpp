@@ -235,9 +235,14 @@ void WorkArea::require_lock(const char* operation) const {
     fail(ErrorCode::unlocked, "Record not locked", table_->filename(), 0, operation);
 }
 
-void WorkArea::put(int pos, const rt::core::Value& v) {
+const Field& WorkArea::field_at(int pos) const {
   if (pos < 0 || static_cast<std::size_t>(pos) >= structure().size())
     fail(ErrorCode::no_field, "Field position out of range", table_->filename(), 0, std::to_string(pos + 1));
+  return structure().field(static_cast<std::size_t>(pos));
+}
+
+void WorkArea::put(int pos, const rt::core::Value& v) {
+  field_at(pos);
   require_lock("replace");
   keep_old_image();
   store(image_, pos, v);
@@ -250,13 +255,27 @@ void WorkArea::keep_old_image() {
 
 // Memo text goes to the memo file at once; the image gets the reference.
 void WorkArea::store(std::string& image, int pos, const rt::core::Value& v) {
-  const Field& f = structure().field(static_cast<std::size_t>(pos));
+  const Field& f = field_at(pos);
   if (f.type != 'M') {
     encode_field_into(f, v, image.data() + f.offset);
     return;
   }
   if (!v.is_text()) fail(ErrorCode::argument, "Data type mismatch", table_->filename(), 0, "field " + f.name);
-  image.replace(f.offset, f.width, table_->write_memo(std::string_view(image).substr(f.offset, f.width), v.as_text(), f.width));
+  store_text(image, pos, v.as_text());
+}
+
+void WorkArea::store_text(std::string& image, int pos, std::string_view text) {
+  const Field& f = field_at(pos);
+  if (f.type == 'C') {
+    encode_text_into(f, text, image.data() + f.offset);
+    return;
+  }
+  if (f.type != 'M') {
+    store(image, pos, rt::core::Value(std::string(text)));  // the type's own check and error
+    return;
+  }
+  const std::string reference = table_->write_memo(std::string_view(image).substr(f.offset, f.width), text, f.width);
+  image.replace(f.offset, f.width, reference);
 }
 
 void WorkArea::put(std::string_view name, const rt::core::Value& v) {
@@ -274,19 +293,29 @@ bool WorkArea::blank() const { return record_blank(structure(), image_); }
 void WorkArea::append_blank() { append_record({}); }
 
 void WorkArea::append_record(const std::vector<std::pair<int, rt::core::Value>>& values) {
+  std::string& image = new_record();
+  for (const auto& [pos, v] : values) store(image, pos, v);
+  append_built(values.empty());
+}
+
+// Built in a buffer kept from append to append and swapped with the current record's, so
+// that a list's fill (a record per cell) allocates no record image per append.
+std::string& WorkArea::new_record() {
   commit();
-  std::string image = table_->blank_record();
-  for (const auto& [pos, v] : values) {
-    if (pos < 0 || static_cast<std::size_t>(pos) >= structure().size())
-      fail(ErrorCode::no_field, "Field position out of range", table_->filename(), 0, std::to_string(pos + 1));
-    store(image, pos, v);
-  }
+  append_image_.assign(table_->blank_record());
+  return append_image_;
+}
+
+void WorkArea::append_new_record() { append_built(false); }
+
+void WorkArea::append_built(bool blank) {
+  std::string& image = append_image_;
   if (!table_->file_locked()) table_->unlock_all();
   // Rule 8: a blank record keeps its lock until this area writes it (commit), so its keys
   // can wait for that write.
-  const TableIndex* keys_later = values.empty() && index_opened() ? &index_->index() : nullptr;
+  const TableIndex* keys_later = blank && index_opened() ? &index_->index() : nullptr;
   const std::uint32_t recno = table_->append(image, keys_later);
-  image_ = std::move(image);
+  image_.swap(image);
   recno_ = recno;
   eof_ = bof_ = dirty_ = false;
   image_epoch_ = table_->lock_epoch();

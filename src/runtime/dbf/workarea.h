@@ -139,6 +139,18 @@ class WorkArea {
   //! built whole first so it reaches the disk in one write with its keys, never blank first;
   //! stands on it as append_blank() does.
   void append_record(const std::vector<std::pair<int, rt::core::Value>>& values);
+  //! append_record() in steps, for a writer that appends many records of a few fields (a
+  //! list's cells) and sets them without a list of values: new_record() writes the current
+  //! record back and gives the blank record to fill, in a buffer the area keeps for appends;
+  //! store() and store_text() set its fields; append_new_record() appends it whole, as
+  //! append_record() does. Nothing else of the area may be called in between.
+  std::string& new_record();
+  void append_new_record();
+  //! A field of a record image being built (fields given by position; a bad one throws
+  //! RuntimeError(no_field)), as put() stores it: memo text goes to the memo file at once.
+  void store(std::string& image, int pos, const rt::core::Value& v);
+  //! store() of a text, without a value made of it: into a C field padded or cut, into a memo.
+  void store_text(std::string& image, int pos, std::string_view text);
   //! Flags the current record deleted / clears the flag.
   void delete_record();
   void recall();
@@ -209,7 +221,9 @@ class WorkArea {
   std::uint32_t step(std::uint32_t recno, int direction);
   void require_record(const char* operation) const;
   void require_lock(const char* operation) const;
-  void store(std::string& image, int pos, const rt::core::Value& v);
+  const Field& field_at(int pos) const;
+  //! Appends new_record()'s buffer; `blank`: nothing was set in it (rule 8).
+  void append_built(bool blank);
   //! Rule 7: keeps the record as it is on disk before the first change to the buffer.
   void keep_old_image();
   //! Writes the buffer when it changed; unlike commit() it leaves a record appended blank
@@ -225,6 +239,7 @@ class WorkArea {
   static constexpr std::uint64_t kNoEpoch = ~std::uint64_t(0);
   std::uint64_t image_epoch_ = kNoEpoch;
   std::string old_image_;
+  std::string append_image_;  //!< new_record()'s buffer: the record before last, reused
   std::uint32_t keys_later_ = 0;  //!< rule 8: the record whose keys wait for commit(), 0 when none
   std::uint32_t recno_ = 0;
   bool bof_ = false, eof_ = true, dirty_ = false;

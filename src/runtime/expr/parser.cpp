@@ -34,14 +34,14 @@ std::string_view op_name(Op op) {
 
 namespace {
 
-using Node = std::unique_ptr<Syntax>;
+using SyntaxTree = std::unique_ptr<Syntax>;
 
 class Parser {
  public:
   explicit Parser(std::string_view source) : tokens_(tokenize(source)) {}
 
-  Node parse_all() {
-    Node n = parse_or();
+  SyntaxTree parse_all() {
+    SyntaxTree n = parse_or();
     if (peek().kind != Tok::end) throw_syntax(peek().pos, "unexpected " + describe(peek()));
     return n;
   }
@@ -71,13 +71,13 @@ class Parser {
     if (!accept(kind)) throw_syntax(peek().pos, std::string(what) + " expected, found " + describe(peek()));
   }
 
-  static Node make(Syntax::Kind kind, std::size_t pos) {
+  static SyntaxTree make(Syntax::Kind kind, std::size_t pos) {
     auto n = std::make_unique<Syntax>();
     n->kind = kind;
     n->pos = pos;
     return n;
   }
-  static Node operation(Op op, std::size_t pos, Node a, Node b = nullptr) {
+  static SyntaxTree operation(Op op, std::size_t pos, SyntaxTree a, SyntaxTree b = nullptr) {
     auto n = make(b ? Syntax::Kind::binary : Syntax::Kind::unary, pos);
     n->op = op;
     n->height = 1 + std::max(a->height, b ? b->height : 0);
@@ -89,8 +89,8 @@ class Parser {
 
   // One level of left-associative binary operators.
   template <class Next>
-  Node binary_level(Next next, std::initializer_list<std::pair<Tok, Op>> ops) {
-    Node left = (this->*next)();
+  SyntaxTree binary_level(Next next, std::initializer_list<std::pair<Tok, Op>> ops) {
+    SyntaxTree left = (this->*next)();
     while (true) {
       const auto it = std::find_if(ops.begin(), ops.end(), [&](const auto& p) { return p.first == peek().kind; });
       if (it == ops.end()) return left;
@@ -99,15 +99,15 @@ class Parser {
     }
   }
 
-  Node parse_or() { return binary_level(&Parser::parse_and, {{Tok::or_, Op::or_}}); }
-  Node parse_and() { return binary_level(&Parser::parse_not, {{Tok::and_, Op::and_}}); }
-  Node parse_not() {
+  SyntaxTree parse_or() { return binary_level(&Parser::parse_and, {{Tok::or_, Op::or_}}); }
+  SyntaxTree parse_and() { return binary_level(&Parser::parse_not, {{Tok::and_, Op::and_}}); }
+  SyntaxTree parse_not() {
     if (peek().kind != Tok::bang) return parse_comparison();
     DepthGuard guard(*this);
     const std::size_t pos = take().pos;
     return operation(Op::not_, pos, parse_not());
   }
-  Node parse_comparison() {
+  SyntaxTree parse_comparison() {
     return binary_level(&Parser::parse_sum, {{Tok::equal, Op::equal},
                                              {Tok::exact, Op::exact},
                                              {Tok::not_equal, Op::not_equal},
@@ -117,14 +117,14 @@ class Parser {
                                              {Tok::greater_equal, Op::greater_equal},
                                              {Tok::dollar, Op::contains}});
   }
-  Node parse_sum() { return binary_level(&Parser::parse_product, {{Tok::plus, Op::add}, {Tok::minus, Op::sub}}); }
-  Node parse_product() {
+  SyntaxTree parse_sum() { return binary_level(&Parser::parse_product, {{Tok::plus, Op::add}, {Tok::minus, Op::sub}}); }
+  SyntaxTree parse_product() {
     return binary_level(&Parser::parse_power, {{Tok::star, Op::mul}, {Tok::slash, Op::div}, {Tok::percent, Op::mod}});
   }
-  Node parse_power() { return binary_level(&Parser::parse_unary, {{Tok::power, Op::power}}); }
+  SyntaxTree parse_power() { return binary_level(&Parser::parse_unary, {{Tok::power, Op::power}}); }
 
   // A sign, or a "!" inside an operand ("x = !y"), binds tighter than any binary operator.
-  Node parse_unary() {
+  SyntaxTree parse_unary() {
     const Tok kind = peek().kind;
     if (kind != Tok::minus && kind != Tok::plus && kind != Tok::bang) return parse_primary();
     DepthGuard guard(*this);
@@ -133,7 +133,7 @@ class Parser {
     return operation(op, pos, parse_unary());
   }
 
-  Node parse_primary() {
+  SyntaxTree parse_primary() {
     DepthGuard guard(*this);
     const Token& t = take();
     switch (t.kind) {
@@ -153,7 +153,7 @@ class Parser {
         return n;
       }
       case Tok::lparen: {
-        Node inner = parse_or();
+        SyntaxTree inner = parse_or();
         expect(Tok::rparen, "')'");
         return inner;
       }
@@ -162,7 +162,7 @@ class Parser {
     }
   }
 
-  Node parse_name(const Token& t) {
+  SyntaxTree parse_name(const Token& t) {
     if (accept(Tok::arrow)) {
       const Token& field = take();
       if (field.kind != Tok::name) throw_syntax(field.pos, "field name expected after '->', found " + describe(field));

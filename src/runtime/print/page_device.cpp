@@ -37,10 +37,10 @@
 #include "runtime/core/late_library.h"
 
 namespace rt::print {
-namespace {
 
 // The functions of cairo, fontconfig and FreeType this file calls, looked up at the first
 // device (rule 1), each under its own name; null where the libraries or one of them are missing.
+// Outside the anonymous namespace: the device's cairo state (PageDevice::Cairo) holds one.
 struct Graphics : core::LibraryTable {
   decltype(&::cairo_arc) cairo_arc = nullptr;
   decltype(&::cairo_arc_negative) cairo_arc_negative = nullptr;
@@ -190,6 +190,8 @@ struct Graphics : core::LibraryTable {
     find("FT_Get_Sfnt_Table", FT_Get_Sfnt_Table);
   }
 };
+
+namespace {
 
 core::LateLibrary<Graphics> graphics_library({{"libcairo.so.2", "libfontconfig.so.1", "libfreetype.so.6"},
                                              "a PDF-rajzoló könyvtár nem tölthető be: ",

@@ -36,6 +36,38 @@ TEST_F(FilesTest, FindsNamesWhateverTheirCase) {
   EXPECT_FALSE(fs::file_exists(root_ / "ETALON"));
 }
 
+TEST_F(FilesTest, EverySpellingOfANameFindsTheEntryOnDisk) {
+  // The spellings asked for by name (all lower, all upper, upper stem with a lower extension)
+  // and the ones only a pass over the folder finds must answer alike.
+  for (const char* name : {"tetel.dbf", "HPFEJ01.DBF", "LI0001TT.dbf", "Mixed.Dbf", "readme", ".Hidden"})
+    std::ofstream(root_ / "etalon" / name) << "";
+  struct Case {
+    const char* asked;
+    const char* found;  // "" for none
+  };
+  for (const Case& c : {Case{"TETEL.DBF", "tetel.dbf"}, Case{"Tetel.dbf", "tetel.dbf"}, Case{"tetel.DBF", "tetel.dbf"},
+                        Case{"hpfej01.dbf", "HPFEJ01.DBF"}, Case{"HPFEJ01.dbf", "HPFEJ01.DBF"},
+                        Case{"li0001tt.dbf", "LI0001TT.dbf"}, Case{"LI0001TT.DBF", "LI0001TT.dbf"},
+                        Case{"mixed.dbf", "Mixed.Dbf"}, Case{"MIXED.DBF", "Mixed.Dbf"}, Case{"README", "readme"},
+                        Case{".hidden", ".Hidden"}, Case{"li0001tt.cdx", ""}, Case{"tetel", ""}}) {
+    SCOPED_TRACE(c.asked);
+    const auto found = fs::find_existing(root_ / "ETALON" / c.asked);
+    if (*c.found == '\0') {
+      EXPECT_FALSE(found.has_value());
+      EXPECT_EQ(fs::resolve(root_ / "ETALON" / c.asked), root_ / "etalon" / c.asked);
+    } else {
+      EXPECT_EQ(found, root_ / "etalon" / c.found);
+      EXPECT_EQ(fs::resolve(root_ / "ETALON" / c.asked), root_ / "etalon" / c.found);
+    }
+  }
+  // Two entries that differ only in case: the one asked for exactly is the answer.
+  std::ofstream(root_ / "etalon" / "TETEL.DBF") << "";
+  EXPECT_EQ(fs::find_existing(root_ / "etalon" / "TETEL.DBF"), root_ / "etalon" / "TETEL.DBF");
+  EXPECT_EQ(fs::find_existing(root_ / "etalon" / "tetel.dbf"), root_ / "etalon" / "tetel.dbf");
+  // A missing folder on the way: the rest as written.
+  EXPECT_EQ(fs::resolve(root_ / "ETALON" / "NEW" / "X.DBF"), root_ / "etalon" / "NEW" / "X.DBF");
+}
+
 TEST_F(FilesTest, NewNamesKeepTheirCaseUnderExistingFolders) {
   EXPECT_EQ(fs::resolve(root_ / "ETALON" / "New.dbf"), root_ / "etalon" / "New.dbf");
   EXPECT_TRUE(fs::write_file(root_ / "ETALON" / "New.dbf", "abc"));

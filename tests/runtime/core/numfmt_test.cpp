@@ -80,10 +80,15 @@ TEST(Numfmt, StrWidthsDecimalsAndOverflow) {
       {2.675, 6, 2, "  2.68"},     {12345, 5, 0, "12345"},   {123456, 5, 0, "*****"},  {-1234, 5, 0, "-1234"}, {-1234, 4, 0, "****"},
       {-12345, 5, 0, "*****"},     {123.456, 5, 2, "*****"}, {0.5, 1, 0, "1"},         {9.995, 4, 2, "****"},
       {9.995, 5, 2, "10.00"},      {7, 6, 2, "  7.00"},      {1e15, 16, 0, "1000000000000000"},
-      {42, 0, 0, ""},
+      {42, 0, 0, ""},              {HUGE_VAL, 4, 0, "****"}, {-HUGE_VAL, 3, 1, "***"},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(str(c.value, c.width, c.decimals), c.expected) << c.value << "," << c.width << "," << c.decimals;
+    // The same text written into a record's bytes: exactly the field's width, nothing beside it.
+    std::string record(static_cast<std::size_t>(c.width) + 2, '#');
+    format_number_into(c.value, c.width, c.decimals, record.data() + 1);
+    EXPECT_EQ(record, "#" + std::string(c.expected) + "#") << c.value << "," << c.width << "," << c.decimals;
+  }
   EXPECT_EQ(str(5), "         5");
 }
 

@@ -58,7 +58,7 @@ struct Signal {
   }
 };
 
-void make_table(const std::filesystem::path& path, const std::string& field, const std::vector<std::string>& rows) {
+void write_table(const std::filesystem::path& path, const std::string& field, const std::vector<std::string>& rows) {
   Table::create(path, Structure({{field, 'C', 5}}));
   WorkArea a(1, "T", Table::open(path, {OpenMode::exclusive}));
   for (const std::string& r : rows) {
@@ -90,7 +90,7 @@ class OpenCache : public ::testing::Test {
 
 TEST_F(OpenCache, AClosedSharedOpenIsTakenUpAgainAndSeesWhatOthersDid) {
   const auto path = dir_ / "t.dbf";
-  make_table(path, "A", {"one", "two"});
+  write_table(path, "A", {"one", "two"});
   Table::open(path).reset();
   ASSERT_EQ(parked_tables(), 1u);
   // Meanwhile another process appends and changes a record.
@@ -120,7 +120,7 @@ TEST_F(OpenCache, AClosedSharedOpenIsTakenUpAgainAndSeesWhatOthersDid) {
 // closing open held, so an exclusive open anywhere succeeds at once.
 TEST_F(OpenCache, AParkedOpenHoldsNoLock) {
   const auto path = dir_ / "t.dbf";
-  make_table(path, "A", {"one"});
+  write_table(path, "A", {"one"});
   {
     WorkArea a(1, "T", Table::open(path));
     a.go_top();
@@ -146,7 +146,7 @@ TEST_F(OpenCache, AParkedOpenHoldsNoLock) {
 // as a fresh open is while another process holds the table exclusively.
 TEST_F(OpenCache, ATakenUpOpenMeetsAnExclusiveHolder) {
   const auto path = dir_ / "t.dbf";
-  make_table(path, "A", {"one"});
+  write_table(path, "A", {"one"});
   Table::open(path).reset();
   ASSERT_EQ(parked_tables(), 1u);
   Signal held, done;
@@ -189,29 +189,29 @@ TEST_F(OpenCache, AFileReplacedWhileParkedIsReadFresh) {
   const std::vector<Case> cases = {
       {"replaced by rename, same structure (a pack by copy)",
        [](const auto& path, const auto& dir) {
-         make_table(dir / "new.dbf", "A", {"kept"});
+         write_table(dir / "new.dbf", "A", {"kept"});
          std::filesystem::rename(dir / "new.dbf", path);
        },
        "A", {"kept"}},
       {"deleted and made again with another structure",
        [](const auto& path, const auto&) {
          std::filesystem::remove(path);
-         make_table(path, "B", {"b1", "b2", "b3"});
+         write_table(path, "B", {"b1", "b2", "b3"});
        },
        "B", {"b1", "b2", "b3"}},
       {"made again in place with another structure",
-       [](const auto& path, const auto&) { make_table(path, "B", {"b1"}); },
+       [](const auto& path, const auto&) { write_table(path, "B", {"b1"}); },
        "B", {"b1"}},
       {"rewritten in place with the same structure and length",
        [](const auto& path, const auto& dir) {
-         make_table(dir / "other.dbf", "A", {"xone", "xtwo"});
+         write_table(dir / "other.dbf", "A", {"xone", "xtwo"});
          testing::spit(path, testing::slurp(dir / "other.dbf"));
        },
        "A", {"xone", "xtwo"}},
       {"a folder swapped under it",
        [](const auto& path, const auto& dir) {
          std::filesystem::create_directory(dir / "swap");
-         make_table(dir / "swap" / "t.dbf", "C", {"c1"});
+         write_table(dir / "swap" / "t.dbf", "C", {"c1"});
          std::filesystem::rename(dir / "data", dir / "old");
          std::filesystem::rename(dir / "swap", dir / "data");
          (void)path;
@@ -223,7 +223,7 @@ TEST_F(OpenCache, AFileReplacedWhileParkedIsReadFresh) {
     TempDir dir;
     std::filesystem::create_directory(dir / "data");
     const auto path = dir / "data" / "t.dbf";
-    make_table(path, "A", {"one", "two"});
+    write_table(path, "A", {"one", "two"});
     Table::open(path).reset();
     ASSERT_EQ(parked_tables(), 1u);
     // Another process changes the files, as another workstation would.
@@ -245,7 +245,7 @@ TEST_F(OpenCache, AFileReplacedWhileParkedIsReadFresh) {
 TEST_F(OpenCache, AFileCutWhileParkedIsReportedNotFaulted) {
   const auto path = dir_ / "t.dbf";
   std::vector<std::string> rows(2000, "row");
-  make_table(path, "A", rows);
+  write_table(path, "A", rows);
   const auto size = std::filesystem::file_size(path);
   struct Case {
     const char* name;
@@ -259,7 +259,7 @@ TEST_F(OpenCache, AFileCutWhileParkedIsReportedNotFaulted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    make_table(path, "A", rows);
+    write_table(path, "A", rows);
     {
       auto t = Table::open(path);
       EXPECT_EQ(rows_of(*t).size(), rows.size());  // every page of the map touched once
@@ -284,7 +284,7 @@ TEST_F(OpenCache, AFileCutWhileParkedIsReportedNotFaulted) {
 // record the parent locks after the fork stays locked to the child.
 TEST_F(OpenCache, AForkedChildDoesNotShareItsParentsParkedOpens) {
   const auto path = dir_ / "t.dbf";
-  make_table(path, "A", {"one"});
+  write_table(path, "A", {"one"});
   Table::open(path).reset();
   ASSERT_EQ(parked_tables(), 1u);
   Signal locked;
@@ -319,7 +319,7 @@ TEST_F(OpenCache, TheCacheIsBounded) {
   std::vector<std::filesystem::path> paths;
   for (int i = 0; i < 3 * static_cast<int>(open_cache::kParked); ++i) {
     paths.push_back(dir_ / ("t" + std::to_string(i) + ".dbf"));
-    make_table(paths.back(), "A", {std::to_string(i)});
+    write_table(paths.back(), "A", {std::to_string(i)});
   }
   const auto before = count_descriptors();
   for (const auto& p : paths) Table::open(p).reset();
@@ -337,7 +337,7 @@ TEST_F(OpenCache, TheCacheIsBounded) {
 // (it died in the append) is cut off again by the next writable open.
 TEST_F(OpenCache, ATakenUpWritableOpenEndsAnUnfinishedAppend) {
   const auto path = dir_ / "t.dbf";
-  make_table(path, "A", {"one"});
+  write_table(path, "A", {"one"});
   Table::open(path).reset();
   ASSERT_EQ(parked_tables(), 1u);
   const std::uint64_t end = [&] {

@@ -79,5 +79,60 @@ TEST(Transfer, CopyStructure) {
   EXPECT_TRUE(std::filesystem::exists(dir / "b.fpt"));
 }
 
+// A table read through is whole or throws: what can fail is a record cut short or a memo
+// that is not there; any bytes of another field decode to a value, so they pass, and the
+// visitor sees them as stored.
+TEST(Transfer, ReadThroughFailsOnlyOnWhatCannotBeRead) {
+  TempDir dir;
+  Table::create(dir / "t.dbf", Structure({{"KOD", 'C', 3}, {"ERTEK", 'N', 8, 2}, {"NAP", 'D', 8}, {"M", 'M', 10}}));
+  {
+    WorkArea a(1, "T", Table::open(dir / "t.dbf", {OpenMode::exclusive}));
+    for (int i = 0; i < 3; ++i) {
+      a.append_blank();
+      a.put("KOD", Value(std::to_string(i)));
+      a.put("ERTEK", Value::number(i + 0.5, 2));
+      a.put("M", Value("memo " + std::to_string(i)));
+      if (i == 1) a.delete_record();
+    }
+    a.commit();
+  }
+  const std::string whole = testing::slurp(dir / "t.dbf");
+  const std::size_t header = 32 + 4 * 32 + 1, length = 1 + 3 + 8 + 8 + 10;
+  const std::size_t last = header + 2 * length;  // the third record
+  struct Case {
+    const char* what;
+    std::size_t at;         // where `bytes` go in the table file
+    std::string bytes;
+    std::size_t cut;        // the file's length; 0: as it is
+    bool fails;
+  };
+  const Case cases[] = {
+      {"whole", 0, "", 0, false},
+      {"text in a number and a date", last + 1 + 3, "12x4,-5?" "2025-1-1", 0, false},
+      {"memo outside the memo file", last + 1 + 3 + 8 + 8, "      9999", 0, true},
+      {"memo reference no number", last + 1 + 3 + 8 + 8, "      12x4", 0, true},
+      {"last record cut short", 0, "", last + length / 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = whole;
+    if (!c.bytes.empty()) c.bytes.copy(bytes.data() + c.at, c.bytes.size());
+    if (c.cut != 0) bytes.resize(c.cut);
+    testing::spit(dir / "t.dbf", bytes);
+    std::vector<std::string> seen;
+    const auto read = [&] {
+      return read_through(dir / "t.dbf", "OLVAS", OpenOptions{OpenMode::shared, true},
+                          [&](WorkArea& a) { seen.push_back(std::string(a.raw(0)) + (a.deleted() ? "*" : "") + "|" + std::string(a.raw(1))); });
+    };
+    if (c.fails) {
+      EXPECT_THROW(read(), rt::core::RuntimeError);
+    } else {
+      EXPECT_EQ(read().size(), 4u);
+      EXPECT_EQ(seen, (std::vector<std::string>{"0  |    0.50", "1  *|    1.50", "2  |" + (c.bytes.empty() ? std::string("    2.50") : c.bytes.substr(0, 8))}));
+    }
+    EXPECT_EQ(workspace().find("OLVAS"), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace rt::dbf

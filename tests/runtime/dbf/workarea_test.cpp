@@ -209,6 +209,55 @@ TEST(WorkArea, AppendRecordWritesTheWholeRecordOnce) {
   }
 }
 
+// A record built field by field in the area's append buffer (new_record, store, store_text)
+// reaches the table as append_record's record does: the same bytes, memo texts readable, the
+// buffer blank again for every record (a longer text before a shorter one leaves nothing of
+// itself), and the record the area stood on written back first.
+TEST(WorkArea, RecordBuiltFieldByFieldIsTheRecordAppendRecordWrites) {
+  struct Case {
+    std::string k;
+    double n;
+    std::string m;
+  };
+  const std::vector<Case> cases{{"hosszu", 123456.5, "egy hosszabb megjegyzes"},
+                                {"a", -0.25, "rovid"},
+                                {"", 0, ""},
+                                {"pont", 9999999.99, std::string(600, 'x')}};
+  std::vector<std::string> images[2];
+  for (int built = 0; built < 2; ++built) {
+    TempDir dir;
+    const auto path = dir / "cells.dbf";
+    Table::create(path, Structure({{"K", 'C', 4}, {"N", 'N', 12, 2}, {"M", 'M', 10}}));
+    WorkArea a(1, "CELLS", Table::open(path, {OpenMode::exclusive}));
+    a.append_blank();
+    a.put("K", Value("elso"));  // left changed: the next append writes it back first
+    for (const Case& c : cases) {
+      if (built) {
+        std::string& record = a.new_record();
+        a.store_text(record, a.field_pos("K"), c.k);
+        a.store(record, a.field_pos("N"), Value::number(c.n, 2));
+        if (!c.m.empty()) a.store_text(record, a.field_pos("M"), c.m);
+        a.append_new_record();
+      } else {
+        std::vector<std::pair<int, Value>> values{{a.field_pos("K"), Value(c.k)}, {a.field_pos("N"), Value::number(c.n, 2)}};
+        if (!c.m.empty()) values.emplace_back(a.field_pos("M"), Value(c.m));
+        a.append_record(values);
+      }
+    }
+    a.commit();
+    for (std::uint32_t r = 1; r <= a.record_count(); ++r) {
+      a.go_to(r);
+      images[built].push_back(std::string(a.raw(0)) + "|" + std::string(a.raw(1)) + "|" + a.get("M").as_text());
+    }
+    EXPECT_THROW(a.store_text(a.new_record(), 7, "x"), rt::core::RuntimeError);
+    EXPECT_THROW(a.store_text(a.new_record(), a.field_pos("N"), "12"), rt::core::RuntimeError);
+  }
+  EXPECT_EQ(images[1], images[0]);
+  ASSERT_EQ(images[1].size(), cases.size() + 1);
+  EXPECT_EQ(images[1][2], "a   |       -0.25|rovid");
+  EXPECT_EQ(images[1][4], "pont|  9999999.99|" + std::string(600, 'x'));
+}
+
 // An order that walks the records in reverse record number, as a descending index would.
 class Reverse : public Order {
  public:
