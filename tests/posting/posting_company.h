@@ -22,6 +22,7 @@
 
 #include "../framework/data_fixture.h"
 #include "../framework/layout_cache.h"
+#include "../support/whole_file.h"
 #include "framework/inifile.h"
 #include "framework/procedfok.h"
 #include "posting/konyvel.h"
@@ -50,8 +51,7 @@ inline std::map<std::string, std::string> file_bytes(const std::filesystem::path
   std::map<std::string, std::string> out;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
     if (!e.is_regular_file() || e.is_symlink()) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    out[e.path().lexically_relative(folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    out[e.path().lexically_relative(folder).string()] = support::testing::whole_file(e.path());
   }
   return out;
 }

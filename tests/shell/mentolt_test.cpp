@@ -34,16 +34,11 @@ using rt::term::K_DOWN;
 using rt::term::K_ENTER;
 using rt::term::K_ESC;
 
-std::string slurp(const stdfs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 //! The files of a folder (not its subfolders) with their contents.
 std::map<std::string, std::string> files_of(const stdfs::path& folder) {
   std::map<std::string, std::string> out;
   for (const auto& e : stdfs::directory_iterator(folder))
-    if (e.is_regular_file()) out[e.path().filename().string()] = slurp(e.path());
+    if (e.is_regular_file()) out[e.path().filename().string()] = support::testing::whole_file(e.path());
   return out;
 }
 
@@ -130,8 +125,8 @@ class BackupTest : public testing::ShellTest {
     // std::system's own shell runs it: a second one around it would double the cost of every
     // start in the kill sweep, and this shell still reports a killed run as 128 + the signal.
     const int status = std::system(command.c_str());
-    out = slurp(drives_ / "out.txt");
-    err = slurp(drives_ / "err.txt");
+    out = support::testing::whole_file(drives_ / "out.txt");
+    err = support::testing::whole_file(drives_ / "err.txt");
     stdfs::remove(drives_ / "out.txt");
     stdfs::remove(drives_ / "err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -275,7 +270,7 @@ TEST_F(BackupTest, TheCopyWaitsForAWorkstationHoldingARecordAndTakesItsWrite) {
   EXPECT_EQ(names_in(backups() / "temp"), std::vector<std::string>{}) << "nothing is copied while a record is held";
   EXPECT_EQ(archives(), std::vector<std::string>{});
   // The workstation's write ends before it lets go: the backup holds it.
-  const std::string written = slurp(company() / "tetel.dbf") + "written meanwhile";
+  const std::string written = support::testing::whole_file(company() / "tetel.dbf") + "written meanwhile";
   ASSERT_EQ(::pwrite(fd, written.data(), written.size(), 0), static_cast<ssize_t>(written.size()));
   ::close(fd);
   run.join();

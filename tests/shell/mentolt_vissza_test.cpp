@@ -138,17 +138,12 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string file_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 //! Every file under a folder and its bytes.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     const std::string rel = fs::relative(e.path(), root).string();
-    files[rel] = e.is_directory() ? std::string("<dir>") : file_bytes(e.path());
+    files[rel] = e.is_directory() ? std::string("<dir>") : whole_file(e.path());
   }
   return files;
 }
@@ -288,7 +283,7 @@ class RestoreTest : public ShellTest {
     // The shell reports a child killed by a signal as 128 + the signal.
     if (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL) o.killed = true;
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.err = file_bytes(scratch_ / "err");
+    o.err = whole_file(scratch_ / "err");
     return o;
   }
 
@@ -411,7 +406,7 @@ TEST_F(RestoreTest, DamagedAndHostileArchivesChangeNoFileAndLeaveNoStaging) {
   const auto before = snapshot(dir());
   const fs::path truncated = scratch() / "truncated.zip";
   {
-    const std::string bytes = file_bytes(zip);
+    const std::string bytes = whole_file(zip);
     std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   }
   struct Case {
@@ -602,7 +597,7 @@ TEST_F(RestoreTest, TheRepairOfACutShortSwapKeepsTheOldBooksUnlessTheNewOnesPass
     }
     if (c.passed) std::ofstream(dir() / ".ALFA.kesz");
     finish_restore_swap(dir() / "ALFA");
-    EXPECT_EQ(file_bytes(dir() / "ALFA" / "whose"), c.kept);
+    EXPECT_EQ(whole_file(dir() / "ALFA" / "whose"), c.kept);
     expect_no_staging();
   }
 }
@@ -711,8 +706,8 @@ TEST_F(RestoreTest, AKilledRestoreLeavesTheOldBooksOrTheBackupNeverAMix) {
     for (const fs::path& f : folders) {
       const std::string name = f.filename().string();
       kept_by.insert(std::stoi(name));
-      EXPECT_EQ(file_bytes(f.string() + ".dump"), name.ends_with("-backup") ? at_backup : old_books)
-          << "killed before write " << name.substr(0, name.find('-')) << ": " << file_bytes(f.string() + ".err");
+      EXPECT_EQ(whole_file(f.string() + ".dump"), name.ends_with("-backup") ? at_backup : old_books)
+          << "killed before write " << name.substr(0, name.find('-')) << ": " << whole_file(f.string() + ".err");
     }
     for (const auto& [n, op] : stopped_before) EXPECT_TRUE(kept_by.count(n)) << "kill point " << n << " kept no tables";
     fs::remove_all(kept);

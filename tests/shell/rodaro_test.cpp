@@ -520,14 +520,11 @@ bool make_demo(const std::filesystem::path& folder) {
 }
 
 //! Whether the program file holds `text`: the name of an environment variable a program reads
-//! is in its file as the text getenv is given.
-// Read in one block: a program of the sanitizer tree is over 100 MB, and a character at a
-// time through an unoptimised stream iterator took a minute there.
+//! is in its file as the text getenv is given. An unreadable program is a failure, never a
+//! silent "does not hold".
 bool program_holds(const std::filesystem::path& program, const std::string& text) {
-  std::ifstream in(program, std::ios::binary);
-  std::string bytes(std::filesystem::file_size(program), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+  const std::string bytes = whole_file(program);
+  if (bytes.empty()) {
     ADD_FAILURE() << "cannot read " << program;
     return false;
   }
@@ -578,8 +575,9 @@ TEST_F(ShellTest, InstallingAgainRefreshesTheProgramsAndKeepsTheData) {
   ASSERT_TRUE(make_demo(demo));
   EXPECT_EQ(read("demo/PARAM.INI"), "[global]\nverzio=2024-1.0\ntul=AB12\n");
   EXPECT_EQ(read("demo/partner.dbf"), partner);
-  std::ifstream built(std::filesystem::path(VORN_BIN_DIR) / "rodaro", std::ios::binary);
-  EXPECT_TRUE(read("demo/rodaro") == std::string(std::istreambuf_iterator<char>(built), {}));
+  const std::string built = whole_file(std::filesystem::path(VORN_BIN_DIR) / "rodaro");
+  EXPECT_FALSE(built.empty());
+  EXPECT_TRUE(read("demo/rodaro") == built);
   for (const auto& entry : std::filesystem::directory_iterator(demo))
     EXPECT_NE(entry.path().filename().string().rfind(".install", 0), 0u) << "no staging folder is left";
 }

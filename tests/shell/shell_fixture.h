@@ -24,6 +24,7 @@
 
 #include "../framework/data_fixture.h"
 #include "../support/program_run.h"
+#include "../support/whole_file.h"
 #include "framework/errorsys.h"
 #include "framework/inifile.h"
 #include "runtime/core/codepage.h"
@@ -37,6 +38,8 @@
 #include "shell/wiring.h"
 
 namespace shell::testing {
+
+using support::testing::whole_file;
 
 //! A headless backend that remembers the screen (as 852 rows) each time the program waits.
 class WaitRecordingBackend : public rt::term::HeadlessBackend {
@@ -194,10 +197,7 @@ class ShellTest : public ::testing::Test {
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string read(const std::string& name) const { return whole_file(dir_ / name); }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
   //! The backend of the next run (created on first use, the given size).
