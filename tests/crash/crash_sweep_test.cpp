@@ -51,6 +51,7 @@
 #include "../support/kill_sweep.h"
 #include "runtime/core/codepage.h"
 #include "runtime/dbf/index_area.h"
+#include "../support/whole_file.h"
 
 namespace posting::testing {
 namespace {
@@ -70,10 +71,7 @@ struct Process {
   double seconds = 0;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string slurp(const fs::path& p) { return support::testing::whole_file(p); }
 
 //! Runs `argv` with VORN_KILL_BEFORE_WRITE=`kill_at` (0: unset) and the variables `more`
 //! ("NAME=value"), its output in files of `scratch`.
@@ -825,9 +823,8 @@ class CrashSweep : public PosttoolTest, public ::testing::WithParamInterface<Sce
     std::sort(files.begin(), files.end());
     std::string bytes;
     for (const fs::path& f : files) {
-      std::ifstream in(f, std::ios::binary);
       bytes += f.lexically_relative(folder).string() + '\0' + std::to_string(fs::file_size(f)) + '\0';
-      bytes.append(std::istreambuf_iterator<char>(in), {});
+      bytes += support::testing::whole_file(f);
     }
     return bytes;
   }

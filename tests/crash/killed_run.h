@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../support/whole_file.h"
+
 extern char** environ;
 
 namespace crash_testing {
@@ -69,8 +71,7 @@ inline int snapshots_taken(const std::filesystem::path& into) {
 
 //! The file the write after snapshot `snapshot` was for.
 inline std::string snapshot_write(const std::filesystem::path& snapshot) {
-  std::ifstream in(snapshot.string() + ".write", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return support::testing::whole_file(snapshot.string() + ".write");
 }
 
 //! Whether kill point `n` of a run of `writes` writes is killed for real rather than read from
@@ -90,8 +91,7 @@ inline std::map<std::string, std::string> folder_bytes(const std::filesystem::pa
   for (const auto& e : fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink)) {
     const std::string name = e.path().lexically_relative(folder).string();
     if (!e.is_regular_file() || left_out.count(name)) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    out[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    out[name] = support::testing::whole_file(e.path());
   }
   return out;
 }

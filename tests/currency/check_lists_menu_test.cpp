@@ -14,6 +14,7 @@
 #include "runtime/core/date.h"
 #include "runtime/core/strfn.h"
 #include "shell_fixture.h"
+#include "../support/whole_file.h"
 
 namespace currency {
 namespace {
@@ -158,9 +159,8 @@ TEST_F(CheckListsMenuTest, TheExportWritesBothFilesOfThePeriodIntoNav) {
   EXPECT_TRUE(ever_showed("nav mappában."));
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(dir() / "nav")) {
-    std::ifstream in(e.path(), std::ios::binary);
     files[e.path().extension().string() + (e.path().filename().string().starts_with(".") ? " hidden" : "")] =
-        std::string(std::istreambuf_iterator<char>(in), {});
+        support::testing::whole_file(e.path());
   }
   ASSERT_EQ(files.size(), 2u) << "a temporary was left, or a file is missing";
   ASSERT_TRUE(files.count(".txt") && files.count(".csv"));

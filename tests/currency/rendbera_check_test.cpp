@@ -18,6 +18,7 @@
 #include "framework/kvtables.h"
 #include "runtime/core/codepage.h"
 #include "services/ujfokpr_fajl.h"
+#include "../support/whole_file.h"
 
 namespace currency {
 namespace {
@@ -81,8 +82,7 @@ class RendberaCheckTest : public posting::testing::PostingCompanyTest, public ::
     for (const auto& e : std::filesystem::directory_iterator(dir())) {
       const std::string ext = e.path().extension().string();
       if (ext != ".dbf" && ext != ".fpt") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+      out[e.path().filename().string()] = support::testing::whole_file(e.path());
     }
     return out;
   }

@@ -12,6 +12,7 @@
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/workarea.h"
 #include "shell_fixture.h"
+#include "../support/whole_file.h"
 
 namespace masterdata::testing {
 namespace {
@@ -217,10 +218,9 @@ std::map<std::string, std::uint64_t> digests(const fsys::path& folder) {
   std::map<std::string, std::uint64_t> out;
   for (const auto& entry : fsys::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
     std::uint64_t h = 1469598103934665603ull;
-    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-      h ^= static_cast<unsigned char>(*it);
+    for (const char c : support::testing::whole_file(entry.path())) {
+      h ^= static_cast<unsigned char>(c);
       h *= 1099511628211ull;
     }
     out[fsys::relative(entry.path(), folder).string()] = h;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "posting_company.h"
+#include "../support/whole_file.h"
 
 namespace posting::testing {
 namespace {
@@ -32,8 +33,7 @@ std::map<std::string, std::string> files_of(const fs::path& folder) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     if (!e.is_regular_file()) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    out[fs::relative(e.path(), folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    out[fs::relative(e.path(), folder).string()] = support::testing::whole_file(e.path());
   }
   return out;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "posttool_fixture.h"
+#include "../support/whole_file.h"
 
 namespace posting::testing {
 namespace {
@@ -37,8 +38,7 @@ class PosttoolGenTest : public PosttoolTest {
     std::map<std::string, std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir())) {
       if (e.path().extension() != ".dbf" && e.path().extension() != ".cdx") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+      out[e.path().filename().string()] = support::testing::whole_file(e.path());
     }
     return out;
   }

@@ -27,6 +27,7 @@
 #include "runtime/core/value.h"
 #include "runtime/dbf/cdx_file.h"
 #include "runtime/term/keys.h"
+#include "../support/whole_file.h"
 
 namespace services::testing {
 namespace {
@@ -75,8 +76,7 @@ class MegletTest : public framework::testing::DataTest {
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(company_)) {
-      std::ifstream in(e.path(), std::ios::binary);
-      files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+      files[e.path().filename().string()] = support::testing::whole_file(e.path());
     }
     return files;
   }

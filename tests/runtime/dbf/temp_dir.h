@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/dbf/workarea.h"
+#include "../../support/whole_file.h"
 
 namespace rt::dbf::testing {
 
@@ -37,8 +38,7 @@ class TempDir {
 };
 
 inline std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return support::testing::whole_file(p);
 }
 
 inline void spit(const std::filesystem::path& p, const std::string& bytes) {
