@@ -3,6 +3,7 @@
 // cut-offs, grouped and narrowed.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,150 @@ TEST_F(VszlistExchangeTest, TheCurrencyPrintOfOneCurrencyHasItsCurrencyTotals) {
             "9999998,CCDDCNNNN,0,,,,,,,0,0,0,0,,,,,,,\n"
             "0000000007,CCDDCNNZN,4,555555555555555,Mindösszesen:,,,,EUR,1000,1000,0,0,,,,,,,\n"
             "0000000008,CCDDCNNNN,4,555555555555555,,,,,HUF,390000,385000,-5000,0,,,,,,,\n");
+}
+
+// Invoices with a history, written as the journal writes them (`posttool add`, `posttool
+// reverse`): an invoice and its reversal, a December invoice reversed in January, and an
+// invoice with a credit note of sign "-" and a payment.
+class VszlistHistoryTest : public LedgerToolTest {
+ protected:
+  VszlistHistoryTest() {
+    reverse(add("--journal E00 --kelte 20250110 --fizhat 20250125 --hivszam H1 --partner ADOS --bizszam SZ-1 "
+                "--t 311=1000 --k 911=1000"),
+            "20250201");
+    reverse(add("--journal E00 --kelte 20241210 --fizhat 20241231 --hivszam H3 --partner ADOS --bizszam SZ-0 "
+                "--t 311=500 --k 911=500"),
+            "20250105");
+    add("--journal E00 --kelte 20250115 --fizhat 20250130 --hivszam H2 --partner MAGAN --bizszam SZ-2 --t 311=1000 --k 911=1000");
+    add("--journal E00 --kelte 20250120 --hivszam H2 --partner MAGAN --bizszam JSZ-2 --biztip - --t 311=200 --k 911=200");
+    add("--journal B00 --kelte 20250125 --hivszam H2 --partner MAGAN --bizszam BK-1 --t 384=300 --k 311=300");
+  }
+  //! The new entry's id.
+  std::string add(const std::string& args) {
+    const posting::testing::ToolRun r = posttool("add " + co() + " " + args);
+    EXPECT_EQ(r.code, 0) << args << ": " << errors();
+    return r.out.substr(0, 6);
+  }
+  void reverse(const std::string& id, const std::string& date) {
+    EXPECT_EQ(posttool("reverse " + co() + " " + id + " --kelte " + date + " --konyveles " + date).code, 0) << errors();
+  }
+  //! Per row "reference:value:class:history", then per row its postings "reference>ids".
+  std::vector<std::string> rows_of(const std::string& answers) {
+    const posting::testing::ToolRun r = posttool("report " + co() + " vszlista --kind V --basis 1 --today 20250401 "
+                                                 "--cutoff period --by partners " + answers);
+    EXPECT_EQ(r.code, 0) << errors();
+    std::vector<std::string> out;
+    std::map<std::string, std::string> postings;
+    for (const std::string& line : text_lines(r.out)) {
+      const std::vector<std::string> f = csv_fields(line);
+      if (f[0] == "row") out.push_back(f[2] + ":" + f[7] + ":" + f[10] + ":" + f[11]);
+      if (f[0] == "posting") postings[f[1]] += (postings[f[1]].empty() ? "" : ",") + f[2];
+    }
+    for (const auto& [reference, ids] : postings) out.push_back(reference + ">" + ids);
+    return out;
+  }
+};
+
+TEST_F(VszlistHistoryTest, AReversalJoinsItsInvoicesRowAndACreditNoteSumsIntoIt) {
+  const std::vector<VszlistCase> cases = {
+      {"the reversed invoice one row marked S at 0, settled; the reversal of December's invoice a row of its own "
+       "marked H; the credit note lowers its invoice",
+       "--from 20250101 --to 20250228 --select all",
+       {"H3:-500.00:1:H", "H1:0.00:4:S", "H2:800.00:2:", "H1>000001,000002", "H2>000005,000006", "H3>000004"}},
+      {"December: the invoice marked S, its January reversal after the period not counted",
+       "--from 20241201 --to 20241231 --select all",
+       {"H3:500.00:1:S", "H3>000003"}},
+  };
+  for (const VszlistCase& c : cases) EXPECT_EQ(rows_of(c.answers), c.rows) << c.what;
+}
+
+// The browse's layout takes its history column (the "E" variant) only while a shown row has a
+// history: narrowed to the partner without one, the plain layout.
+TEST_F(VszlistHistoryTest, ThePrintsHistoryColumnFollowsTheShownRows) {
+  struct Case {
+    const char* what;
+    std::string answers;
+    std::vector<std::string> rows;  //!< types and cells A to G of the invoice rows
+  };
+  const std::string answers = "--from 20250101 --to 20250228 --select all --print 2 --order 3";
+  const std::vector<Case> cases = {
+      {"every partner: the reversed invoice names its correcting entry", answers,
+       {"CCCDDNNN|H1|SZ-1|H: SZ-1|20250110|20250125|0|0", "CCCDDNNN|H3|SZ-0|E: SZ-0|20250105|20241231|-500|0",
+        "CCCDDNNN|H2|SZ-2||20250115|20250130|800|300"}},
+      {"narrowed to the partner without a history", answers + " --narrow MAGAN",
+       {"CCDDNNN|H2|SZ-2|20250115|20250130|800|300|500"}},
+  };
+  for (const Case& c : cases) {
+    const posting::testing::ToolRun r =
+        posttool("report " + co() + " vszlista --kind V --basis 1 --today 20250401 --cutoff period --by partners " + c.answers);
+    EXPECT_EQ(r.code, 0) << errors();
+    std::vector<std::string> got;
+    for (const std::string& line : text_lines(r.out)) {
+      const std::vector<std::string> f = csv_fields(line);
+      if (f.size() < 11 || f[0] == "9999998" || f[3] == "555555555555555" || f[2] != "0") continue;
+      std::string row = f[1];
+      for (std::size_t i = 4; i <= 10; ++i) row += "|" + f[i];
+      got.push_back(row);
+    }
+    EXPECT_EQ(got, c.rows) << c.what;
+  }
+}
+
+// Currency subtotals only where one currency holds: an owner with a euro and a dollar invoice
+// has none, two owners each in one currency have their own, and the grand total over both
+// currencies is in forints alone.
+TEST_F(VszlistExchangeTest, CurrencySumsOnlyWhereOneCurrencyHolds) {
+  entry("000011", "E00", {{"KELTE", "20250115"}, {"HIVSZAM", "US1"}, {"KOD", "KULF"}, {"BIZSZAM", "SZ-11"}, {"DNEM", "USD"}});
+  line("tart", "000011", "311", 36000, 100);
+  line("kov", "000011", "911", 36000, 100);
+  entry("000012", "E00", {{"KELTE", "20250116"}, {"HIVSZAM", "US2"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-12"}, {"DNEM", "USD"}});
+  line("tart", "000012", "311", 72000, 200);
+  line("kov", "000012", "911", 72000, 200);
+  entry("000013", "E00", {{"KELTE", "20250117"}, {"HIVSZAM", "EU2"}, {"KOD", "MAGAN"}, {"BIZSZAM", "SZ-13"}, {"DNEM", "EUR"}});
+  line("tart", "000013", "311", 39500, 100);
+  line("kov", "000013", "911", 39500, 100);
+  struct Case {
+    const char* what;
+    std::string print_and_select;
+    std::vector<std::string> sums;  //!< types and cells of the owners' heading and sum rows
+  };
+  const std::vector<Case> cases = {
+      {"the browse's layout, one owner in two currencies: forints only", "--print 2 --select KULF",
+       {"CCDDCZZZZ|Ausland GmbH|||||0|0|0|0", "CCDDCNNNN|Összesen:||||HUF|426000|385000|-5000|36000",
+        "CCDDCNNNN|Mindösszesen:||||HUF|426000|385000|-5000|36000"}},
+      {"the browse's layout, two owners each in one currency: their own currency sums, forints in all",
+       "--print 2 --select ADOS,MAGAN",
+       {"CCDDCZZZZ|Adószámos Kft.|||||0|0|0|0", "CCDDCNNZN|Összesen:||||USD|200|0|0|200", "CCDDCNNNN|||||HUF|72000|0|0|72000",
+        "CCDDCZZZZ|Magánszemély|||||0|0|0|0", "CCDDCNNZN|Összesen:||||EUR|100|0|0|100", "CCDDCNNNN|||||HUF|39500|0|0|39500",
+        "CCDDCNNNN|Mindösszesen:||||HUF|111500|0|0|111500"}},
+      // The forint value of layout 1 is after the exchange difference; no currency value in two
+      // currencies, not even a 0.
+      {"with settlements, one owner in two currencies", "--print 1 --select KULF",
+       {"CCCCDDZCZCZZZZ|KULF|Ausland GmbH|||||0||0||0|0|0",
+        "CCCCDDCZCNNZZ|Összesen:|||||||0|HUF|421000|0|0|385000",
+        "CCCCDDCZCNNZZ|Mindösszesen:|||||||0|HUF|421000|0|0|385000"}},
+      {"with settlements, one owner in one currency", "--print 1 --select MAGAN",
+       {"CCCCDDZCZCZZZZ|MAGAN|Magánszemély|||||0||0||0|0|0",
+        "CCCCDDCNCNNZZ|Összesen:||||||EUR|100|HUF|39500|0|0|0",
+        "CCCCDDCNCNNZZ|Mindösszesen:||||||EUR|100|HUF|39500|0|0|0"}},
+  };
+  for (const Case& c : cases) {
+    const posting::testing::ToolRun r = posttool("report " + co() +
+                                                 " vszlista --kind V --basis 1 --from 20250101 --to 20250228 "
+                                                 "--today 20250401 --cutoff period --by partners --currency --order 3 " +
+                                                 c.print_and_select);
+    EXPECT_EQ(r.code, 0) << errors();
+    std::vector<std::string> sums;
+    for (const std::string& line : text_lines(r.out)) {
+      const std::vector<std::string> f = csv_fields(line);
+      if (f.size() < 17 || f[3] != "555555555555555") continue;
+      std::string row = f[1];
+      for (std::size_t i = 4; i <= 16; ++i) row += "|" + f[i];
+      while (row.back() == '|') row.pop_back();
+      sums.push_back(row);
+    }
+    EXPECT_EQ(sums, c.sums) << c.what;
+  }
 }
 
 // The class compares whole cents (v the value, s the settled sum).
