@@ -100,18 +100,34 @@ struct VszlistCase {
 };
 
 TEST_F(VszlistPosttoolTest, CutOffSelectionGroupingAndNarrowingChooseTheRows) {
+  // Paid back instead of paid (a payment of sign "-"): settled -100 of 100, in no class.
+  entry("000014", "E00", {{"KELTE", "20250205"}, {"FIZHAT", "20250301"}, {"HIVSZAM", "A5"}, {"KOD", "KULF"}, {"BIZSZAM", "SZ-6"}});
+  line("tart", "000014", "311", 100);
+  line("kov", "000014", "911", 100);
+  entry("000015", "B00", {{"KELTE", "20250210"}, {"HIVSZAM", "A5"}, {"KOD", "KULF"}, {"BIZSZAM", "BK-6"}, {"BIZTIP", "-"}});
+  line("tart", "000015", "384", 100);
+  line("kov", "000015", "311", 100);
+  // A partner whose code holds a quote: narrowing to it must not break the filter.
+  add("vsz", {{{"KOD", "O'K"}, {"NEV", "Idézőjel Bt."}}});
+  entry("000016", "E00", {{"KELTE", "20250206"}, {"FIZHAT", "20250301"}, {"HIVSZAM", "A6"}, {"KOD", "O'K"}, {"BIZSZAM", "SZ-7"}});
+  line("tart", "000016", "311", 50);
+  line("kov", "000016", "911", 50);
   const std::vector<VszlistCase> cases = {
       {"settled up to today: the payment after the period counts",
        kCustomers + "--cutoff today --by partners --select all",
-       {":4", "A1:2", "a2:4", "A3:4", "A4:3"}},
+       {":4", "A1:2", "a2:4", "A3:4", "A4:3", "A5:", "A6:1"}},
       {"by the customer account", kCustomers + "--cutoff period --by accounts --select 311",
-       {"A1:2", "a2:4", "A3:1", "A4:3"}},
+       {"A1:2", "a2:4", "A3:1", "A4:3", "A5:", "A6:1"}},
       {"one partner chosen", kCustomers + "--cutoff period --by partners --select MAGAN", {":4", "a2:4"}},
-      {"unsettled only", kCustomers + "--cutoff period --by partners --select all --group 1", {"A3:1"}},
-      {"every unsettled class", kCustomers + "--cutoff period --by partners --select all --group 6",
-       {"A1:2", "A3:1", "A4:3"}},
+      {"unsettled only", kCustomers + "--cutoff period --by partners --select all --group 1", {"A3:1", "A6:1"}},
+      {"underpaid only", kCustomers + "--cutoff period --by partners --select all --group 2", {"A1:2"}},
+      {"overpaid only", kCustomers + "--cutoff period --by partners --select all --group 3", {"A4:3"}},
+      {"every unsettled class, the one in no class among them",
+       kCustomers + "--cutoff period --by partners --select all --group 6", {"A1:2", "A3:1", "A4:3", "A5:", "A6:1"}},
       {"settled, narrowed to one partner", kCustomers + "--cutoff period --by partners --select all --group 4 --narrow magan",
        {":4", "a2:4"}},
+      {"narrowed to the code holding a quote",
+       kCustomers + "--cutoff period --by partners --select all --narrow \"o'k\"", {"A6:1"}},
       {"due dates up to the day, an empty one among them; payments after it do not count",
        "--kind V --basis 2 --from 20250131 --today 20250401 --cutoff period --by partners --select all",
        {":4", "A1:1", "a2:4", "A4:1"}},
@@ -347,6 +363,32 @@ TEST_F(VszlistHistoryTest, ThePrintsHistoryColumnFollowsTheShownRows) {
     }
     EXPECT_EQ(got, c.rows) << c.what;
   }
+}
+
+// A euro invoice paid at a higher rate with its exchange gain is the mirror of the one paid at
+// a lower rate with its loss: both settled at 0, each difference among its invoice's postings.
+TEST_F(VszlistExchangeTest, AGainMirrorsALossAndEachIsAmongItsInvoicesPostings) {
+  entry("000011", "E00", {{"KELTE", "20250111"}, {"HIVSZAM", "EU3"}, {"KOD", "KULF"}, {"BIZSZAM", "SZ-3"}, {"DNEM", "EUR"}});
+  line("tart", "000011", "311", 385000, 1000);
+  line("kov", "000011", "911", 385000, 1000);
+  entry("000012", "B01", {{"KELTE", "20250202"}, {"HIVSZAM", "EU3"}, {"KOD", "KULF"}, {"BIZSZAM", "BK-3"}, {"DNEM", "EUR"}});
+  line("tart", "000012", "385", 390000, 1000);
+  line("kov", "000012", "311", 390000, 1000);
+  entry("000013", "E00", {{"KELTE", "20250202"}, {"HIVSZAM", "EU3"}, {"KOD", "KULF"}, {"BIZSZAM", "AK-3"}, {"BIZTIP", "N"}});
+  line("tart", "000013", "311", 5000);
+  line("kov", "000013", "311", 5000);
+  const posting::testing::ToolRun r = posttool("report " + co() +
+                                               " vszlista --kind V --basis 1 --from 20250101 --to 20250228 --today 20250401 "
+                                               "--cutoff period --by partners --select KULF");
+  EXPECT_EQ(r.code, 0) << errors();
+  std::vector<std::string> got;
+  for (const std::string& line : text_lines(r.out)) {
+    const std::vector<std::string> f = csv_fields(line);
+    if (f[0] == "row") got.push_back(f[2] + " " + f[7] + " " + f[10] + " " + f[14]);
+    if (f[0] == "posting") got.push_back(f[1] + " " + f[2]);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"EU1 385000.00 4 0.00", "EU3 390000.00 4 0.00", "EU1 000001", "EU1 000003",
+                                           "EU3 000011", "EU3 000013"}));
 }
 
 // Currency subtotals only where one currency holds: an owner with a euro and a dollar invoice
