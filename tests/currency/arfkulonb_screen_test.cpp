@@ -199,6 +199,53 @@ TEST_F(ArfkulonbScreenTest, EnterAndTheBulkRunNeedThePostingRightOfBothJournals)
   }
 }
 
+// A payment of an opening invoice (500.00 EUR at 395, paid at 390) in a company with two sales
+// journals: the journal of its difference is asked once, Esc in the picker only repeats that
+// one must be chosen, and the difference of 2,500 is posted into the journal chosen.
+TEST_F(ArfkulonbScreenTest, AnOpeningInvoicesDifferenceGoesIntoTheSalesJournalChosen) {
+  add_company_rows("DEV", "naplo", {{{"KOD", "E01"}, {"NEV", "Vevő számlák 1"}}, {{"KOD", "E02"}, {"NEV", "Vevő számlák 2"}}});
+  for (const char* journal : {"E01", "E02"}) {
+    add_company_rows("DEV", "g_tart", {{{"KOD", std::string(journal) + "AV"}, {"SZAMLA", "876"}, {"SZAZALEK", "100"}}});
+    add_company_rows("DEV", "g_kov", {{{"KOD", std::string(journal) + "AV"}, {"SZAMLA", "311"}, {"SZAZALEK", "100"}}});
+  }
+  add_company_rows("DEV", "anal_fej", {{{"NY_FEJAZON", "000001"}, {"V_SZ", "E"}, {"HIVSZAM", "NY-1"}, {"DNEM", "EUR"},
+                                        {"ARF", "395"}, {"TELJDAT", "20241201"}}});
+  add_company_rows("DEV", "tetel", {{{"TAZON", "000004"}, {"NAPLO", "B00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250112"},
+                                     {"KONYVELES", "20250112"}, {"HIVSZAM", "NY-1"}, {"DNEM", "EUR"}, {"BIZTIP", "B"}}});
+  add_company_rows("DEV", "tart", {{{"TAZON", "000004"}, {"SZAMLA", "385"}, {"ERTEK", "195000"}, {"DERTEK", "500"}}});
+  add_company_rows("DEV", "kov", {{{"TAZON", "000004"}, {"SZAMLA", "311"}, {"ERTEK", "195000"}, {"DERTEK", "500"}}});
+  add_company_rows("DEV", "arfolyam", {{{"TAZON", "000004"}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"},
+                                        {"DATUM", "20250112"}, {"ARF", "390"}}});
+  to_the_screen();
+  keys({K_ENTER});                    // the bank journal
+  keys({rt::term::K_DOWN});           // the opening invoice's payment: the question
+  keys({K_ENTER});                    // "Nyitó analitika érintett, ..."
+  keys({K_ESC});                      // no journal chosen
+  keys({K_ENTER});                    // "Kötelező vevő naplót választani."
+  type("E02");                        // the second sales journal
+  keys({K_ENTER});
+  keys({K_ENTER});                    // the payment: the type picker on "V"
+  keys({K_ENTER});                    // the type taken, then the form
+  keys({K_F10});                      // stored as proposed
+  keys({K_ESC, K_ESC, K_ESC, K_ESC});
+  leave();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("határozza meg melyik vevő naplóba kerüljön az árfolyam különbözet könyvelési tétel."));
+  EXPECT_TRUE(ever_showed("Kötelező vevő naplót választani."));
+  const auto tetel = live("tetel");
+  ASSERT_EQ(tetel.size(), 4u);
+  EXPECT_EQ(tetel[1].at("ARFTAZON"), "");
+  EXPECT_EQ(tetel[2].at("ARFTAZON"), tetel[3].at("TAZON"));
+  EXPECT_EQ(tetel[3].at("NAPLO"), "E02");
+  EXPECT_EQ(tetel[3].at("BIZTIP"), "V");
+  EXPECT_EQ(tetel[3].at("HIVSZAM"), "NY-1");
+  std::vector<std::string> lines;
+  for (const char* table : {"tart", "kov"})
+    for (const auto& r : live(table))
+      if (r.at("TAZON") == tetel[3].at("TAZON")) lines.push_back(std::string(table) + " " + r.at("SZAMLA") + " " + r.at("ERTEK"));
+  EXPECT_EQ(lines, (std::vector<std::string>{"tart 876 2500.00", "kov 311 2500.00"}));
+}
+
 // F2's form shows the razon codes and stores all eight as typed, upper case; Esc leaves them.
 TEST_F(ArfkulonbScreenTest, TheParameterFormStoresTheEightCodesUnlessLeftWithEsc) {
   to_the_screen();
