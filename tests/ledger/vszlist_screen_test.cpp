@@ -134,6 +134,47 @@ TEST_F(VszlistScreenTest, SettlementViewGroupingAndNarrowing) {
   EXPECT_TRUE(at(last, 2, 3, "Vevő          : Összes kijelölt")) << screen_text(last);
 }
 
+// Every choice of F3's two pick lists: the grouping's text in the heading and the rows it
+// shows (A1 underpaid, A2 settled), one of them while narrowed to ADOS; a grouping with no row
+// takes Enter and F2 without opening anything.
+TEST_F(VszlistScreenTest, EachGroupingShowsItsTextAndItsRows) {
+  struct Case {
+    std::vector<int> keys;  //!< from the browse
+    const char* heading;    //!< row 4 from column 3
+    bool a1, a2;
+  };
+  const std::vector<Case> cases = {
+      {{K_F3, K_ENTER, K_ENTER}, "Csoportosítás : Kiegyenlítés nélküli számlák", false, false},
+      {{K_F3, K_ENTER, K_DOWN, K_ENTER}, "Csoportosítás : Alúlfizetett számlák", true, false},
+      {{K_F3, K_ENTER, K_DOWN, K_DOWN, K_ENTER}, "Csoportosítás : Túlfizetett számlák", false, false},
+      {{K_F3, K_ENTER, K_DOWN, K_DOWN, K_DOWN, K_ENTER}, "Csoportosítás : Rendezetlen számlák", true, false},
+      {{K_F3, K_DOWN, K_ENTER}, "Csoportosítás : Rendezett számlák", false, true},
+      {{K_F3, K_DOWN, K_DOWN, K_ENTER}, "Csoportosítás : -", true, true},
+      {{K_F1, K_ENTER, K_F3, K_ENTER, K_DOWN, K_ENTER}, "Csoportosítás : Alúlfizetett számlák", true, false},
+      {{K_F3, K_DOWN, K_ENTER}, "Csoportosítás : Rendezett számlák", false, false},
+  };
+  to_the_list();
+  for (const Case& c : cases) keys(c.keys);
+  keys({K_ENTER, K_F2});  // nothing is shown under the last grouping
+  out_of_the_program();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  std::size_t from = first_wait_showing("Hivatkozás");
+  ASSERT_LT(from, wait_count());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    // The first wait after the previous case's that shows the heading and no pick list.
+    std::size_t n = from + 1;
+    while (n < wait_count() && (!at(n, 4, 3, c.heading) || shows(n, "Kérem válasszon!"))) ++n;
+    ASSERT_LT(n, wait_count());
+    EXPECT_EQ(shows(n, "A1 "), c.a1) << screen_text(n);
+    EXPECT_EQ(shows(n, "A2 "), c.a2) << screen_text(n);
+    from = n;
+  }
+  EXPECT_TRUE(at(from, 2, 3, "Vevő          : ADOS Adós Kft.")) << screen_text(from);
+  ASSERT_LT(from + 2, wait_count());
+  for (std::size_t n = from + 1; n <= from + 2; ++n) EXPECT_EQ(wait(n), wait(from)) << screen_text(n);
+}
+
 TEST_F(VszlistScreenTest, F10PrintsTheShownRowsInTheBrowsesLayout) {
   to_the_list();
   keys({K_F10});
