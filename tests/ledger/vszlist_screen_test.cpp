@@ -175,6 +175,49 @@ TEST_F(VszlistScreenTest, EachGroupingShowsItsTextAndItsRows) {
   for (std::size_t n = from + 1; n <= from + 2; ++n) EXPECT_EQ(wait(n), wait(from)) << screen_text(n);
 }
 
+// The opening-analytics question on the due-date basis: asked only on the business year's
+// first day with an open customer invoice of the opening due by then, and its answer decides
+// whether that invoice is listed.
+TEST_F(VszlistScreenTest, TheOpeningQuestionIsAskedOnlyOnTheYearsFirstDayWithAnOpeningInvoice) {
+  add_company_rows("VSL", "anal_fej",
+                   {{{"NY_FEJAZON", "000001"}, {"V_SZ", "E"}, {"HIVSZAM", "NY1"}, {"KOD", "ADOS"}, {"SZAMLA", "311"},
+                     {"KELTE", "20241210"}, {"FIZHAT", "20241231"}, {"BIZSZAM", "NYSZ-1"}, {"DNEM", "HUF"}},
+                    {{"NY_FEJAZON", "000002"}, {"V_SZ", "S"}, {"HIVSZAM", "NY2"}, {"KOD", "ADOS"}, {"SZAMLA", "454"},
+                     {"KELTE", "20241210"}, {"FIZHAT", "20250102"}, {"BIZSZAM", "NYSZ-2"}, {"DNEM", "HUF"}}});
+  add_company_rows("VSL", "anal_tet", {{{"NY_FEJAZON", "000001"}, {"NETTO", "1000"}, {"AFA", "270"}},
+                                       {{"NY_FEJAZON", "000002"}, {"NETTO", "500"}, {"AFA", "0"}}});
+  struct Case {
+    const char* due;    //!< the due date asked
+    const char* kind;   //!< "" customers, else Down for suppliers
+    const char* answer;  //!< "" when the question must not come
+    bool listed;
+  };
+  for (const Case& c : {Case{"20250101", "", "I", true}, Case{"20250101", "", "N", false},
+                        Case{"20250102", "", "", false}, Case{"20250101", "S", "", false}}) {
+    SCOPED_TRACE(std::string(c.due) + c.kind + c.answer);
+    log_in_without_window();
+    open_company("VSL");
+    type("2");
+    keys({K_ENTER});
+    type("5");
+    keys({K_ENTER});
+    if (*c.kind) keys({K_DOWN});
+    keys({K_ENTER, K_DOWN, K_ENTER});  // the kind, then the due date's basis
+    type(c.due);
+    keys({K_ENTER, K_ENTER, K_ENTER});  // settled up to it, by the partner master
+    keys({K_INS, K_F10});               // every partner
+    if (*c.answer) type(c.answer);
+    if (!*c.kind) keys({K_ESC});  // the left-out memo
+    out_of_the_program();
+    ASSERT_EQ(run(), 0) << read("hiba.log");
+    EXPECT_EQ(ever_showed("Nyitó analitika kerüljön a listába?"), *c.answer != 0);
+    const std::size_t list = first_wait_showing("Hivatkozás");
+    ASSERT_LT(list, wait_count());
+    EXPECT_EQ(shows(list, "NY1 "), c.listed) << screen_text(list);
+    EXPECT_FALSE(shows(list, "NY2 ")) << screen_text(list);
+  }
+}
+
 TEST_F(VszlistScreenTest, F10PrintsTheShownRowsInTheBrowsesLayout) {
   to_the_list();
   keys({K_F10});
