@@ -239,6 +239,26 @@ TEST_F(VszlistExchangeTest, ExchangeDifferencesByModeAndTheOpeningInvoice) {
             "row,ADOS,FT1,20250112,,SZ-2,HUF,1030.00,0.00,0.00,1,,0.00,0.00,1030.00\n");
 }
 
+// Rows that a list must take without failing: an opening row of another kind than "E" or
+// "S" adds nothing, one without lines adds a zero value, and an invoice of a document type
+// that is not in the table counts as of sign "+".
+TEST_F(VszlistExchangeTest, UnusualRowsAddNothingOrTheirPlainValue) {
+  add("anal_fej", {{{"NY_FEJAZON", "000002"}, {"V_SZ", "X"}, {"HIVSZAM", "NY2"}, {"KOD", "ADOS"}, {"SZAMLA", "311"},
+                    {"KELTE", "20241211"}, {"FIZHAT", "20241231"}, {"BIZSZAM", "NYSZ-2"}, {"DNEM", "HUF"}},
+                   {{"NY_FEJAZON", "000003"}, {"V_SZ", "E"}, {"HIVSZAM", "NY3"}, {"KOD", "ADOS"}, {"SZAMLA", "311"},
+                    {"KELTE", "20241212"}, {"FIZHAT", "20241231"}, {"BIZSZAM", "NYSZ-3"}, {"DNEM", "HUF"}}});
+  add("anal_tet", {{{"NY_FEJAZON", "000002"}, {"NETTO", "700"}, {"AFA", "0"}}});
+  entry("000011", "E00", {{"KELTE", "20250113"}, {"HIVSZAM", "FT2"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-3"}, {"BIZTIP", "Q"}});
+  line("tart", "000011", "311", 500);
+  line("kov", "000011", "911", 500);
+  EXPECT_EQ(rows_of("--kind V --basis 2 --from 20250101 --today 20250401 --cutoff today --by partners --select ADOS "
+                    "--opening I"),
+            "row,ADOS,NY1,20241210,20241231,NYSZ-1,HUF,1270.00,0.00,0.00,2,,200.00,0.00,1070.00\n"
+            "row,ADOS,NY3,20241212,20241231,NYSZ-3,HUF,0.00,0.00,0.00,4,,0.00,0.00,0.00\n"
+            "row,ADOS,FT1,20250112,,SZ-2,HUF,1030.00,0.00,0.00,1,,0.00,0.00,1030.00\n"
+            "row,ADOS,FT2,20250113,,SZ-3,HUF,500.00,0.00,0.00,1,,0.00,0.00,500.00\n");
+}
+
 TEST_F(VszlistExchangeTest, OnlyTheListsOwnKindsExchangeDifferencesAndTheCutOffCount) {
   // Entries that share the forint invoice's reference: a supplier journal's exchange difference
   // and a customer one after the cut-off; one walk over the reference meets both, neither counts.
