@@ -313,6 +313,9 @@ class VszlistHistoryTest : public LedgerToolTest {
     add("--journal E00 --kelte 20250115 --fizhat 20250130 --hivszam H2 --partner MAGAN --bizszam SZ-2 --t 311=1000 --k 911=1000");
     add("--journal E00 --kelte 20250120 --hivszam H2 --partner MAGAN --bizszam JSZ-2 --biztip - --t 311=200 --k 911=200");
     add("--journal B00 --kelte 20250125 --hivszam H2 --partner MAGAN --bizszam BK-1 --t 384=300 --k 311=300");
+    reverse(add("--journal E00 --kelte 20250118 --hivszam H4 --partner KULF --bizszam SZ-4 --dnem EUR --rate 400 "
+                "--t 311=40000/100 --k 911=40000/100"),
+            "20250120");
   }
   //! The new entry's id.
   std::string add(const std::string& args) {
@@ -345,7 +348,8 @@ TEST_F(VszlistHistoryTest, AReversalJoinsItsInvoicesRowAndACreditNoteSumsIntoIt)
       {"the reversed invoice one row marked S at 0, settled; the reversal of December's invoice a row of its own "
        "marked H; the credit note lowers its invoice",
        "--from 20250101 --to 20250228 --select all",
-       {"H3:-500.00:1:H", "H1:0.00:4:S", "H2:800.00:2:", "H1>000001,000002", "H2>000005,000006", "H3>000004"}},
+       {"H3:-500.00:1:H", "H1:0.00:4:S", "H2:800.00:2:", "H4:0.00:4:S", "H1>000001,000002", "H2>000005,000006",
+        "H3>000004", "H4>000008,000009"}},
       {"December: the invoice marked S, its January reversal after the period not counted",
        "--from 20241201 --to 20241231 --select all",
        {"H3:500.00:1:S", "H3>000003"}},
@@ -365,9 +369,11 @@ TEST_F(VszlistHistoryTest, ThePrintsHistoryColumnFollowsTheShownRows) {
   const std::vector<Case> cases = {
       {"every partner: the reversed invoice names its correcting entry", answers,
        {"CCCDDNNN|H1|SZ-1|H: SZ-1|20250110|20250125|0|0", "CCCDDNNN|H3|SZ-0|E: SZ-0|20250105|20241231|-500|0",
-        "CCCDDNNN|H2|SZ-2||20250115|20250130|800|300"}},
+        "CCCDDNNN|H4|SZ-4|H: SZ-4|20250118||0|0", "CCCDDNNN|H2|SZ-2||20250115|20250130|800|300"}},
       {"narrowed to the partner without a history", answers + " --narrow MAGAN",
        {"CCDDNNN|H2|SZ-2|20250115|20250130|800|300|500"}},
+      {"in currency: the euro invoice and its reversal", answers + " --currency",
+       {"CCCDDCNNZN|H4|SZ-4|H: SZ-4|20250118||EUR|0", "CCCDDCNNNN||||||HUF|0"}},
   };
   for (const Case& c : cases) {
     const posting::testing::ToolRun r =
