@@ -3,6 +3,7 @@
 // cut-offs, grouped and narrowed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -183,19 +184,11 @@ TEST_F(VszlistPosttoolTest, ThePrintsByOwnerWithSubtotalsAndTheGrandTotal) {
 }
 
 // A euro invoice of 390,000 paid with 385,000 and its exchange loss of 5,000, a forint invoice
-// with an exchange gain, an invoice and its reversal, and an open invoice of the opening.
+// with an exchange gain, and an open invoice of the opening (reversals: VszlistHistoryTest).
 class VszlistExchangeTest : public LedgerToolTest {
  protected:
   VszlistExchangeTest() {
-    entry("000001", "E00", {{"KELTE", "20250110"}, {"HIVSZAM", "EU1"}, {"KOD", "KULF"}, {"BIZSZAM", "SZ-1"}, {"DNEM", "EUR"}});
-    line("tart", "000001", "311", 390000, 1000);
-    line("kov", "000001", "911", 390000, 1000);
-    entry("000002", "B01", {{"KELTE", "20250201"}, {"HIVSZAM", "EU1"}, {"KOD", "KULF"}, {"BIZSZAM", "BK-1"}, {"DNEM", "EUR"}});
-    line("tart", "000002", "385", 385000, 1000);
-    line("kov", "000002", "311", 385000, 1000);
-    entry("000003", "E00", {{"KELTE", "20250201"}, {"HIVSZAM", "EU1"}, {"KOD", "KULF"}, {"BIZSZAM", "AK-1"}, {"BIZTIP", "V"}});
-    line("tart", "000003", "311", 5000);
-    line("kov", "000003", "311", 5000);
+    settled_euro_invoice({"000001", "000002", "000003", "EU1", "1", "20250110", "20250201", 390000, 385000, "V"});
     entry("000004", "E00", {{"KELTE", "20250112"}, {"HIVSZAM", "FT1"}, {"KOD", "ADOS"}, {"BIZSZAM", "SZ-2"}});
     line("tart", "000004", "311", 1000);
     line("kov", "000004", "911", 1000);
@@ -209,6 +202,30 @@ class VszlistExchangeTest : public LedgerToolTest {
     add("anal_fej", {{{"NY_FEJAZON", "000001"}, {"V_SZ", "E"}, {"HIVSZAM", "NY1"}, {"KOD", "ADOS"}, {"SZAMLA", "311"},
                       {"KELTE", "20241210"}, {"FIZHAT", "20241231"}, {"BIZSZAM", "NYSZ-1"}, {"DNEM", "HUF"}, {"KIEGY", "200"}}});
     add("anal_tet", {{{"NY_FEJAZON", "000001"}, {"NETTO", "1000"}, {"AFA", "270"}}});
+  }
+
+  //! A customer invoice of 1,000.00 EUR of partner KULF, paid in full in the euro bank, and the
+  //! exchange difference entry between the two forint values: ids, reference, the number's
+  //! suffix of the three documents ("SZ-", "BK-", "AK-"), the invoice's and the payment's date.
+  struct EuroInvoice {
+    const char *invoice, *payment, *difference, *reference, *number, *kelte, *paid_on;
+    double value, paid;
+    const char* type;
+  };
+  void settled_euro_invoice(const EuroInvoice& e) {
+    const std::string number = e.number;
+    entry(e.invoice, "E00", {{"KELTE", e.kelte}, {"HIVSZAM", e.reference}, {"KOD", "KULF"}, {"BIZSZAM", "SZ-" + number},
+                             {"DNEM", "EUR"}});
+    line("tart", e.invoice, "311", e.value, 1000);
+    line("kov", e.invoice, "911", e.value, 1000);
+    entry(e.payment, "B01", {{"KELTE", e.paid_on}, {"HIVSZAM", e.reference}, {"KOD", "KULF"}, {"BIZSZAM", "BK-" + number},
+                             {"DNEM", "EUR"}});
+    line("tart", e.payment, "385", e.paid, 1000);
+    line("kov", e.payment, "311", e.paid, 1000);
+    entry(e.difference, "E00", {{"KELTE", e.paid_on}, {"HIVSZAM", e.reference}, {"KOD", "KULF"}, {"BIZSZAM", "AK-" + number},
+                                {"BIZTIP", e.type}});
+    line("tart", e.difference, "311", std::fabs(e.value - e.paid));
+    line("kov", e.difference, "311", std::fabs(e.value - e.paid));
   }
 
   std::string rows_of(const std::string& answers) {
@@ -394,15 +411,7 @@ TEST_F(VszlistHistoryTest, ThePrintsHistoryColumnFollowsTheShownRows) {
 // A euro invoice paid at a higher rate with its exchange gain is the mirror of the one paid at
 // a lower rate with its loss: both settled at 0, each difference among its invoice's postings.
 TEST_F(VszlistExchangeTest, AGainMirrorsALossAndEachIsAmongItsInvoicesPostings) {
-  entry("000011", "E00", {{"KELTE", "20250111"}, {"HIVSZAM", "EU3"}, {"KOD", "KULF"}, {"BIZSZAM", "SZ-3"}, {"DNEM", "EUR"}});
-  line("tart", "000011", "311", 385000, 1000);
-  line("kov", "000011", "911", 385000, 1000);
-  entry("000012", "B01", {{"KELTE", "20250202"}, {"HIVSZAM", "EU3"}, {"KOD", "KULF"}, {"BIZSZAM", "BK-3"}, {"DNEM", "EUR"}});
-  line("tart", "000012", "385", 390000, 1000);
-  line("kov", "000012", "311", 390000, 1000);
-  entry("000013", "E00", {{"KELTE", "20250202"}, {"HIVSZAM", "EU3"}, {"KOD", "KULF"}, {"BIZSZAM", "AK-3"}, {"BIZTIP", "N"}});
-  line("tart", "000013", "311", 5000);
-  line("kov", "000013", "311", 5000);
+  settled_euro_invoice({"000011", "000012", "000013", "EU3", "3", "20250111", "20250202", 385000, 390000, "N"});
   const posting::testing::ToolRun r = posttool("report " + co() +
                                                " vszlista --kind V --basis 1 --from 20250101 --to 20250228 --today 20250401 "
                                                "--cutoff period --by partners --select KULF");
