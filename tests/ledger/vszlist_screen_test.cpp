@@ -218,6 +218,24 @@ TEST_F(VszlistScreenTest, TheOpeningQuestionIsAskedOnlyOnTheYearsFirstDayWithAnO
   }
 }
 
+// A cash sale paid by its own cash entry is settled; F2 on it says so instead of a view.
+TEST_F(VszlistScreenTest, F2OnACashSaleSaysItIsPaidInTheCashJournal) {
+  add_company_rows("VSL", "tetel", {{{"TAZON", "000006"}, {"NAPLO", "P00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250105"},
+                                     {"KONYVELES", "20250105"}, {"KOD", "MAGAN"}, {"BIZSZAM", "PT-1"}, {"AFAMOD", "EB"},
+                                     {"DNEM", "HUF"}}});
+  add_company_rows("VSL", "tart", {{{"TAZON", "000006"}, {"SZAMLA", "381"}, {"ERTEK", "2540"}}});
+  add_company_rows("VSL", "kov", {{{"TAZON", "000006"}, {"SZAMLA", "911"}, {"ERTEK", "2540"}}});
+  to_the_list();
+  keys({K_F2});     // the first row: the cash sale of 5 January
+  keys({K_ENTER});  // the message
+  out_of_the_program();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  const std::size_t list = first_wait_showing("Hivatkozás");
+  ASSERT_LT(list, wait_count());
+  EXPECT_TRUE(shows(list, "PT-1")) << screen_text(list);
+  EXPECT_TRUE(ever_showed("Kp. fizetéses számla pénztár naplóba könyvelve. (egyszerűsítve)"));
+}
+
 TEST_F(VszlistScreenTest, F10PrintsTheShownRowsInTheBrowsesLayout) {
   to_the_list();
   keys({K_F10});
