@@ -130,6 +130,47 @@ TEST_F(ArfkulonbScreenTest, OneDifferenceIsPostedFromTheCompanyMenu) {
   EXPECT_EQ(lines, (std::vector<std::string>{"tart 876 5000.00", "kov 311 5000.00"}));
 }
 
+// Rows without a difference to post, the panel saying why: Enter on them does nothing.
+TEST_F(ArfkulonbScreenTest, EnterOnARowWithoutADifferenceDoesNothing) {
+  add_company_rows("DEV", "tetel",
+                   {{{"TAZON", "000004"}, {"NAPLO", "E00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250105"},
+                     {"KONYVELES", "20250105"}, {"TELJDAT", "20250105"}, {"HIVSZAM", "E-2"}, {"DNEM", "EUR"}},
+                    {{"TAZON", "000005"}, {"NAPLO", "B00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250111"},
+                     {"KONYVELES", "20250111"}, {"HIVSZAM", "E-2"}, {"DNEM", "EUR"}, {"BIZTIP", "B"}},
+                    {{"TAZON", "000006"}, {"NAPLO", "B00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250112"},
+                     {"KONYVELES", "20250112"}, {"HIVSZAM", "NINCS"}, {"DNEM", "EUR"}, {"BIZTIP", "B"}}});
+  add_company_rows("DEV", "tart", {{{"TAZON", "000004"}, {"SZAMLA", "311"}, {"ERTEK", "39000"}, {"DERTEK", "100"}},
+                                   {{"TAZON", "000005"}, {"SZAMLA", "385"}, {"ERTEK", "39000"}, {"DERTEK", "100"}},
+                                   {{"TAZON", "000006"}, {"SZAMLA", "385"}, {"ERTEK", "3900"}, {"DERTEK", "10"}}});
+  add_company_rows("DEV", "kov", {{{"TAZON", "000004"}, {"SZAMLA", "911"}, {"ERTEK", "39000"}, {"DERTEK", "100"}},
+                                  {{"TAZON", "000005"}, {"SZAMLA", "311"}, {"ERTEK", "39000"}, {"DERTEK", "100"}},
+                                  {{"TAZON", "000006"}, {"SZAMLA", "311"}, {"ERTEK", "3900"}, {"DERTEK", "10"}}});
+  for (const char* id : {"000004", "000005", "000006"})
+    add_company_rows("DEV", "arfolyam", {{{"TAZON", id}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"},
+                                          {"DATUM", "20250105"}, {"ARF", "390"}}});
+  to_the_screen();
+  keys({K_ENTER});                        // the bank journal
+  keys({rt::term::K_DOWN, K_ENTER});      // the payment at the invoice's own rate
+  keys({rt::term::K_DOWN, K_ENTER});      // the payment without an invoice
+  keys({K_ESC, K_ESC, K_ESC, K_ESC});
+  leave();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  struct Case {
+    const char* panel;
+  };
+  std::size_t from = 0;
+  for (const Case& c : {Case{"Nincs árfolyamkülönbözet."}, Case{"Nincs kapcsolódó számla."}}) {
+    SCOPED_TRACE(c.panel);
+    std::size_t n = from;
+    while (n < wait_count() && !shows(n, c.panel)) ++n;
+    ASSERT_LT(n + 1, wait_count());
+    EXPECT_EQ(wait(n + 1), wait(n)) << screen_text(n + 1);
+    from = n + 1;
+  }
+  EXPECT_FALSE(ever_showed("Bizonylat típusok"));
+  EXPECT_EQ(live("tetel").size(), 5u);
+}
+
 // F6 posts the proposal of every payment of the journal; Enter on the payment then says it is
 // posted before the type picker, whose Esc writes nothing more.
 TEST_F(ArfkulonbScreenTest, TheBulkRunPostsAndALinkedPaymentSaysSoOnEnter) {
