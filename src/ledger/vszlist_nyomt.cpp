@@ -105,7 +105,11 @@ void VSZNY1(VszList& list, int order) {
   // opens the caption table.
   const Value invoice_caption(services::KIV(67)), settlements_caption(services::KIV(85));
   auto subtotal = [&](const Sums& s, int caption, bool grand) {
-    TABLASOR(RowSpec{.row_info = grand ? 4 : 0, .cell_info = kHeading9});
+    // Rule 8: sums over two currencies have no currency value; the template's type would
+    // print the empty one as 0.
+    RowSpec sums{.row_info = grand ? 4 : 0, .cell_info = kHeading9};
+    if (currency && s.mixed) sums.types = "CCCCDDCZCNNZZ";
+    TABLASOR(sums);
     ADATBEIR("A", Value(services::KIV(caption)));
     if (!currency) {
       ADATBEIR("G", money(s.value));

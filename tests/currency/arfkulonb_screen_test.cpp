@@ -130,6 +130,47 @@ TEST_F(ArfkulonbScreenTest, OneDifferenceIsPostedFromTheCompanyMenu) {
   EXPECT_EQ(lines, (std::vector<std::string>{"tart 876 5000.00", "kov 311 5000.00"}));
 }
 
+// Rows without a difference to post, the panel saying why: Enter on them does nothing.
+TEST_F(ArfkulonbScreenTest, EnterOnARowWithoutADifferenceDoesNothing) {
+  add_company_rows("DEV", "tetel",
+                   {{{"TAZON", "000004"}, {"NAPLO", "E00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250105"},
+                     {"KONYVELES", "20250105"}, {"TELJDAT", "20250105"}, {"HIVSZAM", "E-2"}, {"DNEM", "EUR"}},
+                    {{"TAZON", "000005"}, {"NAPLO", "B00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250111"},
+                     {"KONYVELES", "20250111"}, {"HIVSZAM", "E-2"}, {"DNEM", "EUR"}, {"BIZTIP", "B"}},
+                    {{"TAZON", "000006"}, {"NAPLO", "B00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250112"},
+                     {"KONYVELES", "20250112"}, {"HIVSZAM", "NINCS"}, {"DNEM", "EUR"}, {"BIZTIP", "B"}}});
+  add_company_rows("DEV", "tart", {{{"TAZON", "000004"}, {"SZAMLA", "311"}, {"ERTEK", "39000"}, {"DERTEK", "100"}},
+                                   {{"TAZON", "000005"}, {"SZAMLA", "385"}, {"ERTEK", "39000"}, {"DERTEK", "100"}},
+                                   {{"TAZON", "000006"}, {"SZAMLA", "385"}, {"ERTEK", "3900"}, {"DERTEK", "10"}}});
+  add_company_rows("DEV", "kov", {{{"TAZON", "000004"}, {"SZAMLA", "911"}, {"ERTEK", "39000"}, {"DERTEK", "100"}},
+                                  {{"TAZON", "000005"}, {"SZAMLA", "311"}, {"ERTEK", "39000"}, {"DERTEK", "100"}},
+                                  {{"TAZON", "000006"}, {"SZAMLA", "311"}, {"ERTEK", "3900"}, {"DERTEK", "10"}}});
+  for (const char* id : {"000004", "000005", "000006"})
+    add_company_rows("DEV", "arfolyam", {{{"TAZON", id}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"},
+                                          {"DATUM", "20250105"}, {"ARF", "390"}}});
+  to_the_screen();
+  keys({K_ENTER});                        // the bank journal
+  keys({rt::term::K_DOWN, K_ENTER});      // the payment at the invoice's own rate
+  keys({rt::term::K_DOWN, K_ENTER});      // the payment without an invoice
+  keys({K_ESC, K_ESC, K_ESC, K_ESC});
+  leave();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  struct Case {
+    const char* panel;
+  };
+  std::size_t from = 0;
+  for (const Case& c : {Case{"Nincs árfolyamkülönbözet."}, Case{"Nincs kapcsolódó számla."}}) {
+    SCOPED_TRACE(c.panel);
+    std::size_t n = from;
+    while (n < wait_count() && !shows(n, c.panel)) ++n;
+    ASSERT_LT(n + 1, wait_count());
+    EXPECT_EQ(wait(n + 1), wait(n)) << screen_text(n + 1);
+    from = n + 1;
+  }
+  EXPECT_FALSE(ever_showed("Bizonylat típusok"));
+  EXPECT_EQ(live("tetel").size(), 5u);
+}
+
 // F6 posts the proposal of every payment of the journal; Enter on the payment then says it is
 // posted before the type picker, whose Esc writes nothing more.
 TEST_F(ArfkulonbScreenTest, TheBulkRunPostsAndALinkedPaymentSaysSoOnEnter) {
@@ -197,6 +238,53 @@ TEST_F(ArfkulonbScreenTest, EnterAndTheBulkRunNeedThePostingRightOfBothJournals)
     EXPECT_EQ(tetel.size(), 2u) << c.bank << c.sales;
     for (const auto& r : tetel) EXPECT_EQ(r.at("ARFTAZON"), "") << c.bank << c.sales;
   }
+}
+
+// A payment of an opening invoice (500.00 EUR at 395, paid at 390) in a company with two sales
+// journals: the journal of its difference is asked once, Esc in the picker only repeats that
+// one must be chosen, and the difference of 2,500 is posted into the journal chosen.
+TEST_F(ArfkulonbScreenTest, AnOpeningInvoicesDifferenceGoesIntoTheSalesJournalChosen) {
+  add_company_rows("DEV", "naplo", {{{"KOD", "E01"}, {"NEV", "Vevő számlák 1"}}, {{"KOD", "E02"}, {"NEV", "Vevő számlák 2"}}});
+  for (const char* journal : {"E01", "E02"}) {
+    add_company_rows("DEV", "g_tart", {{{"KOD", std::string(journal) + "AV"}, {"SZAMLA", "876"}, {"SZAZALEK", "100"}}});
+    add_company_rows("DEV", "g_kov", {{{"KOD", std::string(journal) + "AV"}, {"SZAMLA", "311"}, {"SZAZALEK", "100"}}});
+  }
+  add_company_rows("DEV", "anal_fej", {{{"NY_FEJAZON", "000001"}, {"V_SZ", "E"}, {"HIVSZAM", "NY-1"}, {"DNEM", "EUR"},
+                                        {"ARF", "395"}, {"TELJDAT", "20241201"}}});
+  add_company_rows("DEV", "tetel", {{{"TAZON", "000004"}, {"NAPLO", "B00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250112"},
+                                     {"KONYVELES", "20250112"}, {"HIVSZAM", "NY-1"}, {"DNEM", "EUR"}, {"BIZTIP", "B"}}});
+  add_company_rows("DEV", "tart", {{{"TAZON", "000004"}, {"SZAMLA", "385"}, {"ERTEK", "195000"}, {"DERTEK", "500"}}});
+  add_company_rows("DEV", "kov", {{{"TAZON", "000004"}, {"SZAMLA", "311"}, {"ERTEK", "195000"}, {"DERTEK", "500"}}});
+  add_company_rows("DEV", "arfolyam", {{{"TAZON", "000004"}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"},
+                                        {"DATUM", "20250112"}, {"ARF", "390"}}});
+  to_the_screen();
+  keys({K_ENTER});                    // the bank journal
+  keys({rt::term::K_DOWN});           // the opening invoice's payment: the question
+  keys({K_ENTER});                    // "Nyitó analitika érintett, ..."
+  keys({K_ESC});                      // no journal chosen
+  keys({K_ENTER});                    // "Kötelező vevő naplót választani."
+  type("E02");                        // the second sales journal
+  keys({K_ENTER});
+  keys({K_ENTER});                    // the payment: the type picker on "V"
+  keys({K_ENTER});                    // the type taken, then the form
+  keys({K_F10});                      // stored as proposed
+  keys({K_ESC, K_ESC, K_ESC, K_ESC});
+  leave();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("határozza meg melyik vevő naplóba kerüljön az árfolyam különbözet könyvelési tétel."));
+  EXPECT_TRUE(ever_showed("Kötelező vevő naplót választani."));
+  const auto tetel = live("tetel");
+  ASSERT_EQ(tetel.size(), 4u);
+  EXPECT_EQ(tetel[1].at("ARFTAZON"), "");
+  EXPECT_EQ(tetel[2].at("ARFTAZON"), tetel[3].at("TAZON"));
+  EXPECT_EQ(tetel[3].at("NAPLO"), "E02");
+  EXPECT_EQ(tetel[3].at("BIZTIP"), "V");
+  EXPECT_EQ(tetel[3].at("HIVSZAM"), "NY-1");
+  std::vector<std::string> lines;
+  for (const char* table : {"tart", "kov"})
+    for (const auto& r : live(table))
+      if (r.at("TAZON") == tetel[3].at("TAZON")) lines.push_back(std::string(table) + " " + r.at("SZAMLA") + " " + r.at("ERTEK"));
+  EXPECT_EQ(lines, (std::vector<std::string>{"tart 876 2500.00", "kov 311 2500.00"}));
 }
 
 // F2's form shows the razon codes and stores all eight as typed, upper case; Esc leaves them.

@@ -215,6 +215,9 @@ TEST_F(ArfkulonbStoreTest, ANewDifferenceIsLinkedWrittenWithItsTurnoversAndBalan
   payment("000101", "E-1", 1000, 385, {{"BIZSZAM", "BK-7"}});
   invoice("000002", "S00", "S-1", 1000, 390);
   payment("000102", "S-1", 1000, 385);
+  // A credit note refunded at a lower rate: its difference raises the (negative) invoice.
+  invoice("000003", "E00", "E-3", 200, 390, {{"BIZTIP", "-"}});
+  payment("000103", "E-3", 200, 385, {{"BIZTIP", "-"}});
   struct Case {
     std::string payment, reference, journal, type;
     std::vector<posting::testing::Line> debit, credit;
@@ -222,6 +225,7 @@ TEST_F(ArfkulonbStoreTest, ANewDifferenceIsLinkedWrittenWithItsTurnoversAndBalan
   const std::vector<Case> cases = {
       {"000101", "E-1", "E00", "V", {{"876", 5000}}, {{"311", 5000}}},
       {"000102", "S-1", "S00", "N", {{"454", 5000}}, {{"976", 5000}}},
+      {"000103", "E-3", "E00", "Y", {{"311", 1000}}, {{"976", 1000}}},
   };
   for (const Case& c : cases) {
     const ArfkulSor row = *ADATKIGYUJT(c.payment);
@@ -247,7 +251,7 @@ TEST_F(ArfkulonbStoreTest, ANewDifferenceIsLinkedWrittenWithItsTurnoversAndBalan
   // The loss on 876 carries a share without a project; 976 (class 9) likewise.
   std::vector<std::string> shares;
   for (const auto& r : rows("tema")) shares.push_back(r.at("SZAMLA") + " " + r.at("T_K") + " " + r.at("TEMASZAM") + " " + r.at("ERTEK"));
-  EXPECT_EQ(shares, (std::vector<std::string>{"876 T Y 5000.00", "976 K Y 5000.00"}));
+  EXPECT_EQ(shares, (std::vector<std::string>{"876 T Y 5000.00", "976 K Y 5000.00", "976 K Y 1000.00"}));
 }
 
 TEST_F(ArfkulonbStoreTest, OnePaymentHasOneDifferenceAndARepostingReplacesItsLines) {
@@ -363,6 +367,41 @@ TEST_F(ArfkulonbStoreTest, TheResidueRunBringsASettledInvoiceToZero) {
       }
     }
     EXPECT_TRUE(KEREKITES({reference}).empty());
+  }
+  EXPECT_TRUE(turnover_mismatches().empty());
+}
+
+// The residue run leaves a difference entry of a closed year as it is: the same invoice, paid
+// in full, and difference (127.00 EUR at 391.33 paid at 385, r = +0.09) in the closed 2023 and
+// in the open 2024.
+TEST_F(ArfkulonbStoreTest, TheResidueRunLeavesADifferenceOfAClosedYear) {
+  struct Case {
+    std::string year;
+    std::string after;  // the difference after the run
+  };
+  int n = 0;
+  for (const Case& c : {Case{"2023", "803.91"}, Case{"2024", "804.00"}}) {
+    SCOPED_TRACE(c.year);
+    ++n;
+    const std::string reference = "Z-" + c.year, invoice_id = rt::core::strzero(n, 6);
+    const std::string payment_id = rt::core::strzero(100 + n, 6), difference_id = rt::core::strzero(200 + n, 6);
+    entry(invoice_id, "E00", {{"HIVSZAM", reference}, {"DNEM", "EUR"}, {"KELTE", c.year + "1105"},
+                              {"TELJDAT", c.year + "1105"}, {"AFAMOD", "AM"}});
+    line("tart", invoice_id, "311", 49699, 127);
+    line("kov", invoice_id, "911", 39133, 100);
+    line("kov", invoice_id, "467", 10566, 27);
+    add("arfolyam", {{{"TAZON", invoice_id}, {"FORMA", "1"}, {"TIPUS", "0"}, {"DNEM", "EUR"},
+                      {"DATUM", c.year + "1105"}, {"ARF", "391.33"}}});
+    entry(payment_id, "B01", {{"HIVSZAM", reference}, {"DNEM", "EUR"}, {"KELTE", c.year + "1120"},
+                              {"ARFTAZON", difference_id}});
+    line("tart", payment_id, "385", 48895, 127);
+    line("kov", payment_id, "311", 48895, 127);
+    entry(difference_id, "E00", {{"HIVSZAM", reference}, {"BIZTIP", "V"}, {"KELTE", c.year + "1120"}});
+    line("tart", difference_id, "876", 803.91);
+    line("kov", difference_id, "311", 803.91);
+    KEREKITES({reference});
+    EXPECT_EQ(lines("tart", difference_id), (std::vector<posting::testing::Line>{{"876", std::stod(c.after)}}));
+    EXPECT_EQ(lines("kov", difference_id), (std::vector<posting::testing::Line>{{"311", std::stod(c.after)}}));
   }
   EXPECT_TRUE(turnover_mismatches().empty());
 }

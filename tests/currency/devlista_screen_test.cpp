@@ -180,5 +180,19 @@ TEST_F(DevlistaScreenTest, TheSelectionRefusesWhatCannotBeListed) {
   EXPECT_TRUE(ever_showed("Ezt a devizanem/értékelési módot nem rendelték bank/pénztár típusú számlához."));
 }
 
+// Two accounts of the mode and none marked: the message, and no list.
+TEST_F(DevlistaScreenTest, NoAccountMarkedListsNothing) {
+  to_the_lists("2024", "EUR", "");
+  keys({K_ESC});    // the marking window, nothing marked
+  keys({K_ENTER});  // the message
+  keys({K_ESC, K_ESC, K_ESC});
+  leave();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  EXPECT_TRUE(ever_showed("Jelölje ki a listára a számlaszámokat"));
+  EXPECT_TRUE(ever_showed("Nem jelölt ki főkönyvi számlát a lekérdezéshez."));
+  EXPECT_FALSE(ever_showed("Nyilvántartási árfolyam lista"));
+  EXPECT_FALSE(devlista_tables_left());
+}
+
 }  // namespace
 }  // namespace currency

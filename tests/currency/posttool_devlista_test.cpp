@@ -175,6 +175,27 @@ TEST_F(PosttoolDevlistaTest, AverageListsMatchTheTestsOwnRunningAverage) {
   }
 }
 
+// The registered-rate list of one account: its two openings of the year (a negative one on the
+// out side), then its debit lines, then its credit lines, each in the order stored; a line of
+// an entry of sign "-" on the other side than its own.
+TEST_F(PosttoolDevlistaTest, TheRegisteredListPutsEachLineOnTheSideItsSignGives) {
+  add("szamla", {{{"KOD", "387"}, {"NEV", "Devizaszámla EUR napi"}, {"TIPUS", "B"}, {"DNEM", "EUR"}, {"ERTMOD", "4"}}});
+  for (const char* opening : {"--amount 200 --rate 380", "--amount -50 --rate 381"})
+    ASSERT_EQ(posttool("devny " + co() + " set --year 2025 --account 387 " + opening).code, 0) << errors();
+  for (const char* move : {"--kelte 20250210 --rate 390 --t 387=39000/100 --k 911=39000/100",
+                           "--kelte 20250220 --rate 392 --t 454=58800/150 --k 387=58800/150",
+                           "--kelte 20250301 --biztip - --rate 391 --t 387=11730/30 --k 911=11730/30",
+                           "--kelte 20250305 --biztip - --rate 393 --t 454=7860/20 --k 387=7860/20"}) {
+    const auto run = posttool("add " + co() + " --journal B01 --dnem EUR " + move);
+    ASSERT_EQ(run.code, 0) << move << "\n" << errors();
+  }
+  EXPECT_EQ(cells("nyilvarl", "--year 2025 --dnem EUR --mode 4 --accounts 387", 'G'),
+            (std::vector<std::string>{"20250101|Nyitó pénzkészlet|200|380|0||Nyitó",
+                                      "20250101|Nyitó pénzkészlet|0||-50|381|Nyitó", "20250210||100|390|0||000001",
+                                      "20250301||0||30|391|000003", "20250220||0||150|392|000002",
+                                      "20250305||20|393|0||000004"}));
+}
+
 // The opening store's refusals, each its message and nothing written; a second row of one
 // account and year stands beside the first, and --row changes or deletes the one named.
 TEST_F(PosttoolDevlistaTest, DevnyRefusesWhatTheFormRefusesAndKeepsTwoRowsOfOneYear) {

@@ -59,7 +59,8 @@ TEST_F(PosttoolGenFxTest, TheBulkRunOverGeneratedSettlementsKeepsTheBooksAndPost
   const auto trial_before = posttool(euro_trial_balance);
   ASSERT_EQ(trial_before.code, 0) << errors();
 
-  // Each posted difference's amount goes to 876 or 976; each residue change moves one of them.
+  // Each posted difference's amount goes to 876 or 976; each residue change moves one of them
+  // from the amount before to the amount after.
   double moved = 0;
   long posted = 0, residues = 0;
   for (const char* journal : {"B00", "B01"}) {
@@ -71,7 +72,12 @@ TEST_F(PosttoolGenFxTest, TheBulkRunOverGeneratedSettlementsKeepsTheBooksAndPost
       std::string id, what;
       double amount = 0;
       words >> id >> what;
-      if (id == "residue") ++residues;
+      std::string difference;
+      double before_residue = 0, after_residue = 0;
+      if (id == "residue" && words >> difference >> before_residue >> after_residue) {
+        ++residues;
+        moved += after_residue - before_residue;
+      }
       if (id != "not" && what == "posted" && words >> amount) {
         moved += amount;
         ++posted;
@@ -81,8 +87,8 @@ TEST_F(PosttoolGenFxTest, TheBulkRunOverGeneratedSettlementsKeepsTheBooksAndPost
   EXPECT_GT(posted, 100);
   const auto after = posttool("verify " + co());
   EXPECT_EQ(after.code, 0) << after.out << errors();
-  // A residue change moves a difference by less than 4.00.
-  EXPECT_NEAR(gen_fx_balance("876") - loss + gain - gen_fx_balance("976"), moved, 0.005 + 4.0 * residues);
+  EXPECT_NEAR(gen_fx_balance("876") - loss + gain - gen_fx_balance("976"), moved, 0.005);
+  EXPECT_GT(residues, 0) << "the generated settlements meet the residue run";
 
   // The differences are forint entries: the euro trial balance of the first year, where the
   // settlements lie, is that of before.

@@ -110,6 +110,21 @@ TEST_F(HidolistScreenTest, AnEmptyCutOffDayListsNothing) {
     EXPECT_FALSE(shows(list, invoice)) << invoice << "\n" << screen_text(list);
 }
 
+// The opening row's "Nyitó" record has no entry behind it: Enter in the settlement view leaves
+// the view as it is.
+TEST_F(HidolistScreenTest, EnterOnTheOpeningRecordOpensNothing) {
+  to_the_list();
+  keys({K_END, K_F2});  // the opening row's settlements
+  keys({K_ENTER});      // on its "Nyitó" record
+  keys({K_ESC});        // the view
+  out_of_the_program();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  const std::size_t view = next_showing(first_wait_showing("[Könyvelési mód(Enter)]"), "Nyitó  ");
+  ASSERT_LT(view + 1, wait_count());
+  EXPECT_TRUE(shows(view, "200.00")) << screen_text(view);
+  EXPECT_EQ(wait(view + 1), wait(view)) << screen_text(view + 1);
+}
+
 TEST_F(HidolistScreenTest, OpeningRowSettlementsNarrowingAndF10) {
   to_the_list();
   keys({K_END, K_ENTER});  // the opening row: no postings

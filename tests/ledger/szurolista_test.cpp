@@ -138,6 +138,23 @@ TEST_F(SzurolistaTest, OnlyExistingMembersInThePeriodAreCollectedEachOnce) {
   EXPECT_TRUE(szurolist_entries({"0003", "20240301", "20240331", "L"}).empty());
 }
 
+// Entries whose first column holds the same value list in id order, not in the order they
+// became members.
+TEST_F(SzurolistaTest, EqualFirstValuesListInIdOrder) {
+  add("szurok", {{{"KOD", "0003"}, {"NEV", "Fordított"}}});
+  add("tetszuro", {{{"TAZON", "000003"}, {"KOD", "0003"}}, {{"TAZON", "000002"}, {"KOD", "0003"}},
+                   {{"TAZON", "000001"}, {"KOD", "0003"}}});
+  struct Case {
+    std::string columns;
+    std::vector<std::string> ids;
+  };
+  for (const Case& c : {Case{"M", {"000001", "000002", "000003"}}, Case{"E", {"000001", "000002", "000003"}},
+                        Case{"", {"000001", "000002", "000003"}}}) {
+    SCOPED_TRACE(c.columns);
+    EXPECT_EQ(szurolist_entries({"0003", "20240301", "20240331", c.columns}), c.ids);
+  }
+}
+
 TEST_F(SzurolistaTest, MezoertekGivesTheFieldTableByLetterOrByChosenColumn) {
   struct Case {
     std::string field, what, columns, expected;

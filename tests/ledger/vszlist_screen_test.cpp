@@ -134,6 +134,108 @@ TEST_F(VszlistScreenTest, SettlementViewGroupingAndNarrowing) {
   EXPECT_TRUE(at(last, 2, 3, "Vevő          : Összes kijelölt")) << screen_text(last);
 }
 
+// Every choice of F3's two pick lists: the grouping's text in the heading and the rows it
+// shows (A1 underpaid, A2 settled), one of them while narrowed to ADOS; a grouping with no row
+// takes Enter and F2 without opening anything.
+TEST_F(VszlistScreenTest, EachGroupingShowsItsTextAndItsRows) {
+  struct Case {
+    std::vector<int> keys;  //!< from the browse
+    const char* heading;    //!< row 4 from column 3
+    bool a1, a2;
+  };
+  const std::vector<Case> cases = {
+      {{K_F3, K_ENTER, K_ENTER}, "Csoportosítás : Kiegyenlítés nélküli számlák", false, false},
+      {{K_F3, K_ENTER, K_DOWN, K_ENTER}, "Csoportosítás : Alúlfizetett számlák", true, false},
+      {{K_F3, K_ENTER, K_DOWN, K_DOWN, K_ENTER}, "Csoportosítás : Túlfizetett számlák", false, false},
+      {{K_F3, K_ENTER, K_DOWN, K_DOWN, K_DOWN, K_ENTER}, "Csoportosítás : Rendezetlen számlák", true, false},
+      {{K_F3, K_DOWN, K_ENTER}, "Csoportosítás : Rendezett számlák", false, true},
+      {{K_F3, K_DOWN, K_DOWN, K_ENTER}, "Csoportosítás : -", true, true},
+      {{K_F1, K_ENTER, K_F3, K_ENTER, K_DOWN, K_ENTER}, "Csoportosítás : Alúlfizetett számlák", true, false},
+      {{K_F3, K_DOWN, K_ENTER}, "Csoportosítás : Rendezett számlák", false, false},
+  };
+  to_the_list();
+  for (const Case& c : cases) keys(c.keys);
+  keys({K_ENTER, K_F2});  // nothing is shown under the last grouping
+  out_of_the_program();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  std::size_t from = first_wait_showing("Hivatkozás");
+  ASSERT_LT(from, wait_count());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    // The first wait after the previous case's that shows the heading and no pick list.
+    std::size_t n = from + 1;
+    while (n < wait_count() && (!at(n, 4, 3, c.heading) || shows(n, "Kérem válasszon!"))) ++n;
+    ASSERT_LT(n, wait_count());
+    EXPECT_EQ(shows(n, "A1 "), c.a1) << screen_text(n);
+    EXPECT_EQ(shows(n, "A2 "), c.a2) << screen_text(n);
+    from = n;
+  }
+  EXPECT_TRUE(at(from, 2, 3, "Vevő          : ADOS Adós Kft.")) << screen_text(from);
+  ASSERT_LT(from + 2, wait_count());
+  for (std::size_t n = from + 1; n <= from + 2; ++n) EXPECT_EQ(wait(n), wait(from)) << screen_text(n);
+}
+
+// The opening-analytics question on the due-date basis: asked only on the business year's
+// first day with an open customer invoice of the opening due by then, and its answer decides
+// whether that invoice is listed.
+TEST_F(VszlistScreenTest, TheOpeningQuestionIsAskedOnlyOnTheYearsFirstDayWithAnOpeningInvoice) {
+  add_company_rows("VSL", "anal_fej",
+                   {{{"NY_FEJAZON", "000001"}, {"V_SZ", "E"}, {"HIVSZAM", "NY1"}, {"KOD", "ADOS"}, {"SZAMLA", "311"},
+                     {"KELTE", "20241210"}, {"FIZHAT", "20241231"}, {"BIZSZAM", "NYSZ-1"}, {"DNEM", "HUF"}},
+                    {{"NY_FEJAZON", "000002"}, {"V_SZ", "S"}, {"HIVSZAM", "NY2"}, {"KOD", "ADOS"}, {"SZAMLA", "454"},
+                     {"KELTE", "20241210"}, {"FIZHAT", "20250102"}, {"BIZSZAM", "NYSZ-2"}, {"DNEM", "HUF"}}});
+  add_company_rows("VSL", "anal_tet", {{{"NY_FEJAZON", "000001"}, {"NETTO", "1000"}, {"AFA", "270"}},
+                                       {{"NY_FEJAZON", "000002"}, {"NETTO", "500"}, {"AFA", "0"}}});
+  struct Case {
+    const char* due;    //!< the due date asked
+    const char* kind;   //!< "" customers, else Down for suppliers
+    const char* answer;  //!< "" when the question must not come
+    bool listed;
+  };
+  for (const Case& c : {Case{"20250101", "", "I", true}, Case{"20250101", "", "N", false},
+                        Case{"20250102", "", "", false}, Case{"20250101", "S", "", false}}) {
+    SCOPED_TRACE(std::string(c.due) + c.kind + c.answer);
+    log_in_without_window();
+    open_company("VSL");
+    type("2");
+    keys({K_ENTER});
+    type("5");
+    keys({K_ENTER});
+    if (*c.kind) keys({K_DOWN});
+    keys({K_ENTER, K_DOWN, K_ENTER});  // the kind, then the due date's basis
+    type(c.due);
+    keys({K_ENTER, K_ENTER, K_ENTER});  // settled up to it, by the partner master
+    keys({K_INS, K_F10});               // every partner
+    if (*c.answer) type(c.answer);
+    if (!*c.kind) keys({K_ESC});  // the left-out memo
+    out_of_the_program();
+    ASSERT_EQ(run(), 0) << read("hiba.log");
+    EXPECT_EQ(ever_showed("Nyitó analitika kerüljön a listába?"), *c.answer != 0);
+    const std::size_t list = first_wait_showing("Hivatkozás");
+    ASSERT_LT(list, wait_count());
+    EXPECT_EQ(shows(list, "NY1 "), c.listed) << screen_text(list);
+    EXPECT_FALSE(shows(list, "NY2 ")) << screen_text(list);
+  }
+}
+
+// A cash sale paid by its own cash entry is settled; F2 on it says so instead of a view.
+TEST_F(VszlistScreenTest, F2OnACashSaleSaysItIsPaidInTheCashJournal) {
+  add_company_rows("VSL", "tetel", {{{"TAZON", "000006"}, {"NAPLO", "P00"}, {"KONYVTIPUS", "S"}, {"KELTE", "20250105"},
+                                     {"KONYVELES", "20250105"}, {"KOD", "MAGAN"}, {"BIZSZAM", "PT-1"}, {"AFAMOD", "EB"},
+                                     {"DNEM", "HUF"}}});
+  add_company_rows("VSL", "tart", {{{"TAZON", "000006"}, {"SZAMLA", "381"}, {"ERTEK", "2540"}}});
+  add_company_rows("VSL", "kov", {{{"TAZON", "000006"}, {"SZAMLA", "911"}, {"ERTEK", "2540"}}});
+  to_the_list();
+  keys({K_F2});     // the first row: the cash sale of 5 January
+  keys({K_ENTER});  // the message
+  out_of_the_program();
+  ASSERT_EQ(run(), 0) << read("hiba.log");
+  const std::size_t list = first_wait_showing("Hivatkozás");
+  ASSERT_LT(list, wait_count());
+  EXPECT_TRUE(shows(list, "PT-1")) << screen_text(list);
+  EXPECT_TRUE(ever_showed("Kp. fizetéses számla pénztár naplóba könyvelve. (egyszerűsítve)"));
+}
+
 TEST_F(VszlistScreenTest, F10PrintsTheShownRowsInTheBrowsesLayout) {
   to_the_list();
   keys({K_F10});
