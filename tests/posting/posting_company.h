@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,10 @@ inline std::map<std::string, std::string> file_bytes(const std::filesystem::path
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
     if (!e.is_regular_file() || e.is_symlink()) continue;
     std::ifstream in(e.path(), std::ios::binary);
-    out[e.path().lexically_relative(folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    // Read whole: a character at a time through an iterator took most of a screen test's time.
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    out[e.path().lexically_relative(folder).string()] = std::move(bytes).str();
   }
   return out;
 }
