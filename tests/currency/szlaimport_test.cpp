@@ -15,6 +15,7 @@
 #include <array>
 
 #include "../posting/posting_company.h"
+#include "../support/program_run.h"
 #include "docout/entry_points.h"
 #include "framework/kvtables.h"
 #include "runtime/widgets/file_chooser.h"
@@ -622,6 +623,39 @@ TEST_F(SzlaimportScreenTest, TheReviewByKeys) {
     EXPECT_TRUE(backend().showed_since(from, c.shown)) << c.shown;
     EXPECT_EQ(entries(szamlak[c.at - 1].szam), c.posted);
   }
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+}
+
+// The hand-written sample posted whole by keys, one invoice a run (each run ends where the review
+// of its entries waits for the user); its v_szlafej and v_szlatet rows as an independent reader
+// (python3-dbfread) sees them equal what python's own XML reader takes from the file.
+TEST_F(SzlaimportScreenTest, TheSampleImportedByKeysIsStoredAsPythonReadsTheFile) {
+  const stdfs::path sample = stdfs::path(VORN_SOURCE_DIR) / "tests/currency/data/szamla_import_minta.xml";
+  struct Invoice {
+    std::string szam;
+    std::vector<int> keys;  // from Enter on it in the list
+  };
+  const std::vector<Invoice> invoices = {
+      {"MINTA-2025-001", {K_ENTER, K_F10}},
+      {"MINTA-2025-002", {K_ENTER, K_ESC, K_F10}},       // a new buyer: the partner form left as shown
+      {"MINTA-2025-003", {K_ENTER, K_F10, 'I'}},         // cancelling: posted on I
+      {"MINTA-2025-004", {K_ENTER, K_ESC, K_F10}},
+  };
+  for (std::size_t at = 0; at < invoices.size(); ++at) {
+    SCOPED_TRACE(invoices[at].szam);
+    to_the_list(sample);
+    for (std::size_t i = 0; i < at; ++i) backend().keys({K_DOWN});
+    backend().keys(invoices[at].keys);
+    EXPECT_THROW(SZLAIMP(), rt::term::ScriptExhausted);
+    ASSERT_EQ(count("v_szlafej", "BIZSZAM", invoices[at].szam), 1);
+  }
+  framework::DBCLOSE();
+  std::string out;
+  EXPECT_TRUE(support::shell_output("/usr/bin/python3 " + std::string(VORN_SOURCE_DIR) + "/tests/currency/szlaimport_minta.py " +
+                                        sample.string() + " " + dir().string() + " 2>&1",
+                                    &out))
+      << out;
+  EXPECT_EQ(out, "");
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
 }
 }  // namespace
