@@ -344,9 +344,13 @@ TEST_F(SzlaimportTest, EveryStopOfF10LeavesTheTablesAsTheyWere) {
 namespace currency {
 namespace {
 
+namespace stdfs = std::filesystem;
+using rt::term::K_DOWN;
 using rt::term::K_ENTER;
 using rt::term::K_ESC;
+using rt::term::K_F1;
 using rt::term::K_F10;
+using rt::term::K_UP;
 
 TEST_F(SzlaimportTest, TheSampleIsImportedByKeysFromTheImportMenu) {
   const std::string sample = std::string(VORN_SOURCE_DIR) + "/tests/currency/data/szamla_import_minta.xml";
@@ -379,19 +383,6 @@ TEST_F(SzlaimportTest, TheSampleIsImportedByKeysFromTheImportMenu) {
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
 }
 
-}  // namespace
-}  // namespace currency
-
-namespace currency {
-namespace {
-
-namespace stdfs = std::filesystem;
-using rt::term::K_DOWN;
-using rt::term::K_ENTER;
-using rt::term::K_ESC;
-using rt::term::K_F1;
-using rt::term::K_F10;
-using rt::term::K_UP;
 
 //! The import menu of "E00" as its user meets it: the real chooser (paths typed into it), the
 //! import folder stored for the company, a home folder of the test's own, the help texts of the
@@ -456,16 +447,14 @@ TEST_F(SzlaimportScreenTest, TheRowsOfTheImportMenuByKeys) {
     std::string stored;                // the import folder stored after it
   };
   const std::string import = rt::core::utf8_to_cp852(folder().string());
-  const auto deletes = [&](const stdfs::path& file, int answer) {
+  const auto deletes = [this](const stdfs::path& file, int answer) {
     return [=, this] {
       backend().keys({K_DOWN, K_ENTER});
       backend().type(file.string());
-      backend().keys({K_ENTER});
-      if (answer) backend().keys({answer});
-      backend().keys({K_ESC});
+      backend().keys({K_ENTER, answer, K_ESC});
     };
   };
-  const auto refused = [&](const stdfs::path& file) {
+  const auto refused = [this](const stdfs::path& file) {
     return [=, this] {
       backend().keys({K_DOWN, K_ENTER});
       backend().type(file.string());
