@@ -541,6 +541,7 @@ TEST_F(SzlaimportScreenTest, TheReviewByKeys) {
       {"K-JOVO", "2025-04-01", "Átutalás", "HUF", "1", {tetel}},
       {"K-ALSZ", "2025-03-01", "Átutalás", "HUF", "1", {tetel}},
       {"K-STORNO", "2025-03-01", "Átutalás", "HUF", "4", {tetel}},
+      {"K-KORAI", "2022-06-01", "Átutalás", "HUF", "1", {tetel}},
       {"K-SOR", "2025-03-01", "Átutalás", "HUF", "1", {tetel, otos}},
       {"K-OSSZ", "2025-03-01", "Átutalás", "HUF", "1", {tetel, otos}},
   };
@@ -582,11 +583,13 @@ TEST_F(SzlaimportScreenTest, TheReviewByKeys) {
        "A(z) 004 kontirkód 3 főkönyvi számlája nem könyvelhető.", {}},
       {"a cancelling invoice not posted on N", 10, {K_F10, 'N'},
        "Érvénytelenítő számla, kontirozáskor az eredeti számlára a Storno funckiót kellene hívni.", {}},
+      {"a posting date before the first year", 11, {K_F10, K_ENTER},
+       "Ez a dátum nem fogadható el, kisebb mint a rendszerben kezelt legkorábbi év.", {}},
       {"F1 sets the payment method, then F10 posts", 1, {K_F10, K_ENTER, K_F1, K_ENTER, K_ENTER, K_ENTER, K_ENTER, 'A', K_ENTER, K_F10},
        ures, {"27 A T 311 1270 K 911 1000 K 467 270"}},
-      {"Enter on an item row: its code alone", 11, {K_UP, K_ENTER, '0', '0', '3', K_ENTER, K_ENTER, K_F10}, "Kkód",
+      {"Enter on an item row: its code alone", 12, {K_UP, K_ENTER, '0', '0', '3', K_ENTER, K_ENTER, K_F10}, "Kkód",
        {"27 A T 311 1270 K 911 1000 K 467 270", "05 A T 311 105 K 911 105"}},
-      {"Enter on the sum row: the code of every row", 12, {K_ENTER, '0', '0', '2', K_ENTER, K_ENTER, K_F10}, "Tételsor összesen:",
+      {"Enter on the sum row: the code of every row", 13, {K_ENTER, '0', '0', '2', K_ENTER, K_ENTER, K_F10}, "Tételsor összesen:",
        {"27 A T 311 1270 K 911 1270 K 912 0", "05 A T 311 105 K 911 105 K 912 0"}},
   };
   for (const Case& c : cases) {
