@@ -98,7 +98,7 @@ TEST_F(PosttoolImportTest, ARefusedFileSaysWhyAndChangesNothing) {
 
 TEST_F(PosttoolImportTest, TwoProcessesImportingOneFilePostEveryInvoiceOnce) {
   const std::string file = (dir().parent_path() / (dir().filename().string() + "-gen.xml")).string();
-  ASSERT_EQ(posttool("invoices " + file + " --count 40 --seed 3 --currency-share 0").code, 0);
+  ASSERT_EQ(posttool("invoices " + file + " --count 200 --seed 3 --currency-share 0").code, 0);
   const std::string command = std::string(VORN_BIN_DIR) + "/posttool import " + co() + " " + file + " --journal E00";
   int codes[2] = {-1, -1};
   std::thread other([&] { codes[1] = std::system((command + " >/dev/null 2>&1").c_str()); });
@@ -109,7 +109,7 @@ TEST_F(PosttoolImportTest, TwoProcessesImportingOneFilePostEveryInvoiceOnce) {
   // Each invoice has one live v_szlafej row, and verify finds nothing.
   std::map<std::string, int> rows_per_invoice;
   for (const auto& r : rows("v_szlafej")) ++rows_per_invoice[r.at("BIZSZAM")];
-  EXPECT_EQ(rows_per_invoice.size(), 40u);
+  EXPECT_EQ(rows_per_invoice.size(), 200u);
   for (const auto& [number, n] : rows_per_invoice) EXPECT_EQ(n, 1) << number;
   const posting::testing::ToolRun v = posttool("verify " + co());
   EXPECT_EQ(v.code, 0) << v.out;

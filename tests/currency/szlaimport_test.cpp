@@ -1,10 +1,24 @@
 // The invoice import's review values and write on the posting test company: groups and lines
-// by template, sign and currency, partners, posting dates, marks and the stops of F10.
+// by template, sign and currency, partners, posting dates, marks and the stops of F10; and its
+// screens driven by keys: the rows of the import menu, the review's F1, Enter and F10.
 #include "currency/szlaimport.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <array>
+
 #include "../posting/posting_company.h"
+#include "../support/program_run.h"
+#include "docout/entry_points.h"
+#include "framework/kvtables.h"
+#include "runtime/widgets/file_chooser.h"
 #include "szlaimport_fixture.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
@@ -330,9 +344,13 @@ TEST_F(SzlaimportTest, EveryStopOfF10LeavesTheTablesAsTheyWere) {
 namespace currency {
 namespace {
 
+namespace stdfs = std::filesystem;
+using rt::term::K_DOWN;
 using rt::term::K_ENTER;
 using rt::term::K_ESC;
+using rt::term::K_F1;
 using rt::term::K_F10;
+using rt::term::K_UP;
 
 TEST_F(SzlaimportTest, TheSampleIsImportedByKeysFromTheImportMenu) {
   const std::string sample = std::string(VORN_SOURCE_DIR) + "/tests/currency/data/szamla_import_minta.xml";
@@ -365,5 +383,272 @@ TEST_F(SzlaimportTest, TheSampleIsImportedByKeysFromTheImportMenu) {
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
 }
 
+
+//! The import menu of "E00" as its user meets it: the real chooser (paths typed into it), the
+//! import folder stored for the company, a home folder of the test's own, the help texts of the
+//! program folder.
+class SzlaimportScreenTest : public SzlaimportTest {
+ protected:
+  SzlaimportScreenTest() {
+    docout::install_entry_points();
+    if (const char* h = std::getenv("HOME")) saved_home_ = h;
+    stdfs::create_directories(home() / "szamlak");
+    stdfs::create_directories(folder());
+    ::setenv("HOME", home().c_str(), 1);
+    const stdfs::path etalon = stdfs::path(VORN_ETALON_OUT) / "etalon";
+    for (const char* ext : {".dbf", ".fpt", ".cdx"})
+      if (stdfs::exists(etalon / (std::string("demo") + ext)))
+        stdfs::copy_file(etalon / (std::string("demo") + ext), dir() / "etalon" / (std::string("demo") + ext));
+    framework::CEGINFOKEZEL("szla_path", rt::core::utf8_to_cp852(folder().string()));
+    konyveles().naplo = "E00";
+    konyveles().jog = '1';
+  }
+  ~SzlaimportScreenTest() override {
+    framework::GETOPENFILENAME.uninstall();
+    rt::widgets::install_file_chooser({});
+    if (saved_home_)
+      ::setenv("HOME", saved_home_->c_str(), 1);
+    else
+      ::unsetenv("HOME");
+  }
+  stdfs::path home() const { return dir() / "home"; }
+  stdfs::path folder() const { return dir() / "import"; }
+
+  //! The paths below the test's folder whose bytes a run changed, made or removed.
+  static std::set<std::string> changed(const std::map<std::string, std::string>& before,
+                                       const std::map<std::string, std::string>& after) {
+    std::set<std::string> out;
+    for (const auto& [path, bytes] : before)
+      if (!after.count(path) || after.at(path) != bytes) out.insert(path);
+    for (const auto& [path, bytes] : after)
+      if (!before.count(path)) out.insert(path);
+    return out;
+  }
+  //! The keys from the import menu to the invoice list of `file`: its path typed into the
+  //! chooser, the note of the missing schema read, the run started, no default posting date.
+  void to_the_list(const stdfs::path& file) {
+    backend().keys({K_ENTER});
+    backend().type(file.string());
+    backend().keys({K_ENTER, K_ENTER, 'I', K_ENTER});
+  }
+
+ private:
+  std::optional<std::string> saved_home_;
+};
+
+TEST_F(SzlaimportScreenTest, TheRowsOfTheImportMenuByKeys) {
+  const stdfs::path old = folder() / "regi.xml", outside = dir() / "kint.xml", text = folder() / "szamla.txt",
+                    link = folder() / "link.xml";
+  struct Case {
+    std::string what;
+    std::function<void()> keys;
+    std::string shown;                 // on some screen of the run (UTF-8)
+    std::set<std::string> changed;     // the paths below the test's folder the run changed
+    std::string stored;                // the import folder stored after it
+  };
+  const std::string import = rt::core::utf8_to_cp852(folder().string());
+  const auto deletes = [this](const stdfs::path& file, int answer) {
+    return [=, this] {
+      backend().keys({K_DOWN, K_ENTER});
+      backend().type(file.string());
+      backend().keys({K_ENTER, answer, K_ESC});
+    };
+  };
+  const auto refused = [this](const stdfs::path& file) {
+    return [=, this] {
+      backend().keys({K_DOWN, K_ENTER});
+      backend().type(file.string());
+      backend().keys({K_ENTER, K_ENTER, K_ESC});
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a file of the import folder deleted on I", deletes(old, 'I'), "Kéri a file törlését?",
+       {"import/regi.xml"}, import},
+      {"kept on N", deletes(old, 'N'), "Kéri a file törlését?", {}, import},
+      {"a file outside the folder refused", refused(outside), "Csak az import mappa .xml állománya törölhető.", {}, import},
+      {"a file of the folder not .xml refused", refused(text), "Csak az import mappa .xml állománya törölhető.", {},
+       import},
+      {"a link in the folder to a file outside refused", refused(link), "Csak az import mappa .xml állománya törölhető.",
+       {}, import},
+      {"a folder chosen in the chooser and stored",
+       [this] {
+         framework::CEGINFOKEZEL("szla_path", "");
+         backend().keys({K_DOWN, K_DOWN, K_ENTER, K_ENTER});
+         backend().type("szamlak");
+         backend().keys({K_ENTER, rt::term::K_F10, K_ESC});
+       },
+       "Válassza ki a .xml állományok tárolási helyét.", {"ceginfo.dbf"},
+       rt::core::utf8_to_cp852((home() / "szamlak").string())},
+      {"the help text of the default posting codes", [this] { backend().keys({K_DOWN, K_DOWN, K_DOWN, K_ENTER, K_ESC, K_ESC}); },
+       "Az importált számlák tételeinek alapértelmezett", {}, import},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const stdfs::path& p : {old, outside, text}) std::ofstream(p) << "<szamlak/>";
+    stdfs::remove(link);
+    stdfs::create_symlink(outside, link);
+    framework::CEGINFOKEZEL("szla_path", import);
+    const std::size_t from = backend().frame_count();
+    const auto before = posting::testing::file_bytes(dir());
+    c.keys();
+    SZLAIMP();
+    EXPECT_EQ(backend().remaining(), 0u) << backend().unread();
+    EXPECT_TRUE(backend().showed_since(from, c.shown)) << c.shown;
+    EXPECT_EQ(changed(before, posting::testing::file_bytes(dir())), c.changed);
+    EXPECT_EQ(framework::CEGINFOKEZEL("szla_path"), c.stored);
+    EXPECT_TRUE(stdfs::exists(outside));
+  }
+}
+
+
+//! One invoice of an export to "Adószámos Kft." (found by its tax number, no partner form):
+//! its items {name, net, rate, VAT, gross}; a number, date or payment left empty is left out.
+struct Minta {
+  std::string szam, kelte, fizmod, penznem, tipus;
+  std::vector<std::array<std::string, 5>> tetelek;
+};
+
+std::string export_of(const std::vector<Minta>& szamlak) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<szamlak><export_datuma>2025-03-14</export_datuma><export_szla_db>" +
+                    std::to_string(szamlak.size()) + "</export_szla_db>";
+  for (const Minta& m : szamlak) {
+    xml += "<szamla><szamlakibocsato><nev>Kibocsátó Kft.</nev></szamlakibocsato><szlasorszam>" + m.szam +
+           "</szlasorszam><szlatipus>" + m.tipus + "</szlatipus><szladatum>" + m.kelte + "</szladatum><teljdatum>" +
+           (m.kelte.empty() ? "2025-03-01" : m.kelte) + "</teljdatum><fiz_mod>" + m.fizmod + "</fiz_mod><penznem>" +
+           m.penznem + "</penznem><vevo><nev>Adószámos Kft.</nev><adoszam>12345676-2-41</adoszam></vevo>";
+    if (m.tipus == "4") xml += "<modosito_szla><eredeti_sorszam>R-1</eredeti_sorszam></modosito_szla>";
+    for (const auto& t : m.tetelek)
+      xml += "<termek_szolgaltatas_tetelek><termeknev>" + t[0] + "</termeknev><nettoar>" + t[1] + "</nettoar><adokulcs>" +
+             t[2] + "</adokulcs><adoertek>" + t[3] + "</adoertek><bruttoar>" + t[4] + "</bruttoar></termek_szolgaltatas_tetelek>";
+    xml += "</szamla>";
+  }
+  return xml + "</szamlak>\n";
+}
+
+// The review of an invoice by keys: F1 sets the header's values, Enter the posting code of a row
+// or of every row from the sum row, F10 stops with its message and writes nothing, or posts.
+TEST_F(SzlaimportScreenTest, TheReviewByKeys) {
+  const std::array<std::string, 5> tetel = {"Áru", "1000", "0.27", "270", "1270"}, otos = {"Könyv", "100", "0.05", "5", "105"};
+  const std::vector<Minta> szamlak = {
+      {"K-FIZ", "2025-03-01", "Csekk", "HUF", "1", {tetel}},
+      {"K-FEJ", "", "Átutalás", "HUF", "1", {tetel}},
+      {"K-DEV", "2025-03-01", "Átutalás", "EURO", "1", {tetel}},
+      {"K-ARF", "2025-03-01", "Átutalás", "EUR", "1", {tetel}},
+      {"K-NINCS", "2025-03-01", "Átutalás", "HUF", "1", {}},
+      {"K-NAGY", "2025-03-01", "Átutalás", "HUF", "1",
+       {{"Sok", "999999999999", "0", "0", "999999999999"}, {"Még", "999999999999", "0", "0", "999999999999"}}},
+      {"K-LEZART", "2023-06-01", "Átutalás", "HUF", "1", {tetel}},
+      {"K-JOVO", "2025-04-01", "Átutalás", "HUF", "1", {tetel}},
+      {"K-ALSZ", "2025-03-01", "Átutalás", "HUF", "1", {tetel}},
+      {"K-STORNO", "2025-03-01", "Átutalás", "HUF", "4", {tetel}},
+      {"K-KORAI", "2022-06-01", "Átutalás", "HUF", "1", {tetel}},
+      {"K-SOR", "2025-03-01", "Átutalás", "HUF", "1", {tetel, otos}},
+      {"K-OSSZ", "2025-03-01", "Átutalás", "HUF", "1", {tetel, otos}},
+  };
+  const stdfs::path file = folder() / "szamlak.xml";
+  std::ofstream(file) << export_of(szamlak);
+  // The entries of invoice `szam`, each its rate code, payment method and lines: "27 A T 311 1270 K 911 1000 K 467 270".
+  const auto entries = [this](const std::string& szam) {
+    std::vector<std::string> out;
+    for (const auto& r : rows("tetel")) {
+      if (r.at("BIZSZAM") != szam) continue;
+      std::string e = r.at("AFAKULCS") + " " + r.at("FIZMOD");
+      for (const char* side : {"tart", "kov"})
+        for (const posting::testing::Line& l : lines(side, r.at("TAZON")))
+          e += std::string(" ") + (side[0] == 't' ? "T " : "K ") + l.szamla + " " + rt::core::alltrim(rt::core::str(l.ertek, 15, 0));
+      out.push_back(e);
+    }
+    return out;
+  };
+  struct Case {
+    std::string what;
+    std::size_t at;            // the invoice's position in the list
+    std::vector<int> keys;     // in the review
+    std::string shown;         // a row of some screen of the review (UTF-8)
+    std::vector<std::string> posted;  // its entries (entries()); none: every file as it was
+  };
+  const std::string ures = "Hiányzó fizetési mód.";
+  const std::vector<Case> cases = {
+      {"no payment method", 1, {K_F10, K_ENTER}, ures, {}},
+      {"no issue date", 2, {K_F10, K_ENTER}, "A bizonylat fej adatai hiányosak.", {}},
+      {"a currency not of three letters", 3, {K_F10, K_ENTER}, "Érvénytelen devizanem a számlában: EURO", {}},
+      {"the rate emptied by F1", 4, {K_F1, K_ENTER, K_ENTER, K_ENTER, '0', K_ENTER, K_ENTER, K_ENTER, K_F10, K_ENTER},
+       "Hiányzó árfolyam.", {}},
+      {"no item", 5, {K_F10, K_ENTER}, "A számlának nincs tételsora, nem könyvelhető.", {}},
+      {"an amount too wide for the lines", 6, {K_F10, K_ENTER},
+       "A számla összege nem fér el a könyvelési mezőkben: 1999999999998.00", {}},
+      {"a posting date in a closed year", 7, {K_F10, K_ENTER}, "Lezárt üzleti év, nem adható.", {}},
+      {"a posting date after today", 8, {K_F10, K_ENTER}, "A megadott dátum nagyobb, mint a napi dátum.", {}},
+      {"a code on a subdivided account from the sum row", 9, {K_ENTER, '0', '0', '4', K_ENTER, K_ENTER, K_F10, K_ENTER},
+       "A(z) 004 kontirkód 3 főkönyvi számlája nem könyvelhető.", {}},
+      {"a cancelling invoice not posted on N", 10, {K_F10, 'N'},
+       "Érvénytelenítő számla, kontirozáskor az eredeti számlára a Storno funckiót kellene hívni.", {}},
+      {"a posting date before the first year", 11, {K_F10, K_ENTER},
+       "Ez a dátum nem fogadható el, kisebb mint a rendszerben kezelt legkorábbi év.", {}},
+      {"F1 sets the payment method, then F10 posts", 1, {K_F10, K_ENTER, K_F1, K_ENTER, K_ENTER, K_ENTER, K_ENTER, 'A', K_ENTER, K_F10},
+       ures, {"27 A T 311 1270 K 911 1000 K 467 270"}},
+      {"Enter on an item row: its code alone", 12, {K_UP, K_ENTER, '0', '0', '3', K_ENTER, K_ENTER, K_F10}, "Kkód",
+       {"27 A T 311 1270 K 911 1000 K 467 270", "05 A T 311 105 K 911 105"}},
+      {"Enter on the sum row: the code of every row", 13, {K_ENTER, '0', '0', '2', K_ENTER, K_ENTER, K_F10}, "Tételsor összesen:",
+       {"27 A T 311 1270 K 911 1270 K 912 0", "05 A T 311 105 K 911 105 K 912 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t from = backend().frame_count();
+    const auto before = posting::testing::file_bytes(dir());
+    to_the_list(file);
+    for (std::size_t i = 1; i < c.at; ++i) backend().keys({K_DOWN});
+    backend().keys({K_ENTER});
+    backend().keys(c.keys);
+    if (c.posted.empty()) {
+      // Out of the review, the list (its last invoice's note), the menu.
+      backend().keys({K_ESC});
+      if (c.at == szamlak.size()) backend().keys({K_ENTER});
+      backend().keys({K_ESC, 'I', K_ESC});
+      SZLAIMP();
+      EXPECT_EQ(backend().remaining(), 0u) << backend().unread();
+      EXPECT_EQ(changed(before, posting::testing::file_bytes(dir())), std::set<std::string>{});
+    } else {
+      // Posted: the review of its entries waits for the user, where the script ends.
+      EXPECT_THROW(SZLAIMP(), rt::term::ScriptExhausted);
+    }
+    EXPECT_TRUE(backend().showed_since(from, c.shown)) << c.shown;
+    EXPECT_EQ(entries(szamlak[c.at - 1].szam), c.posted);
+  }
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+}
+
+// The hand-written sample posted whole by keys, one invoice a run (each run ends where the review
+// of its entries waits for the user); its v_szlafej and v_szlatet rows as an independent reader
+// (python3-dbfread) sees them equal what python's own XML reader takes from the file.
+TEST_F(SzlaimportScreenTest, TheSampleImportedByKeysIsStoredAsPythonReadsTheFile) {
+  const stdfs::path sample = stdfs::path(VORN_SOURCE_DIR) / "tests/currency/data/szamla_import_minta.xml";
+  struct Invoice {
+    std::string szam;
+    std::vector<int> keys;  // from Enter on it in the list
+  };
+  const std::vector<Invoice> invoices = {
+      {"MINTA-2025-001", {K_ENTER, K_F10}},
+      {"MINTA-2025-002", {K_ENTER, K_ESC, K_F10}},       // a new buyer: the partner form left as shown
+      {"MINTA-2025-003", {K_ENTER, K_F10, 'I'}},         // cancelling: posted on I
+      {"MINTA-2025-004", {K_ENTER, K_ESC, K_F10}},
+  };
+  for (std::size_t at = 0; at < invoices.size(); ++at) {
+    SCOPED_TRACE(invoices[at].szam);
+    to_the_list(sample);
+    for (std::size_t i = 0; i < at; ++i) backend().keys({K_DOWN});
+    backend().keys(invoices[at].keys);
+    EXPECT_THROW(SZLAIMP(), rt::term::ScriptExhausted);
+    ASSERT_EQ(count("v_szlafej", "BIZSZAM", invoices[at].szam), 1);
+  }
+  framework::DBCLOSE();
+  std::string out;
+  EXPECT_TRUE(support::shell_output("/usr/bin/python3 " + std::string(VORN_SOURCE_DIR) + "/tests/currency/szlaimport_minta.py " +
+                                        sample.string() + " " + dir().string() + " 2>&1",
+                                    &out))
+      << out;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+}
 }  // namespace
 }  // namespace currency
