@@ -67,13 +67,9 @@ struct Side {
 Side sum_side(rt::dbf::WorkArea& lines, const std::string& id) {
   Side s;
   framework::area_index(lines).seek(id, true);
-  const auto at = [&lines](std::string_view name) {
-    const int pos = lines.field_pos(name);
-    if (pos < 0) (void)lines.get(name);  // the error of a missing field, as reading it by name gives
-    return pos;
-  };
-  const int tazon = at("TAZON"), szamla = at("SZAMLA"), ertek_at = at("ERTEK"), dertek_at = at("DERTEK");
-  const int mnb_at = at("MNB_FT");
+  const int tazon = field_at(lines, "TAZON"), szamla = field_at(lines, "SZAMLA");
+  const int ertek_at = field_at(lines, "ERTEK"), dertek_at = field_at(lines, "DERTEK");
+  const int mnb_at = field_at(lines, "MNB_FT");
   for (; !lines.eof() && lines.raw(tazon) == id; lines.skip()) {
     const double ertek = lines.get(ertek_at).as_number(), dertek = lines.get(dertek_at).as_number();
     const double mnb = lines.get(mnb_at).as_number();
@@ -407,10 +403,14 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
   const std::string key = padr(up, 30);
   rt::dbf::AreaIndex& index = framework::area_index(q.tetel);
   index.set_order("hivszam");
+  // The tag's key, upper(hivszam) + left(naplo,1), made from the record's bytes as the index
+  // makes it (852 capitals), not asked of the index: that evaluates the expression anew.
+  const int hivszam = field_at(q.tetel, "HIVSZAM"), naplo = field_at(q.tetel, "NAPLO");
   char kind = 0;
   if (index.seek(key)) {
     for (; !q.tetel.eof(); q.tetel.skip()) {
-      const std::string current = index.current_key();
+      const std::string current =
+          rt::core::upper(q.tetel.raw(hivszam)).append(q.tetel.raw(naplo).substr(0, 1));
       if (current.compare(0, key.size(), key) != 0) break;
       const char k = current.size() > key.size() ? current[key.size()] : ' ';
       const bool first = k != kind;

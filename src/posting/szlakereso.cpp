@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -123,18 +124,23 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
 
   // Steps 1 to 3: the entries of each journal kind, by document date.
   index.set_order("nnkelte");
+  // The fields read on every entry of the walk, found once (a character field's bytes are its
+  // text); the tag's key, left(naplo,1) + kelte, is made from them as the index makes it.
+  const int naplo = field_at(tetel, "NAPLO"), kelte = field_at(tetel, "KELTE"), kod = field_at(tetel, "KOD");
+  const int biztip = field_at(tetel, "BIZTIP"), hivszam = field_at(tetel, "HIVSZAM");
+  const int afamod = field_at(tetel, "AFAMOD");
   for (const char kind : std::string_view("ESPV")) {
     if ((f.oldal == "B" && kind == 'E') || (f.oldal == "E" && kind == 'S')) continue;
     const std::string prefix(1, kind);
     const std::string last = f.tol.empty() ? prefix : prefix + f.ig;
     index.seek(f.tol.empty() ? prefix : prefix + f.tol, false, true);
     for (; !tetel.eof(); tetel.skip()) {
-      const std::string key = index.current_key();
+      const std::string key = std::string(tetel.raw(naplo).substr(0, 1)).append(tetel.raw(kelte));
       if (key.compare(0, 1, prefix) != 0 || (!f.tol.empty() && key.substr(0, last.size()) > last)) break;
-      if (!in_period(alltrim(text(tetel, "KELTE")), f) || !partner_ok(text(tetel, "KOD"), f)) continue;
-      if (services::ARF_KUL_TETEL(text(tetel, "BIZTIP"))) continue;
-      const bool invoice = kind == 'E' || kind == 'S' ? !alltrim(text(tetel, "HIVSZAM")).empty()
-                                                      : oldali_kategoria(text(tetel, "AFAMOD"), f.oldal);
+      if (!in_period(alltrim(tetel.raw(kelte)), f) || !partner_ok(std::string(tetel.raw(kod)), f)) continue;
+      if (services::ARF_KUL_TETEL(tetel.raw(biztip))) continue;
+      const bool invoice = kind == 'E' || kind == 'S' ? !alltrim(tetel.raw(hivszam)).empty()
+                                                      : oldali_kategoria(tetel.raw(afamod), f.oldal);
       if (invoice) SZAMLAFELVET(tetel, queries, g);
     }
   }
@@ -180,10 +186,16 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
     out.push_back(std::move(s));
   }
 
-  // Step 8 (rule 4).
-  std::stable_sort(out.begin(), out.end(),
-                   [](const SzlaKeresSor& a, const SzlaKeresSor& b) { return a.kelte < b.kelte; });
-  return out;
+  // Step 8 (rule 4), by the rows' places: a row is a dozen strings, moved once instead of at
+  // every merge.
+  std::vector<std::size_t> order(out.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&out](std::size_t a, std::size_t b) { return out[a].kelte < out[b].kelte; });
+  std::vector<SzlaKeresSor> sorted;
+  sorted.reserve(out.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(out[i]));
+  return sorted;
 }
 
 namespace {
