@@ -103,12 +103,10 @@ class VoucherOf {
   bool may_be(const rt::dbf::Structure& layout, std::string_view record) {
     find(layout);
     if (!text_) return true;
-    const rt::dbf::Field& f = layout.field(static_cast<std::size_t>(sorszam_));
-    const std::string_view stored = record.substr(f.offset, f.width);
+    const std::string_view stored = record.substr(offset_, width_);
     // Its last digit first: nine records in ten are another voucher's, told by one byte.
     const std::size_t last = stored.find_last_not_of(' ');
-    if (number_ >= 0 && last != std::string_view::npos && stored[last] != static_cast<char>('0' + number_ % 10))
-      return false;
+    if (digit_ != 0 && last != std::string_view::npos && stored[last] != digit_) return false;
     return number_in_text(stored) == number_;
   }
 
@@ -116,13 +114,18 @@ class VoucherOf {
   void find(const rt::dbf::Structure& layout) {
     if (sorszam_ >= 0) return;
     sorszam_ = layout.position("SORSZAM");
-    text_ = layout.field(static_cast<std::size_t>(sorszam_)).type == 'C';
+    const rt::dbf::Field& f = layout.field(static_cast<std::size_t>(sorszam_));
+    text_ = f.type == 'C';
+    offset_ = f.offset;
+    width_ = f.width;
   }
 
   std::string side_;
   long number_;
+  char digit_ = number_ >= 0 ? static_cast<char>('0' + number_ % 10) : 0;  //!< the number's last digit
   int sorszam_ = -1;
   bool text_ = false;
+  std::size_t offset_ = 0, width_ = 0;  //!< where a number held as text stands in a record
 };
 
 //! Reads `file` through (rule 1), handing each record to `visit` once the
