@@ -26,6 +26,15 @@ inline double round2(double value) { return rt::core::round_half_away(value, 2);
 inline bool blank(std::string_view s) { return rt::core::alltrim(s).empty(); }
 inline std::string upper_trim(std::string_view s) { return rt::core::upper(rt::core::alltrim(s)); }
 
+//! The position of field `name`, found once for a walk that reads it on every record (a
+//! character field's stored bytes, `raw`, are its text); a missing field throws the error that
+//! reading it by name gives.
+inline int field_at(rt::dbf::WorkArea& area, std::string_view name) {
+  const int pos = area.field_pos(name);
+  if (pos < 0) (void)area.get(name);
+  return pos;
+}
+
 //! The kind of a journal: its code's first letter in capitals, a blank for no journal.
 inline char kind_of(std::string_view naplo) {
   const std::string code = upper_trim(naplo);

@@ -56,30 +56,6 @@ bool has_fields(const rt::dbf::Structure& s, const HpMezo (&fields)[N]) {
   });
 }
 
-//! Reads `file` through (rule 1), handing each record to `visit` once the
-//! layout passed `fields`; false when the table is missing or cannot be read
-//! whole (rule 2), and then the caller drops what `visit` gathered.
-template <std::size_t N>
-bool read_table(const stdfs::path& file, const HpMezo (&fields)[N], const std::function<void(WorkArea&)>& visit) {
-  if (!rt::core::fs::file_exists(file)) return false;
-  struct BadLayout {};
-  try {
-    const rt::dbf::Structure layout = rt::dbf::read_through(
-        file, "HP_OLVAS", rt::dbf::OpenOptions{rt::dbf::OpenMode::shared, true}, [&](WorkArea& area) {
-          if (area.recno() == 1 && !has_fields(area.structure(), fields)) throw BadLayout{};
-          visit(area);
-        });
-    return has_fields(layout, fields);
-  } catch (const BadLayout&) {
-    return false;
-  } catch (const BadAmount&) {
-    return false;
-  } catch (const rt::core::RuntimeError&) {
-    return false;
-  }
-}
-
-
 //! A character or date field as text: a date as "yyyymmdd", blank when empty.
 std::string date_or_text(WorkArea& area, std::string_view name) {
   const Value v = area.get(name);
@@ -117,20 +93,79 @@ class VoucherOf {
   VoucherOf(char side, long number) : side_(1, side), number_(number) {}
 
   bool operator()(WorkArea& area) {
-    if (sorszam_ < 0) {
-      sorszam_ = area.structure().position("SORSZAM");
-      text_ = area.structure().field(static_cast<std::size_t>(sorszam_)).type == 'C';
-    }
+    find(area.structure());
     const long n = text_ ? number_in_text(area.raw(sorszam_)) : voucher_number(area.get(sorszam_));
     return n == number_ && rt::core::upper(alltrim(text(area, "B_K"))) == side_;
   }
 
+  //! The stored bytes of a record may be the voucher's: a number held as text that is
+  //! another is not, and the record is not stood on (a number field is left to the area).
+  bool may_be(const rt::dbf::Structure& layout, std::string_view record) {
+    find(layout);
+    if (!text_) return true;
+    const std::string_view stored = record.substr(offset_, width_);
+    // Its last digit first: nine records in ten are another voucher's, told by one byte.
+    const std::size_t last = stored.find_last_not_of(' ');
+    if (digit_ != 0 && last != std::string_view::npos && stored[last] != digit_) return false;
+    return number_in_text(stored) == number_;
+  }
+
  private:
+  void find(const rt::dbf::Structure& layout) {
+    if (sorszam_ >= 0) return;
+    sorszam_ = layout.position("SORSZAM");
+    const rt::dbf::Field& f = layout.field(static_cast<std::size_t>(sorszam_));
+    text_ = f.type == 'C';
+    offset_ = f.offset;
+    width_ = f.width;
+  }
+
   std::string side_;
   long number_;
+  char digit_ = number_ >= 0 ? static_cast<char>('0' + number_ % 10) : 0;  //!< the number's last digit
   int sorszam_ = -1;
   bool text_ = false;
+  std::size_t offset_ = 0, width_ = 0;  //!< where a number held as text stands in a record
 };
+
+//! Reads `file` through (rule 1), handing each record to `visit` once the
+//! layout passed `fields`; false when the table is missing or cannot be read
+//! whole (rule 2), and then the caller drops what `visit` gathered. With
+//! `voucher`, a record whose stored bytes are not of that voucher is read and
+//! not handed over.
+template <std::size_t N>
+bool read_table(const stdfs::path& file, const HpMezo (&fields)[N], const std::function<void(WorkArea&)>& visit,
+                VoucherOf* voucher = nullptr) {
+  if (!rt::core::fs::file_exists(file)) return false;
+  struct BadLayout {};
+  // The layout is checked before the first record is looked at, by the filter or by `visit`.
+  bool checked = false;
+  const auto check = [&](const rt::dbf::Structure& s) {
+    if (!checked && !has_fields(s, fields)) throw BadLayout{};
+    checked = true;
+  };
+  rt::dbf::RecordWanted wanted;
+  if (voucher != nullptr)
+    wanted = [&](const rt::dbf::Structure& s, std::string_view record) {
+      check(s);
+      return voucher->may_be(s, record);
+    };
+  try {
+    const rt::dbf::Structure layout =
+        rt::dbf::read_through(file, "HP_OLVAS", rt::dbf::OpenOptions{rt::dbf::OpenMode::shared, true}, wanted,
+                              [&](WorkArea& area) {
+                                check(area.structure());
+                                visit(area);
+                              });
+    return has_fields(layout, fields);
+  } catch (const BadLayout&) {
+    return false;
+  } catch (const BadAmount&) {
+    return false;
+  } catch (const rt::core::RuntimeError&) {
+    return false;
+  }
+}
 
 //! The stored bytes of a numeric field are a number: blanks, a sign, digits and one point.
 bool plain_number(std::string_view raw) {
@@ -280,7 +315,7 @@ HpKeres hp_bizonylat(const stdfs::path& folder, std::string_view desk, char side
                     date_or_text(fej, "STORNO"),
                     alltrim(text(fej, "TAZON")),
                     fej.recno()};
-  });
+  }, &header_of);
   if (!fej_ok) return HpKeres::hianyos;
   if (!found) return HpKeres::nincs;
   // One pass over the lines, without the other program's index file (rule 1).
@@ -292,7 +327,7 @@ HpKeres hp_bizonylat(const stdfs::path& folder, std::string_view desk, char side
                                                 : static_cast<int>(voucher_number(tet, "SOR")),
                                 rt::core::upper(alltrim(text(tet, "KONTIRKOD"))), alltrim(text(tet, "SZAMLA")),
                                 alltrim(text(tet, "SZOVEG")), checked_amount(tet, "ERTEK")});
-  });
+  }, &line_of);
   if (!tetel_ok) return HpKeres::hianyos;
   std::stable_sort(out.sorok.begin(), out.sorok.end(), [](const HpTetel& a, const HpTetel& b) { return a.sor < b.sor; });
   out.ugyfel_nev = out.fej.nev;

@@ -49,6 +49,24 @@ class DocumentSigns {
   std::map<std::string, std::string> signs_;
 };
 
+//! A line table (tart or kov) with the places of the fields sum_side reads, found at its first
+//! sum and kept for the query: the quick search sums the sides of a few thousand entries. A
+//! character field's stored bytes are its text. Outside the anonymous namespace, as each query
+//! holds two.
+struct SideTable {
+  explicit SideTable(rt::dbf::WorkArea& lines) : area(lines) {}
+  void find() {
+    if (tazon >= 0) return;
+    szamla = field_at(area, "SZAMLA");
+    ertek = field_at(area, "ERTEK");
+    dertek = field_at(area, "DERTEK");
+    mnb = field_at(area, "MNB_FT");
+    tazon = field_at(area, "TAZON");
+  }
+  rt::dbf::WorkArea& area;
+  int tazon = -1, szamla = -1, ertek = -1, dertek = -1, mnb = -1;
+};
+
 namespace {
 
 bool vat_account(std::string_view account) {
@@ -62,26 +80,19 @@ struct Side {
 
 //! The lines of one side of entry `id`; the central-bank value of a line without one is its
 //! forint value.
-//! The fields are found once a side, not once a line: the quick search sums the sides of a few
-//! thousand entries. A character field's stored bytes are its text.
-Side sum_side(rt::dbf::WorkArea& lines, const std::string& id) {
+Side sum_side(SideTable& table, const std::string& id) {
   Side s;
+  rt::dbf::WorkArea& lines = table.area;
   framework::area_index(lines).seek(id, true);
-  const auto at = [&lines](std::string_view name) {
-    const int pos = lines.field_pos(name);
-    if (pos < 0) (void)lines.get(name);  // the error of a missing field, as reading it by name gives
-    return pos;
-  };
-  const int tazon = at("TAZON"), szamla = at("SZAMLA"), ertek_at = at("ERTEK"), dertek_at = at("DERTEK");
-  const int mnb_at = at("MNB_FT");
-  for (; !lines.eof() && lines.raw(tazon) == id; lines.skip()) {
-    const double ertek = lines.get(ertek_at).as_number(), dertek = lines.get(dertek_at).as_number();
-    const double mnb = lines.get(mnb_at).as_number();
+  table.find();
+  for (; !lines.eof() && lines.raw(table.tazon) == id; lines.skip()) {
+    const double ertek = lines.get(table.ertek).as_number(), dertek = lines.get(table.dertek).as_number();
+    const double mnb = lines.get(table.mnb).as_number();
     const double central = mnb != 0 ? mnb : ertek;
     s.total += ertek;
     s.dtotal += dertek;
     s.central += central;
-    if (vat_account(lines.raw(szamla))) {
+    if (vat_account(lines.raw(table.szamla))) {
       s.vat += ertek;
       s.dvat += dertek;
       s.central_vat += central;
@@ -90,7 +101,7 @@ Side sum_side(rt::dbf::WorkArea& lines, const std::string& id) {
   return s;
 }
 
-EntryValues collect(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov, const DocumentSigns& signs) {
+EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, const DocumentSigns& signs) {
   const std::string id = tetel.get("TAZON").as_text();
   const Side debit = sum_side(tart, id);
   double v = debit.vat, vd = debit.dvat, vm = debit.central_vat;
@@ -148,13 +159,14 @@ struct SzamlainfoQuery {
   rt::dbf::WorkArea& tart = open("tart", "SZI_TART", "tazon");
   rt::dbf::WorkArea& kov = open("kov", "SZI_KOV", "tazon");
   DocumentSigns signs{tables};
+  SideTable tart_lines{tart}, kov_lines{kov};
 
   rt::dbf::WorkArea& open(const char* table, const char* alias, const char* order) {
     rt::dbf::WorkArea& area = tables.open(table, framework::data_state().PATH1, alias);
     framework::area_index(area).set_order(order);
     return area;
   }
-  EntryValues values() { return collect(tetel, tart, kov, signs); }
+  EntryValues values() { return collect(tetel, tart_lines, kov_lines, signs); }
 
   //! The document number of entry `id`, none when the id is blank or not stored. The
   //! current entry's record is kept.
@@ -224,7 +236,7 @@ void round_amounts(szamlainfo& info) {
 void entry_of(SzamlainfoQuery& q, rt::dbf::WorkArea& entry, szamlainfo& info) {
   info.dnem = entry.get("DNEM").as_text();
   q.links(entry, info);
-  const EntryValues e = collect(entry, q.tart, q.kov, q.signs);
+  const EntryValues e = collect(entry, q.tart_lines, q.kov_lines, q.signs);
   info.netto = round2(e.netto);
   info.afa = round2(e.afa);
   info.dnetto = round2(e.dnetto);
@@ -258,7 +270,8 @@ EntryValues KIGYUJT(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::
   framework::TraceFrame frame("KIGYUJT");
   framework::OwnerScope tables("SZAMLAINFO.KIGYUJT");
   const DocumentSigns signs(tables);
-  return collect(tetel, tart, kov, signs);
+  SideTable debit(tart), credit(kov);
+  return collect(tetel, debit, credit, signs);
 }
 
 szamlainfo& szamlainfo::szamla_ertek(std::string_view reference, bool with_opening) {
@@ -407,10 +420,14 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
   const std::string key = padr(up, 30);
   rt::dbf::AreaIndex& index = framework::area_index(q.tetel);
   index.set_order("hivszam");
+  // The tag's key, upper(hivszam) + left(naplo,1), made from the record's bytes as the index
+  // makes it (852 capitals), not asked of the index: that evaluates the expression anew.
+  const int hivszam = field_at(q.tetel, "HIVSZAM"), naplo = field_at(q.tetel, "NAPLO");
   char kind = 0;
   if (index.seek(key)) {
     for (; !q.tetel.eof(); q.tetel.skip()) {
-      const std::string current = index.current_key();
+      const std::string current =
+          rt::core::upper(q.tetel.raw(hivszam)).append(q.tetel.raw(naplo).substr(0, 1));
       if (current.compare(0, key.size(), key) != 0) break;
       const char k = current.size() > key.size() ? current[key.size()] : ' ';
       const bool first = k != kind;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,11 +59,11 @@ struct Gyujtes {
 
   //! The row of `reference`, made from `make` when the reference is new or
   //! empty.
-  std::size_t sor(const std::string& reference, const SzlaKeresSor& make) {
+  std::size_t sor(const std::string& reference, SzlaKeresSor make) {
     const std::string key = upper(alltrim(reference));
     if (!key.empty())
       if (const auto at = hivszam.find(key); at != hivszam.end()) return at->second;
-    sorok.push_back(make);
+    sorok.push_back(std::move(make));
     kp_kiegy.push_back(false);
     if (!key.empty()) hivszam.emplace(key, sorok.size() - 1);
     return sorok.size() - 1;
@@ -88,21 +89,31 @@ bool partner_ok(const std::string& kod, const SzlaKeresFeltetel& f) {
   return f.partner.empty() || upper(alltrim(kod)) == upper(alltrim(f.partner));
 }
 
+//! The fields of `tetel` the walk reads on every entry, found once: a character field's stored
+//! bytes are its text.
+struct TetelMezok {
+  explicit TetelMezok(WorkArea& tetel)
+      : naplo(field_at(tetel, "NAPLO")), kelte(field_at(tetel, "KELTE")), kod(field_at(tetel, "KOD")),
+        biztip(field_at(tetel, "BIZTIP")), hivszam(field_at(tetel, "HIVSZAM")), afamod(field_at(tetel, "AFAMOD")),
+        bizszam(field_at(tetel, "BIZSZAM")), dnem(field_at(tetel, "DNEM")) {}
+  int naplo, kelte, kod, biztip, hivszam, afamod, bizszam, dnem;
+};
+
 //! `SZAMLAFELVET`: the entry at the current record of `tetel` into its row.
-void SZAMLAFELVET(WorkArea& tetel, InvoiceQueries& queries, Gyujtes& g) {
-  const std::string naplo = alltrim(text(tetel, "NAPLO"));
-  const std::string hivszam = alltrim(text(tetel, "HIVSZAM"));
+void SZAMLAFELVET(WorkArea& tetel, const TetelMezok& m, InvoiceQueries& queries, Gyujtes& g) {
+  const std::string naplo = alltrim(tetel.raw(m.naplo));
+  const std::string hivszam = alltrim(tetel.raw(m.hivszam));
   const szamlainfo e = queries.entry(tetel);
-  const std::size_t at = g.sor(hivszam, {.kod = alltrim(text(tetel, "KOD")),
+  const std::size_t at = g.sor(hivszam, {.kod = alltrim(tetel.raw(m.kod)),
                                          .hivszam = hivszam,
-                                         .kelte = alltrim(text(tetel, "KELTE")),
-                                         .bizszam = alltrim(text(tetel, "BIZSZAM")),
+                                         .kelte = alltrim(tetel.raw(m.kelte)),
+                                         .bizszam = alltrim(tetel.raw(m.bizszam)),
                                          .naplo = naplo,
-                                         .dnem = alltrim(text(tetel, "DNEM"))});
+                                         .dnem = alltrim(tetel.raw(m.dnem))});
   SzlaKeresSor& s = g.sorok[at];
   s.brutto = round2(s.brutto + e.brutto);
   s.dbrutto = round2(s.dbrutto + e.dbrutto);
-  if (!naplo.empty() && naplo[0] == 'P' && !alltrim(text(tetel, "AFAMOD")).empty()) {
+  if (!naplo.empty() && naplo[0] == 'P' && !alltrim(tetel.raw(m.afamod)).empty()) {
     s.kiegy = round2(s.kiegy + e.brutto);
     s.dkiegy = round2(s.dkiegy + e.dbrutto);
     g.kp_kiegy[at] = true;
@@ -123,19 +134,21 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
 
   // Steps 1 to 3: the entries of each journal kind, by document date.
   index.set_order("nnkelte");
+  // The tag's key, left(naplo,1) + kelte, is made from the record's bytes as the index makes it.
+  const TetelMezok m(tetel);
   for (const char kind : std::string_view("ESPV")) {
     if ((f.oldal == "B" && kind == 'E') || (f.oldal == "E" && kind == 'S')) continue;
     const std::string prefix(1, kind);
     const std::string last = f.tol.empty() ? prefix : prefix + f.ig;
     index.seek(f.tol.empty() ? prefix : prefix + f.tol, false, true);
     for (; !tetel.eof(); tetel.skip()) {
-      const std::string key = index.current_key();
+      const std::string key = std::string(tetel.raw(m.naplo).substr(0, 1)).append(tetel.raw(m.kelte));
       if (key.compare(0, 1, prefix) != 0 || (!f.tol.empty() && key.substr(0, last.size()) > last)) break;
-      if (!in_period(alltrim(text(tetel, "KELTE")), f) || !partner_ok(text(tetel, "KOD"), f)) continue;
-      if (services::ARF_KUL_TETEL(text(tetel, "BIZTIP"))) continue;
-      const bool invoice = kind == 'E' || kind == 'S' ? !alltrim(text(tetel, "HIVSZAM")).empty()
-                                                      : oldali_kategoria(text(tetel, "AFAMOD"), f.oldal);
-      if (invoice) SZAMLAFELVET(tetel, queries, g);
+      if (!in_period(alltrim(tetel.raw(m.kelte)), f) || !partner_ok(std::string(tetel.raw(m.kod)), f)) continue;
+      if (services::ARF_KUL_TETEL(tetel.raw(m.biztip))) continue;
+      const bool invoice = kind == 'E' || kind == 'S' ? !alltrim(tetel.raw(m.hivszam)).empty()
+                                                      : oldali_kategoria(tetel.raw(m.afamod), f.oldal);
+      if (invoice) SZAMLAFELVET(tetel, m, queries, g);
     }
   }
 
@@ -180,10 +193,16 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
     out.push_back(std::move(s));
   }
 
-  // Step 8 (rule 4).
-  std::stable_sort(out.begin(), out.end(),
-                   [](const SzlaKeresSor& a, const SzlaKeresSor& b) { return a.kelte < b.kelte; });
-  return out;
+  // Step 8 (rule 4), by the rows' places: a row is a dozen strings, moved once instead of at
+  // every merge.
+  std::vector<std::size_t> order(out.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&out](std::size_t a, std::size_t b) { return out[a].kelte < out[b].kelte; });
+  std::vector<SzlaKeresSor> sorted;
+  sorted.reserve(out.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(out[i]));
+  return sorted;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "runtime/dbf/transfer.h"
 
+#include <string>
 #include <vector>
 
 #include "runtime/core/codepage.h"
@@ -87,6 +88,11 @@ std::uint32_t append_from(WorkArea& target, Table& source) {
 
 Structure read_through(const std::filesystem::path& file, std::string_view alias, const OpenOptions& options,
                        const std::function<void(WorkArea&)>& visit) {
+  return read_through(file, alias, options, RecordWanted(), visit);
+}
+
+Structure read_through(const std::filesystem::path& file, std::string_view alias, const OpenOptions& options,
+                       const RecordWanted& wanted, const std::function<void(WorkArea&)>& visit) {
   Workspace& ws = workspace();
   const int previous = ws.current_number();
   ws.select(0);
@@ -106,10 +112,19 @@ Structure read_through(const std::filesystem::path& file, std::string_view alias
   for (std::size_t i = 0; i < area.structure().size(); ++i)
     if (area.structure().field(i).type == 'M') memos.push_back(static_cast<int>(i));
   const std::uint32_t count = area.table().record_count();
+  std::string image;
   for (std::uint32_t recno = 1; recno <= count; ++recno) {
+    // The table's own read of a record turned down is the whole of its reading (it throws where
+    // go_to would); standing on it costs as much again.
+    bool take = true;
+    if (wanted) {
+      area.table().read_record(recno, image);
+      take = wanted(area.structure(), image);
+      if (!take && memos.empty()) continue;
+    }
     area.go_to(recno);
     for (const int i : memos) (void)area.get(i);
-    if (visit) visit(area);
+    if (take && visit) visit(area);
   }
   return area.structure();
 }

@@ -39,4 +39,14 @@ std::uint32_t append_from(WorkArea& target, Table& source);
 Structure read_through(const std::filesystem::path& file, std::string_view alias, const OpenOptions& options,
                        const std::function<void(WorkArea&)>& visit = {});
 
+//! Whether a record read through may be one the reader wants, asked of its stored bytes (the
+//! delete flag, then each field at its offset in the layout) before the area stands on it.
+using RecordWanted = std::function<bool(const Structure& layout, std::string_view record)>;
+
+//! read_through that hands `visit` only the records `wanted` lets by: a reader after a few
+//! records of a long table is spared standing on every other. Every record is still read, so
+//! what cannot be read throws as above.
+Structure read_through(const std::filesystem::path& file, std::string_view alias, const OpenOptions& options,
+                       const RecordWanted& wanted, const std::function<void(WorkArea&)>& visit);
+
 }  // namespace rt::dbf

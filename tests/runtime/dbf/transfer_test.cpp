@@ -113,22 +113,80 @@ TEST(Transfer, ReadThroughFailsOnlyOnWhatCannotBeRead) {
       {"memo reference no number", last + 1 + 3 + 8 + 8, "      12x4", 0, true},
       {"last record cut short", 0, "", last + length / 2, true},
   };
+  // Turned down by its stored bytes, the faulty third record is still read, memo and all.
+  const RecordWanted not_third = [](const Structure& s, std::string_view record) {
+    return record.substr(s.field(0).offset, 3) != "2  ";
+  };
+  for (const Case& c : cases) {
+    for (const bool filtered : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (filtered ? ", third turned down" : ""));
+      std::string bytes = whole;
+      if (!c.bytes.empty()) c.bytes.copy(bytes.data() + c.at, c.bytes.size());
+      if (c.cut != 0) bytes.resize(c.cut);
+      testing::spit(dir / "t.dbf", bytes);
+      std::vector<std::string> seen;
+      const auto read = [&] {
+        return read_through(dir / "t.dbf", "OLVAS", OpenOptions{OpenMode::shared, true},
+                            filtered ? not_third : RecordWanted(), [&](WorkArea& a) {
+                              seen.push_back(std::string(a.raw(0)) + (a.deleted() ? "*" : "") + "|" + std::string(a.raw(1)));
+                            });
+      };
+      if (c.fails) {
+        EXPECT_THROW(read(), rt::core::RuntimeError);
+      } else {
+        EXPECT_EQ(read().size(), 4u);
+        std::vector<std::string> want{"0  |    0.50", "1  *|    1.50"};
+        if (!filtered) want.push_back("2  |" + (c.bytes.empty() ? std::string("    2.50") : c.bytes.substr(0, 8)));
+        EXPECT_EQ(seen, want);
+      }
+      EXPECT_EQ(workspace().find("OLVAS"), nullptr);
+    }
+  }
+}
+
+// Without memos a record turned down is read and never stood on: a table cut short or whose
+// header promises more records than it holds still fails, whichever records are wanted.
+TEST(Transfer, ReadThroughTurnsRecordsDownOnlyAfterReadingThem) {
+  TempDir dir;
+  Table::create(dir / "t.dbf", Structure({{"KOD", 'C', 3}, {"ERTEK", 'N', 8, 2}}));
+  {
+    WorkArea a(1, "T", Table::open(dir / "t.dbf", {OpenMode::exclusive}));
+    for (int i = 0; i < 3; ++i) {
+      a.append_blank();
+      a.put("KOD", Value(std::to_string(i)));
+      a.put("ERTEK", Value::number(i + 0.5, 2));
+    }
+    a.commit();
+  }
+  const std::string whole = testing::slurp(dir / "t.dbf");
+  const std::size_t header = 32 + 2 * 32 + 1, length = 1 + 3 + 8;
+  std::string more = whole;
+  more[4] = 4;  // the count: one record more than the file holds
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"whole", whole, false},
+      {"last record cut short", whole.substr(0, header + 2 * length + length / 2), true},
+      {"a record more promised", more.substr(0, header + 3 * length), true},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string bytes = whole;
-    if (!c.bytes.empty()) c.bytes.copy(bytes.data() + c.at, c.bytes.size());
-    if (c.cut != 0) bytes.resize(c.cut);
-    testing::spit(dir / "t.dbf", bytes);
+    testing::spit(dir / "t.dbf", c.bytes);
     std::vector<std::string> seen;
     const auto read = [&] {
-      return read_through(dir / "t.dbf", "OLVAS", OpenOptions{OpenMode::shared, true},
-                          [&](WorkArea& a) { seen.push_back(std::string(a.raw(0)) + (a.deleted() ? "*" : "") + "|" + std::string(a.raw(1))); });
+      return read_through(
+          dir / "t.dbf", "OLVAS", OpenOptions{OpenMode::shared, true},
+          [](const Structure& s, std::string_view record) { return record.substr(s.field(0).offset, 3) == "1  "; },
+          [&](WorkArea& a) { seen.push_back(std::string(a.raw(0))); });
     };
     if (c.fails) {
       EXPECT_THROW(read(), rt::core::RuntimeError);
     } else {
-      EXPECT_EQ(read().size(), 4u);
-      EXPECT_EQ(seen, (std::vector<std::string>{"0  |    0.50", "1  *|    1.50", "2  |" + (c.bytes.empty() ? std::string("    2.50") : c.bytes.substr(0, 8))}));
+      EXPECT_EQ(read().size(), 2u);
+      EXPECT_EQ(seen, std::vector<std::string>{"1  "});
     }
     EXPECT_EQ(workspace().find("OLVAS"), nullptr);
   }
