@@ -108,12 +108,14 @@ rt::core::DayNumber dotted_day(std::string_view text) {
   return rt::core::date_from_ymd(yy, mm, dd);
 }
 
-//! Puts a work area's record and order back on every way out.
+//! Puts a work area's record and order back on every way out. An order still active is left
+//! as it is: setting it again makes a new one, whose index cursor stands nowhere, so the next
+//! step from a record would seek it again.
 class KeepPlace {
  public:
   explicit KeepPlace(WorkArea& a) : area_(a), index_(index_of(a)), order_(index_.order_number()), recno_(a.recno()) {}
   ~KeepPlace() {
-    index_.set_order(order_);
+    if (index_.order_number() != order_) index_.set_order(order_);
     area_.go_to(recno_);
   }
   KeepPlace(const KeepPlace&) = delete;
@@ -426,6 +428,37 @@ RowRead kept_blank_row(WorkArea& fej, WorkArea& tabla, std::size_t n) {
   return kept->row;
 }
 
+//! The cell record where read_row's last pass ended (0: none): the first cell of the next row
+//! in the cell tag, which is where a list's next row starts when its rows are read in order.
+thread_local std::uint32_t next_row_cell = 0;
+
+bool in_row(WorkArea& cellak, std::string_view code, std::string_view row_id) {
+  return cell_code.text(cellak) == code && cell_row.text(cellak) == row_id;
+}
+
+//! Puts cellak on the first visible cell of the row `code` + `row_id` without a seek when
+//! next_row_cell is that cell: a visible cell of the row whose predecessor in the cell tag
+//! (the step back passes hidden records, as the seek does) is none or of another row is the
+//! record the row's seek lands on. The steps go from where the tag's cursor stands, so they
+//! cost less than the seek's descent; anything else (rows out of order, a written or another
+//! copy) fails a check and the caller seeks. While the cell index has a change open (a fill's
+//! batch of cells, its deferred keys) its counter stands still, so a cursor cannot tell that
+//! its page changed under it: then the caller seeks too.
+bool at_first_cell(WorkArea& cellak, std::string_view code, std::string_view row_id) {
+  if (next_row_cell == 0) return false;
+  rt::dbf::AreaIndex& index = index_of(cellak);
+  // The counter is odd from a change's mark to its end (cdx_file.h, begin_change).
+  if (!index.index().opened() || index.index().file().change_counter() % 2 != 0) return false;
+  if (index.order_number() != 1 && !index.set_order(std::uint32_t{1})) return false;
+  cellak.go_to(next_row_cell);
+  if (cellak.eof() || !cellak.visible_record() || !in_row(cellak, code, row_id)) return false;
+  cellak.skip(-1);
+  if (cellak.bof()) return true;  // nothing visible before it: the area stands on it again
+  if (in_row(cellak, code, row_id)) return false;
+  cellak.skip(1);
+  return !cellak.eof() && cellak.recno() == next_row_cell;
+}
+
 }  // namespace
 
 RowRead read_row(int columns, bool trim) {
@@ -437,12 +470,12 @@ RowRead read_row(int columns, bool trim) {
   WorkArea& cellak = area("CELLAK");
   KeepPlace keep(cellak);
   const std::string key = pad_code(row_code.text(tabla)) + pad_row(row_id_field.text(tabla));
-  if (!seek_first_tag(cellak, key, false)) return row;
   // The cell tag's key is TABLA + SORAZ + CELLA side by side, so the key of the record
   // cellak stands on is read from its buffer. The row's cells follow one another in the tag;
   // a cell counts where CELLAADAT's exact seek would land: the first visible record of its key.
   const std::string_view code = std::string_view(key).substr(0, kCodeWidth);
   const std::string_view row_id = std::string_view(key).substr(kCodeWidth);
+  if (!at_first_cell(cellak, code, row_id) && !seek_first_tag(cellak, key, false)) return row;
   std::uint32_t taken = 0;
   do {
     const std::string_view letter = rtrim_view(cell_column.text(cellak));
@@ -452,7 +485,8 @@ RowRead read_row(int columns, bool trim) {
       row.values[at] = stored_value(cellak, row.params[at].type, trim);
     }
     cellak.skip(1);
-  } while (!cellak.eof() && cell_code.text(cellak) == code && cell_row.text(cellak) == row_id);
+  } while (!cellak.eof() && in_row(cellak, code, row_id));
+  next_row_cell = cellak.eof() ? 0 : cellak.recno();
   return row;
 }
 

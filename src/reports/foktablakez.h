@@ -34,7 +34,8 @@
 //           (read_row, printed_row: the documents and their measuring passes) seek the row
 //           once and skip while its key holds, instead of one seek a cell; a cell counts where
 //           CELLAADAT's exact seek would land, the first visible record of its key, so both
-//           give the same values.
+//           give the same values. Rows read in turn spare the seek: the next row starts where
+//           the last one's cells ended when the tag shows that record to be its first cell.
 #pragma once
 
 #include <array>

@@ -635,6 +635,56 @@ TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
   }
 }
 
+// Rows read one after another start where the last read ended in the cell table, without a
+// seek; that must still be the row's first cell after the cells changed between two reads
+// (a cell put or taken back ahead of it, the cell itself removed), for rows read out of order
+// or twice, and past a row without cells. Rows 1 to 3 hold cells in "B" and "D".
+TEST_F(EngineTest, RowsReadInTurnSeeTheCellsWrittenBetweenTheReads) {
+  const auto cell = [](long row, const char* letter, const char* value) {
+    ADATBEIR(letter, text(value), {.row_id = row_id(row)});
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // after the first three rows are filled
+    std::vector<std::pair<long, std::function<void()>>> reads;  // a row read, then a change
+  };
+  const std::function<void()> nothing = [] {};
+  const std::vector<Case> cases = {
+      {"a cell written ahead of the next row's first", nothing,
+       {{1, [cell] { cell(2, "A", "elé"); }}, {2, nothing}, {3, nothing}}},
+      {"the next row's first cell removed", nothing, {{1, [cell] { cell(2, "B", ""); }}, {2, nothing}, {3, nothing}}},
+      {"a removed cell taken back ahead of the next row's first", [cell] { cell(2, "A", "vissza"); cell(2, "A", ""); },
+       {{1, [cell] { cell(2, "A", "újra"); }}, {2, nothing}}},
+      {"rows backwards and twice", nothing, {{3, nothing}, {2, nothing}, {2, nothing}, {1, nothing}, {3, nothing}}},
+      {"past a row without cells", [cell] { cell(2, "B", ""); cell(2, "D", ""); }, {{1, nothing}, {2, nothing}, {3, nothing}}},
+  };
+  // Each change read after the fill's end (as the documents read) and in the middle of a
+  // fill, where the cells' batch and its index change are still open.
+  for (const bool ended : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ended ? ", fill ended" : ", fill open"));
+      open_report(kAllTypes);
+      for (long row = 1; row <= 3; ++row) {
+        TABLASOR();
+        cell(row, "B", "balra");
+        cell(row, "D", "K1");
+      }
+      c.before();
+      if (ended) end_fill();
+      rt::dbf::WorkArea& tabla = area("TABLA");
+      for (const auto& [row, change] : c.reads) {
+        SCOPED_TRACE(row);
+        tabla.go_to(static_cast<std::uint32_t>(row));
+        const RowRead read = read_row(10);
+        for (int column = 1; column <= 10; ++column)
+          EXPECT_EQ(read.values[static_cast<std::size_t>(column - 1)], CELLAADAT(Column(column)))
+              << column << ": " << utf8(read.values[static_cast<std::size_t>(column - 1)].to_display());
+        change();
+        if (ended) end_fill();
+      }
+    }
+}
+
 // ---- Cells on screen ---------------------------------------------------------------------------
 
 TEST_F(EngineTest, WhatACellShowsInItsWidth) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,12 +159,13 @@ ParsedNumber val(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   const std::size_t begin = i;
-  bool any_digit = false, point = false;
-  int decimals = 0;
+  bool point = false;
+  int decimals = 0, digits = 0;
+  std::uint64_t mantissa = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
-      any_digit = true;
+      if (++digits <= kSignificant) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
       if (point) ++decimals;
     } else if (c == '.' && !point) {
       point = true;
@@ -171,9 +173,15 @@ ParsedNumber val(std::string_view text) {
       break;
     }
   }
-  if (!any_digit) return {};
+  if (digits == 0) return {};
+  // Up to 15 digits the digits and the power of ten are both exact doubles, and one division
+  // rounds their quotient correctly: the double from_chars gives, at a fraction of its cost
+  // (the readers of every number field pay it).
   double value = 0;
-  std::from_chars(text.data() + begin, text.data() + i, value, std::chars_format::fixed);
+  if (digits <= kSignificant)
+    value = static_cast<double>(mantissa) / kPow10[decimals];
+  else
+    std::from_chars(text.data() + begin, text.data() + i, value, std::chars_format::fixed);
   return {negative && value != 0 ? -value : value, decimals};
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 using namespace rt::core;
@@ -187,6 +189,23 @@ TEST(Numfmt, ValReadsUpToTheFirstOtherCharacter) {
     EXPECT_EQ(p.value, c.value) << '"' << c.text << '"';
     EXPECT_EQ(p.decimals, c.decimals) << '"' << c.text << '"';
     EXPECT_FALSE(std::signbit(p.value) && p.value == 0) << '"' << c.text << '"';
+  }
+}
+
+// Numbers of up to 15 digits are read without the library's parser; every one must be the
+// double from_chars gives, wherever the point stands, and longer ones too.
+TEST(Numfmt, ValGivesTheCorrectlyRoundedDouble) {
+  std::mt19937_64 random(47);
+  for (int n = 0; n < 100000; ++n) {
+    const int digits = 1 + static_cast<int>(random() % 18);
+    std::string text;
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+    text.insert(static_cast<std::size_t>(point), ".");
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected, std::chars_format::fixed);
+    ASSERT_EQ(val(text).value, expected) << text;
+    ASSERT_EQ(val("-" + text).value, expected == 0 ? 0.0 : -expected) << text;
   }
 }
 
