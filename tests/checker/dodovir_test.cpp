@@ -211,12 +211,11 @@ TEST_F(DodovirTest, OnADisplayTheRefusalIsAMessageBox) {
                         ">/dev/null 2>&1 &");
   // GTK keeps a caption that is not Latin-1 out of WM_NAME, where xdotool looks: the box is
   // found as the checker's visible window and its caption read from _NET_WM_NAME.
-  const std::string xdotool = "DISPLAY=" + x.display() + " timeout 30 xdotool search --sync --onlyvisible --limit 1 --classname vorn";
+  const std::string box = "--onlyvisible --limit 1 --classname vorn";
   std::string caption;
-  ASSERT_TRUE(support::shell_output(xdotool + " | while read w; do DISPLAY=" + x.display() + " xprop -id $w _NET_WM_NAME; done",
-                                    &caption));
+  ASSERT_TRUE(x.search(box + " | while read w; do DISPLAY=" + x.display() + " xprop -id $w _NET_WM_NAME; done", &caption));
   EXPECT_NE(caption.find("= \"Kettős könyvviteli rendszer\""), std::string::npos) << caption;
-  ASSERT_TRUE(support::shell_output(xdotool + " windowfocus --sync >/dev/null 2>&1"));
+  ASSERT_TRUE(x.search(box + " windowfocus --sync >/dev/null 2>&1"));
   // The installer files are gone before the box is shown.
   EXPECT_FALSE(exists("kordal"));
   EXPECT_FALSE(stdfs::exists(code));

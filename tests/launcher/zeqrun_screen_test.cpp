@@ -64,8 +64,9 @@ class ZeqrunScreenTest : public launcher_testing::LauncherFolder {
   //! The caption of the launcher's visible window, as the desktop shows it (_NET_WM_NAME).
   static std::string main_caption(const support::XServer& x) {
     std::string out;
-    shell_output("DISPLAY=" + x.display() + " timeout 30 xdotool search --sync --onlyvisible --limit 1 --classname zeqrun | "
-                 "while read w; do DISPLAY=" + x.display() + " xprop -id $w _NET_WM_NAME; done", &out);
+    x.search("--onlyvisible --limit 1 --classname zeqrun | while read w; do DISPLAY=" + x.display() +
+                 " xprop -id $w _NET_WM_NAME; done",
+             &out);
     return out;
   }
   std::optional<int> exit_code() const {

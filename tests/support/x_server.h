@@ -1,5 +1,6 @@
 // An X server of the test's own: Xvfb at a given screen size on a free display number that the
-// server chooses itself (-displayfd), ended by its process id when the fixture goes.
+// server chooses itself (-displayfd), ended by its process id when the fixture goes; and the
+// search for a window on it.
 #pragma once
 
 #include <fcntl.h>
@@ -9,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "program_run.h"
 
 extern char** environ;
 
@@ -64,6 +68,21 @@ class XServer {
   bool started() const { return !display_.empty(); }
   //! ":N", for DISPLAY.
   const std::string& display() const { return display_; }
+
+  //! `xdotool search --sync SEARCH` (a search and the actions that follow it) on this display,
+  //! tried again until it gets through or a minute has passed; its output in `out`. A search
+  //! walks every window of the display, and one that goes while it walks (a toolkit's
+  //! short-lived windows, a program that is ending) ends xdotool with BadWindow on a loaded
+  //! machine. A try that failed did nothing after the failing step, so put a key that closes
+  //! the window last. With `out`, a try that printed nothing failed too: a search piped into
+  //! another command answers with that command's status.
+  bool search(const std::string& search, std::string* out = nullptr) const {
+    return ProgramRun::poll(std::chrono::seconds(60), [&] {
+      if (out) out->clear();
+      return shell_output("DISPLAY=" + display_ + " timeout 15 xdotool search --sync " + search, out) &&
+             (out == nullptr || !out->empty());
+    });
+  }
 
  private:
   pid_t pid_ = -1;

@@ -191,10 +191,7 @@ TEST_F(WrapperFolderTest, OnADisplayTheTargetRunsInAnXtermOf45By100CellsThatFits
     EXPECT_EQ(read("record"), "45 100\nxterm-256color\n" + (dir_ / "cwd").string() + "\n0\nown\n");
 
     std::string geometry;
-    ASSERT_TRUE(support::shell_output("DISPLAY=" + x.display() +
-                                          " timeout 20 xdotool search --sync --name 'Vorn programok - Főkönyvi rendszer' "
-                                          "getwindowgeometry 2>/dev/null",
-                                      &geometry));
+    ASSERT_TRUE(x.search("--name 'Vorn programok - Főkönyvi rendszer' getwindowgeometry 2>/dev/null", &geometry));
     const std::size_t at = geometry.find("Geometry: ");
     ASSERT_NE(at, std::string::npos) << geometry;
     int w = 0, h = 0;
@@ -255,8 +252,7 @@ TEST_F(WrapperFolderTest, OnADisplayAGivenFontSizeAMissingXtermAndTheMessageBox)
                         code + ".tmp'; mv '" + code + ".tmp' '" + code + "') >/dev/null 2>&1 &");
   // Only a mapped box takes the focus: a box found before the window manager showed it made
   // the focus request fail with BadMatch on a loaded machine.
-  EXPECT_TRUE(support::shell_output("DISPLAY=" + x.display() +
-                                    " timeout 30 xdotool search --sync --onlyvisible --name '^ZEQ Indító$' windowfocus --sync key Return"));
+  EXPECT_TRUE(x.search("--onlyvisible --name '^ZEQ Indító$' windowfocus --sync key Return >/dev/null 2>&1"));
   ASSERT_TRUE(support::ProgramRun::poll(std::chrono::seconds(30), [&] { return stdfs::exists(code); }));
   EXPECT_EQ(read("code"), "0\n");
 }
