@@ -5,8 +5,8 @@
 #
 # The company is the demo company filled by `posttool gen --entries ENTRIES --fx PAYMENTS
 # --seed 1` (defaults 100,000 and 10,000), made once in build/bench-cache. Each round, in the
-# same run of this script, timed with /usr/bin/time -v (wall time and peak memory; the first
-# two by the clock around them):
+# same run of this script, timed with /usr/bin/time (the lists wall time and peak memory, the
+# first two wall and CPU time):
 #   bulk      posttool fx bulk over both bank journals of a fresh copy (F6 without a screen,
 #             every payment's row, its store, the residue run)
 #   entries   the bulk run's reference: as many two-line forint entries as it posted differences
@@ -69,6 +69,18 @@ list() {
   measure "card-$name" "$bin/posttool" report "$work/copy/DEMO" dfkarton --accounts "${account%%,*}" \
     --from "${year}0101" --to "${year}1231" --dnem EUR
 }
+# clocked NAME OUT COMMAND...: one run, its standard output appended to OUT, its wall seconds and
+# CPU seconds (user and system) one line of $work/NAME.runs; summed NAME adds those lines up into
+# one line "WALL CPU" of $work/NAME and starts the next round's.
+clocked() {
+  local name=$1 output=$2
+  shift 2
+  /usr/bin/time -a -o "$work/$name.runs" -f '%e %U %S' "$@" >> "$output"
+}
+summed() {
+  awk '{ wall += $1; cpu += $2 + $3 } END { printf "%.3f %.3f\n", wall, cpu }' "$work/$1.runs" >> "$work/$1"
+  rm "$work/$1.runs"
+}
 # The differences the bulk run's output FILE tells posted.
 posted_in() { grep -v '^not posted' "$1" | grep -c ' posted ' || true; }
 # The reference entry: a general-journal entry of the books' last year, one debit and one credit
@@ -79,17 +91,15 @@ for round in $(seq $rounds); do
   rm -rf "$work/copy"
   cp -r "$cache" "$work/copy"
   rm -f "$work/bulk.out.all"
-  start=$(date +%s.%N)
   for j in ${journals//,/ }; do
-    "$bin/posttool" fx "$work/copy/DEMO" bulk --journal "$j" >> "$work/bulk.out.all"
+    clocked bulk "$work/bulk.out.all" "$bin/posttool" fx "$work/copy/DEMO" bulk --journal "$j"
   done
-  echo "$(echo "$(date +%s.%N) - $start" | bc -l) 0" >> "$work/bulk"
+  summed bulk
   posted=$(posted_in "$work/bulk.out.all")
-  rm -rf "$work/copy-entries"
+  rm -rf "$work/copy-entries" "$work/entries.out"
   cp -r "$cache" "$work/copy-entries"
-  start=$(date +%s.%N)
-  "$bin/posttool" add "$work/copy-entries/DEMO" "${reference_entry[@]}" --repeat "$posted" > "$work/entries.out"
-  echo "$(echo "$(date +%s.%N) - $start" | bc -l) 0" >> "$work/entries"
+  clocked entries "$work/entries.out" "$bin/posttool" add "$work/copy-entries/DEMO" "${reference_entry[@]}" --repeat "$posted"
+  summed entries
   [ "$(wc -l < "$work/entries.out")" = "$posted" ] || { echo "currency.sh: the reference stored too few entries" >&2; exit 1; }
   if [ "$fifo" != - ]; then
     list fifo11 "$fifo" 1
@@ -115,10 +125,12 @@ echo "company of $entries entries and $payments euro settlements (seed 1), year 
   "registered-rate account $registered, average-rate accounts $average;" \
   "median of $rounds rounds; load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores"
 bulk=$(median bulk 1)
-entries_s=$(median entries 1)
 echo "NAME OURS REFERENCE RATIO TARGET"
-printf 'fx-bulk-%s-vs-%s-two-line-entries %.2f %.2f %s 1.5\n' "$posted" "$posted" "$bulk" "$entries_s" \
-  "$(ratio "$bulk" "$entries_s")"
+for figure in 1 2; do
+  ours=$(median bulk $figure) theirs=$(median entries $figure)
+  printf 'fx-bulk-%s-vs-two-line-entries-%s %.2f %.2f %s 1.5\n' "$posted" "$([ $figure = 1 ] && echo wall || echo cpu)" \
+    "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
+done
 reference=$(if [ "$store_ms" = nan ]; then echo nan; else echo "$store_ms * $posted / 1000" | bc -l; fi)
 printf 'old reference: bulk run (%s, %s differences posted) %.2f s; four-line invoice %s ms per entry (p50, its own company), %s entries %s s: ratio %s\n' \
   "$journals" "$posted" "$bulk" "$store_ms" "$posted" "$(printf '%.2f' "$reference" 2> /dev/null || echo nan)" \
