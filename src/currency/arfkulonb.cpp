@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "currency/held_tables.h"
@@ -254,11 +255,13 @@ std::optional<std::string> store_difference(const ArfkulSor& row) {
       {"SZOVEG", Value(row.szoveg)},       {"BIZSZAM", Value(row.bizszam)},
       {"HIVSZAM", Value(row.hivszam)},     {"KOD", Value(row.kod)},
       {"BIZTIP", Value(row.biztip)},       {"DNEM", Value(std::string("HUF"))}};
+  std::string link_before;  // the payment's difference before the store, none for a new one
   {
     posting::EntryLock payment_lock(tetel, payment);
     if (!posting::find_entry(tetel, payment)) return std::string(posting::kTorolveMeanwhile);
     const std::string link = alltrim(tetel.get("ARFTAZON").as_text());
     if (link != alltrim(row.arftazon)) return "Lekönyvelt árfolyam különbözet!"_852;
+    link_before = link;
     if (link.empty()) {
       posting::Mezok fields = {{"NAPLO", Value(row.naplo)}, {"KONYVTIPUS", Value(std::string("S"))},
                                {"NOTESZ", Value(difference_note(row.tazon))}};
@@ -288,7 +291,8 @@ std::optional<std::string> store_difference(const ArfkulSor& row) {
   // The lines go through the line writer, which keeps the turnovers and finds the entry again
   // under its own lock; the shares follow their lines.
   if (!posting::find_entry(tetel, id)) return std::string(posting::kTorolveMeanwhile);
-  posting::TEMATORL(id);
+  // A re-posting's shares go with its old lines; a new entry's id, fresh from the counter, has none.
+  if (!link_before.empty()) posting::TEMATORL(id);
   services::KontirSor line;
   line.tart_szamla = padr(rt::core::upper(row.tartozik), 10);
   line.kov_szamla = padr(rt::core::upper(row.kovetel), 10);
@@ -497,12 +501,14 @@ TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_jo
   framework::TraceFrame frame("ARFKULONB.BULK_RUN");
   ArfkulTablak nyitva;
   TomegesFutas run;
+  // The references in the order of their first difference, for the residue run; looked up in
+  // a set, since a journal's run meets thousands of them.
   std::vector<std::string> references;
+  std::unordered_set<std::string> met;
   for (const std::string& tazon : currency_payments(naplo)) {
     TomegesSor sor = TOMEGES(tazon, opening_journal, &nyitva.queries());
     if (sor.kimenet == TomegesSor::Kimenet::failed) ++run.nem_konyvelt;
-    if (sor.kimenet == TomegesSor::Kimenet::posted && sor.osszeg != 0 &&
-        std::find(references.begin(), references.end(), sor.hivszam) == references.end())
+    if (sor.kimenet == TomegesSor::Kimenet::posted && sor.osszeg != 0 && met.insert(sor.hivszam).second)
       references.push_back(sor.hivszam);
     run.sorok.push_back(std::move(sor));
   }
