@@ -169,12 +169,10 @@ void propose(RowTables& t, ArfkulSor& row, bool payment_negative) {
   row.szoveg = alltrim(masterdata::BIZTIPNEV(row.biztip));
 }
 
-}  // namespace
-
-std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJournal& opening_journal,
-                                     posting::InvoiceQueries* queries) {
+//! ADATKIGYUJT over the row's tables `t`: its own for one row, the bulk run's for a run of them.
+std::optional<ArfkulSor> payment_row(RowTables& t, const std::string& tazon, const OpeningJournal& opening_journal,
+                                posting::InvoiceQueries* queries) {
   framework::TraceFrame frame("ADATKIGYUJT");
-  RowTables t;
   if (!posting::find_entry(t.tetel, padr(tazon, 6))) return std::nullopt;
   std::optional<posting::InvoiceQueries> own;
   if (!queries) queries = &own.emplace();
@@ -205,6 +203,14 @@ std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJour
   row.bizszam = bizszam;
   if (!row.naplo.empty() && !row_problem(row)) propose(t, row, payment_negative);
   return row;
+}
+
+}  // namespace
+
+std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJournal& opening_journal,
+                                     posting::InvoiceQueries* queries) {
+  RowTables t;
+  return payment_row(t, tazon, opening_journal, queries);
 }
 
 std::optional<std::string> row_problem(const ArfkulSor& row) {
@@ -446,10 +452,21 @@ std::vector<std::string> currency_payments(const std::string& naplo) {
   return ids;
 }
 
-TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal,
-                   posting::InvoiceQueries* queries) {
+namespace {
+
+//! TOMEGES with the row read over `held`, the run's row tables, when given. Their scope stays
+//! open over the run, so the area selected before the row is selected again after it, as the
+//! row's own scope would leave it.
+TomegesSor payment_of(const std::string& tazon, const OpeningJournal& opening_journal,
+                      posting::InvoiceQueries* queries, RowTables* held) {
   TomegesSor result{.tazon = tazon};
-  const std::optional<ArfkulSor> row = ADATKIGYUJT(tazon, opening_journal, queries);
+  std::optional<ArfkulSor> row;
+  if (held) {
+    framework::KeepSelection keep;
+    row = payment_row(*held, tazon, opening_journal, queries);
+  } else {
+    row = ADATKIGYUJT(tazon, opening_journal, queries);
+  }
   if (!row) return result;
   result.hivszam = row->hivszam;
   if (!row->arftazon.empty()) {
@@ -472,6 +489,13 @@ TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journ
   result.kimenet = TomegesSor::Kimenet::posted;
   result.osszeg = row->osszeg;
   return result;
+}
+
+}  // namespace
+
+TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal,
+                   posting::InvoiceQueries* queries) {
+  return payment_of(tazon, opening_journal, queries, nullptr);
 }
 
 ArfkulTablak::ArfkulTablak() {
@@ -500,13 +524,16 @@ ArfkulTablak::ArfkulTablak() {
 TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_journal) {
   framework::TraceFrame frame("ARFKULONB.BULK_RUN");
   ArfkulTablak nyitva;
+  // The row's tables in one scope for the run: opened and closed per payment, each of them
+  // cost a registry row, a snapshot of its area and the area put back.
+  RowTables rows;
   TomegesFutas run;
   // The references in the order of their first difference, for the residue run; looked up in
   // a set, since a journal's run meets thousands of them.
   std::vector<std::string> references;
   std::unordered_set<std::string> met;
   for (const std::string& tazon : currency_payments(naplo)) {
-    TomegesSor sor = TOMEGES(tazon, opening_journal, &nyitva.queries());
+    TomegesSor sor = payment_of(tazon, opening_journal, &nyitva.queries(), &rows);
     if (sor.kimenet == TomegesSor::Kimenet::failed) ++run.nem_konyvelt;
     if (sor.kimenet == TomegesSor::Kimenet::posted && sor.osszeg != 0 && met.insert(sor.hivszam).second)
       references.push_back(sor.hivszam);
