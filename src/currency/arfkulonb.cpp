@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "currency/held_tables.h"
@@ -168,12 +169,10 @@ void propose(RowTables& t, ArfkulSor& row, bool payment_negative) {
   row.szoveg = alltrim(masterdata::BIZTIPNEV(row.biztip));
 }
 
-}  // namespace
-
-std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJournal& opening_journal,
-                                     posting::InvoiceQueries* queries) {
+//! ADATKIGYUJT over the row's tables `t`: its own for one row, the bulk run's for a run of them.
+std::optional<ArfkulSor> payment_row(RowTables& t, const std::string& tazon, const OpeningJournal& opening_journal,
+                                posting::InvoiceQueries* queries) {
   framework::TraceFrame frame("ADATKIGYUJT");
-  RowTables t;
   if (!posting::find_entry(t.tetel, padr(tazon, 6))) return std::nullopt;
   std::optional<posting::InvoiceQueries> own;
   if (!queries) queries = &own.emplace();
@@ -204,6 +203,14 @@ std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJour
   row.bizszam = bizszam;
   if (!row.naplo.empty() && !row_problem(row)) propose(t, row, payment_negative);
   return row;
+}
+
+}  // namespace
+
+std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJournal& opening_journal,
+                                     posting::InvoiceQueries* queries) {
+  RowTables t;
+  return payment_row(t, tazon, opening_journal, queries);
 }
 
 std::optional<std::string> row_problem(const ArfkulSor& row) {
@@ -254,11 +261,13 @@ std::optional<std::string> store_difference(const ArfkulSor& row) {
       {"SZOVEG", Value(row.szoveg)},       {"BIZSZAM", Value(row.bizszam)},
       {"HIVSZAM", Value(row.hivszam)},     {"KOD", Value(row.kod)},
       {"BIZTIP", Value(row.biztip)},       {"DNEM", Value(std::string("HUF"))}};
+  std::string link_before;  // the payment's difference before the store, none for a new one
   {
     posting::EntryLock payment_lock(tetel, payment);
     if (!posting::find_entry(tetel, payment)) return std::string(posting::kTorolveMeanwhile);
     const std::string link = alltrim(tetel.get("ARFTAZON").as_text());
     if (link != alltrim(row.arftazon)) return "Lekönyvelt árfolyam különbözet!"_852;
+    link_before = link;
     if (link.empty()) {
       posting::Mezok fields = {{"NAPLO", Value(row.naplo)}, {"KONYVTIPUS", Value(std::string("S"))},
                                {"NOTESZ", Value(difference_note(row.tazon))}};
@@ -288,7 +297,8 @@ std::optional<std::string> store_difference(const ArfkulSor& row) {
   // The lines go through the line writer, which keeps the turnovers and finds the entry again
   // under its own lock; the shares follow their lines.
   if (!posting::find_entry(tetel, id)) return std::string(posting::kTorolveMeanwhile);
-  posting::TEMATORL(id);
+  // A re-posting's shares go with its old lines; a new entry's id, fresh from the counter, has none.
+  if (!link_before.empty()) posting::TEMATORL(id);
   services::KontirSor line;
   line.tart_szamla = padr(rt::core::upper(row.tartozik), 10);
   line.kov_szamla = padr(rt::core::upper(row.kovetel), 10);
@@ -442,10 +452,21 @@ std::vector<std::string> currency_payments(const std::string& naplo) {
   return ids;
 }
 
-TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal,
-                   posting::InvoiceQueries* queries) {
+namespace {
+
+//! TOMEGES with the row read over `held`, the run's row tables, when given. Their scope stays
+//! open over the run, so the area selected before the row is selected again after it, as the
+//! row's own scope would leave it.
+TomegesSor payment_of(const std::string& tazon, const OpeningJournal& opening_journal,
+                      posting::InvoiceQueries* queries, RowTables* held) {
   TomegesSor result{.tazon = tazon};
-  const std::optional<ArfkulSor> row = ADATKIGYUJT(tazon, opening_journal, queries);
+  std::optional<ArfkulSor> row;
+  if (held) {
+    framework::KeepSelection keep;
+    row = payment_row(*held, tazon, opening_journal, queries);
+  } else {
+    row = ADATKIGYUJT(tazon, opening_journal, queries);
+  }
   if (!row) return result;
   result.hivszam = row->hivszam;
   if (!row->arftazon.empty()) {
@@ -468,6 +489,13 @@ TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journ
   result.kimenet = TomegesSor::Kimenet::posted;
   result.osszeg = row->osszeg;
   return result;
+}
+
+}  // namespace
+
+TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal,
+                   posting::InvoiceQueries* queries) {
+  return payment_of(tazon, opening_journal, queries, nullptr);
 }
 
 ArfkulTablak::ArfkulTablak() {
@@ -496,13 +524,18 @@ ArfkulTablak::ArfkulTablak() {
 TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_journal) {
   framework::TraceFrame frame("ARFKULONB.BULK_RUN");
   ArfkulTablak nyitva;
+  // The row's tables in one scope for the run: opened and closed per payment, each of them
+  // cost a registry row, a snapshot of its area and the area put back.
+  RowTables rows;
   TomegesFutas run;
+  // The references in the order of their first difference, for the residue run; looked up in
+  // a set, since a journal's run meets thousands of them.
   std::vector<std::string> references;
+  std::unordered_set<std::string> met;
   for (const std::string& tazon : currency_payments(naplo)) {
-    TomegesSor sor = TOMEGES(tazon, opening_journal, &nyitva.queries());
+    TomegesSor sor = payment_of(tazon, opening_journal, &nyitva.queries(), &rows);
     if (sor.kimenet == TomegesSor::Kimenet::failed) ++run.nem_konyvelt;
-    if (sor.kimenet == TomegesSor::Kimenet::posted && sor.osszeg != 0 &&
-        std::find(references.begin(), references.end(), sor.hivszam) == references.end())
+    if (sor.kimenet == TomegesSor::Kimenet::posted && sor.osszeg != 0 && met.insert(sor.hivszam).second)
       references.push_back(sor.hivszam);
     run.sorok.push_back(std::move(sor));
   }

@@ -166,6 +166,36 @@ TEST_F(PosttoolTest, TheHeaderAndLineChecksRefuseBeforeAnIdIsTaken) {
   }
 }
 
+// --repeat stores the entry again and again through the header store and the line writer alone:
+// each copy the first's header and lines under an id of its own, the turnovers of every copy;
+// what it cannot repeat is refused before anything is written.
+TEST_F(PosttoolTest, RepeatStoresTheSameEntryUnderIdsOfTheirOwn) {
+  const std::string entry = " --journal V00 --kelte 20250110 --szoveg Ismétlés --t 311=10 --k 454=10";
+  struct Case {
+    std::string options;
+  };
+  const std::vector<Case> refused = {{" --repeat 0"}, {" --repeat 2x"}, {" --repeat 2 --main 10"},
+                                     {" --repeat 2 --tema 311/T/P1=10"}};
+  for (const Case& c : refused) {
+    EXPECT_EQ(posttool("add " + co() + entry + c.options).code, 2) << c.options;
+    EXPECT_EQ(rows("tetel").size(), 0u) << c.options;
+  }
+
+  const ToolRun r = posttool("add " + co() + entry + " --repeat 3");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_EQ(r.out, "000001\n000002\n000003\n");
+  const std::string first = posttool("show " + co() + " 000001").out;
+  for (const std::string id : {"000002", "000003"}) {
+    std::string shown = posttool("show " + co() + " " + id).out;
+    ASSERT_EQ(shown.find(id), shown.find('\n') + 1) << shown;
+    EXPECT_EQ(shown.replace(shown.find(id), id.size(), "000001"), first) << id;
+  }
+  EXPECT_EQ(lines("kov", "000003"), (std::vector<Line>{{"454", 10}}));
+  EXPECT_EQ(turnover("311").first, 30);
+  EXPECT_EQ(turnover("454").second, 30);
+  EXPECT_EQ(posttool("verify " + co()).code, 0) << errors();
+}
+
 TEST_F(PosttoolTest, ALineThatCannotBeWrittenLeavesAStoredEntrysLinesAsTheyWere) {
   // The lines of a stored entry: refused, its lines as they were.
   ASSERT_EQ(posttool("add " + co() + " --journal V00 --kelte 20250110 --t 5211=10 --k 454=10").code, 0) << errors();

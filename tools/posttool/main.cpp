@@ -3,7 +3,7 @@
 // runs. Text on the command line and in the output is UTF-8; the tables hold 852.
 //
 //   posttool add CO --journal V00 --kelte yyyymmdd [header options] [--konyvtipus N|Z]
-//                   [--template CODE] [--main AMOUNT]
+//                   [--template CODE] [--main AMOUNT] [--repeat N]
 //                   --t ACC=HUF[/CUR] ... --t ACC%PERCENT ... --k ...
 //   posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ...
 //   posttool delete CO ID
@@ -50,6 +50,9 @@
 //           that the entry is saved, as a user who reads and accepts them. A line that cannot be
 //           written (an account not in the chart, a value too wide) refuses a new entry before
 //           its header is stored.
+//   Rule 4: add --repeat N (for benchmarks) stores N entries of the same header and lines in one
+//           process, one id a line: the first as rule 3 has it, the others through the header
+//           store and the line writer alone, as the reference of what storing an entry costs.
 #include <unistd.h>
 
 #include <algorithm>
@@ -543,6 +546,40 @@ void precheck(const Options& o) {
 
 // ---- Commands -------------------------------------------------------------------------------
 
+//! The count of --repeat (rule 4), 1 without it; only lines given by value repeat.
+int repeat_of(const Options& o, bool from_template) {
+  const std::string text = o.get("repeat", "1");
+  const int n = std::atoi(text.c_str());
+  if (n < 1 || std::to_string(n) != text) throw UsageError("--repeat N, N at least 1");
+  if (n > 1 && (from_template || o.single.count("main") || !o.tema.empty()))
+    throw UsageError("--repeat stores lines given by value, without --template, --main or --tema");
+  return n;
+}
+
+//! Rule 4: `count` more entries of the same header and lines, each through the header store and
+//! the line writer alone. The entry check passed the first of them, and its verdict holds for
+//! the same header and lines. The tables the store and the writer open by name are held open
+//! for the run, as a run of documents holds them (currency/held_tables.h), so that what is
+//! measured is their work and not opening a table per entry.
+void store_again(const Options& o, Company& company, const std::vector<posting::KontirSor>& lines, int count) {
+  WorkArea& tetel = framework::current_area();
+  framework::OwnerScope held("POSTTOOL.REPEAT");
+  for (const auto& [table, alias] : {std::pair{"razon", "RAZON"}, std::pair{"arfolyam", "ARFOLYAM"},
+                                     std::pair{"tart", "KF_TART"}, std::pair{"kov", "KF_KOV"},
+                                     std::pair{"szamla", "KF_SZAMLA"}, std::pair{"arfolyam", "KF_ARFOLYAM"}})
+    held.open(table, framework::data_state().PATH1, alias);
+  for (int n = 0; n < count; ++n) {
+    const std::optional<std::string> id = store_header(o, company.konyveles());
+    if (!id) throw Refused("the header was refused");
+    rt::dbf::workspace().select(tetel.number());
+    if (!framework::area_index(tetel).seek(*id, true)) throw Refused("no entry " + *id);
+    const posting::EntryInHand in_hand(*id);
+    company.state().KONTIR = lines;
+    if (!posting::KONTIRFELIR()) throw Refused("the entry was deleted meanwhile");
+    std::cout << *id << '\n';
+  }
+}
+
 int add(const std::vector<std::string>& args) {
   if (args.size() < 1) throw UsageError("add CO ...");
   Company company(args[0]);
@@ -552,6 +589,7 @@ int add(const std::vector<std::string>& args) {
   const auto journal = o.single.find("journal");
   const std::optional<Template> t =
       template_of(o, to852(rt::core::upper(journal == o.single.end() ? std::string() : journal->second)));
+  const int repeat = repeat_of(o, t.has_value());
   // A line that cannot be written refuses the entry before its header is stored; lines the
   // main amount fills are checked again once it is split.
   std::vector<posting::KontirSor> given = t ? t->lines : std::vector<posting::KontirSor>{};
@@ -562,6 +600,7 @@ int add(const std::vector<std::string>& args) {
   stand_on(*id);
   post_entry(o, company.state(), 1, t, true);
   std::cout << *id << '\n';
+  if (repeat > 1) store_again(o, company, given, repeat - 1);
   return 0;
 }
 
@@ -979,7 +1018,7 @@ int usage() {
                "  posttool add CO --journal V00 --kelte yyyymmdd [--konyveles --teljdat --afadat --fizhat --fizmod\n"
                "           --szoveg --bizszam --hivszam --partner --afamod --afakulcs --tafakulcs --afasor R1,R2,R3\n"
                "           --pforg --biztip --dnem --rate --ratetipus 0-4 --mnbrate --batches RATE:AMOUNT,...\n"
-               "           --konyvtipus N|Z] [--template CODE] [--main AMOUNT]\n"
+               "           --konyvtipus N|Z] [--template CODE] [--main AMOUNT] [--repeat N]\n"
                "           --t ACC=HUF[/CUR] ... --k ACC=HUF[/CUR] ... [--tema ACC/T|K/PROJECT=AMOUNT ...]\n"
                "  posttool lines CO ID [--template CODE] [--main AMOUNT] --t ... --k ... [--tema ACC/T|K/PROJECT=AMOUNT ...]\n"
                "  posttool delete CO ID\n"
