@@ -13,9 +13,10 @@
 //           written, so an account skipped for want of turnover does not use up the "no break
 //           before the first account".
 //   Rule 5: the headers of the lines and the contra lines of their entries are read once per
-//           account into maps by entry id, not by a seek per line: while the ids are few against
-//           the table, a seek per id through its id tag; once they are many, one natural scan
-//           of the table (a seek costs some tens of records read in a row).
+//           account into slots by entry (each id numbered once through a hash of it), not by a
+//           seek per line: while the ids are few against the table, a seek per id through its id
+//           tag; once they are many, one natural scan of the table (a seek costs some tens of
+//           records read in a row), each record matched by one probe of the hash.
 #include "ledger/fkarton.h"
 
 #include <algorithm>
