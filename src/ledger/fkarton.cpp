@@ -13,14 +13,18 @@
 //           written, so an account skipped for want of turnover does not use up the "no break
 //           before the first account".
 //   Rule 5: the headers of the lines and the contra lines of their entries are read once per
-//           account into maps by entry id, not by a seek per line: while the ids are few against
-//           the table, a seek per id through its id tag; once they are many, one natural scan
-//           of the table (a seek costs some tens of records read in a row).
+//           account into slots by entry (each id numbered once through a hash of it), not by a
+//           seek per line: while the ids are few against the table, a seek per id through its id
+//           tag; once they are many, one natural scan of the table (a seek costs some tens of
+//           records read in a row), each record matched by one probe of the hash.
 #include "ledger/fkarton.h"
 
 #include <algorithm>
-#include <utility>
+#include <cstdint>
+#include <cstring>
+#include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/procedfok.h"
@@ -85,34 +89,88 @@ std::string fit(std::string_view text, std::size_t width) {
 // A seek through an id tag costs about as much as this many records read in a natural scan.
 constexpr std::size_t kSeekCost = 32;
 
-//! Calls `each()` on every record of `area` whose TAZON is one of `ids` (sorted, distinct), the
-//! records of one id in record order, `area` standing on the record (rule 5).
+//! The entries an account's lines belong to, each id once, numbered in the order first met
+//! (rule 5). A record of `tetel`, `tart` or `kov` is matched to its entry by a hash of its id,
+//! not by a search among the ids: the natural scans of rule 5 ask once for every record of a
+//! table, most of them of no entry of the account.
+//!
+//!   Rule 1: an id is stored as its field holds it (padded), so the bytes a record carries are
+//!           looked up as they are.
+//!   Rule 2: the slot table is a power of two at most half full, so a miss ends within a few
+//!           probes.
+class Entries {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  //! The number of `id`, numbering it when new.
+  std::uint32_t add(std::string_view id) {
+    if ((ids_.size() + 1) * 2 > slots_.size()) grow();
+    std::size_t at = hash(id) & (slots_.size() - 1);
+    for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1))
+      if (ids_[slots_[at] - 1] == id) return slots_[at] - 1;
+    ids_.emplace_back(id);
+    slots_[at] = static_cast<std::uint32_t>(ids_.size());
+    return slots_[at] - 1;
+  }
+  //! The number of `id`, or kNone when no line of the account carries it.
+  std::uint32_t find(std::string_view id) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t at = hash(id) & (slots_.size() - 1); slots_[at] != 0; at = (at + 1) & (slots_.size() - 1))
+      if (ids_[slots_[at] - 1] == id) return slots_[at] - 1;
+    return kNone;
+  }
+  std::size_t size() const { return ids_.size(); }
+  const std::string& id(std::uint32_t entry) const { return ids_[entry]; }
+
+ private:
+  static std::size_t hash(std::string_view id) {
+    std::uint64_t h = id.size() * 0x9E3779B97F4A7C15ULL;
+    for (std::size_t i = 0; i < id.size(); i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, id.data() + i, std::min<std::size_t>(8, id.size() - i));
+      h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+      h ^= h >> 29;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+  void grow() {
+    std::vector<std::uint32_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    for (std::uint32_t n = 0; n < ids_.size(); ++n) {
+      std::size_t at = hash(ids_[n]) & (slots.size() - 1);
+      while (slots[at] != 0) at = (at + 1) & (slots.size() - 1);
+      slots[at] = n + 1;
+    }
+    slots_ = std::move(slots);
+  }
+
+  std::vector<std::string> ids_;
+  std::vector<std::uint32_t> slots_;  // entry number + 1; 0 an empty slot
+};
+
+//! Calls `each(entry)` on every record of `area` whose TAZON is the id of an entry marked in
+//! `wanted` (`count` of them), the records of one id in record order, `area` standing on the
+//! record (rule 5).
 template <class Each>
-void for_each_of(WorkArea& area, const std::vector<std::string>& ids, Each each) {
-  if (ids.empty()) return;
+void for_each_of(WorkArea& area, const Entries& entries, const std::vector<char>& wanted, std::size_t count, Each each) {
+  if (count == 0) return;
   const int tazon = area.field_pos("TAZON");
   rt::dbf::AreaIndex& index = framework::area_index(area);
-  if (ids.size() * kSeekCost < area.record_count()) {
+  if (count * kSeekCost < area.record_count()) {
     index.set_order("tazon");
-    for (const std::string& id : ids) {
+    for (std::uint32_t entry = 0; entry < entries.size(); ++entry) {
+      if (!wanted[entry]) continue;
+      const std::string& id = entries.id(entry);
       if (!index.seek(id, true)) continue;
-      for (; !area.eof() && area.raw(tazon) == id; area.skip()) each(id);
+      for (; !area.eof() && area.raw(tazon) == id; area.skip()) each(entry);
     }
     return;
   }
   index.set_order(0u);
   for (area.go_top(); !area.eof(); area.skip()) {
     // A character field's value is its stored bytes.
-    const std::string_view id = area.raw(tazon);
-    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
-    if (at != ids.end() && *at == id) each(*at);
+    const std::uint32_t entry = entries.find(area.raw(tazon));
+    if (entry != Entries::kNone && wanted[entry]) each(entry);
   }
-}
-
-std::vector<std::string> sorted_distinct(std::vector<std::string> ids) {
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids;
 }
 
 //! What the card reads of a line's `tetel` header.
@@ -121,34 +179,56 @@ struct Header {
   double sorszam = 0;
   std::string tazon, kelte, bizszam, hivszam, szoveg;  // trimmed
   std::string mark;                                    // the document-type mark (STKI)
-  std::string id, kelte_stored;                        // TAZON and KELTE as stored
+  std::string kelte_stored;                            // KELTE as stored
 };
 
-//! The headers of an account's lines, sorted by entry id (as stored) for a binary search: one
-//! block of memory, not a node per header.
+//! The headers of an account's entries by entry number; of two headers of one id the first in
+//! record order is kept (as a seek finds it), an entry without one has none (rule 2).
 class Headers {
  public:
-  Header& add(const std::string& id) {
-    rows_.emplace_back().id = id;
-    return rows_.back();
+  void reset(std::size_t entries) {
+    rows_.assign(entries, Header{});
+    found_.assign(entries, 0);
   }
-  //! Sorts what was added; of equal ids the one added first is found (as a seek finds it).
-  void seal() {
-    std::stable_sort(rows_.begin(), rows_.end(), [](const Header& a, const Header& b) { return a.id < b.id; });
+  //! The header of `entry` to fill, or null when it has one already.
+  Header* fill(std::uint32_t entry) {
+    if (found_[entry]) return nullptr;
+    found_[entry] = 1;
+    return &rows_[entry];
   }
-  const Header* find(std::string_view id) const {
-    const auto at = std::lower_bound(rows_.begin(), rows_.end(), id, [](const Header& h, std::string_view k) { return h.id < k; });
-    return at != rows_.end() && at->id == id ? &*at : nullptr;
-  }
-  void reserve(std::size_t n) { rows_.reserve(n); }
+  const Header* find(std::uint32_t entry) const { return found_[entry] ? &rows_[entry] : nullptr; }
 
  private:
   std::vector<Header> rows_;
+  std::vector<char> found_;
+};
+
+//! The contra accounts of one side's items by entry number, each entry's in the record order of
+//! the other side's table.
+class Contras {
+ public:
+  //! Sorts `read` (entry, account; one entry's in record order) into runs by entry: a counting
+  //! sort, which keeps the order within an entry.
+  void assign(std::size_t entries, std::vector<std::pair<std::uint32_t, std::string>>& read) {
+    begin_.assign(entries + 1, 0);
+    for (const auto& [entry, account] : read) ++begin_[entry + 1];
+    for (std::size_t e = 0; e < entries; ++e) begin_[e + 1] += begin_[e];
+    accounts_.assign(read.size(), std::string());
+    std::vector<std::uint32_t> next(begin_.begin(), begin_.end() - 1);
+    for (auto& [entry, account] : read) accounts_[next[entry]++] = std::move(account);
+  }
+  std::span<const std::string> of(std::uint32_t entry) const {
+    return std::span<const std::string>(accounts_).subspan(begin_[entry], begin_[entry + 1] - begin_[entry]);
+  }
+
+ private:
+  std::vector<std::uint32_t> begin_;  // entry -> its first account; one more at the end
+  std::vector<std::string> accounts_;
 };
 
 //! A line of the account as its ordered scan read it.
 struct Line {
-  std::string tazon;  // as stored
+  std::uint32_t entry;  // in the account's Entries
   double value = 0;
   bool debit = true;
 };
@@ -216,7 +296,7 @@ class Card {
   // ---- Collection ----------------------------------------------------------------------------
 
   // Every line of `side` whose account is `code` (or begins with it, for a summary card), in
-  // table-index order (rule 1).
+  // table-index order (rule 1), its entry numbered in `entries`.
   void collect(WorkArea& side, const std::string& code, bool as_prefix, std::vector<Line>& out) {
     rt::dbf::AreaIndex& index = framework::area_index(side);
     index.set_order("szamla");
@@ -225,73 +305,69 @@ class Card {
     const bool debit = &side == tart_;
     for (; !side.eof(); side.skip()) {
       framework::TURELMET_TICK();
-      const std::string account = alltrim(side.get(szamla).as_text());
+      // Character fields: their values are their stored bytes.
+      const std::string account = alltrim(side.raw(szamla));
       if (as_prefix ? account.rfind(code, 0) != 0 : account != code) break;
-      out.push_back(Line{side.get(tazon).as_text(), side.get(ertek).as_number(), debit});
+      out.push_back(Line{entries_.add(side.raw(tazon)), side.get(ertek).as_number(), debit});
     }
   }
 
-  // The headers of `lines` by entry id (rule 5); a line missing from it is an orphan (rule 2).
-  Headers headers_of(const std::vector<Line>& lines) {
-    std::vector<std::string> ids;
-    for (const Line& l : lines) ids.push_back(l.tazon);
-    ids = sorted_distinct(std::move(ids));
-    Headers out;
-    out.reserve(ids.size());
+  // The headers of the account's entries (rule 5); an entry without one is an orphan (rule 2).
+  void read_headers() {
+    headers_.reset(entries_.size());
     WorkArea& t = *tetel_;
     const auto at = [&t](std::string_view field) { return t.field_pos(field); };
     const int konyveles = at("KONYVELES"), teljdat = at("TELJDAT"), afadat = at("AFADAT"), konyvtipus = at("KONYVTIPUS"),
               sorszam = at("SORSZAM"), tazon = at("TAZON"), kelte = at("KELTE"), bizszam = at("BIZSZAM"),
               hivszam = at("HIVSZAM"), szoveg = at("SZOVEG"), biztip = at("BIZTIP");
-    const auto text = [&t](int pos) { return alltrim(t.get(pos).as_text()); };
-    for_each_of(t, ids, [&](const std::string& id) {
-      Header& h = out.add(id);
-      h.facts = LineFacts{.konyveles = text(konyveles),
-                          .teljdat = text(teljdat),
-                          .afadat = text(afadat),
-                          .konyvtipus = rt::core::left(t.get(konyvtipus).as_text(), 1)[0]};
-      h.sorszam = t.get(sorszam).as_number();
-      h.tazon = text(tazon);
-      h.kelte_stored = t.get(kelte).as_text();
-      h.kelte = alltrim(h.kelte_stored);
-      h.bizszam = text(bizszam);
-      h.hivszam = text(hivszam);
-      h.szoveg = text(szoveg);
-      h.mark = services::STKI(t.get(biztip).as_text());
+    // Character fields but SORSZAM: their values are their stored bytes.
+    const auto text = [&t](int pos) { return alltrim(t.raw(pos)); };
+    const std::vector<char> every(entries_.size(), 1);
+    for_each_of(t, entries_, every, every.size(), [&](std::uint32_t entry) {
+      Header* h = headers_.fill(entry);
+      if (h == nullptr) return;
+      h->facts = LineFacts{.konyveles = text(konyveles),
+                           .teljdat = text(teljdat),
+                           .afadat = text(afadat),
+                           .konyvtipus = t.raw(konyvtipus).empty() ? '\0' : t.raw(konyvtipus)[0]};
+      h->sorszam = t.get(sorszam).as_number();
+      h->tazon = text(tazon);
+      h->kelte_stored = t.raw(kelte);
+      h->kelte = alltrim(h->kelte_stored);
+      h->bizszam = text(bizszam);
+      h->hivszam = text(hivszam);
+      h->szoveg = text(szoveg);
+      h->mark = services::STKI(t.raw(biztip));
     });
-    out.seal();
-    return out;
   }
 
   // The contra accounts of the entries of `items` on the other side of each item's line: the
   // other side's lines of the same entry, in their table order (rule 5).
   void read_contras(const std::vector<Item>& items) {
     for (const bool debit : {true, false}) {
-      std::vector<std::string> ids;
+      std::vector<char> wanted(entries_.size(), 0);
+      std::size_t count = 0;
       for (const Item& i : items)
-        if (i.line->debit == debit) ids.push_back(i.line->tazon);
-      auto& contras = debit ? contra_of_debit_ : contra_of_credit_;
-      contras.clear();
-      contras.reserve(ids.size());
+        if (i.line->debit == debit && !wanted[i.line->entry]) wanted[i.line->entry] = 1, ++count;
       WorkArea& other = debit ? *kov_ : *tart_;
       const int szamla = other.field_pos("SZAMLA");
-      for_each_of(other, sorted_distinct(std::move(ids)),
-                  [&](const std::string& id) { contras.emplace_back(id, alltrim(other.get(szamla).as_text())); });
-      // By entry id; the lines of one entry keep their record order.
-      std::stable_sort(contras.begin(), contras.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<std::pair<std::uint32_t, std::string>> read;
+      for_each_of(other, entries_, wanted, count,
+                  [&](std::uint32_t entry) { read.emplace_back(entry, alltrim(other.raw(szamla))); });
+      (debit ? contra_of_debit_ : contra_of_credit_).assign(entries_.size(), read);
     }
   }
 
   // Both sides' lines of the account classified in collection order (debit first): the
   // openings and, for a summary card (`items` null), the turnovers summed; else the period's
   // lines become items.
-  void classify_lines(const std::string& code, bool as_prefix, std::vector<Line>& lines,
-                      Headers& headers, std::vector<Item>* items) {
+  void classify_lines(const std::string& code, bool as_prefix, std::vector<Line>& lines, std::vector<Item>* items) {
+    entries_ = Entries();
     collect(*tart_, code, as_prefix, lines);
     collect(*kov_, code, as_prefix, lines);
-    headers = headers_of(lines);
+    read_headers();
     for (const Line& line : lines) {
-      const Header* h = headers.find(line.tazon);
+      const Header* h = headers_.find(line.entry);
       if (h == nullptr) continue;
       const Classified c = classify(a_.period, h->facts, /*keep_closing=*/true, years_);
       if (c.missing_performance_date) missing_.add(h->tazon);
@@ -355,8 +431,7 @@ class Card {
   void FKART1(const std::string& code, const std::string& name) {
     tny_ = kny_ = forgt_ = forgk_ = 0;
     std::vector<Line> lines;
-    Headers headers;
-    classify_lines(code, true, lines, headers, nullptr);
+    classify_lines(code, true, lines, nullptr);
     TABLASOR(RowSpec{.types = std::string(reports::kRuleRow)});
     heading(code, name);
     SZAMLANY(code);
@@ -366,9 +441,8 @@ class Card {
   void detail_card(const std::string& code, const std::string& name) {
     tny_ = kny_ = 0;
     std::vector<Line> lines;
-    Headers headers;
     std::vector<Item> items;
-    classify_lines(code, false, lines, headers, &items);
+    classify_lines(code, false, lines, &items);
     if (a_.turnover_only && items.empty()) return;
     std::stable_sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.key < y.key; });
     read_contras(items);
@@ -401,13 +475,11 @@ class Card {
     ADATBEIR("E", Value(h.szoveg));
     ADATBEIR(debit ? "F" : "G", amount(item.line->value));
     balance(code, ny_, "I", "J");
-    const auto& contras = debit ? contra_of_debit_ : contra_of_credit_;
-    const auto by_id = [](const std::pair<std::string, std::string>& c, std::string_view id) { return c.first < id; };
     bool first = true;
-    for (auto at = std::lower_bound(contras.begin(), contras.end(), item.line->tazon, by_id);
-         at != contras.end() && at->first == item.line->tazon; ++at, first = false) {
+    for (const std::string& contra : (debit ? contra_of_debit_ : contra_of_credit_).of(item.line->entry)) {
       if (!first) TABLASOR(RowSpec{.types = "SDCCCCCCCC"});
-      ADATBEIR("H", Value(at->second));
+      ADATBEIR("H", Value(contra));
+      first = false;
     }
   }
 
@@ -419,8 +491,10 @@ class Card {
   WorkArea* tart_ = nullptr;
   WorkArea* kov_ = nullptr;
   WorkArea* szamla_ = nullptr;
-  // Entry id and contra account, sorted by entry id (read_contras).
-  std::vector<std::pair<std::string, std::string>> contra_of_debit_, contra_of_credit_;
+  // The current account's entries, their headers and the contra accounts of its items.
+  Entries entries_;
+  Headers headers_;
+  Contras contra_of_debit_, contra_of_credit_;
   std::string lapdobas_;
   double tny_ = 0, kny_ = 0, ny_ = 0, forgt_ = 0, forgk_ = 0;
 };

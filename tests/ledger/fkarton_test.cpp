@@ -173,6 +173,39 @@ TEST_F(CardTest, RowsOfEachAccountFollowTheAnswers) {
   EXPECT_EQ(header2_, "Időszak: 2024.01.01 - 2024.01.31 (Könyvelés dátuma)");
 }
 
+TEST_F(CardTest, FewEntriesAmongManyAreReadBySeeksAndKeepTheirContrasInRecordOrder) {
+  // Enough other entries that the card seeks the headers and contra lines of an account's few
+  // entries by their ids instead of scanning the tables; 000202's credit line is met before
+  // 000201's debit line (first met is not id order), and the lines of 000201 and 000203 on
+  // the other side are interleaved in record order.
+  for (int n = 300; n < 400; ++n) {
+    const std::string id = "000" + std::to_string(n);
+    entry(id, "V00", {{"KONYVELES", "20240201"}, {"KELTE", "20240201"}, {"TELJDAT", "20240201"}});
+    line("tart", id, "5211", 1);
+    line("kov", id, "454", 1);
+  }
+  entry("000201", "V00", {{"KONYVELES", "20240110"}, {"KELTE", "20240110"}, {"TELJDAT", "20240110"}});
+  entry("000202", "V00", {{"KONYVELES", "20240111"}, {"KELTE", "20240111"}, {"TELJDAT", "20240111"}});
+  entry("000203", "V00", {{"KONYVELES", "20240112"}, {"KELTE", "20240112"}, {"TELJDAT", "20240112"}});
+  line("kov", "000202", "466", 40);
+  line("tart", "000202", "911", 40);
+  line("tart", "000201", "466", 300);
+  line("kov", "000201", "311", 100);
+  line("kov", "000203", "311", 60);
+  line("kov", "000201", "454", 200);
+  line("tart", "000203", "466", 60);
+  line("kov", "000203", "381", 0);
+  const std::vector<std::string> rows = card({.accounts = {"466"}, .period = {"20240101", "20240131", DateBasis::kPosting}});
+  EXPECT_EQ(joined(rows), joined({"CCCCCCCCCC 4 5555555555|466||||Előzetesen felszámított ÁFA", "-",
+                                  "SDCCCZZCZN 0 4444444444|||||Nyitó:",
+                                  "SDCCCZZCZZ 0 | 000201|2024.01.10||||300|0|311|300",
+                                  "SDCCCCCCCC 0 ||||||||454",
+                                  "SDCCCZZCZZ 0 | 000202|2024.01.11||||0|40|911|260",
+                                  "SDCCCZZCZZ 0 | 000203|2024.01.12||||60|0|311|320",
+                                  "SDCCCCCCCC 0 ||||||||381",
+                                  "SDCCCNNCZZ 4 5555555555|||||Forgalom:|360|40||320"}));
+}
+
 TEST_F(CardTest, TheHeadingRowCarriesTheWholeNameOfTheAccount) {
   // The shipped name of 466 (46 letters) and a name as long as the chart's name field (50);
   // the heading row takes it from the chosen accounts' name in the list language.

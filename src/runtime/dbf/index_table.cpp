@@ -184,6 +184,7 @@ TableIndex::~TableIndex() {
     } catch (...) {
       defer_keys_ = false;
       deferred_.clear();
+      by_tag_.clear();
       if (std::exchange(deferred_marked_, false)) {
         try {
           file_->end_hold(true);
@@ -295,6 +296,7 @@ TagInfo TableIndex::create_tag(std::string_view name, std::string_view key_expr,
   compiled_[info.name] = {info.key_expr, info.for_expr, std::move(keys)};
   keyed_list_.reset();
   // Deferred keys: the tag now holds every record's key; its memory would be stale.
+  by_tag_.clear();
   if (deferred_.erase(info.name) != 0 &&
       std::all_of(deferred_.begin(), deferred_.end(), [](const auto& e) { return e.second.written; }))
     unmark_deferred();
@@ -484,6 +486,7 @@ void TableIndex::update_keys(const RecordChange& change) {
   if (change.kind == RecordChange::Kind::rebuild) {
     pending_ = 0;  // the records were numbered again; the tags come from all of them
     deferred_.clear();  // deferred keys: every tag is built from the table here
+    by_tag_.clear();
     unmark_deferred();
     std::vector<TagSpec> specs;
     for (const auto& tag : file_->tags()) specs.push_back(tag);
@@ -552,14 +555,9 @@ void TableIndex::defer_move(const RecordChange& change) {
   mark_deferred();
   for (std::size_t i = 0; i < coming_count_; ++i) {
     const Coming& c = coming_[i];
-    auto it = deferred_.find(c.tag);
-    if (it == deferred_.end()) {
-      const std::optional<TagInfo> info = file_->find_tag(c.tag);
-      if (!info) continue;
-      it = deferred_.emplace(c.tag, Deferred{*info, KeyMemory(info->type, info->key_length)}).first;
-      for (const IndexEntry& e : file_->entries(c.tag)) it->second.keys.add(e.key, e.recno);
-    }
-    Deferred& d = it->second;
+    Deferred* const held = deferred_of(c.tag);
+    if (held == nullptr) continue;
+    Deferred& d = *held;
     if (c.has_old) d.keys.remove(c.old_key, coming_recno_);
     if (c.has_new) d.keys.add(c.new_key, coming_recno_);
     d.written = false;
@@ -597,9 +595,29 @@ void TableIndex::defer_moves_of(const RecordChange& change) {
     c.has_new = new_key.has_value();
     if (c.has_old == c.has_new && (!c.has_new || c.old_key == *new_key)) continue;  // no move
     if (c.has_new) c.new_key.assign(*new_key);
-    c.tag.assign((*list)[t].name);
+    c.tag = t;
     ++coming_count_;
   }
+  coming_list_ = list;
+}
+
+// The held keys of the tag in place `tag` of coming_list_, made at its first move. Found by
+// place, not by name, once per list: a fill asks for every record it writes.
+TableIndex::Deferred* TableIndex::deferred_of(std::size_t tag) {
+  if (by_tag_list_ != coming_list_ || by_tag_.size() != coming_list_->size()) {
+    by_tag_.assign(coming_list_->size(), nullptr);
+    by_tag_list_ = coming_list_;
+  }
+  if (by_tag_[tag] != nullptr) return by_tag_[tag];
+  const std::string& name = (*coming_list_)[tag].name;
+  auto it = deferred_.find(name);
+  if (it == deferred_.end()) {
+    const std::optional<TagInfo> info = file_->find_tag(name);
+    if (!info) return nullptr;
+    it = deferred_.emplace(name, Deferred{*info, KeyMemory(info->type, info->key_length)}).first;
+    for (const IndexEntry& e : file_->entries(name)) it->second.keys.add(e.key, e.recno);
+  }
+  return by_tag_[tag] = &it->second;
 }
 
 void TableIndex::mark_deferred() {
@@ -616,6 +634,7 @@ void TableIndex::mark_deferred() {
 
 void TableIndex::drop_deferred() {
   deferred_.clear();
+  by_tag_.clear();
   coming_count_ = 0;
   defer_keys_ = false;
   unmark_deferred();
@@ -665,6 +684,7 @@ void TableIndex::write_deferred_keys() {
   for (auto& [name, d] : deferred_) write_deferred(name);
   unmark_deferred();
   deferred_.clear();
+  by_tag_.clear();
   defer_keys_ = false;
 }
 

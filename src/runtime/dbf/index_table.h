@@ -241,9 +241,16 @@ class TableIndex {
   //! The key moves of the write told now, per tag: the first coming_count_ of coming_, whose
   //! strings are kept from write to write so that a key is copied into room it already has.
   struct Coming {
-    std::string tag, old_key, new_key;
+    std::size_t tag = 0;  //!< its place in coming_list_
+    std::string old_key, new_key;
     bool has_old = false, has_new = false;
   };
+  Deferred* deferred_of(std::size_t tag);
+  std::shared_ptr<const std::vector<TagInfo>> coming_list_;  //!< the tags coming_ was worked out for
+  //! Into deferred_, by place in by_tag_list_ (null: not looked up yet); emptied whenever an
+  //! entry of deferred_ goes.
+  std::vector<Deferred*> by_tag_;
+  std::shared_ptr<const std::vector<TagInfo>> by_tag_list_;
   std::vector<Coming> coming_;
   std::size_t coming_count_ = 0;
   std::uint32_t coming_recno_ = 0;

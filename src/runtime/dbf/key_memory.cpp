@@ -82,25 +82,28 @@ KeyMemory::Found KeyMemory::seek(std::string_view key, bool exact) const {
   return {recnos_[slot], order_by_.compare_prefix(key_at(slot), sought) == 0};
 }
 
+// The runs merged as they are given: both are in entry order and hold an entry once (rules 1,
+// 3 and 4), so the sorter passes them on unsorted (key_sort.h, rule 4).
 void KeyMemory::deliver(KeySorter& sorter) const {
-  sorter.expect(size());
-  auto main = order_.begin();
-  auto side = side_.begin();
-  while (main != order_.end() || side != side_.end()) {
-    std::uint32_t slot = 0;
-    if (side == side_.end()) {
-      slot = *main++;
-    } else if (main == order_.end()) {
-      slot = *side++;
-    } else if (before(*side, key_at(*main), recnos_[*main])) {
-      slot = *side++;
-    } else {
-      slot = *main++;
-      // Rule 4: the same entry in the side run is given once.
-      if (recnos_[*side] == recnos_[slot] && key_at(*side) == key_at(slot)) ++side;
+  sorter.in_order([this](const KeySorter::Sink& sink) {
+    auto main = order_.begin();
+    auto side = side_.begin();
+    while (main != order_.end() || side != side_.end()) {
+      std::uint32_t slot = 0;
+      if (side == side_.end()) {
+        slot = *main++;
+      } else if (main == order_.end()) {
+        slot = *side++;
+      } else if (before(*side, key_at(*main), recnos_[*main])) {
+        slot = *side++;
+      } else {
+        slot = *main++;
+        // Rule 4: the same entry in the side run is given once.
+        if (recnos_[*side] == recnos_[slot] && key_at(*side) == key_at(slot)) ++side;
+      }
+      sink(key_at(slot), recnos_[slot]);
     }
-    sorter.add(key_at(slot), recnos_[slot]);
-  }
+  });
 }
 
 }  // namespace rt::dbf

@@ -48,7 +48,8 @@ class KeyMemory {
   };
   Found seek(std::string_view key, bool exact) const;
 
-  //! Every entry, in order, into a sorter made for the tag (the build of the written tag).
+  //! Every entry, in order, given to a sorter made for the tag as its source (key_sort.h rule
+  //! 4), for the build of the written tag; this memory must outlive the sorter's drain().
   void deliver(KeySorter& sorter) const;
 
  private:

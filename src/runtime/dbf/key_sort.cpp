@@ -59,7 +59,13 @@ KeySorter::~KeySorter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void KeySorter::in_order(Source source) {
+  if (!items_.empty() || !runs_.empty() || source_) fail(ErrorCode::internal, "Index keys given twice");
+  source_ = std::move(source);
+}
+
 void KeySorter::add(std::string_view key, std::uint32_t recno) {
+  if (source_) fail(ErrorCode::internal, "Index keys given twice");
   if (recno == 0) fail(ErrorCode::argument, "Record number 0 in an index");
   if (items_.size() == capacity_) {
     if (capacity_ < run_records_) grow(std::min(run_records_, std::max<std::size_t>(64, capacity_ * 2)));
@@ -155,7 +161,10 @@ void KeySorter::deliver(const unsigned char* rec, const Sink& sink) {
 void KeySorter::drain(const Sink& sink) {
   if (drained_) fail(ErrorCode::internal, "Index keys delivered twice");
   drained_ = true;
-  if (runs_.empty()) {
+  if (source_) {
+    source_(sink);
+    source_ = nullptr;
+  } else if (runs_.empty()) {
     sort_items();
     for (const Item& item : items_) deliver(record(item), sink);
   } else {

@@ -15,6 +15,10 @@
 //     the only one, never leaves memory. The temporary file is unlinked as soon as it is made, so no path (an
 //     exception, a crash) can leave it behind.
 //  3. A record added twice (same key, same record number) comes out once.
+//  4. Entries that a source already holds in the tree's order, each once (a tag held in memory
+//     during a fill, key_memory.h), are given as that source instead of one by one (in_order):
+//     drain() passes them from the source to the sink as they come, with neither the arena, the
+//     weights nor a sort, and adds none of its own; order and uniqueness are the source's rules.
 #pragma once
 
 #include <array>
@@ -54,11 +58,15 @@ class KeySorter {
   void expect(std::uint64_t count);
   //! Takes one entry; record number 0 is refused (ErrorCode::argument).
   void add(std::string_view key, std::uint32_t recno);
+  //! The entries as `source` gives them to the sink it is called with, in order and each once
+  //! (rule 4), in place of add(); refused once add() has taken an entry.
+  using Sink = std::function<void(std::string_view key, std::uint32_t recno)>;
+  using Source = std::function<void(const Sink&)>;
+  void in_order(Source source);
   //! Runs written to the temporary file so far.
   std::size_t runs() const { return runs_.size(); }
 
-  //! Delivers every entry once, in order (rule 1, rule 3). Once only.
-  using Sink = std::function<void(std::string_view key, std::uint32_t recno)>;
+  //! Delivers every entry once, in order (rules 1, 3 and 4). Once only.
   void drain(const Sink& sink);
 
  private:
@@ -100,6 +108,7 @@ class KeySorter {
   std::vector<unsigned char> last_;    //!< the record delivered last (rule 3)
   std::string key_;                    //!< scratch for the key handed to the sink
   bool drained_ = false;
+  Source source_;                      //!< rule 4
 };
 
 }  // namespace rt::dbf
