@@ -332,8 +332,10 @@ double total(const Company& c, const std::string& table, const std::string& id, 
 //! entry that is gone): every payment's difference exists, and no payment has two.
 std::vector<std::string> fx_links_after_kill(const fs::path& co);
 
-//! The export the import scenario reads: one invoice that reaches every kind of write.
+//! The export the import scenario reads: three invoices that reach every kind of write, and
+//! their numbers.
 std::string import_file() { return std::string(VORN_SOURCE_DIR) + "/tests/crash/data/szamla_import_crash.xml"; }
+const std::vector<std::string> kImportNumbers = {"KIL-001", "KIL-002", "KIL-003"};
 
 //! The import run again on a crashed folder, as its user would: each invoice whose v_szlafej
 //! row was written answers "mar_konyvelt", one cut short "megszakadt" with exactly the entries
@@ -380,7 +382,7 @@ std::vector<std::string> import_again(const fs::path& program, const Company& af
       problem(number + " with nothing written answers " + result);
     }
   }
-  if (second.size() != 1) problem("answers for " + std::to_string(second.size()) + " invoices");
+  if (second.size() != kImportNumbers.size()) problem("answers for " + std::to_string(second.size()) + " invoices");
   for (const std::string& id : to_delete)
     if (const Process r = run({tool("posttool"), "delete", co.string(), id}, 0, program); r.code != 0)
       problem("the deletion of " + id + " failed: " + r.err);
@@ -392,7 +394,8 @@ std::vector<std::string> import_again(const fs::path& program, const Company& af
         problem("after the deletion " + number + " answers " + result);
   }
   const Company now = read_in_program(co);
-  if (rows_of(now, "v_szlafej", "BIZSZAM", "KIL-001").size() != 1) problem("no single v_szlafej row");
+  for (const std::string& number : kImportNumbers)
+    if (rows_of(now, "v_szlafej", "BIZSZAM", number).size() != 1) problem(number + " has no single v_szlafej row");
   const Process verify = run({tool("posttool"), "verify", co.string()}, 0, program);
   for (const std::string& finding : split_lines(verify.out))
     if (finding.starts_with("import cut short")) problem("verify still finds " + finding);
@@ -521,15 +524,30 @@ std::vector<Scenario> scenarios() {
        {},
        {Leaves::header, Leaves::lines, Leaves::evening, Leaves::import},
        [](const Company& before, const Company& after) {
-         const auto made = new_ids(before, after);
-         ASSERT_EQ(made.size(), 1u);
          const Table& tetel = after.at("tetel");
+         std::map<std::string, std::vector<std::string>> by_number;  // number -> its new entries
+         for (const std::string& id : new_ids(before, after))
+           by_number[tetel.at(*rows_of(after, "tetel", "TAZON", id).at(0), "BIZSZAM")].push_back(id);
+         ASSERT_EQ(by_number.size(), 3u);
+         ASSERT_EQ(by_number["KIL-001"].size(), 1u);
+         const std::vector<std::string> made = by_number["KIL-001"];
          const Record& header = *rows_of(after, "tetel", "TAZON", made[0]).at(0);
-         EXPECT_EQ(tetel.at(header, "BIZSZAM"), "KIL-001");
          EXPECT_NE(tetel.at(header, "NOTESZ").find("KIL-000"), std::string::npos);
-         EXPECT_EQ(after.at("v_szlafej").records.size(), before.at("v_szlafej").records.size() + 1);
-         EXPECT_EQ(after.at("v_szlatet").records.size(), before.at("v_szlatet").records.size() + 1);
+         EXPECT_EQ(after.at("v_szlafej").records.size(), before.at("v_szlafej").records.size() + 3);
+         EXPECT_EQ(after.at("v_szlatet").records.size(), before.at("v_szlatet").records.size() + 4);
          EXPECT_EQ(after.at("vsz").records.size(), before.at("vsz").records.size() + 1);  // the new buyer
+         // KIL-002 an entry per rate, 311 the gross of each; KIL-003 the credit note, sides swapped.
+         std::set<std::string> rates;
+         for (const std::string& id : by_number["KIL-002"]) {
+           rates.insert(tetel.at(*rows_of(after, "tetel", "TAZON", id).at(0), "AFAKULCS"));
+           EXPECT_EQ(total(after, "tart", id, "ERTEK"), total(after, "kov", id, "ERTEK"));
+         }
+         EXPECT_EQ(rates, (std::set<std::string>{"27", "05"}));
+         ASSERT_EQ(by_number["KIL-003"].size(), 1u);
+         const std::string credit = by_number["KIL-003"][0];
+         EXPECT_EQ(tetel.at(*rows_of(after, "tetel", "TAZON", credit).at(0), "BIZTIP"), "-");
+         EXPECT_EQ(rows_of(after, "tart", "TAZON", credit).size(), 2u);  // 912 and 467
+         EXPECT_EQ(total(after, "kov", credit, "ERTEK"), 12700);
          // The booking rate is the daily list's latest: 385, the payments' of 10 January, which
          // follow 000002's 410.25 of that day. -127.01 EUR at 385 is 48 898.85: the buyer credited
          // with whole forints.
