@@ -15,7 +15,10 @@
 #   Rule 4: every build type the project names (CMAKE_BUILD_TYPE Release, RelWithDebInfo,
 #           Debug) is built in each run, so a type that stops building is seen: the release
 #           tree is Release (its -O3 makes the compiler warn where -O2 does not), the sanitizer
-#           tree Debug (asserts on, as plain Debug) and the fuzz tree RelWithDebInfo.
+#           tree Debug (asserts on, as plain Debug) and the fuzz tree RelWithDebInfo. The levels
+#           are the program code's: the test files compile at -O0 in every tree that has them,
+#           as their run costs no more that way and their build about a third of -O3's
+#           (cmake/vorn.cmake).
 #   Rule 5: ctest orders the tests by the seconds they took before, longest first; a fresh
 #           clone has the seconds of tests/costs/ (scripts/test-costs.sh refreshes them).
 #   Rule 6: the next build compiles beside a test run, at the lowest priority: the tail of a

@@ -74,7 +74,14 @@ include(GoogleTest)
 # Test code is compiled for what it costs to build, not to run: the time of a test goes into
 # the program's code (built as its tree says) and the processes it starts, so test files get
 # no optimisation and only line tables (enough for a backtrace and the sanitizers' reports).
-# -O0 measured a fifth less compile time than -Og on test_posting (77.6 s against 100.1 s user).
+# -O0 measured a fifth less compile time than -Og on test_posting (77.6 s against 100.1 s user);
+# every test program's files took 451 CPU-s at -O0, 705 at -O1, 1,015 at -O2 and 1,216 at -O3
+# (no ccache), and the release test run (ctest -j6) as much CPU with them at -O0 as at -O1
+# (425 and 538 CPU-s against 480, the spread of a loaded machine). These options come after the
+# tree's own on the command line, so they reach the test files alone: the program code keeps
+# the release tree's -O3 and its warnings (test.sh rule 4). At -O1 and above GCC 12 also reports
+# uninitialised reads and out-of-bounds copies in std::string code inlined into test bodies that
+# are not there, which -Werror would turn into failed builds.
 set(VORN_TEST_OPTIONS -O0 -g1)
 # Test files of one program are compiled this many to a unit: the fixture headers' inline
 # code (the companies, the screens' helpers) is then generated once a unit instead of once a
