@@ -93,6 +93,17 @@ std::string pad_row(std::string_view row_id) { return pad_key(row_id, kRowIdWidt
 std::string dotted_date(rt::core::DayNumber day) {
   if (day == 0) return {};
   const auto d = rt::core::ymd(day);
+  if (d.year >= 0 && d.year <= 9999 && d.month >= 0 && d.month <= 99 && d.day >= 0 && d.day <= 99) {
+    // Every date cell of a list comes here: its ten bytes set in place, no strings joined.
+    std::string out = "0000.00.00";
+    const auto put = [&out](std::size_t end, int n) {
+      for (std::size_t i = end; n != 0; n /= 10) out[--i] = static_cast<char>('0' + n % 10);
+    };
+    put(4, d.year);
+    put(7, d.month);
+    put(10, d.day);
+    return out;
+  }
   return padl(std::to_string(d.year), 4, '0') + "." + padl(std::to_string(d.month), 2, '0') + "." +
          padl(std::to_string(d.day), 2, '0');
 }
@@ -154,13 +165,22 @@ std::string current_row_id(WorkArea& tabla) { return tabla.eof() ? std::string()
 
 // ---- What the cell writer reads for every cell (header rule 6) ----
 
+//! Whether two short names (an alias, a field name) are the same bytes: asked a few times for
+//! every cell, where a call out to the library's compare costs more than the compare itself.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 //! An area found by its alias once and taken again by number while it still bears the alias.
 class AreaSlot {
  public:
   explicit constexpr AreaSlot(std::string_view alias) : alias_(alias) {}
   WorkArea& get() {
     WorkArea* a = rt::dbf::workspace().area(number_);
-    if (a == nullptr || a->alias() != alias_) {
+    if (a == nullptr || !same_name(a->alias(), alias_)) {
       a = &area(alias_);
       number_ = a->number();
     }
@@ -180,7 +200,7 @@ class FieldSlot {
   //! The field's position in the area's table, -1 when it has none (as field_pos()).
   int position(WorkArea& a) {
     const rt::dbf::Structure& s = a.structure();
-    if (pos_ < 0 || static_cast<std::size_t>(pos_) >= s.size() || s.field(static_cast<std::size_t>(pos_)).name != name_)
+    if (pos_ < 0 || static_cast<std::size_t>(pos_) >= s.size() || !same_name(s.field(static_cast<std::size_t>(pos_)).name, name_))
       pos_ = a.field_pos(name_);
     return pos_;
   }
@@ -804,7 +824,9 @@ void ADATBEIR(Column column, const Value& value, const CellTarget& target) {
   if (rtrim_view(row_id).empty()) return;
   char type = target.type;
   if (type == 0) {
-    const bool current = !tabla.eof() && pad_code(row_code.text(tabla)) == code && pad_row(row_id_field.text(tabla)) == row_id;
+    // A row id not given is the current row's own, so only the code is compared then.
+    const bool current = !tabla.eof() && pad_code(row_code.text(tabla)) == code &&
+                         (!target.row_id || pad_row(row_id_field.text(tabla)) == row_id);
     if (current) {
       type = current_column_type(fej, tabla, column.number());
     } else {

@@ -37,6 +37,31 @@ using testing::kAllTypes;
 
 std::string row_id(long n) { return rt::core::padl(std::to_string(n), 10, '0'); }
 
+// A date cell keeps its day as "yyyy.mm.dd", every part zero-padded to its width.
+TEST_F(EngineTest, ADateCellKeepsItsDayAsDottedDigits) {
+  open_report(kAllTypes);
+  struct Case {
+    int year, month, day;
+    const char* stored;
+  };
+  constexpr Case cases[] = {
+      {1, 1, 1, "0001.01.01"},        {999, 9, 9, "0999.09.09"},     {1900, 1, 31, "1900.01.31"},
+      {2000, 2, 29, "2000.02.29"},    {2024, 10, 1, "2024.10.01"},   {2024, 12, 31, "2024.12.31"},
+      {9999, 12, 31, "9999.12.31"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TABLASOR();
+    const rt::core::DayNumber day = rt::core::date_from_ymd(c.year, c.month, c.day);
+    ADATBEIR("I", Value::date(day));
+    rt::dbf::WorkArea& cellak = area("CELLAK");
+    const std::string row = rt::core::alltrim(area("TABLA").get("SORAZ").as_text());
+    ASSERT_TRUE(framework::area_index(cellak).seek(rt::core::padr("TESZT", 8) + row + "I", true));
+    EXPECT_EQ(cellak.get("SZ").as_text(), c.stored);
+    EXPECT_EQ(CELLAADAT("I").as_date(), day);
+  }
+}
+
 TEST_F(EngineTest, AValueWrittenReadsBackByItsColumnType) {
   open_report(kAllTypes);
   TABLASOR();

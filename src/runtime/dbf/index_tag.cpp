@@ -3,6 +3,7 @@
 #include "runtime/dbf/index_tag.h"
 
 #include <algorithm>
+#include <string>
 
 #include "runtime/core/codepage.h"
 #include "runtime/dbf/failure.h"
@@ -17,28 +18,90 @@ namespace {
 
 constexpr std::uint32_t kMaxCharacterKey = 240;
 
-//! The fields of a key expression that only joins text fields by "+", in order; empty for any
-//! other expression (a function, a literal, an alias, a field of another type).
-std::vector<std::pair<std::uint32_t, std::uint32_t>> joined_text_fields(const Structure& s, std::string_view expr) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> fields;
-  const auto identifier = [](std::string_view t) {
-    if (t.empty() || (t[0] >= '0' && t[0] <= '9')) return false;
-    return std::all_of(t.begin(), t.end(), [](char c) {
-      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
-  };
+//! What joined_parts() makes of a key expression that only joins by "+" text fields and
+//! whole number fields zero-padded to a width ("tabla + strzero(sorrend,6)"): each part's place
+//! in the record and, for a number, the width of its text (0 for a text field). Empty for any
+//! other expression (another function, a literal, an alias, a field of another type, a number
+//! with decimals).
+struct JoinedPart {
+  std::uint32_t offset, width, zero_padded;
+};
+
+std::string_view trimmed(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+bool identifier(std::string_view t) {
+  if (t.empty() || (t[0] >= '0' && t[0] <= '9')) return false;
+  return std::all_of(t.begin(), t.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+//! "STRZERO(field, width)" in any case and spacing: the field's name and the width (1 to
+//! kMaxZeroPadded digits); nullopt for anything else.
+constexpr std::uint32_t kMaxZeroPadded = 15;
+std::optional<std::pair<std::string_view, std::uint32_t>> zero_padded_field(std::string_view t) {
+  constexpr std::string_view kName = "STRZERO";
+  if (t.size() <= kName.size() || rt::core::upper(t.substr(0, kName.size())) != kName) return std::nullopt;
+  t = trimmed(t.substr(kName.size()));
+  if (t.size() < 2 || t.front() != '(' || t.back() != ')') return std::nullopt;
+  t = t.substr(1, t.size() - 2);
+  const std::size_t comma = t.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::string_view name = trimmed(t.substr(0, comma)), width = trimmed(t.substr(comma + 1));
+  if (!identifier(name) || width.empty() || width.size() > 2) return std::nullopt;
+  if (!std::all_of(width.begin(), width.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  const std::uint32_t w = static_cast<std::uint32_t>(std::stoi(std::string(width)));
+  if (w < 1 || w > kMaxZeroPadded) return std::nullopt;
+  return std::make_pair(name, w);
+}
+
+std::vector<JoinedPart> joined_parts(const Structure& s, std::string_view expr) {
+  std::vector<JoinedPart> parts;
   for (std::size_t from = 0;;) {
     const std::size_t plus = expr.find('+', from);
-    std::string_view name = expr.substr(from, plus == std::string_view::npos ? std::string_view::npos : plus - from);
-    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    const int pos = identifier(name) ? s.position(name) : -1;
-    if (pos < 0 || s.field(static_cast<std::size_t>(pos)).type != 'C') return {};
-    const Field& f = s.field(static_cast<std::size_t>(pos));
-    fields.emplace_back(f.offset, f.width);
-    if (plus == std::string_view::npos) return fields;
+    const std::string_view part =
+        trimmed(expr.substr(from, plus == std::string_view::npos ? std::string_view::npos : plus - from));
+    if (identifier(part)) {
+      const int pos = s.position(part);
+      if (pos < 0 || s.field(static_cast<std::size_t>(pos)).type != 'C') return {};
+      const Field& f = s.field(static_cast<std::size_t>(pos));
+      parts.push_back({f.offset, f.width, 0});
+    } else if (const auto padded = zero_padded_field(part)) {
+      const int pos = s.position(padded->first);
+      if (pos < 0) return {};
+      const Field& f = s.field(static_cast<std::size_t>(pos));
+      if (f.type != 'N' || f.decimals != 0) return {};
+      parts.push_back({f.offset, f.width, padded->second});
+    } else {
+      return {};
+    }
+    if (plus == std::string_view::npos) return parts;
     from = plus + 1;
   }
+}
+
+//! Appends STRZERO(n, width) of a whole number field's bytes to `out`, as the evaluator
+//! writes it, when the bytes are blanks and then digits (at most kMaxZeroPadded of them, so the
+//! number is exact) and the number fits the width; false, with `out` as it was, for anything
+//! else (a blank or negative field, bytes no write of a number leaves), which the evaluator
+//! then works out.
+bool append_zero_padded(std::string_view bytes, std::uint32_t width, std::string& out) {
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] == ' ') ++at;
+  const std::string_view digits = bytes.substr(at);
+  if (digits.empty() || digits.size() > kMaxZeroPadded) return false;
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  std::size_t lead = 0;
+  while (lead + 1 < digits.size() && digits[lead] == '0') ++lead;
+  const std::string_view significant = digits.substr(lead);
+  if (significant.size() > width) return false;
+  out.append(width - significant.size(), '0');
+  out.append(significant);
+  return true;
 }
 
 }  // namespace
@@ -89,8 +152,13 @@ TagKeys::TagKeys(Table& table, std::string_view key_expr, std::string_view for_e
     case rt::core::Type::text:
       type_ = KeyType::character;
       length_ = static_cast<std::uint32_t>(std::clamp(shape.length, 1, static_cast<int>(kMaxCharacterKey)));
-      if (!for_)
-        for (const auto& [offset, width] : joined_text_fields(table.structure(), key_expr)) joined_fields_.push_back({offset, width});
+      if (!for_) {
+        for (const JoinedPart& p : joined_parts(table.structure(), key_expr))
+          joined_fields_.push_back({p.offset, p.width, p.zero_padded});
+        std::uint32_t total = 0;
+        for (const Slice& f : joined_fields_) total += f.zero_padded != 0 ? f.zero_padded : f.width;
+        if (total != length_) joined_fields_.clear();  // the evaluator's length rules, not the parts'
+      }
       break;
     default:
       fail(ErrorCode::argument, "Index key must be text, a number or a date", table.filename(), 0,
@@ -110,9 +178,19 @@ std::optional<std::string_view> TagKeys::key_view(std::string_view image, std::u
   if (type_ == KeyType::character) {
     if (!joined_fields_.empty() && image.size() >= table_.structure().record_length()) {
       scratch_.clear();
-      for (const Slice& f : joined_fields_) scratch_.append(image.substr(f.offset, f.width));
-      scratch_.resize(length_, ' ');
-      return scratch_;
+      bool whole = true;
+      for (const Slice& f : joined_fields_) {
+        const std::string_view bytes = image.substr(f.offset, f.width);
+        if (f.zero_padded == 0)
+          scratch_.append(bytes);
+        else if (!append_zero_padded(bytes, f.zero_padded, scratch_))
+          whole = false;
+        if (!whole) break;
+      }
+      if (whole) {
+        scratch_.resize(length_, ' ');
+        return scratch_;
+      }
     }
     key_.evaluate_text(resolver_, scratch_);
     scratch_.resize(length_, ' ');

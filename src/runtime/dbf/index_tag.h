@@ -71,9 +71,13 @@ class TagKeys {
   std::string image_;  //!< the record key_of() read
   //! A key that is text fields joined by "+" ("tabla + soraz + cella"), without a FOR: the
   //! fields' bytes, read straight from the image instead of through the evaluator (every
-  //! write of a record asks each tag for its key, old and new).
+  //! write of a record asks each tag for its key, old and new). A whole number field
+  //! zero-padded to a width ("tabla + strzero(sorrend,6)", a report row's order) is read from
+  //! its digits the same way, while they are plain digits that fit; else the evaluator works
+  //! the key out.
   struct Slice {
     std::uint32_t offset, width;
+    std::uint32_t zero_padded;  //!< the text's width for a STRZERO of a number field, else 0
   };
   std::vector<Slice> joined_fields_;
 };

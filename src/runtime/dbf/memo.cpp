@@ -166,16 +166,19 @@ std::string MemoFile::read_dbt(std::uint32_t block) {
 std::uint32_t MemoFile::write(std::uint32_t old_block, std::string_view text) {
   if (!writable_) fail(ErrorCode::write, "Memo file is read only", filename_);
   if (text.empty()) return 0;
-  std::string image(f::kFptBlockHeader + text.size(), '\0');
-  f::put_u32be(image.data(), f::kFptTextType);
-  f::put_u32be(image.data() + 4, static_cast<std::uint32_t>(text.size()));
-  text.copy(image.data() + f::kFptBlockHeader, text.size());
+  const std::size_t length = f::kFptBlockHeader + text.size();
+  // A block's image: its header (type, length) and the text.
+  const auto image_into = [&](char* out) {
+    f::put_u32be(out, f::kFptTextType);
+    f::put_u32be(out + 4, static_cast<std::uint32_t>(text.size()));
+    text.copy(out + f::kFptBlockHeader, text.size());
+  };
 
   if (old_block != 0 && in_tail(old_block)) {
     char* at = tail_.data() + std::size_t(old_block - tail_block_) * block_size_;
     const std::uint64_t used = f::kFptBlockHeader + std::uint64_t(f::get_u32be(at + 4));
-    if (image.size() <= (used + block_size_ - 1) / block_size_ * block_size_) {
-      image.copy(at, image.size());
+    if (length <= (used + block_size_ - 1) / block_size_ * block_size_) {
+      image_into(at);
       return old_block;
     }
   } else if (old_block != 0) {
@@ -187,34 +190,40 @@ std::uint32_t MemoFile::write(std::uint32_t old_block, std::string_view text) {
               "memo block " + std::to_string(old_block) + " outside the memo file");
     const std::uint64_t used = f::kFptBlockHeader + std::uint64_t(f::get_u32be(head + 4));
     const std::uint64_t capacity = (used + block_size_ - 1) / block_size_ * block_size_;
-    if (image.size() <= capacity) {
+    if (length <= capacity) {
+      std::string image(length, '\0');
+      image_into(image.data());
       io::pwrite_all(fd_, image.data(), image.size(), offset, filename_);
       return old_block;
     }
   }
-  // A new place at the end: pad to whole blocks so the next memo starts on a boundary.
-  image.resize((image.size() + block_size_ - 1) / block_size_ * block_size_, '\0');
+  // A new place at the end: padded with zeros to whole blocks so the next memo starts on a
+  // boundary.
+  const std::uint64_t blocks = (length + block_size_ - 1) / block_size_;
   if (gathering_) {
-    // Rule 1: nobody else allocates, so the next free block is known here after one read.
+    // Rule 1: nobody else allocates, so the next free block is known here after one read. The
+    // memo is set in place at the end of the tail (every text cell of a report's fill).
     if (next_free_ == 0) {
       char head[4];
       if (!io::pread_all(fd_, head, 4, f::kFptOffNextFree)) corrupt(filename_, 0, "memo header cannot be read");
       next_free_ = tail_block_ = f::get_u32be(head);
       if (std::uint64_t(next_free_) * block_size_ < f::kFptHeaderSize) corrupt(filename_, 0, "next free block out of range");
     }
-    const std::uint64_t blocks = image.size() / block_size_;
     if (next_free_ + blocks > 0xFFFFFFFFull) corrupt(filename_, 0, "next free block out of range");
     const std::uint32_t block = next_free_;
-    tail_ += image;
+    const std::size_t at = tail_.size();
+    tail_.resize(at + blocks * block_size_, '\0');
+    image_into(tail_.data() + at);
     next_free_ = static_cast<std::uint32_t>(next_free_ + blocks);
     if (tail_.size() >= kMemoTailBytes) flush();
     return block;
   }
+  std::string image(blocks * block_size_, '\0');
+  image_into(image.data());
   locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 7
   char head[4];
   if (!io::pread_all(fd_, head, 4, f::kFptOffNextFree)) corrupt(filename_, 0, "memo header cannot be read");
   const std::uint32_t block = f::get_u32be(head);
-  const std::uint64_t blocks = image.size() / block_size_;
   if (std::uint64_t(block) * block_size_ < f::kFptHeaderSize || block + blocks > 0xFFFFFFFFull)
     corrupt(filename_, 0, "next free block out of range");
   io::pwrite_all(fd_, image.data(), image.size(), std::uint64_t(block) * block_size_, filename_);

@@ -139,6 +139,60 @@ TEST(TagKeysOfJoinedFields, AreTheFieldsBytesInTheirOrder) {
   }
 }
 
+// A key that joins a zero-padded number field ("tabla + strzero(sorrend,6)", the report rows'
+// order) is read from the field's digits; whatever the bytes, it is the evaluator's key, which
+// the same expression with an empty literal joined to it (no longer only fields) still gives.
+TEST(TagKeysOfZeroPaddedNumbers, AreTheEvaluatorsKeysWhateverTheFieldHolds) {
+  testing::TempDir dir;
+  const std::filesystem::path path = dir / "tabla.dbf";
+  Table::create(path, Structure({{"TABLA", 'C', 4}, {"SORREND", 'N', 8}, {"OSSZEG", 'N', 8, 2}}));
+  WorkArea area(1, "TABLA", Table::open(path));
+  area.append_blank();
+  area.put("TABLA", Value("ab"));
+  area.commit();
+  area.unlock();
+  std::string blank;
+  area.table().read_record(1, blank);
+  const Field& sorrend = area.structure().field(1);
+  const Field& osszeg = area.structure().field(2);
+  struct Case {
+    const char* key;
+    const char* sorrend;  // the field's eight bytes as they stand in the record
+    const char* expected;
+  };
+  constexpr Case cases[] = {
+      {"tabla+strzero(sorrend,6)", "       0", "ab  000000"},
+      {"tabla+strzero(sorrend,6)", "       1", "ab  000001"},
+      {"tabla+strzero(sorrend,6)", "  999999", "ab  999999"},
+      {"tabla+strzero(sorrend,6)", "00000042", "ab  000042"},
+      {"tabla+strzero(sorrend,6)", " 1000000", "ab  ******"},
+      {"tabla+strzero(sorrend,6)", "      -5", "ab  -00005"},
+      {"tabla+strzero(sorrend,6)", "        ", "ab  000000"},
+      {"tabla+strzero(sorrend,6)", "12      ", "ab  000012"},
+      {"tabla+strzero(sorrend,6)", "   1.5  ", "ab  000002"},
+      {"tabla+strzero(sorrend,6)", "  1 2   ", "ab  000001"},
+      {"tabla+strzero(sorrend,6)", "99999999", "ab  ******"},
+      {"tabla+strzero(sorrend,8)", "99999999", "ab  99999999"},
+      {"tabla+strzero(sorrend,3)", "     123", "ab  123"},
+      {"tabla+strzero(sorrend,3)", "    1234", "ab  ***"},
+      {"tabla+strzero(sorrend,1)", "       7", "ab  7"},
+      {" Tabla + StrZero( Sorrend , 6 ) ", "     314", "ab  000314"},
+      {"strzero(sorrend,6)+tabla", "     314", "000314ab  "},
+      {"strzero(sorrend,6)+strzero(sorrend,2)", "      31", "00003131"},
+      {"tabla+strzero(osszeg,6)", "     314", "ab  000012"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " over \"" + c.sorrend + "\"");
+    std::string image = blank;
+    image.replace(sorrend.offset, sorrend.width, c.sorrend);
+    image.replace(osszeg.offset, osszeg.width, "   12.25");
+    TagKeys keys(area.table(), c.key, "");
+    TagKeys evaluated(area.table(), std::string(c.key) + "+\"\"", "");
+    EXPECT_EQ(keys.key(image, 1), std::optional<std::string>(c.expected));
+    EXPECT_EQ(evaluated.key(image, 1), std::optional<std::string>(c.expected));
+  }
+}
+
 TEST_F(IndexTable, SeekScopeCountAndPositionInAWorkArea) {
   TableIndex index(area_->table());
   index.create_tag("NEV", "UPPER(NEV)");
