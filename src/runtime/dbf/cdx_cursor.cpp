@@ -140,15 +140,37 @@ bool CdxCursor::go_bottom() {
   });
 }
 
+// A run of seeks in ascending order (the lines of one entry after another's) mostly lands in
+// the leaf the last one found, and that leaf answers without the walk from the root. It is the
+// file's while the counter is where the cursor saw it and no change of this open is under way
+// (note 3: a change moves the counter before its first page); when its first entry is before
+// what is sought and its last is not, the first entry not before it lies in this leaf, and is
+// the place the walk would find.
 bool CdxCursor::seek(std::string_view key, bool exact) {
   return file_.retrying([&] {
     CdxFile::Lock lock(file_, false, true);
     bof_ = false;
     const CdxFile::Tree tree = file_.tag_tree(tag_);
     const std::string sought = exact ? file_.normal_key(tree, key) : std::string(key.substr(0, tree.key_length));
-    Place p = lower_bound([&](std::string_view k, std::uint32_t) {
+    const CdxFile::Before before = [&](std::string_view k, std::uint32_t) {
       return tree.order.compare_prefix(k, sought) < 0 || (top_ && tree.order.compare_prefix(k, *top_) < 0);
-    });
+    };
+    const auto within_leaf = [&](Place& p) {
+      if (eof_ || !leaf_ || seen_ != file_.counter_ || file_.changing_ || leaf_->size() < 2) return false;
+      const cdx::Node& n = *leaf_;
+      const std::size_t last = n.size() - 1;
+      if (!before(n.key(0), n.recnos[0]) || before(n.key(last), n.recnos[last])) return false;
+      std::size_t lo = 1, hi = last;
+      while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (before(n.key(mid), n.recnos[mid])) lo = mid + 1;
+        else hi = mid;
+      }
+      p = {leaf_, lo};
+      return true;
+    };
+    Place p;
+    if (!within_leaf(p)) p = lower_bound(before);
     if (!settle(p)) return false;
     return tree.order.compare_prefix(key_, sought) == 0;
   });

@@ -176,6 +176,34 @@ constexpr std::size_t kParkedPages = 64;     // decoded pages a parked open keep
   rt::core::throw_corruption("CDX", filename, offset, why);
 }
 
+// Note 4's check that a page's entries ascend strictly by (key, record number): the order of
+// Tree::compare, over keys of one length side by side. The bytes two neighbours share are
+// passed over eight at a time and only a byte that differs is weighed, as KeyOrder::compare
+// does, without a call and two views per pair: every leaf a seek reaches first is checked so.
+bool ascending(const Node& n, const KeyOrder& order) {
+  const unsigned char* const weight = order.weights();
+  const std::size_t length = n.key_length;
+  for (std::size_t i = 1; i < n.size(); ++i) {
+    const char* const a = n.keys.data() + (i - 1) * length;
+    const char* const b = a + length;
+    int c = 0;
+    for (std::size_t d = 0;; ++d) {
+      for (; d + 8 <= length; d += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + d, 8);
+        std::memcpy(&y, b + d, 8);
+        if (x != y) break;
+      }
+      while (d < length && a[d] == b[d]) ++d;
+      if (d == length) break;
+      c = int{weight[static_cast<unsigned char>(a[d])]} - int{weight[static_cast<unsigned char>(b[d])]};
+      if (c != 0) break;
+    }
+    if (c > 0 || (c == 0 && n.recnos[i - 1] >= n.recnos[i])) return false;
+  }
+  return true;
+}
+
 void lock_byte(int fd, short type, const std::string& filename) {
   struct flock fl {};
   fl.l_type = type;
@@ -773,9 +801,7 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
   const std::string page = read_page(offset);
   const cdx::NodeContext ctx{tree.key_length, tree.pad, file_size_, &filename_};
   auto node = std::make_shared<Node>(cdx::decode_node(reinterpret_cast<const unsigned char*>(page.data()), offset, ctx));
-  for (std::size_t i = 1; i < node->size(); ++i)
-    if (tree.compare(node->key(i - 1), node->recnos[i - 1], node->key(i), node->recnos[i]) >= 0)
-      bad(filename_, offset, "keys out of order inside a node");
+  if (!ascending(*node, tree.order)) bad(filename_, offset, "keys out of order inside a node");
   if (!keep) return node;
   if (nodes_.size() >= kCacheLimit) nodes_.clear();
   nodes_.emplace(offset, node);
