@@ -62,9 +62,21 @@ struct SideTable {
     dertek = field_at(area, "DERTEK");
     mnb = field_at(area, "MNB_FT");
     tazon = field_at(area, "TAZON");
+    const auto decimal = [&](int pos) {
+      const char type = area.structure().field(static_cast<std::size_t>(pos)).type;
+      return type == 'N' || type == 'F';
+    };
+    in_place = decimal(ertek) && decimal(dertek) && decimal(mnb);
+  }
+  //! The value of amount field `pos` as get() gives it. The amounts are decimal fields in the
+  //! tables as shipped: their bytes are parsed where they stand, as get() parses them, without
+  //! the value made around the number (three on every line of every entry a search sums).
+  double amount(int pos) const {
+    return in_place ? rt::core::parse_field_number(area.raw(pos)) : area.get(pos).as_number();
   }
   rt::dbf::WorkArea& area;
   int tazon = -1, szamla = -1, ertek = -1, dertek = -1, mnb = -1;
+  bool in_place = false;
 };
 
 namespace {
@@ -86,8 +98,8 @@ Side sum_side(SideTable& table, const std::string& id) {
   framework::area_index(lines).seek(id, true);
   table.find();
   for (; !lines.eof() && lines.raw(table.tazon) == id; lines.skip()) {
-    const double ertek = lines.get(table.ertek).as_number(), dertek = lines.get(table.dertek).as_number();
-    const double mnb = lines.get(table.mnb).as_number();
+    const double ertek = table.amount(table.ertek), dertek = table.amount(table.dertek);
+    const double mnb = table.amount(table.mnb);
     const double central = mnb != 0 ? mnb : ertek;
     s.total += ertek;
     s.dtotal += dertek;
@@ -419,7 +431,8 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
   // no entry of nnhivszam's, whose key is the kind and the whole reference.
   const std::string key = padr(up, 30);
   rt::dbf::AreaIndex& index = framework::area_index(q.tetel);
-  index.set_order("hivszam");
+  // A run of references keeps the order it set for the first: setting it makes a new one.
+  if (index.order_name() != "HIVSZAM") index.set_order("hivszam");
   // The tag's key, upper(hivszam) + left(naplo,1), made from the record's bytes as the index
   // makes it (852 capitals), not asked of the index: that evaluates the expression anew.
   const int hivszam = field_at(q.tetel, "HIVSZAM"), naplo = field_at(q.tetel, "NAPLO");
