@@ -5,6 +5,7 @@
 #include "runtime/core/error.h"
 #include "runtime/dbf/cdx_format.h"
 #include "runtime/dbf/cdx_node.h"
+#include "runtime/dbf/key_weigh.h"
 
 namespace rt::dbf {
 
@@ -152,8 +153,11 @@ bool CdxCursor::seek(std::string_view key, bool exact) {
     bof_ = false;
     const CdxFile::Tree tree = file_.tag_tree(tag_);
     const std::string sought = exact ? file_.normal_key(tree, key) : std::string(key.substr(0, tree.key_length));
+    // Every key of the tag is at least as long as what is sought: compare_prefix weighs the
+    // sought bytes alone, here inline (key_weigh.h).
     const CdxFile::Before before = [&](std::string_view k, std::uint32_t) {
-      return tree.order.compare_prefix(k, sought) < 0 || (top_ && tree.order.compare_prefix(k, *top_) < 0);
+      return weigh_keys(k.data(), sought.data(), sought.size(), tree.order.weights()) < 0 ||
+             (top_ && tree.order.compare_prefix(k, *top_) < 0);
     };
     const auto within_leaf = [&](Place& p) {
       if (eof_ || !leaf_ || seen_ != file_.counter_ || file_.changing_ || leaf_->size() < 2) return false;

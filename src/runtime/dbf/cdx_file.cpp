@@ -157,6 +157,7 @@
 #include "runtime/dbf/cdx_format.h"
 #include "runtime/dbf/cdx_node.h"
 #include "runtime/dbf/failure.h"
+#include "runtime/dbf/key_weigh.h"
 #include "runtime/dbf/kill_switch.h"
 #include "runtime/dbf/locks.h"
 #include "runtime/dbf/open_cache.h"
@@ -177,28 +178,13 @@ constexpr std::size_t kParkedPages = 64;     // decoded pages a parked open keep
 }
 
 // Note 4's check that a page's entries ascend strictly by (key, record number): the order of
-// Tree::compare, over keys of one length side by side. The bytes two neighbours share are
-// passed over eight at a time and only a byte that differs is weighed, as KeyOrder::compare
-// does, without a call and two views per pair: every leaf a seek reaches first is checked so.
+// Tree::compare over keys of one length side by side, weighed inline (key_weigh.h): every leaf
+// a seek reaches first is checked so.
 bool ascending(const Node& n, const KeyOrder& order) {
-  const unsigned char* const weight = order.weights();
   const std::size_t length = n.key_length;
   for (std::size_t i = 1; i < n.size(); ++i) {
     const char* const a = n.keys.data() + (i - 1) * length;
-    const char* const b = a + length;
-    int c = 0;
-    for (std::size_t d = 0;; ++d) {
-      for (; d + 8 <= length; d += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + d, 8);
-        std::memcpy(&y, b + d, 8);
-        if (x != y) break;
-      }
-      while (d < length && a[d] == b[d]) ++d;
-      if (d == length) break;
-      c = int{weight[static_cast<unsigned char>(a[d])]} - int{weight[static_cast<unsigned char>(b[d])]};
-      if (c != 0) break;
-    }
+    const int c = weigh_keys(a, a + length, length, order.weights());
     if (c > 0 || (c == 0 && n.recnos[i - 1] >= n.recnos[i])) return false;
   }
   return true;

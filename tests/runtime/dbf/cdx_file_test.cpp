@@ -25,6 +25,7 @@
 #include "runtime/core/literal.h"
 #include "runtime/dbf/cdx_format.h"
 #include "runtime/dbf/cdx_node.h"
+#include "runtime/dbf/key_weigh.h"
 #include "temp_dir.h"
 
 namespace rt::dbf {
@@ -127,6 +128,30 @@ TEST(IndexKey, CharacterKeysFollowTheHungarianCollation) {
   for (std::size_t i = 1; i < std::size(sorted); ++i)
     EXPECT_LT(order.compare(sorted[i - 1], sorted[i]), 0) << i;
   EXPECT_EQ(order.compare_prefix("ABC", "AB"), 0);
+}
+
+// The inline comparison the searches and page checks make (key_weigh.h) must order two keys of
+// one length as KeyOrder::compare does: keys that share a run of any length and then differ at
+// a byte inside a word, on its edge or past it, in letters whose bytes and 852 weights disagree
+// (accented capitals, small letters), and numeric keys by their bytes.
+TEST(IndexKey, InlineComparisonOrdersAsTheKeyOrderDoes) {
+  std::mt19937 random(5);
+  const std::string letters = "AÁEÉOÖŐUZaáé 0"_852 + std::string("\x01\xFF", 2);
+  for (const KeyType type : {KeyType::character, KeyType::numeric}) {
+    const KeyOrder order(type);
+    for (const std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 31u}) {
+      for (int round = 0; round < 2000; ++round) {
+        std::string a(length, ' ');
+        for (char& c : a) c = letters[random() % letters.size()];
+        std::string b = a;
+        // A shared run of any length, then bytes of their own.
+        for (std::size_t i = random() % (length + 1); i < length; ++i) b[i] = letters[random() % letters.size()];
+        const int want = order.compare(a, b), got = weigh_keys(a.data(), b.data(), length, order.weights());
+        ASSERT_EQ(want < 0, got < 0) << a << " / " << b;
+        ASSERT_EQ(want == 0, got == 0) << a << " / " << b;
+      }
+    }
+  }
 }
 
 // ---- Trees ------------------------------------------------------------------------------
