@@ -79,6 +79,28 @@ struct SideTable {
   bool in_place = false;
 };
 
+//! A field of tetel that collect reads on every entry, its place kept from the last area it was
+//! read from. The place is confirmed by the name found there (cheaper than looking the name up,
+//! and right for whichever area on tetel is read: the query's own or a caller's); a character
+//! field's stored bytes are its text, as get() gives it. Outside the anonymous namespace, as
+//! each query holds a set.
+struct EntryField {
+  const char* name;
+  int pos = -1;
+  std::string text(rt::dbf::WorkArea& area) {
+    const rt::dbf::Structure& fields = area.structure();
+    if (pos < 0 || static_cast<std::size_t>(pos) >= fields.size() || fields.field(static_cast<std::size_t>(pos)).name != name)
+      pos = field_at(area, name);
+    if (fields.field(static_cast<std::size_t>(pos)).type != 'C') return area.get(pos).as_text();
+    return std::string(area.raw(pos));
+  }
+};
+
+struct EntryFields {
+  EntryField tazon{"TAZON"}, biztip{"BIZTIP"}, afamod{"AFAMOD"}, afakulcs{"AFAKULCS"}, naplo{"NAPLO"};
+  EntryField dnem{"DNEM"}, storno{"STORNO"}, st_tt{"ST_TT"};  // what an entry's answer reads besides
+};
+
 namespace {
 
 bool vat_account(std::string_view account) {
@@ -113,8 +135,9 @@ Side sum_side(SideTable& table, const std::string& id) {
   return s;
 }
 
-EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, const DocumentSigns& signs) {
-  const std::string id = tetel.get("TAZON").as_text();
+EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, const DocumentSigns& signs,
+                    EntryFields& fields) {
+  const std::string id = fields.tazon.text(tetel);
   const Side debit = sum_side(tart, id);
   double v = debit.vat, vd = debit.dvat, vm = debit.central_vat;
   if (v == 0) {
@@ -127,7 +150,7 @@ EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, c
   v = round_half_away(v, 0);
   vm = round_half_away(vm, 0);
   EntryValues e;
-  const std::string type = tetel.get("BIZTIP").as_text();
+  const std::string type = fields.biztip.text(tetel);
   if (services::ARF_KUL_TETEL(type)) {
     e.arfkulonb = debit.total;
   } else {
@@ -136,9 +159,9 @@ EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, c
     e.dnetto = debit.dtotal - vd;
     e.dafa = vd;
     e.afa_afa = vm;
-    const std::string category = alltrim(tetel.get("AFAMOD").as_text());
+    const std::string category = alltrim(fields.afamod.text(tetel));
     if (!category.empty()) {
-      const double rate = rate_of(tetel.get("AFAKULCS").as_text());
+      const double rate = rate_of(fields.afakulcs.text(tetel));
       const double vat = std::fabs(vm);
       if (category == "BT" || category == "BG") {
         e.afa_netto = rate == 0 ? 0 : round_half_away(vat * 100 / rate, 0);
@@ -151,7 +174,7 @@ EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, c
       }
     }
   }
-  if (signs.negative(type, tetel.get("NAPLO").as_text())) {
+  if (signs.negative(type, fields.naplo.text(tetel))) {
     for (double* x : {&e.netto, &e.afa, &e.dnetto, &e.dafa, &e.arfkulonb, &e.afa_netto, &e.afa_afa}) *x = -*x;
   }
   return e;
@@ -172,13 +195,14 @@ struct SzamlainfoQuery {
   rt::dbf::WorkArea& kov = open("kov", "SZI_KOV", "tazon");
   DocumentSigns signs{tables};
   SideTable tart_lines{tart}, kov_lines{kov};
+  EntryFields entry_fields;
 
   rt::dbf::WorkArea& open(const char* table, const char* alias, const char* order) {
     rt::dbf::WorkArea& area = tables.open(table, framework::data_state().PATH1, alias);
     framework::area_index(area).set_order(order);
     return area;
   }
-  EntryValues values() { return collect(tetel, tart_lines, kov_lines, signs); }
+  EntryValues values() { return collect(tetel, tart_lines, kov_lines, signs, entry_fields); }
 
   //! The document number of entry `id`, none when the id is blank or not stored. The
   //! current entry's record is kept.
@@ -197,7 +221,7 @@ struct SzamlainfoQuery {
   //! The reversal links of the current entry of `entry` (an area on tetel): the entry
   //! reversing it, else the one it reverses.
   void links(rt::dbf::WorkArea& entry, szamlainfo& info) {
-    const std::string storno = entry.get("STORNO").as_text(), reversed = entry.get("ST_TT").as_text();
+    const std::string storno = entry_fields.storno.text(entry), reversed = entry_fields.st_tt.text(entry);
     if (!alltrim(storno).empty()) info.korrekcio = document_number(storno);
     else if (!alltrim(reversed).empty()) info.elozmeny = document_number(reversed);
   }
@@ -246,9 +270,9 @@ void round_amounts(szamlainfo& info) {
 //! `tetel_ertek` of the entry at the current record of `entry` (an area on tetel, perhaps
 //! not q's own).
 void entry_of(SzamlainfoQuery& q, rt::dbf::WorkArea& entry, szamlainfo& info) {
-  info.dnem = entry.get("DNEM").as_text();
+  info.dnem = q.entry_fields.dnem.text(entry);
   q.links(entry, info);
-  const EntryValues e = collect(entry, q.tart_lines, q.kov_lines, q.signs);
+  const EntryValues e = collect(entry, q.tart_lines, q.kov_lines, q.signs, q.entry_fields);
   info.netto = round2(e.netto);
   info.afa = round2(e.afa);
   info.dnetto = round2(e.dnetto);
@@ -283,7 +307,8 @@ EntryValues KIGYUJT(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::
   framework::OwnerScope tables("SZAMLAINFO.KIGYUJT");
   const DocumentSigns signs(tables);
   SideTable debit(tart), credit(kov);
-  return collect(tetel, debit, credit, signs);
+  EntryFields fields;
+  return collect(tetel, debit, credit, signs, fields);
 }
 
 szamlainfo& szamlainfo::szamla_ertek(std::string_view reference, bool with_opening) {
@@ -447,7 +472,7 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
       kind = k;
       if (k == 'B' || k == 'P') {
         // settled_of: each kind's first entry gives the currency.
-        if (first) out.settled.dnem = q.tetel.get("DNEM").as_text();
+        if (first) out.settled.dnem = q.entry_fields.dnem.text(q.tetel);
         add_gross(out.settled, q.values());
       } else if ((k == 'E' || k == 'S' || k == 'V') && up.size() <= 30 &&
                  services::ARF_KUL_TETEL(q.tetel.get("BIZTIP").as_text())) {
