@@ -871,8 +871,12 @@ CdxFile::Tree CdxFile::tree_at(std::uint32_t header) {
   fail(ErrorCode::internal, "Tag header not in the directory", filename_);
 }
 
+// A cursor asks on every seek by the name the file keeps (upper case, no trailing blank), which
+// is found without making the name again; any other spelling is made into that one first.
 CdxFile::Tree CdxFile::tag_tree(std::string_view name) {
   if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
+  for (const auto& tag : *tags_)
+    if (tag.name == name) return tree_at(tag.header);
   const std::string wanted = trim_right(tag_key(name));
   for (const auto& tag : *tags_)
     if (tag.name == wanted) return tree_at(tag.header);
