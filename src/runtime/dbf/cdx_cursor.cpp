@@ -154,10 +154,16 @@ bool CdxCursor::seek(std::string_view key, bool exact) {
     const CdxFile::Tree tree = file_.tag_tree(tag_);
     const std::string sought = exact ? file_.normal_key(tree, key) : std::string(key.substr(0, tree.key_length));
     // Every key of the tag is at least as long as what is sought: compare_prefix weighs the
-    // sought bytes alone, here inline (key_weigh.h).
-    const CdxFile::Before before = [&](std::string_view k, std::uint32_t) {
-      return weigh_keys(k.data(), sought.data(), sought.size(), tree.order.weights()) < 0 ||
-             (top_ && tree.order.compare_prefix(k, *top_) < 0);
+    // sought bytes alone, here inline (key_weigh.h). The search holds one reference, which the
+    // std::function keeps in place, not on the heap.
+    const struct {
+      const CdxFile::Tree& tree;
+      const std::string& sought;
+      const std::optional<std::string>& top;
+    } search{tree, sought, top_};
+    const CdxFile::Before before = [&search](std::string_view k, std::uint32_t) {
+      return weigh_keys(k.data(), search.sought.data(), search.sought.size(), search.tree.order.weights()) < 0 ||
+             (search.top && search.tree.order.compare_prefix(k, *search.top) < 0);
     };
     const auto within_leaf = [&](Place& p) {
       if (eof_ || !leaf_ || seen_ != file_.counter_ || file_.changing_ || leaf_->size() < 2) return false;
@@ -238,6 +244,14 @@ long CdxCursor::skip_entries(long n) {
     moved = 1;
   }
   bof_ = false;
+  // One step on inside the leaf, the scan's usual step, moves the place in it: what the loop
+  // below does for it, without the copy of the place and the calls.
+  if (n == 1 && moved == 0 && exact_ && index_ + 1 < leaf_->size() && !top_ && !bottom_) {
+    ++index_;
+    key_.assign(leaf_->key(index_));
+    recno_ = leaf_->recnos[index_];
+    return 1;
+  }
   Place p{leaf_, index_};
   for (const long want = n > 0 ? n : -n; moved < want; ++moved) {
     if (n > 0) {

@@ -171,8 +171,8 @@ Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeCont
     // then the trailing pad.
     char* const key = keys + i * kl;
     if (dup != 0) std::memcpy(key, key - kl, dup);
-    std::memcpy(key + dup, page + key_end, stored);
-    std::memset(key + dup + stored, static_cast<unsigned char>(ctx.pad), trail);
+    if (stored != 0) std::memcpy(key + dup, page + key_end, stored);
+    if (trail != 0) std::memset(key + dup + stored, static_cast<unsigned char>(ctx.pad), trail);
     node.recnos[i] = recno;
   }
   if (get_u16le(page + kLeafFree) != key_end - entries_end) bad("leaf free-byte count");
