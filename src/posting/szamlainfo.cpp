@@ -40,13 +40,21 @@ class DocumentSigns {
       signs_.emplace(biztip.get("KOD").as_text(), biztip.get("ELOJEL").as_text());
   }
   //! A document of `type` in `journal` counts negative (BELOJEL's rule, `biztip` read once).
+  //! The answer depends on the type and the journal alone: a query asks it of every entry, of
+  //! a handful of pairs, so each pair is worked out once.
   bool negative(const std::string& type, const std::string& journal) const {
+    std::pair<std::string, std::string> asked{type, journal};
+    if (const auto known = answers_.find(asked); known != answers_.end()) return known->second;
     const auto it = signs_.find(type);
-    return masterdata::sign_in_journal(it != signs_.end() ? it->second : std::string(), type, journal) == "-";
+    const bool answer =
+        masterdata::sign_in_journal(it != signs_.end() ? it->second : std::string(), type, journal) == "-";
+    answers_.emplace(std::move(asked), answer);
+    return answer;
   }
 
  private:
   std::map<std::string, std::string> signs_;
+  mutable std::map<std::pair<std::string, std::string>, bool> answers_;
 };
 
 //! A line table (tart or kov) with the places of the fields sum_side reads, found at its first
@@ -464,10 +472,17 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
   char kind = 0;
   if (index.seek(key)) {
     for (; !q.tetel.eof(); q.tetel.skip()) {
-      const std::string current =
-          rt::core::upper(q.tetel.raw(hivszam)).append(q.tetel.raw(naplo).substr(0, 1));
-      if (current.compare(0, key.size(), key) != 0) break;
-      const char k = current.size() > key.size() ? current[key.size()] : ' ';
+      // Its bytes are taken one by one as the key is compared, not made into a text first.
+      const std::string_view ref = q.tetel.raw(hivszam), journal = q.tetel.raw(naplo).substr(0, 1);
+      const auto current = [&](std::size_t i) {
+        return i < ref.size() ? static_cast<char>(rt::core::upper_char(static_cast<unsigned char>(ref[i])))
+                              : journal[i - ref.size()];
+      };
+      const std::size_t size = ref.size() + journal.size();
+      std::size_t same = 0;
+      while (same < key.size() && same < size && current(same) == key[same]) ++same;
+      if (same < key.size()) break;
+      const char k = size > key.size() ? current(key.size()) : ' ';
       const bool first = k != kind;
       kind = k;
       if (k == 'B' || k == 'P') {

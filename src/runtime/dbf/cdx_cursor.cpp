@@ -2,6 +2,8 @@
 // again by (key, record number) whenever the file changed under it (cdx_file.cpp, note 2).
 #include "runtime/dbf/cdx_file.h"
 
+#include <optional>
+
 #include "runtime/core/error.h"
 #include "runtime/dbf/cdx_format.h"
 #include "runtime/dbf/cdx_node.h"
@@ -234,8 +236,11 @@ void CdxCursor::restore(const Saved& s) {
   exact_ = s.exact;
 }
 
+// A step inside a scope already held (an order's navigation holds one for the whole step) takes
+// no scope of its own: a nested read scope only counts itself in and out.
 long CdxCursor::skip_entries(long n) {
-  CdxFile::Lock lock(file_, false, true);
+  std::optional<CdxFile::Lock> lock;
+  if (file_.lock_depth_ == 0) lock.emplace(file_, false, true);
   sync();
   if (n == 0) return 0;
   long moved = 0;  // entries moved, counted positive
