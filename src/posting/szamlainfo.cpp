@@ -40,13 +40,21 @@ class DocumentSigns {
       signs_.emplace(biztip.get("KOD").as_text(), biztip.get("ELOJEL").as_text());
   }
   //! A document of `type` in `journal` counts negative (BELOJEL's rule, `biztip` read once).
+  //! The answer depends on the type and the journal alone: a query asks it of every entry, of
+  //! a handful of pairs, so each pair is worked out once.
   bool negative(const std::string& type, const std::string& journal) const {
+    std::pair<std::string, std::string> asked{type, journal};
+    if (const auto known = answers_.find(asked); known != answers_.end()) return known->second;
     const auto it = signs_.find(type);
-    return masterdata::sign_in_journal(it != signs_.end() ? it->second : std::string(), type, journal) == "-";
+    const bool answer =
+        masterdata::sign_in_journal(it != signs_.end() ? it->second : std::string(), type, journal) == "-";
+    answers_.emplace(std::move(asked), answer);
+    return answer;
   }
 
  private:
   std::map<std::string, std::string> signs_;
+  mutable std::map<std::pair<std::string, std::string>, bool> answers_;
 };
 
 //! A line table (tart or kov) with the places of the fields sum_side reads, found at its first
@@ -62,9 +70,43 @@ struct SideTable {
     dertek = field_at(area, "DERTEK");
     mnb = field_at(area, "MNB_FT");
     tazon = field_at(area, "TAZON");
+    const auto decimal = [&](int pos) {
+      const char type = area.structure().field(static_cast<std::size_t>(pos)).type;
+      return type == 'N' || type == 'F';
+    };
+    in_place = decimal(ertek) && decimal(dertek) && decimal(mnb);
+  }
+  //! The value of amount field `pos` as get() gives it. The amounts are decimal fields in the
+  //! tables as shipped: their bytes are parsed where they stand, as get() parses them, without
+  //! the value made around the number (three on every line of every entry a search sums).
+  double amount(int pos) const {
+    return in_place ? rt::core::parse_field_number(area.raw(pos)) : area.get(pos).as_number();
   }
   rt::dbf::WorkArea& area;
   int tazon = -1, szamla = -1, ertek = -1, dertek = -1, mnb = -1;
+  bool in_place = false;
+};
+
+//! A field of tetel that collect reads on every entry, its place kept from the last area it was
+//! read from. The place is confirmed by the name found there (cheaper than looking the name up,
+//! and right for whichever area on tetel is read: the query's own or a caller's); a character
+//! field's stored bytes are its text, as get() gives it. Outside the anonymous namespace, as
+//! each query holds a set.
+struct EntryField {
+  const char* name;
+  int pos = -1;
+  std::string text(rt::dbf::WorkArea& area) {
+    const rt::dbf::Structure& fields = area.structure();
+    if (pos < 0 || static_cast<std::size_t>(pos) >= fields.size() || fields.field(static_cast<std::size_t>(pos)).name != name)
+      pos = field_at(area, name);
+    if (fields.field(static_cast<std::size_t>(pos)).type != 'C') return area.get(pos).as_text();
+    return std::string(area.raw(pos));
+  }
+};
+
+struct EntryFields {
+  EntryField tazon{"TAZON"}, biztip{"BIZTIP"}, afamod{"AFAMOD"}, afakulcs{"AFAKULCS"}, naplo{"NAPLO"};
+  EntryField dnem{"DNEM"}, storno{"STORNO"}, st_tt{"ST_TT"};  // what an entry's answer reads besides
 };
 
 namespace {
@@ -86,8 +128,8 @@ Side sum_side(SideTable& table, const std::string& id) {
   framework::area_index(lines).seek(id, true);
   table.find();
   for (; !lines.eof() && lines.raw(table.tazon) == id; lines.skip()) {
-    const double ertek = lines.get(table.ertek).as_number(), dertek = lines.get(table.dertek).as_number();
-    const double mnb = lines.get(table.mnb).as_number();
+    const double ertek = table.amount(table.ertek), dertek = table.amount(table.dertek);
+    const double mnb = table.amount(table.mnb);
     const double central = mnb != 0 ? mnb : ertek;
     s.total += ertek;
     s.dtotal += dertek;
@@ -101,8 +143,9 @@ Side sum_side(SideTable& table, const std::string& id) {
   return s;
 }
 
-EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, const DocumentSigns& signs) {
-  const std::string id = tetel.get("TAZON").as_text();
+EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, const DocumentSigns& signs,
+                    EntryFields& fields) {
+  const std::string id = fields.tazon.text(tetel);
   const Side debit = sum_side(tart, id);
   double v = debit.vat, vd = debit.dvat, vm = debit.central_vat;
   if (v == 0) {
@@ -115,7 +158,7 @@ EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, c
   v = round_half_away(v, 0);
   vm = round_half_away(vm, 0);
   EntryValues e;
-  const std::string type = tetel.get("BIZTIP").as_text();
+  const std::string type = fields.biztip.text(tetel);
   if (services::ARF_KUL_TETEL(type)) {
     e.arfkulonb = debit.total;
   } else {
@@ -124,9 +167,9 @@ EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, c
     e.dnetto = debit.dtotal - vd;
     e.dafa = vd;
     e.afa_afa = vm;
-    const std::string category = alltrim(tetel.get("AFAMOD").as_text());
+    const std::string category = alltrim(fields.afamod.text(tetel));
     if (!category.empty()) {
-      const double rate = rate_of(tetel.get("AFAKULCS").as_text());
+      const double rate = rate_of(fields.afakulcs.text(tetel));
       const double vat = std::fabs(vm);
       if (category == "BT" || category == "BG") {
         e.afa_netto = rate == 0 ? 0 : round_half_away(vat * 100 / rate, 0);
@@ -139,7 +182,7 @@ EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, c
       }
     }
   }
-  if (signs.negative(type, tetel.get("NAPLO").as_text())) {
+  if (signs.negative(type, fields.naplo.text(tetel))) {
     for (double* x : {&e.netto, &e.afa, &e.dnetto, &e.dafa, &e.arfkulonb, &e.afa_netto, &e.afa_afa}) *x = -*x;
   }
   return e;
@@ -160,13 +203,14 @@ struct SzamlainfoQuery {
   rt::dbf::WorkArea& kov = open("kov", "SZI_KOV", "tazon");
   DocumentSigns signs{tables};
   SideTable tart_lines{tart}, kov_lines{kov};
+  EntryFields entry_fields;
 
   rt::dbf::WorkArea& open(const char* table, const char* alias, const char* order) {
     rt::dbf::WorkArea& area = tables.open(table, framework::data_state().PATH1, alias);
     framework::area_index(area).set_order(order);
     return area;
   }
-  EntryValues values() { return collect(tetel, tart_lines, kov_lines, signs); }
+  EntryValues values() { return collect(tetel, tart_lines, kov_lines, signs, entry_fields); }
 
   //! The document number of entry `id`, none when the id is blank or not stored. The
   //! current entry's record is kept.
@@ -185,7 +229,7 @@ struct SzamlainfoQuery {
   //! The reversal links of the current entry of `entry` (an area on tetel): the entry
   //! reversing it, else the one it reverses.
   void links(rt::dbf::WorkArea& entry, szamlainfo& info) {
-    const std::string storno = entry.get("STORNO").as_text(), reversed = entry.get("ST_TT").as_text();
+    const std::string storno = entry_fields.storno.text(entry), reversed = entry_fields.st_tt.text(entry);
     if (!alltrim(storno).empty()) info.korrekcio = document_number(storno);
     else if (!alltrim(reversed).empty()) info.elozmeny = document_number(reversed);
   }
@@ -234,9 +278,9 @@ void round_amounts(szamlainfo& info) {
 //! `tetel_ertek` of the entry at the current record of `entry` (an area on tetel, perhaps
 //! not q's own).
 void entry_of(SzamlainfoQuery& q, rt::dbf::WorkArea& entry, szamlainfo& info) {
-  info.dnem = entry.get("DNEM").as_text();
+  info.dnem = q.entry_fields.dnem.text(entry);
   q.links(entry, info);
-  const EntryValues e = collect(entry, q.tart_lines, q.kov_lines, q.signs);
+  const EntryValues e = collect(entry, q.tart_lines, q.kov_lines, q.signs, q.entry_fields);
   info.netto = round2(e.netto);
   info.afa = round2(e.afa);
   info.dnetto = round2(e.dnetto);
@@ -271,7 +315,8 @@ EntryValues KIGYUJT(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::
   framework::OwnerScope tables("SZAMLAINFO.KIGYUJT");
   const DocumentSigns signs(tables);
   SideTable debit(tart), credit(kov);
-  return collect(tetel, debit, credit, signs);
+  EntryFields fields;
+  return collect(tetel, debit, credit, signs, fields);
 }
 
 szamlainfo& szamlainfo::szamla_ertek(std::string_view reference, bool with_opening) {
@@ -419,22 +464,30 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
   // no entry of nnhivszam's, whose key is the kind and the whole reference.
   const std::string key = padr(up, 30);
   rt::dbf::AreaIndex& index = framework::area_index(q.tetel);
-  index.set_order("hivszam");
+  // A run of references keeps the order it set for the first: setting it makes a new one.
+  if (index.order_name() != "HIVSZAM") index.set_order("hivszam");
   // The tag's key, upper(hivszam) + left(naplo,1), made from the record's bytes as the index
   // makes it (852 capitals), not asked of the index: that evaluates the expression anew.
   const int hivszam = field_at(q.tetel, "HIVSZAM"), naplo = field_at(q.tetel, "NAPLO");
   char kind = 0;
   if (index.seek(key)) {
     for (; !q.tetel.eof(); q.tetel.skip()) {
-      const std::string current =
-          rt::core::upper(q.tetel.raw(hivszam)).append(q.tetel.raw(naplo).substr(0, 1));
-      if (current.compare(0, key.size(), key) != 0) break;
-      const char k = current.size() > key.size() ? current[key.size()] : ' ';
+      // Its bytes are taken one by one as the key is compared, not made into a text first.
+      const std::string_view ref = q.tetel.raw(hivszam), journal = q.tetel.raw(naplo).substr(0, 1);
+      const auto current = [&](std::size_t i) {
+        return i < ref.size() ? static_cast<char>(rt::core::upper_char(static_cast<unsigned char>(ref[i])))
+                              : journal[i - ref.size()];
+      };
+      const std::size_t size = ref.size() + journal.size();
+      std::size_t same = 0;
+      while (same < key.size() && same < size && current(same) == key[same]) ++same;
+      if (same < key.size()) break;
+      const char k = size > key.size() ? current(key.size()) : ' ';
       const bool first = k != kind;
       kind = k;
       if (k == 'B' || k == 'P') {
         // settled_of: each kind's first entry gives the currency.
-        if (first) out.settled.dnem = q.tetel.get("DNEM").as_text();
+        if (first) out.settled.dnem = q.entry_fields.dnem.text(q.tetel);
         add_gross(out.settled, q.values());
       } else if ((k == 'E' || k == 'S' || k == 'V') && up.size() <= 30 &&
                  services::ARF_KUL_TETEL(q.tetel.get("BIZTIP").as_text())) {

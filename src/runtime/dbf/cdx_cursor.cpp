@@ -2,9 +2,12 @@
 // again by (key, record number) whenever the file changed under it (cdx_file.cpp, note 2).
 #include "runtime/dbf/cdx_file.h"
 
+#include <optional>
+
 #include "runtime/core/error.h"
 #include "runtime/dbf/cdx_format.h"
 #include "runtime/dbf/cdx_node.h"
+#include "runtime/dbf/key_weigh.h"
 
 namespace rt::dbf {
 
@@ -140,15 +143,46 @@ bool CdxCursor::go_bottom() {
   });
 }
 
+// A run of seeks in ascending order (the lines of one entry after another's) mostly lands in
+// the leaf the last one found, and that leaf answers without the walk from the root. It is the
+// file's while the counter is where the cursor saw it and no change of this open is under way
+// (note 3: a change moves the counter before its first page); when its first entry is before
+// what is sought and its last is not, the first entry not before it lies in this leaf, and is
+// the place the walk would find.
 bool CdxCursor::seek(std::string_view key, bool exact) {
   return file_.retrying([&] {
     CdxFile::Lock lock(file_, false, true);
     bof_ = false;
     const CdxFile::Tree tree = file_.tag_tree(tag_);
     const std::string sought = exact ? file_.normal_key(tree, key) : std::string(key.substr(0, tree.key_length));
-    Place p = lower_bound([&](std::string_view k, std::uint32_t) {
-      return tree.order.compare_prefix(k, sought) < 0 || (top_ && tree.order.compare_prefix(k, *top_) < 0);
-    });
+    // Every key of the tag is at least as long as what is sought: compare_prefix weighs the
+    // sought bytes alone, here inline (key_weigh.h). The search holds one reference, which the
+    // std::function keeps in place, not on the heap.
+    const struct {
+      const CdxFile::Tree& tree;
+      const std::string& sought;
+      const std::optional<std::string>& top;
+    } search{tree, sought, top_};
+    const CdxFile::Before before = [&search](std::string_view k, std::uint32_t) {
+      return weigh_keys(k.data(), search.sought.data(), search.sought.size(), search.tree.order.weights()) < 0 ||
+             (search.top && search.tree.order.compare_prefix(k, *search.top) < 0);
+    };
+    const auto within_leaf = [&](Place& p) {
+      if (eof_ || !leaf_ || seen_ != file_.counter_ || file_.changing_ || leaf_->size() < 2) return false;
+      const cdx::Node& n = *leaf_;
+      const std::size_t last = n.size() - 1;
+      if (!before(n.key(0), n.recnos[0]) || before(n.key(last), n.recnos[last])) return false;
+      std::size_t lo = 1, hi = last;
+      while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (before(n.key(mid), n.recnos[mid])) lo = mid + 1;
+        else hi = mid;
+      }
+      p = {leaf_, lo};
+      return true;
+    };
+    Place p;
+    if (!within_leaf(p)) p = lower_bound(before);
     if (!settle(p)) return false;
     return tree.order.compare_prefix(key_, sought) == 0;
   });
@@ -202,8 +236,11 @@ void CdxCursor::restore(const Saved& s) {
   exact_ = s.exact;
 }
 
+// A step inside a scope already held (an order's navigation holds one for the whole step) takes
+// no scope of its own: a nested read scope only counts itself in and out.
 long CdxCursor::skip_entries(long n) {
-  CdxFile::Lock lock(file_, false, true);
+  std::optional<CdxFile::Lock> lock;
+  if (file_.lock_depth_ == 0) lock.emplace(file_, false, true);
   sync();
   if (n == 0) return 0;
   long moved = 0;  // entries moved, counted positive
@@ -212,6 +249,14 @@ long CdxCursor::skip_entries(long n) {
     moved = 1;
   }
   bof_ = false;
+  // One step on inside the leaf, the scan's usual step, moves the place in it: what the loop
+  // below does for it, without the copy of the place and the calls.
+  if (n == 1 && moved == 0 && exact_ && index_ + 1 < leaf_->size() && !top_ && !bottom_) {
+    ++index_;
+    key_.assign(leaf_->key(index_));
+    recno_ = leaf_->recnos[index_];
+    return 1;
+  }
   Place p{leaf_, index_};
   for (const long want = n > 0 ? n : -n; moved < want; ++moved) {
     if (n > 0) {

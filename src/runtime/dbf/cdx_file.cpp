@@ -157,6 +157,7 @@
 #include "runtime/dbf/cdx_format.h"
 #include "runtime/dbf/cdx_node.h"
 #include "runtime/dbf/failure.h"
+#include "runtime/dbf/key_weigh.h"
 #include "runtime/dbf/kill_switch.h"
 #include "runtime/dbf/locks.h"
 #include "runtime/dbf/open_cache.h"
@@ -174,6 +175,19 @@ constexpr std::size_t kParkedPages = 64;     // decoded pages a parked open keep
 
 [[noreturn]] void bad(const std::string& filename, long long offset, const std::string& why) {
   rt::core::throw_corruption("CDX", filename, offset, why);
+}
+
+// Note 4's check that a page's entries ascend strictly by (key, record number): the order of
+// Tree::compare over keys of one length side by side, weighed inline (key_weigh.h): every leaf
+// a seek reaches first is checked so.
+bool ascending(const Node& n, const KeyOrder& order) {
+  const std::size_t length = n.key_length;
+  for (std::size_t i = 1; i < n.size(); ++i) {
+    const char* const a = n.keys.data() + (i - 1) * length;
+    const int c = weigh_keys(a, a + length, length, order.weights());
+    if (c > 0 || (c == 0 && n.recnos[i - 1] >= n.recnos[i])) return false;
+  }
+  return true;
 }
 
 void lock_byte(int fd, short type, const std::string& filename) {
@@ -773,9 +787,7 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
   const std::string page = read_page(offset);
   const cdx::NodeContext ctx{tree.key_length, tree.pad, file_size_, &filename_};
   auto node = std::make_shared<Node>(cdx::decode_node(reinterpret_cast<const unsigned char*>(page.data()), offset, ctx));
-  for (std::size_t i = 1; i < node->size(); ++i)
-    if (tree.compare(node->key(i - 1), node->recnos[i - 1], node->key(i), node->recnos[i]) >= 0)
-      bad(filename_, offset, "keys out of order inside a node");
+  if (!ascending(*node, tree.order)) bad(filename_, offset, "keys out of order inside a node");
   if (!keep) return node;
   if (nodes_.size() >= kCacheLimit) nodes_.clear();
   nodes_.emplace(offset, node);
@@ -859,8 +871,12 @@ CdxFile::Tree CdxFile::tree_at(std::uint32_t header) {
   fail(ErrorCode::internal, "Tag header not in the directory", filename_);
 }
 
+// A cursor asks on every seek by the name the file keeps (upper case, no trailing blank), which
+// is found without making the name again; any other spelling is made into that one first.
 CdxFile::Tree CdxFile::tag_tree(std::string_view name) {
   if (!tags_) tags_ = std::make_shared<const std::vector<TagInfo>>(read_tags());
+  for (const auto& tag : *tags_)
+    if (tag.name == name) return tree_at(tag.header);
   const std::string wanted = trim_right(tag_key(name));
   for (const auto& tag : *tags_)
     if (tag.name == wanted) return tree_at(tag.header);

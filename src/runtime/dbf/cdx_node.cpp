@@ -122,18 +122,22 @@ Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeCont
       node.left == offset || node.right == offset)
     bad("sibling pointer outside the file");
   const std::uint32_t kl = ctx.key_length;
-  node.keys.reserve(count * kl);
-  node.recnos.reserve(count);
 
+  // The keys are written in place, each straight into its slot of node.keys: a seek decodes
+  // the leaf it lands in on its first visit, and a leaf of long keys holds dozens of them.
   if (!node.leaf) {
     if (count == 0 || count > interior_capacity(kl)) bad("interior key count " + std::to_string(count));
-    node.children.reserve(count);
+    node.keys.resize(count * kl);
+    node.recnos.resize(count);
+    node.children.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
       const unsigned char* e = page + kInteriorEntries + i * (kl + 8);
       const std::uint32_t child = get_u32be(e + kl + 4);
       if (child == kNone || child == offset || !valid_pointer(child, ctx.file_size))
         bad("child pointer outside the file");
-      node.append(std::string_view(reinterpret_cast<const char*>(e), kl), get_u32be(e + kl), child);
+      std::memcpy(node.keys.data() + i * kl, e, kl);
+      node.recnos[i] = get_u32be(e + kl);
+      node.children[i] = child;
     }
     return node;
   }
@@ -149,7 +153,9 @@ Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeCont
   if (count * n > kLeafSpace) bad("leaf key count " + std::to_string(count));
   const std::size_t entries_end = kLeafEntries + count * n;
   std::size_t key_end = kPageSize;
-  std::string prev(kl, ctx.pad), key;
+  node.keys.resize(count * kl);
+  node.recnos.resize(count);
+  char* const keys = node.keys.data();
   for (std::size_t i = 0; i < count; ++i) {
     std::uint64_t v = 0;
     for (unsigned b = 0; b < n; ++b) v |= std::uint64_t(page[kLeafEntries + i * n + b]) << (8 * b);
@@ -161,11 +167,13 @@ Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeCont
     const std::size_t stored = kl - dup - trail;
     if (key_end < entries_end + stored) bad("leaf keys overlap their entries");
     key_end -= stored;
-    key.assign(prev, 0, dup);
-    key.append(reinterpret_cast<const char*>(page + key_end), stored);
-    key.append(trail, ctx.pad);
-    node.append(key, recno);
-    prev.swap(key);
+    // The shared run is the previous key's (the first key has none), then the stored bytes,
+    // then the trailing pad.
+    char* const key = keys + i * kl;
+    if (dup != 0) std::memcpy(key, key - kl, dup);
+    if (stored != 0) std::memcpy(key + dup, page + key_end, stored);
+    if (trail != 0) std::memset(key + dup + stored, static_cast<unsigned char>(ctx.pad), trail);
+    node.recnos[i] = recno;
   }
   if (get_u16le(page + kLeafFree) != key_end - entries_end) bad("leaf free-byte count");
   return node;

@@ -75,10 +75,12 @@ TagOrder::~TagOrder() noexcept {
   }
 }
 
-// One index lock for the whole step instead of one per cursor call.
+// One index lock for the whole step instead of one per cursor call; none of its own while the
+// area's navigation holds one for it (hold).
 std::uint32_t TagOrder::next(std::uint32_t recno) {
   settle();
-  CdxFile::Lock lock(index_.file(), false, true);
+  std::optional<CdxFile::Lock> lock;
+  if (!held_) lock.emplace(index_.file(), false, true);
   if (place(recno)) cursor_.skip(1);
   if (cursor_.eof()) return 0;
   // Index order jumps about the table: the records a few steps ahead are fetched while the
@@ -89,7 +91,8 @@ std::uint32_t TagOrder::next(std::uint32_t recno) {
 
 std::uint32_t TagOrder::previous(std::uint32_t recno) {
   settle();
-  CdxFile::Lock lock(index_.file(), false, true);
+  std::optional<CdxFile::Lock> lock;
+  if (!held_) lock.emplace(index_.file(), false, true);
   place(recno);
   return cursor_.skip(-1) == -1 ? cursor_.recno() : 0;
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -24,6 +25,7 @@
 #include "runtime/core/literal.h"
 #include "runtime/dbf/cdx_format.h"
 #include "runtime/dbf/cdx_node.h"
+#include "runtime/dbf/key_weigh.h"
 #include "temp_dir.h"
 
 namespace rt::dbf {
@@ -126,6 +128,30 @@ TEST(IndexKey, CharacterKeysFollowTheHungarianCollation) {
   for (std::size_t i = 1; i < std::size(sorted); ++i)
     EXPECT_LT(order.compare(sorted[i - 1], sorted[i]), 0) << i;
   EXPECT_EQ(order.compare_prefix("ABC", "AB"), 0);
+}
+
+// The inline comparison the searches and page checks make (key_weigh.h) must order two keys of
+// one length as KeyOrder::compare does: keys that share a run of any length and then differ at
+// a byte inside a word, on its edge or past it, in letters whose bytes and 852 weights disagree
+// (accented capitals, small letters), and numeric keys by their bytes.
+TEST(IndexKey, InlineComparisonOrdersAsTheKeyOrderDoes) {
+  std::mt19937 random(5);
+  const std::string letters = "AÁEÉOÖŐUZaáé 0"_852 + std::string("\x01\xFF", 2);
+  for (const KeyType type : {KeyType::character, KeyType::numeric}) {
+    const KeyOrder order(type);
+    for (const std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 31u}) {
+      for (int round = 0; round < 2000; ++round) {
+        std::string a(length, ' ');
+        for (char& c : a) c = letters[random() % letters.size()];
+        std::string b = a;
+        // A shared run of any length, then bytes of their own.
+        for (std::size_t i = random() % (length + 1); i < length; ++i) b[i] = letters[random() % letters.size()];
+        const int want = order.compare(a, b), got = weigh_keys(a.data(), b.data(), length, order.weights());
+        ASSERT_EQ(want < 0, got < 0) << a << " / " << b;
+        ASSERT_EQ(want == 0, got == 0) << a << " / " << b;
+      }
+    }
+  }
 }
 
 // ---- Trees ------------------------------------------------------------------------------
@@ -326,6 +352,58 @@ TEST_F(CdxSeek, CursorFindsItsPlaceAfterAnotherOpenChangedTheFile) {
   EXPECT_EQ(cursor.key(), pad("BB", 10));
   EXPECT_EQ(cursor.position(), 6u);
   EXPECT_EQ(cursor.key_count(), 510u);
+}
+
+// A seek whose place lies in the leaf the cursor stands in is answered from that leaf, not by a
+// walk from the root: from every place a cursor can stand (each leaf's entries, a run of equal
+// keys across leaves, eof, inside a scope) every seek must land where a fresh cursor's walk
+// lands, with the same answer.
+TEST_F(CdxTest, ASeekFromTheLeafTheCursorStandsInLandsWhereAWalkFromTheRootDoes) {
+  auto file = CdxFile::create(path_);
+  std::vector<IndexEntry> entries;
+  std::uint32_t r = 1;
+  for (int i = 0; i < 1500; ++i) entries.push_back({"K" + std::to_string(10000 + 2 * i), r++});
+  for (int i = 0; i < 300; ++i) entries.push_back({"DUP", r++});  // equal keys over several leaves
+  file->add_tag({"K", "K", "", KeyType::character, 8}, entries);
+  std::vector<std::string> sought = {"", "A", "DUP", "DU", "DUQ", "K", "Z", "K12999", "K13000"};
+  for (int i = 0; i < 3000; i += 7) {
+    sought.push_back("K" + std::to_string(10000 + i));  // present when i is even, else between two
+    sought.push_back("K" + std::to_string(10000 + i) + "5");
+  }
+  struct Scope {
+    std::optional<std::string> top, bottom;
+  };
+  for (const Scope& scope : {Scope{}, Scope{"K11", "K12"}, Scope{"DUP", std::nullopt}}) {
+    for (std::size_t from = 0; from < sought.size(); from += 5) {
+      for (const bool exact : {false, true}) {
+        CdxCursor cursor(*file, "K");
+        cursor.set_scope(scope.top, scope.bottom);
+        for (const std::string& s : sought) {
+          cursor.seek(sought[from]);  // the leaf the seek starts from
+          CdxCursor fresh(*file, "K");
+          fresh.set_scope(scope.top, scope.bottom);
+          SCOPED_TRACE("from " + sought[from] + " to " + s + (exact ? " exact" : "") + " in scope " +
+                       scope.top.value_or("-") + "/" + scope.bottom.value_or("-"));
+          ASSERT_EQ(cursor.seek(s, exact), fresh.seek(s, exact));
+          ASSERT_EQ(cursor.eof(), fresh.eof());
+          ASSERT_EQ(cursor.key(), fresh.key());
+          ASSERT_EQ(cursor.recno(), fresh.recno());
+          ASSERT_EQ(cursor.skip(), fresh.skip());  // and the walk on goes on from the same place
+          ASSERT_EQ(cursor.recno(), fresh.recno());
+        }
+      }
+    }
+  }
+  // The leaf is another open's once it changed the file: a key it put there is found.
+  CdxCursor cursor(*file, "K");
+  ASSERT_TRUE(cursor.seek("K11000"));
+  auto other = CdxFile::open(path_);
+  other->insert_key("K", "K110005", 5000);
+  other->delete_key("K", "K11002", entries[501].recno);
+  EXPECT_TRUE(cursor.seek("K110005", true));
+  EXPECT_EQ(cursor.recno(), 5000u);
+  EXPECT_FALSE(cursor.seek("K11002", true));
+  EXPECT_EQ(cursor.key(), pad("K11004", 8));
 }
 
 // ---- Tags -------------------------------------------------------------------------------
@@ -564,6 +642,75 @@ TEST_F(CdxTest, DamagedFilesGiveAClearErrorNeverACrashOrHang) {
       EXPECT_TRUE(reported) << e.what();
     }
     EXPECT_TRUE(reported);
+  }
+}
+
+// Note 4: a page whose entries do not ascend strictly by (key, record number) is damage. The
+// check passes over the bytes two keys share a word at a time and weighs the first that
+// differs: a root leaf of two entries written over a tag's must be refused exactly when the
+// model's order puts them the other way or makes them one, wherever the difference falls
+// (inside a word, on its edge, past it), when bytes and the 852 collation disagree, and for
+// numeric keys, whose order is the bytes'.
+TEST_F(CdxTest, APageWhoseEntriesDoNotAscendIsRefusedWhereverTheyDiffer) {
+  struct Case {
+    KeyType type;
+    std::string a;
+    std::uint32_t ra;
+    std::string b;
+    std::uint32_t rb;
+  };
+  const std::string e = "É"_852, o = "Ö"_852;
+  const std::vector<Case> cases = {
+      {KeyType::character, "A", 1, "B", 2},          {KeyType::character, "B", 1, "A", 2},
+      {KeyType::character, "A", 1, "A", 2},          {KeyType::character, "A", 2, "A", 1},
+      {KeyType::character, "A", 3, "A", 3},          {KeyType::character, e, 1, "F", 2},
+      {KeyType::character, "F", 1, e, 2},            {KeyType::character, "E", 1, e, 2},
+      {KeyType::character, e, 1, "E", 2},            {KeyType::character, o, 1, "P", 2},
+      {KeyType::character, "P", 1, o, 2},            {KeyType::character, "AAAAAAAB", 1, "AAAAAAAA", 2},
+      {KeyType::character, "AAAAAAAA", 1, "AAAAAAAB", 2}, {KeyType::character, "AAAAAAAAB", 1, "AAAAAAAAA", 2},
+      {KeyType::character, "AAAAAAAAA", 1, "AAAAAAAAB", 2}, {KeyType::character, "AAAAAAAAAAAZ", 1, "AAAAAAAAAAAY", 2},
+      {KeyType::character, "AAAAAAAAAAAY", 1, "AAAAAAAAAAAZ", 2}, {KeyType::character, "AAAAAAA" + e, 1, "AAAAAAAF", 2},
+      {KeyType::character, "AAAAAAAF", 1, "AAAAAAA" + e, 2},  {KeyType::character, "AAAAAAAA" + e + "X", 1, "AAAAAAAA" + e + "W", 2},
+      {KeyType::numeric, numeric_key(1), 1, numeric_key(2), 2},   {KeyType::numeric, numeric_key(2), 1, numeric_key(1), 2},
+      {KeyType::numeric, numeric_key(-1), 1, numeric_key(1), 2},  {KeyType::numeric, numeric_key(1), 1, numeric_key(-1), 2},
+      {KeyType::numeric, numeric_key(5), 2, numeric_key(5), 1},   {KeyType::numeric, numeric_key(5), 1, numeric_key(5), 2},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t length = c.type == KeyType::character ? 12 : kNumericKeyLength;
+    const char pad_byte = key_pad(c.type);
+    const auto padded = [&](std::string k) {
+      k.resize(length, pad_byte);
+      return k;
+    };
+    const ModelLess less{KeyOrder(c.type)};
+    const bool in_order = less({padded(c.a), c.ra}, {padded(c.b), c.rb});
+    SCOPED_TRACE(std::to_string(&c - cases.data()) + (in_order ? ": in order" : ": out of order"));
+    fs::remove(path_);
+    {
+      auto file = CdxFile::create(path_);
+      file->add_tag({"T", "T", "", c.type, length}, {{padded("\x01"), 1}});
+    }
+    const std::string good = *rt::core::fs::read_file(path_);
+    const std::uint32_t root = cdx::get_u32le(reinterpret_cast<const unsigned char*>(good.data()) + 1536);
+    cdx::Node leaf;
+    leaf.offset = root;
+    leaf.root = true;
+    leaf.key_length = length;
+    leaf.append(padded(c.a), c.ra);
+    leaf.append(padded(c.b), c.rb);
+    std::string page(cdx::kPageSize, '\0');
+    cdx::encode_node(leaf, pad_byte, reinterpret_cast<unsigned char*>(page.data()));
+    patch(path_, root, page);
+    bool refused = false;
+    try {
+      auto file = CdxFile::open(path_);
+      CdxCursor cursor(*file, "T");
+      for (cursor.go_top(); !cursor.eof();) cursor.skip();
+    } catch (const RuntimeError& e) {
+      refused = e.error().code == rt::core::ErrorCode::corruption;
+      EXPECT_TRUE(refused) << e.what();
+    }
+    EXPECT_EQ(refused, !in_order);
   }
 }
 
