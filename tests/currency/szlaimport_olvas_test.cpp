@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <variant>
+#include <vector>
 
 #include "../posting/posting_company.h"
 #include "currency/szlaimport.h"
@@ -231,7 +232,13 @@ TEST_F(SzlaimportOlvasTest, HostileAndMalformedFilesAreRefusedWithTheirMessage) 
   ASSERT_FALSE(company.empty());
   for (const Case& c : cases) {
     const std::string got = refusal(c.path);
-    EXPECT_EQ(company_digests(), company) << c.what << ": a file of the company changed";
+    const std::map<std::string, std::string> now = company_digests();
+    std::vector<std::string> changed;
+    for (const auto& [path, digest] : company)
+      if (!now.count(path) || now.at(path) != digest) changed.push_back(path);
+    for (const auto& [path, digest] : now)
+      if (!company.count(path)) changed.push_back(path);
+    EXPECT_EQ(changed, std::vector<std::string>{}) << c.what << ": the files of the company a refused read changed";
     if (c.message.back() == '\n') {
       EXPECT_EQ(got.substr(0, c.message.size()), c.message) << c.what << ": " << got;
       EXPECT_GT(got.size(), c.message.size()) << c.what << ": the reader's reason on a third line";
