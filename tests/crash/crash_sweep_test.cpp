@@ -1058,8 +1058,11 @@ TEST_P(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
   fs::create_directories(checked());
   const int writes = take_snapshots(s, kept);
   ASSERT_GT(writes, 0) << s.name << ": the run taking snapshots took none";
+  // At most 2000 kill points, or as many as the run taking snapshots wrote: the import
+  // scenario's made-up export (generated_invoices) writes more.
+  const int limit = std::max(2000, writes + 1);
   const SweepResult sweep =
-      sweep_kill_points(scratch, 2000, [&](KillRun& kill) { sweep_one(s, before, kept, writes, kill); });
+      sweep_kill_points(scratch, limit, [&](KillRun& kill) { sweep_one(s, before, kept, writes, kill); });
   ASSERT_GT(sweep.writes(), 0) << s.name << " never completed, or completed without a write";
   EXPECT_EQ(sweep.writes(), writes) << s.name << ": the kills and the run taking snapshots count otherwise";
   compare_dbfread(s);
