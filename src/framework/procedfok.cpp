@@ -539,6 +539,12 @@ void ADD_REC() {
       continue;
     }
     area.recall();
+    // Under the caller's file lock the record is written under that lock: letting every lock
+    // go would let the file lock go with the record's, before the caller's write.
+    if (area.table().file_locked()) {
+      area.commit();
+      return;
+    }
     area.unlock();
     return;
   }

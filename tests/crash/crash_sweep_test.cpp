@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -47,6 +48,7 @@
 
 #include "dbfread_print.h"
 #include "killed_run.h"
+#include "../currency/szlaimport_fixture.h"
 #include "../posting/posttool_fixture.h"
 #include "../support/kill_sweep.h"
 #include "runtime/core/codepage.h"
@@ -332,10 +334,47 @@ double total(const Company& c, const std::string& table, const std::string& id, 
 //! entry that is gone): every payment's difference exists, and no payment has two.
 std::vector<std::string> fx_links_after_kill(const fs::path& co);
 
-//! The export the import scenario reads: three invoices that reach every kind of write, and
-//! their numbers.
-std::string import_file() { return std::string(VORN_SOURCE_DIR) + "/tests/crash/data/szamla_import_crash.xml"; }
-const std::vector<std::string> kImportNumbers = {"KIL-001", "KIL-002", "KIL-003"};
+//! The invoices of an export posttool makes up that the import scenario reads in place of its
+//! three hand-made ones: VORN_CRASH_IMPORT_INVOICES, a positive count, for a sweep run by hand
+//! over a larger export (every invoice's writes are killed, some hundred an entry: hours for
+//! fifty, never a run of the suite); 0 when unset.
+int generated_invoices() {
+  const char* text = std::getenv("VORN_CRASH_IMPORT_INVOICES");
+  if (text == nullptr || *text == '\0') return 0;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return *end == '\0' && n > 0 ? static_cast<int>(n) : 0;
+}
+
+//! The export the import scenario reads: three invoices that reach every kind of write, or the
+//! made-up export of generated_invoices() forint invoices (made once, beside the crashed folders).
+std::string import_file() {
+  const int n = generated_invoices();
+  if (n == 0) return std::string(VORN_SOURCE_DIR) + "/tests/crash/data/szamla_import_crash.xml";
+  const fs::path file = fs::path(VORN_CRASH_FOLDERS) / ("invoice_import-" + std::to_string(n) + ".xml");
+  if (!fs::exists(file)) {
+    fs::create_directories(file.parent_path());
+    const Process made = run({tool("posttool"), "invoices", file.string(), "--count", std::to_string(n), "--seed", "1",
+                              "--currency-share", "0"},
+                             0, file.parent_path());
+    if (made.code != 0) ADD_FAILURE() << "posttool invoices: " << made.err;
+    if (currency::testing::has_xmllint()) {
+      EXPECT_EQ(currency::testing::xmllint_says(file.string()), "");
+    }
+  }
+  return file.string();
+}
+
+//! The invoice numbers of the export, in file order.
+std::vector<std::string> import_numbers() {
+  std::vector<std::string> out;
+  const std::string xml = slurp(import_file()), open = "<szlasorszam>", close = "</szlasorszam>";
+  for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+    at += open.size();
+    out.push_back(xml.substr(at, xml.find(close, at) - at));
+  }
+  return out;
+}
 
 //! The import run again on a crashed folder, as its user would: each invoice whose v_szlafej
 //! row was written answers "mar_konyvelt", one cut short "megszakadt" with exactly the entries
@@ -382,7 +421,8 @@ std::vector<std::string> import_again(const fs::path& program, const Company& af
       problem(number + " with nothing written answers " + result);
     }
   }
-  if (second.size() != kImportNumbers.size()) problem("answers for " + std::to_string(second.size()) + " invoices");
+  const std::vector<std::string> numbers = import_numbers();
+  if (second.size() != numbers.size()) problem("answers for " + std::to_string(second.size()) + " invoices");
   for (const std::string& id : to_delete)
     if (const Process r = run({tool("posttool"), "delete", co.string(), id}, 0, program); r.code != 0)
       problem("the deletion of " + id + " failed: " + r.err);
@@ -394,7 +434,7 @@ std::vector<std::string> import_again(const fs::path& program, const Company& af
         problem("after the deletion " + number + " answers " + result);
   }
   const Company now = read_in_program(co);
-  for (const std::string& number : kImportNumbers)
+  for (const std::string& number : numbers)
     if (rows_of(now, "v_szlafej", "BIZSZAM", number).size() != 1) problem(number + " has no single v_szlafej row");
   const Process verify = run({tool("posttool"), "verify", co.string()}, 0, program);
   for (const std::string& finding : split_lines(verify.out))
@@ -528,6 +568,14 @@ std::vector<Scenario> scenarios() {
          std::map<std::string, std::vector<std::string>> by_number;  // number -> its new entries
          for (const std::string& id : new_ids(before, after))
            by_number[tetel.at(*rows_of(after, "tetel", "TAZON", id).at(0), "BIZSZAM")].push_back(id);
+         if (generated_invoices() > 0) {
+           // A made-up export: every invoice posted once, each entry balanced.
+           EXPECT_EQ(by_number.size(), import_numbers().size());
+           EXPECT_EQ(after.at("v_szlafej").records.size(), before.at("v_szlafej").records.size() + import_numbers().size());
+           for (const auto& [number, ids] : by_number)
+             for (const std::string& id : ids) EXPECT_EQ(total(after, "tart", id, "ERTEK"), total(after, "kov", id, "ERTEK")) << number;
+           return;
+         }
          ASSERT_EQ(by_number.size(), 3u);
          ASSERT_EQ(by_number["KIL-001"].size(), 1u);
          const std::vector<std::string> made = by_number["KIL-001"];
@@ -1010,8 +1058,11 @@ TEST_P(CrashSweep, EveryWriteKilledLeavesOnlyWhatTheDatabaseCheckRepairs) {
   fs::create_directories(checked());
   const int writes = take_snapshots(s, kept);
   ASSERT_GT(writes, 0) << s.name << ": the run taking snapshots took none";
+  // At most 2000 kill points, or as many as the run taking snapshots wrote: the import
+  // scenario's made-up export (generated_invoices) writes more.
+  const int limit = std::max(2000, writes + 1);
   const SweepResult sweep =
-      sweep_kill_points(scratch, 2000, [&](KillRun& kill) { sweep_one(s, before, kept, writes, kill); });
+      sweep_kill_points(scratch, limit, [&](KillRun& kill) { sweep_one(s, before, kept, writes, kill); });
   ASSERT_GT(sweep.writes(), 0) << s.name << " never completed, or completed without a write";
   EXPECT_EQ(sweep.writes(), writes) << s.name << ": the kills and the run taking snapshots count otherwise";
   compare_dbfread(s);

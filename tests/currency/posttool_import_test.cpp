@@ -58,8 +58,8 @@ TEST_F(PosttoolImportTest, AMadeUpExportIsTheSamePerSeedAndWellFormed) {
   ASSERT_EQ(posttool("invoices " + c + " --count 50 --seed 8 --currency-share 30 --credit-share 20").code, 0);
   EXPECT_EQ(slurp(a), slurp(b));
   EXPECT_NE(slurp(a), slurp(c));
-  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
-    EXPECT_EQ(std::system(("xmllint --noout " + a).c_str()), 0);
+  if (currency::testing::has_xmllint()) {
+    for (const std::string& file : {a, b, c}) EXPECT_EQ(currency::testing::xmllint_says(file), "") << file;
   }
   const posting::testing::ToolRun list = posttool("import " + co() + " " + a + " --journal E00 --list");
   ASSERT_EQ(list.code, 0) << errors();
@@ -99,6 +99,9 @@ TEST_F(PosttoolImportTest, ARefusedFileSaysWhyAndChangesNothing) {
 TEST_F(PosttoolImportTest, TwoProcessesImportingOneFilePostEveryInvoiceOnce) {
   const std::string file = (dir().parent_path() / (dir().filename().string() + "-gen.xml")).string();
   ASSERT_EQ(posttool("invoices " + file + " --count 200 --seed 3 --currency-share 0").code, 0);
+  if (currency::testing::has_xmllint()) {
+    EXPECT_EQ(currency::testing::xmllint_says(file), "");
+  }
   const std::string command = std::string(VORN_BIN_DIR) + "/posttool import " + co() + " " + file + " --journal E00";
   int codes[2] = {-1, -1};
   std::thread other([&] { codes[1] = std::system((command + " >/dev/null 2>&1").c_str()); });

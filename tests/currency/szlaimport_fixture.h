@@ -1,12 +1,14 @@
 // The posting templates of the sales journal "E00" that the invoice import's tests post by:
 // "001" 311 / 911 + 467 with category "EB", the journal's import template; "002" 311 / 911 + 912
 // without VAT line; "003" 311 / 911; "004" on the subdivided account "3", which no line may take.
+// And xmllint's word on the exports the tests make up.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "../posting/posting_company.h"
+#include "../support/program_run.h"
 
 namespace currency::testing {
 
@@ -28,6 +30,16 @@ void szlaimport_sablonok(Add add) {
                 {{"KOD", "E00002"}, {"SZAMLA", "912"}, {"SZAZALEK", "50"}},
                 {{"KOD", "E00003"}, {"SZAMLA", "911"}, {"SZAZALEK", "100"}},
                 {{"KOD", "E00004"}, {"SZAMLA", "911"}, {"SZAZALEK", "100"}}});
+}
+
+//! xmllint is installed: a test checking exports with it skips the check cleanly without it.
+inline bool has_xmllint() { return support::shell_output("command -v xmllint >/dev/null 2>&1"); }
+
+//! What `xmllint --noout` says of a file it refuses; "" when it accepts it.
+inline std::string xmllint_says(const std::string& file) {
+  std::string out;
+  if (support::shell_output("xmllint --noout " + support::quoted(file) + " 2>&1", &out)) return "";
+  return out.empty() ? "xmllint refused " + file : out;
 }
 
 }  // namespace currency::testing

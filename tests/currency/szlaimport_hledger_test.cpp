@@ -47,6 +47,9 @@ TEST_F(SzlaimportHledgerTest, TheImportedInvoicesBalanceAsTheFileSumsThem) {
   const std::filesystem::path file = dir() / "szamlak.xml", script = dir() / "totals.py";
   ASSERT_EQ(posttool("invoices " + file.string() + " --count 200 --seed 5 --currency-share 0 --credit-share 15").code, 0)
       << errors();
+  if (currency::testing::has_xmllint()) {
+    EXPECT_EQ(currency::testing::xmllint_says(file.string()), "");
+  }
   const std::map<std::string, double> before = hledger_balances(exported("before.journal"), "");
 
   const posting::testing::ToolRun imported = posttool("import " + co() + " " + file.string() + " --journal E00");

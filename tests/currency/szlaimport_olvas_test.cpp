@@ -7,7 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <variant>
+#include <vector>
 
 #include "../posting/posting_company.h"
 #include "currency/szlaimport.h"
@@ -21,8 +24,25 @@ namespace fs = std::filesystem;
 
 class SzlaimportOlvasTest : public posting::testing::PostingCompanyTest {
  protected:
+  // The files read lie beside the company folder, not in it: a test compares every file of the
+  // company before and after a read, and the largest of them are beyond 1 GB.
+  SzlaimportOlvasTest() : in_(dir().parent_path() / (dir().filename().string() + "-in")) {
+    fs::remove_all(in_);
+    fs::create_directories(in_);
+  }
+  ~SzlaimportOlvasTest() override { fs::remove_all(in_); }
+  const fs::path& in() const { return in_; }
+  //! Every file of the company with its size and a digest of its bytes: a difference names the
+  //! file without printing tables.
+  std::map<std::string, std::string> company_digests() const {
+    std::map<std::string, std::string> out;
+    for (const auto& [path, bytes] : posting::testing::file_bytes(dir()))
+      out[path] = std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+    return out;
+  }
+
   std::string put(const std::string& name, const std::string& text) {
-    const fs::path p = dir() / name;
+    const fs::path p = in_ / name;
     std::ofstream(p, std::ios::binary) << text;
     return p.string();
   }
@@ -44,6 +64,9 @@ class SzlaimportOlvasTest : public posting::testing::PostingCompanyTest {
       if (c == ';') c = '\n';
     return text;
   }
+
+ private:
+  fs::path in_;
 };
 
 std::string szlaimport_olvas_export(const std::string& invoices, const std::string& header = "") {
@@ -173,23 +196,23 @@ TEST_F(SzlaimportOlvasTest, HostileAndMalformedFilesAreRefusedWithTheirMessage) 
   for (int i = 0; i < 10000; ++i) many_items += "<termek_szolgaltatas_tetelek/>";
   many_items += "</szamla>";
 
-  fs::create_directory(dir() / "folder.xml");
-  ::mkfifo((dir() / "fifo.xml").c_str(), 0600);
+  fs::create_directory(in() / "folder.xml");
+  ::mkfifo((in() / "fifo.xml").c_str(), 0600);
   {
-    std::ofstream(dir() / "huge.xml");
-    fs::resize_file(dir() / "huge.xml", kMaxFajl + 1);
-    std::ofstream(dir() / "sparse.xml");
-    fs::resize_file(dir() / "sparse.xml", 200ull << 20);
+    std::ofstream(in() / "huge.xml");
+    fs::resize_file(in() / "huge.xml", kMaxFajl + 1);
+    std::ofstream(in() / "sparse.xml");
+    fs::resize_file(in() / "sparse.xml", 200ull << 20);
   }
   struct Case {
     std::string what, path, message;  // message: the whole refusal, or its start ending in "\n"
   };
   const std::vector<Case> cases = {
-      {"a folder", (dir() / "folder.xml").string(), "Az adatfile a megadott helyen nem nyitható meg."},
-      {"a FIFO", (dir() / "fifo.xml").string(), "Az adatfile a megadott helyen nem nyitható meg."},
-      {"a missing file", (dir() / "nincs.xml").string(), "Az adatfile a megadott helyen nem nyitható meg."},
-      {"beyond 1 GB", (dir() / "huge.xml").string(), "Az import file túl nagy, a beolvasás nem kérhető."},
-      {"200 MB of zeros", (dir() / "sparse.xml").string(), hianyos + "\n"},
+      {"a folder", (in() / "folder.xml").string(), "Az adatfile a megadott helyen nem nyitható meg."},
+      {"a FIFO", (in() / "fifo.xml").string(), "Az adatfile a megadott helyen nem nyitható meg."},
+      {"a missing file", (in() / "nincs.xml").string(), "Az adatfile a megadott helyen nem nyitható meg."},
+      {"beyond 1 GB", (in() / "huge.xml").string(), "Az import file túl nagy, a beolvasás nem kérhető."},
+      {"200 MB of zeros", (in() / "sparse.xml").string(), hianyos + "\n"},
       {"not well-formed", put("a.xml", "<?xml version=\"1.0\"?><szamlak><export_datuma>"), hianyos + "\n"},
       {"invalid UTF-8", put("b.xml", "<?xml version=\"1.0\"?><szamlak><nev>\xC3\x28</nev></szamlak>"), hianyos + "\n"},
       {"an external entity",
@@ -204,8 +227,18 @@ TEST_F(SzlaimportOlvasTest, HostileAndMalformedFilesAreRefusedWithTheirMessage) 
       {"10,000 items in one invoice", put("i.xml", szlaimport_olvas_export(many_items)),
        "Az import file több számlát vagy tételsort tartalmaz, mint amennyi feldolgozható.\nA beolvasás nem kérhető."},
   };
+  // Every file of the company, as a refused read must leave it: nothing of a refused file is kept.
+  const std::map<std::string, std::string> company = company_digests();
+  ASSERT_FALSE(company.empty());
   for (const Case& c : cases) {
     const std::string got = refusal(c.path);
+    const std::map<std::string, std::string> now = company_digests();
+    std::vector<std::string> changed;
+    for (const auto& [path, digest] : company)
+      if (!now.count(path) || now.at(path) != digest) changed.push_back(path);
+    for (const auto& [path, digest] : now)
+      if (!company.count(path)) changed.push_back(path);
+    EXPECT_EQ(changed, std::vector<std::string>{}) << c.what << ": the files of the company a refused read changed";
     if (c.message.back() == '\n') {
       EXPECT_EQ(got.substr(0, c.message.size()), c.message) << c.what << ": " << got;
       EXPECT_GT(got.size(), c.message.size()) << c.what << ": the reader's reason on a third line";

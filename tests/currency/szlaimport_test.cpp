@@ -10,21 +10,33 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <array>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "../posting/posting_company.h"
 #include "../support/program_run.h"
 #include "docout/entry_points.h"
 #include "framework/kvtables.h"
 #include "runtime/widgets/file_chooser.h"
+#include "services/ujfokpr_jog.h"
+#include "shell/menu.h"
+#include "shell/wiring.h"
 #include "szlaimport_fixture.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/literal.h"
 #include "framework/helpers.h"
+#include "framework/window.h"
+#include "posting/konyvel.h"
+#include "posting/konyvel_naplo.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
 
 namespace currency {
 namespace {
@@ -264,6 +276,23 @@ TEST_F(SzlaimportTest, MarksFollowWhatTheBooksHold) {
   const ImportSzamla cut = invoice("M-2", {item(1000, "27", 270)});
   EXPECT_EQ(KONYVELT(cut), "!");
   EXPECT_EQ(konyvelt_tetelek(cut, "!"), std::vector<std::string>{"000900"});
+}
+
+// The deletion of an imported invoice's only entry blanks its v_szlafej row, whose record the
+// next invoice's row takes back: that row is written under the file lock the write holds.
+TEST_F(SzlaimportTest, TheNextInvoiceAfterADeletedOneIsWrittenWhole) {
+  const Lekonyveles first = post(invoice("D-1", {item(1000, "27", 270)}));
+  ASSERT_EQ(first.uzenet, "");
+  stand_on(first.tetelek.at(0).tazon);
+  ASSERT_TRUE(posting::BIZTORL());
+  framework::DBCLOSE("TEST");
+  ASSERT_EQ(count("v_szlafej", "BIZSZAM", "D-1"), 0);
+  const ImportSzamla next = invoice("D-2", {item(1000, "27", 270)});
+  const Lekonyveles l = post(next);
+  EXPECT_EQ(l.uzenet, "");
+  EXPECT_EQ(count("v_szlafej", "BIZSZAM", "D-2"), 1);
+  EXPECT_EQ(KONYVELT(next), "*");
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
 }
 
 // One Jelek held over a run answers from the books as they stand at each question, whatever
@@ -544,6 +573,7 @@ TEST_F(SzlaimportScreenTest, TheReviewByKeys) {
       {"K-KORAI", "2022-06-01", "Átutalás", "HUF", "1", {tetel}},
       {"K-SOR", "2025-03-01", "Átutalás", "HUF", "1", {tetel, otos}},
       {"K-OSSZ", "2025-03-01", "Átutalás", "HUF", "1", {tetel, otos}},
+      {"K-ELLEN", "2025-03-01", "Átutalás", "HUF", "1", {tetel, {"Visszáru", "-100", "0.27", "-27", "-127"}}},
   };
   const stdfs::path file = folder() / "szamlak.xml";
   std::ofstream(file) << export_of(szamlak);
@@ -591,6 +621,8 @@ TEST_F(SzlaimportScreenTest, TheReviewByKeys) {
        {"27 A T 311 1270 K 911 1000 K 467 270", "05 A T 311 105 K 911 105"}},
       {"Enter on the sum row: the code of every row", 13, {K_ENTER, '0', '0', '2', K_ENTER, K_ENTER, K_F10}, "Tételsor összesen:",
        {"27 A T 311 1270 K 911 1270 K 912 0", "05 A T 311 105 K 911 105 K 912 0"}},
+      {"items of opposite sign under one code: the warning read, then posted as one", 14, {K_F10, K_ENTER},
+       "Ellenkező előjelű számla tételsorhoz azonos kontirkód került meghatározásra,", {"27 A T 311 1143 K 911 900 K 467 243"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -650,5 +682,184 @@ TEST_F(SzlaimportScreenTest, TheSampleImportedByKeysIsStoredAsPythonReadsTheFile
   EXPECT_EQ(out, "");
   EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
 }
+// The mark of an imported invoice in the list after what the books did to it since, and
+// whether Enter on it asks before the review: a reversal leaves its v_szlafej row ("*") but no
+// live entry to name, so the review opens at once; the deletion of its only entry takes the row
+// along (blank); the deletion of one of two entries keeps "*" and the question names the other.
+TEST_F(SzlaimportScreenTest, TheMarkAndTheQuestionAfterAReversalOrADeletion) {
+  const std::array<std::string, 5> tetel = {"Áru", "1000", "0.27", "270", "1270"}, otos = {"Könyv", "100", "0.05", "5", "105"};
+  const auto reverse = [this](const std::string& id) {
+    stand_on(id);
+    posting::StornoAdat st = posting::storno_alap();
+    st.kelte = st.konyveles = "20250305";
+    ASSERT_TRUE(posting::storno_engedelyezett()) << id;
+    ASSERT_TRUE(posting::storno_rogzit(st, [](const std::string&) {})) << id;
+    framework::DBCLOSE("TEST");
+  };
+  const auto remove = [this](const std::string& id) {
+    stand_on(id);
+    ASSERT_TRUE(posting::BIZTORL()) << id;
+    framework::DBCLOSE("TEST");
+  };
+  struct Case {
+    std::string what;
+    Minta szamla;
+    std::function<void(const std::vector<std::string>& ids)> since;  // on the invoice's entries
+    std::string jel;                                                  // the mark in the list
+    int asked;      // the entry the question names (its position among the invoice's entries), -1: none
+    int v_szlafej;  // the invoice's v_szlafej rows then
+  };
+  const std::vector<Case> cases = {
+      {"imported, nothing since", {"J-1", "2025-03-01", "Átutalás", "HUF", "1", {tetel}}, [](const auto&) {}, "*", 0, 1},
+      {"its entry reversed", {"J-2", "2025-03-01", "Átutalás", "HUF", "1", {tetel}},
+       [&](const auto& ids) { reverse(ids[0]); }, "*", -1, 1},
+      {"its entry deleted", {"J-3", "2025-03-01", "Átutalás", "HUF", "1", {tetel}},
+       [&](const auto& ids) { remove(ids[0]); }, " ", -1, 0},
+      {"the first of its two entries deleted", {"J-4", "2025-03-01", "Átutalás", "HUF", "1", {tetel, otos}},
+       [&](const auto& ids) { remove(ids[0]); }, "*", 1, 1},
+      {"the second of its two entries reversed", {"J-5", "2025-03-01", "Átutalás", "HUF", "1", {tetel, otos}},
+       [&](const auto& ids) { reverse(ids[1]); }, "*", 0, 1},
+  };
+  const auto entries = [this](const std::string& szam) {
+    std::vector<std::string> out;
+    for (const auto& r : rows("tetel"))
+      if (r.at("BIZSZAM") == szam) out.push_back(r.at("TAZON"));
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const stdfs::path file = folder() / (c.szamla.szam + ".xml");
+    std::ofstream(file) << export_of({c.szamla});
+    to_the_list(file);
+    backend().keys({K_ENTER, K_F10});
+    EXPECT_THROW(SZLAIMP(), rt::term::ScriptExhausted);
+    const std::vector<std::string> ids = entries(c.szamla.szam);
+    ASSERT_EQ(ids.size(), c.szamla.tetelek.size());
+    c.since(ids);
+
+    // The list again: Enter on the invoice, "N" to the question or Esc out of the review, the
+    // note of the list's end, then out of the list (a list not all "*" asks first) and the menu.
+    const std::size_t from = backend().frame_count();
+    to_the_list(file);
+    backend().keys({K_ENTER, c.asked >= 0 ? 'N' : K_ESC, K_ENTER, K_ESC});
+    if (c.jel != "*") backend().keys({'I'});
+    backend().keys({K_ESC});
+    SZLAIMP();
+    EXPECT_EQ(backend().remaining(), 0u) << backend().unread();
+    const std::string row = framework::KOZEP(c.jel, 9) + " " + c.szamla.szam + std::string(30 - c.szamla.szam.size(), ' ');
+    EXPECT_TRUE(backend().showed_since(from, row)) << "the mark \"" << c.jel << "\"";
+    const std::string question = "A számla már le van könyvelve (tétel: ";
+    if (c.asked >= 0) {
+      EXPECT_TRUE(backend().showed_since(from, question + ids[static_cast<std::size_t>(c.asked)] + ")."));
+    } else {
+      EXPECT_FALSE(backend().showed_since(from, question));
+    }
+    EXPECT_EQ(backend().showed_since(from, "Tételsor összesen:"), c.asked < 0) << "the review opened";
+    EXPECT_EQ(count("v_szlafej", "BIZSZAM", c.szamla.szam), c.v_szlafej);
+  }
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+}
+//! A headless screen that keeps the screen at which the script ran out: where the program
+//! stood when the user stopped typing.
+class LastWaitScreen : public framework::testing::RecordingBackend {
+ public:
+  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
+    if (timeout.count() > 0 && remaining() == 0) at_end = lines();
+    return RecordingBackend::read_event(timeout);
+  }
+  bool shown_at_end(const std::string& utf8) const {
+    for (const std::string& row : at_end)
+      if (row.find(utf8) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> at_end;
+};
+
+//! The import as its user reaches it: the company menu of the posting test company with the
+//! program's wiring (shell/wiring.h: Alt-I of the journal browse, the entry review's real entry
+//! run), a user holding every right, on a screen that keeps where the script ended.
+class SzlaimportMenuTest : public SzlaimportScreenTest {
+ protected:
+  SzlaimportMenuTest()
+      : screen_(new LastWaitScreen()),
+        terminal_(std::unique_ptr<rt::term::Backend>(screen_)),
+        terminal_scope_(terminal_),
+        login_scope_(login_) {
+    login_.DKOD = "01";
+    login_.DJOG = std::string(30, '1');
+    login_.kind = services::LoginKind::user;
+    shell::install_all_entry_points();
+    konyveles().naplo.clear();
+  }
+  void TearDown() override {
+    SzlaimportScreenTest::TearDown();
+    EXPECT_EQ(screen_->remaining(), 0u) << "script steps never read: " << screen_->unread();
+  }
+  LastWaitScreen& screen() { return *screen_; }
+
+ private:
+  LastWaitScreen* screen_;  // owned by the terminal
+  rt::term::Terminal terminal_;
+  rt::term::TerminalScope terminal_scope_;
+  services::LoginState login_;
+  services::LoginStateScope login_scope_;
+};
+
+// From the company menu: "1 - Könyvelés", the sales journal, Alt-I, the import menu, the sample
+// chosen, the question and the date, Enter on its first invoice, the review and F10; then the
+// review of its two entries through the real entry run, the invoice list, the import menu, and
+// the journal browse, where the script ends.
+TEST_F(SzlaimportMenuTest, TheSampleIsPostedFromTheCompanyMenuThroughTheEntryReview) {
+  const stdfs::path sample = stdfs::path(VORN_SOURCE_DIR) / "tests/currency/data/szamla_import_minta.xml";
+  const std::size_t before = rows("tetel").size();
+  LastWaitScreen& s = screen();
+  s.type("1");
+  s.keys({K_ENTER});  // "1 - Könyvelés"
+  s.type("E00");
+  s.keys({K_ENTER});  // the sales journal's browse
+  s.keys({rt::term::K_ALT_I, K_ENTER});  // the import menu: "Könyvelésre file-t választ"
+  s.type(sample.string());
+  s.keys({K_ENTER, K_ENTER, 'I', K_ENTER});  // the chooser, the schema's note, the question, the date
+  s.keys({K_ENTER, K_F10});                   // the first invoice reviewed and posted
+  // The first entry: its line editor left, the note of the missing return row, the return rows
+  // (the proposed one kept); saved, it completes the other, whose editor is only left.
+  s.keys({K_ENTER, K_ESC, K_ESC, K_ESC});
+  s.keys({K_DOWN, K_ENTER, K_ESC});
+  s.keys({K_ESC});       // the entries all reviewed: the invoice list
+  s.keys({K_ESC, 'I'});  // out of it, three invoices left
+  s.keys({K_ESC});       // out of the import menu: the journal browse
+  EXPECT_THROW(shell::cegmenu::CEGMENU(), rt::term::ScriptExhausted);
+  for (const char* shown : {"Számla import", "Kimenő számlák importja", "Kimenő számla import kontirozás",
+                            "A könyvelési tételhez az ÁFA miatt min. egy áfa sort hozzá kell rendelni. (Fejrész)"})
+    EXPECT_TRUE(s.ever_showed(shown)) << shown;
+
+  std::vector<std::map<std::string, std::string>> made;
+  for (const auto& r : rows("tetel"))
+    if (r.at("BIZSZAM") == "MINTA-2025-001") made.push_back(r);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(rows("tetel").size(), before + 2);
+  const std::string a = made[0].at("TAZON"), b = made[1].at("TAZON"), szazon = made[0].at("SZAZON");
+  EXPECT_EQ(lines("tart", a), (std::vector<Line>{{"311", 12700}}));
+  EXPECT_EQ(lines("kov", a), (std::vector<Line>{{"911", 10000}, {"467", 2700}}));
+  EXPECT_EQ(lines("tart", b), (std::vector<Line>{{"311", 2100}}));
+  EXPECT_EQ(lines("kov", b), (std::vector<Line>{{"911", 2000}, {"467", 100}}));
+  for (const auto& r : made) {
+    EXPECT_EQ(r.at("SZAZON"), szazon);
+    EXPECT_EQ(r.at("AFAMOD"), "EB");
+    EXPECT_NE(r.at("AFASOR1"), "") << r.at("TAZON") << ": the return row the review gave it";
+  }
+  EXPECT_EQ(count("v_szlafej", "BIZSZAM", "MINTA-2025-001"), 1);
+  EXPECT_EQ(field("v_szlafej", szazon, "BIZSZAM"), "MINTA-2025-001");
+  EXPECT_EQ(count("v_szlatet", "SZAZON", szazon), 2);
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+  // Where the script ended: the journal's browse with both entries, nothing of the import over it.
+  EXPECT_TRUE(s.shown_at_end("Könyvelés Napló: Vevő számlák"));
+  EXPECT_TRUE(s.shown_at_end("[Kimenő számlák importálása(Alt-I)]"));
+  for (const std::string& id : {a, b})
+    EXPECT_TRUE(s.shown_at_end(id + " │ 2025.01.10 │ 2025.01.10 │ Belföldi értékesítés │ MINTA-2025-001")) << id;
+  EXPECT_FALSE(s.shown_at_end("Kimenő számla import kontirozás"));
+  EXPECT_FALSE(s.shown_at_end("Kimenő számlák importja"));
+}
+
 }  // namespace
 }  // namespace currency

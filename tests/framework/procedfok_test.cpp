@@ -337,6 +337,25 @@ TEST_P(ReuseTest, AddRecTakesBackABlankedRecord) {
   EXPECT_EQ(a.get("KOD").as_text(), "D4   ");
 }
 
+// A record taken back under the file lock is written under it: the file lock stays.
+TEST_P(ReuseTest, AddRecUnderTheFileLockKeepsIt) {
+  DBOPEN("o", "partner");
+  area_index("PARTNER").set_order(GetParam().order);
+  WorkArea& a = area_of("PARTNER");
+  a.go_to(3);
+  RECTORL();
+  FIL_LOCK();
+  ADD_REC();
+  EXPECT_EQ(a.recno(), 3u);
+  EXPECT_FALSE(a.deleted());
+  EXPECT_TRUE(a.table().file_locked());
+  a.put("KOD", Value("D4"));
+  a.unlock();
+  EXPECT_FALSE(a.table().file_locked());
+  a.go_to(3);
+  EXPECT_EQ(a.get("KOD").as_text(), "D4   ");
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, ReuseTest,
                          ::testing::Values(ReuseCase{"natural", 0}, ReuseCase{"kod", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
