@@ -511,6 +511,8 @@ TEST_F(CdxTest, PagesWrittenByAnotherOpenHereAreReadAsTheFileHasThem) {
        {{false, false, 2, 2400, 2, true}, {false, true, 1, 2399, 2, true}}},
       {"another process between changes here",
        {{false, true, 1001, 1199, 2, false}, {true, false, 2, 1000, 2, true}, {false, true, 1, 999, 2, true}}},
+      {"another process changes our pages, then we change others",
+       {{false, true, 1001, 1199, 2, true}, {true, false, 1002, 1198, 2, true}, {false, true, 5001, 5099, 2, true}}},
       {"another process after changes here", {{false, false, 2, 1600, 2, true}, {true, true, 1, 1599, 2, true}}},
       {"another process first",
        {{true, true, 6002, 6600, 2, true}, {false, false, 6002, 6600, 4, false}, {false, true, 3, 899, 4, true}}},
