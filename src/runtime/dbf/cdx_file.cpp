@@ -119,17 +119,6 @@
 //     note 3), and then every cached page drops as before. A program that reads through several
 //     opens of one table while it writes through another (each function its own alias) keeps
 //     what it decoded of the pages nobody wrote, where it decoded every path again.
-// 17. The log also keeps the nodes themselves: the node of every page this process last wrote
-//     as a node (store_page), for as long as its changes follow each other without another
-//     process's between them. A page an open does not hold is taken from there, not decoded
-//     from the file, when the counter it read under the lock is the one the last of those
-//     changes ended at: then no other process changed the file since, so the node is the
-//     page's content, byte for byte what was written. A node is immutable once stored (every
-//     change copies it). A change that does not start where the last one ended (another
-//     process's came between), one counted as every page (note 16) or a failed one empties the
-//     kept nodes; a page written otherwise (freed, a header) loses its node. Where one open
-//     writes the entries of a run of documents and others seek them (a row read, a query),
-//     each other open decoded the written leaves of every tag again.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -251,10 +240,6 @@ struct CdxFile::ChangeLog {
     bool whole = false;                //!< every page counts as written
   };
   std::deque<Change> latest;
-  //! Note 17: the node of each page as this process last wrote it, while `nodes_at` (the
-  //! counter the last change ended at) is the file's.
-  std::unordered_map<std::uint32_t, NodePtr> nodes;
-  std::uint32_t nodes_at = 0;
 };
 
 //! What the opens of one file in this process share: their change count (note 8) and log.
@@ -556,7 +541,6 @@ void CdxFile::begin_change() {
   wrote_ = true;
   change_from_ = counter_;
   changed_pages_.clear();
-  changed_nodes_.clear();
   changed_many_ = false;
   ++counter_;
   before_write(filename_);
@@ -639,7 +623,6 @@ void CdxFile::release(bool failed) {
     if (failed) {
       changing_ = false;
       broken_ = true;
-      changes_->nodes.clear();  // note 17: what it wrote is not all noted
       drop_caches();
     } else {
       ok = end_change();
@@ -677,19 +660,6 @@ void CdxFile::note_change(std::uint64_t generation, bool whole) {
   change.from = change_from_;
   change.to = counter_;
   change.whole = whole;
-  // Note 17: the kept nodes follow the change when it came right after the last one.
-  auto& kept = changes_->nodes;
-  if (whole || (!kept.empty() && changes_->nodes_at != change.from)) {
-    kept.clear();
-  } else {
-    for (auto& [page, node] : changed_nodes_) {
-      if (node) kept[page] = std::move(node);
-      else kept.erase(page);
-    }
-    if (kept.size() > kCacheLimit) kept.clear();
-  }
-  changes_->nodes_at = change.to;
-  changed_nodes_.clear();
   if (!whole) change.pages = std::move(changed_pages_);
   changed_pages_.clear();
   changed_many_ = false;
@@ -762,20 +732,16 @@ std::string CdxFile::read_page(std::uint32_t offset, std::uint32_t size) {
 
 // Note 11: inside the file through the map, beyond its end (a page just taken from the end)
 // with pwrite, which grows it. Either is one write for the kill switch.
-void CdxFile::write_at(std::uint32_t offset, const void* data, std::size_t size, bool node) {
+void CdxFile::write_at(std::uint32_t offset, const void* data, std::size_t size) {
   wrote_ = true;
   if (changing_ && !changed_many_) {
-    // Note 16: every page the bytes touch. Note 17: bytes not a node's leave the page without
-    // one (store_page notes a node's after this write).
+    // Note 16: every page the bytes touch.
     for (std::uint64_t page = offset - offset % cdx::kPageSize; page < offset + std::uint64_t(size);
-         page += cdx::kPageSize) {
+         page += cdx::kPageSize)
       changed_pages_.push_back(static_cast<std::uint32_t>(page));
-      if (!node) changed_nodes_.emplace_back(static_cast<std::uint32_t>(page), nullptr);
-    }
     if (changed_pages_.size() > kPagesNoted) {
       changed_many_ = true;
       changed_pages_.clear();
-      changed_nodes_.clear();
     }
   }
   before_write(filename_);
@@ -804,18 +770,6 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
     return it->second;
   }
   if (offset < cdx::kHeaderSize) bad(filename_, offset, "node pointer into the file header");
-  // Note 17: a page this process wrote last, the counter read under the lock still where its
-  // change left it.
-  if (counter_known_ && !salvage_ && counter_ == changes_->nodes_at && !changes_->nodes.empty()) {
-    if (auto it = changes_->nodes.find(offset); it != changes_->nodes.end()) {
-      if (it->second->key_length != tree.key_length) bad(filename_, offset, "page shared by two trees");
-      if (keep) {
-        if (nodes_.size() >= kCacheLimit) nodes_.clear();
-        nodes_.emplace(offset, it->second);
-      }
-      return it->second;
-    }
-  }
   const std::string page = read_page(offset);
   const cdx::NodeContext ctx{tree.key_length, tree.pad, file_size_, &filename_};
   auto node = std::make_shared<Node>(cdx::decode_node(reinterpret_cast<const unsigned char*>(page.data()), offset, ctx));
@@ -838,13 +792,9 @@ void CdxFile::store(const Tree& tree, Node node) {
 }
 
 void CdxFile::store_page(Node node, const unsigned char* page) {
-  write_at(node.offset, page ? page : reinterpret_cast<const unsigned char*>(node.page.data()), cdx::kPageSize,
-           true);
+  write_at(node.offset, page ? page : reinterpret_cast<const unsigned char*>(node.page.data()), cdx::kPageSize);
   counts_.clear();
-  const std::uint32_t offset = node.offset;
-  NodePtr& kept = nodes_[offset];
-  kept = std::make_shared<const Node>(std::move(node));
-  if (changing_ && !changed_many_) changed_nodes_.emplace_back(offset, kept);  // note 17
+  nodes_[node.offset] = std::make_shared<const Node>(std::move(node));
 }
 
 std::uint32_t CdxFile::allocate() {

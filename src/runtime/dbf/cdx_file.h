@@ -229,8 +229,7 @@ class CdxFile {
   //! (cdx_node.h, rule 1), and keeps it decoded in the cache.
   void store_page(cdx::Node node, const unsigned char* page = nullptr);
   std::string read_page(std::uint32_t offset, std::uint32_t size = 512);
-  //! `node`: the bytes are a node's, which store_page notes for note 17.
-  void write_at(std::uint32_t offset, const void* data, std::size_t size, bool node = false);
+  void write_at(std::uint32_t offset, const void* data, std::size_t size);
   //! Note 11: stores bytes inside the file through the writable map; false when the caller
   //! must write them with pwrite.
   bool store_mapped(std::uint32_t offset, const void* data, std::size_t size);
@@ -273,8 +272,6 @@ class CdxFile {
   ChangeLog* changes_;           //!< this process's latest changes of the file (note 16)
   std::uint32_t change_from_ = 0;             //!< the counter before this open's change (note 16)
   std::vector<std::uint32_t> changed_pages_;  //!< the pages it wrote; emptied past a limit
-  //! Note 17: in the order written, each node stored, or a page written otherwise (no node).
-  std::vector<std::pair<std::uint32_t, NodePtr>> changed_nodes_;
   bool changed_many_ = false;                 //!< it wrote more pages than are noted
   bool broken_ = false;          //!< a change failed half-way: every call refuses (note 5)
   bool salvage_ = false;         //!< definitions(): an odd counter is read past, not refused

@@ -486,8 +486,8 @@ TEST_F(CdxTest, AnOpenSeesEveryChangeToThePagesItHoldsWhoeverMadeIt) {
   }
 }
 
-// Note 17: an open reading after changes made by other opens of this process takes the pages
-// they wrote as they wrote them, not from the file. Each case runs batches of changes through
+// Note 16 over many changes: an open reading after changes made by other opens of this process
+// sees the pages they wrote as the file has them. Each case runs batches of changes through
 // a writer (keys in that split leaves and grow the file, keys out that empty leaves and free
 // their pages, keys in again that take the freed pages), some in a child process between them;
 // after each batch a reader that walked the whole tree before, one that sought a few keys and
