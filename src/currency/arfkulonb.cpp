@@ -327,10 +327,10 @@ struct InvoiceValue {
   double brutto = 0, dbrutto = 0, arfkulonb = 0, kiegy = 0, dkiegy = 0;
 };
 
-InvoiceValue invoice_value(const std::string& reference) {
+InvoiceValue invoice_value(const std::string& reference, posting::InvoiceQueries& queries) {
   InvoiceValue v;
   const posting::nyitoanalinfo opening = posting::nyitoanalinfo{}.nyitoanal_ertek(reference);
-  const posting::szamlainfo posted = posting::szamlainfo{}.szamla_ertek(reference, false);
+  const posting::szamlainfo posted = queries.invoice(reference);
   const std::string side = opening.v_sz ? rt::core::upper(alltrim(*opening.v_sz)) : std::string();
   if (opening.dnem && !alltrim(*opening.dnem).empty() && (side == "E" || side == "S")) {
     v.found = true;
@@ -359,7 +359,7 @@ std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references) {
   if (references.empty()) return changes;
   ArfkulTablak nyitva;
   for (const std::string& reference : references) {
-    const InvoiceValue invoice = invoice_value(reference);
+    const InvoiceValue invoice = invoice_value(reference, nyitva.queries());
     if (!invoice.found) continue;
     const posting::szamlainfo settled = nyitva.queries().settled(reference);
     if (round2(invoice.dbrutto) != round2(settled.dbrutto + invoice.dkiegy)) continue;

@@ -292,6 +292,25 @@ void entry_of(SzamlainfoQuery& q, rt::dbf::WorkArea& entry, szamlainfo& info) {
   info.afa_afa = e.afa_afa;
 }
 
+//! `szamla_ertek` of `reference` without the opening, added into `info`; false when no kind
+//! has the reference.
+bool invoice_of(SzamlainfoQuery& q, std::string_view reference, szamlainfo& info) {
+  for (char kind : {'E', 'S', 'V', 'P'}) {
+    const bool found = each_entry(q.tetel, reference, kind, [&](bool first) {
+      if (first) {
+        info.dnem = q.tetel.get("DNEM").as_text();
+        info.pforg = q.tetel.get("PFORG").as_text();
+        q.links(q.tetel, info);
+      }
+      // A cash or general entry without a VAT category only settles or rebooks the invoice.
+      if ((kind == 'P' || kind == 'V') && alltrim(q.tetel.get("AFAMOD").as_text()).empty()) return;
+      add(info, q.values());
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
 //! `szamla_kiegy` of `reference` without the opening.
 void settled_of(SzamlainfoQuery& q, std::string_view reference, szamlainfo& info) {
   for (char kind : {'B', 'P'}) {
@@ -324,19 +343,7 @@ szamlainfo& szamlainfo::szamla_ertek(std::string_view reference, bool with_openi
   bool found = false;
   {
     SzamlainfoQuery q;
-    for (char kind : {'E', 'S', 'V', 'P'}) {
-      found = each_entry(q.tetel, reference, kind, [&](bool first) {
-        if (first) {
-          dnem = q.tetel.get("DNEM").as_text();
-          pforg = q.tetel.get("PFORG").as_text();
-          q.links(q.tetel, *this);
-        }
-        // A cash or general entry without a VAT category only settles or rebooks the invoice.
-        if ((kind == 'P' || kind == 'V') && alltrim(q.tetel.get("AFAMOD").as_text()).empty()) return;
-        add(*this, q.values());
-      });
-      if (found) break;
-    }
+    found = invoice_of(q, reference, *this);
   }
   if (!found && with_opening) {
     nyitoanalinfo opening;
@@ -497,6 +504,13 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
   }
   round_amounts(out.settled);
   return out;
+}
+
+szamlainfo InvoiceQueries::invoice(std::string_view reference) {
+  szamlainfo info;
+  invoice_of(*query_, reference, info);
+  round_amounts(info);
+  return info;
 }
 
 szamlainfo InvoiceQueries::settled(std::string_view reference) {

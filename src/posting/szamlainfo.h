@@ -139,6 +139,8 @@ class InvoiceQueries {
     szamlainfo settled;
   };
   ReferenceValues of_reference(std::string_view reference);
+  //! `szamla_ertek`(reference, false): the residue run asks it of every reference it met.
+  szamlainfo invoice(std::string_view reference);
   //! `szamla_kiegy`(reference, false) alone, for a caller that needs no other kind.
   szamlainfo settled(std::string_view reference);
 

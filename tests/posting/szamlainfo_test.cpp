@@ -302,6 +302,40 @@ TEST_F(InvoiceInfoTest, OneWalkOverAReferenceGivesItsPaymentsAndExchangeDifferen
   EXPECT_EQ(differences[0].size(), 3u);
 }
 
+// The residue run asks each reference's invoice of the run's held query: it must be what
+// szamla_ertek without the opening gives, for each kind that can hold the invoice, when asked
+// between the other held queries (which leave its area on another order and record).
+TEST_F(InvoiceInfoTest, TheHeldInvoiceQueryGivesWhatTheSingleOneGives) {
+  post({
+      {"000001", "E00", "R1", {{"311", 12700}}, {{"911", 10000}, {"467", 2700}}, kAm27},
+      {"000002", "E00", "R1", {{"311", 70}}, {{"976", 70}}, {{"BIZTIP", "X"}}},
+      {"000003", "B00", "R1", {{"384", 5000, 12.5}}, {{"311", 5000, 12.5}}, {{"DNEM", "EUR"}}},
+      {"000004", "S00", "S5", {{"511", 1000}, {"466", 270}}, {{"454", 1270}}, {{"DNEM", "EUR"}, {"STORNO", "000001"}}},
+      {"000005", "V00", "V7", {{"311", 10}}, {{"911", 10}}},
+      {"000006", "V00", "V7", {{"311", 127}}, {{"911", 100}, {"467", 27}}, kAm27},
+      {"000007", "P00", "P9", {{"381", 40}}, {{"311", 40}}},
+      {"000008", "P00", "P9", {{"311", 254}}, {{"911", 200}, {"467", 54}}, kAm27},
+  });
+  const std::vector<std::string> references = {"R1", "r1", "S5", "V7", "P9", "R", "NONE"};
+  std::vector<szamlainfo> single;
+  for (const std::string& reference : references) single.push_back(szamlainfo{}.szamla_ertek(reference, false));
+  InvoiceQueries queries;
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    SCOPED_TRACE(references[i]);
+    queries.settled(references[(i + 1) % references.size()]);
+    queries.of_reference(references[(i + 2) % references.size()]);
+    const szamlainfo got = queries.invoice(references[i]);
+    EXPECT_EQ(value_text(got), value_text(single[i]));
+    EXPECT_EQ(got.dnem, single[i].dnem);
+    EXPECT_EQ(got.pforg, single[i].pforg);
+    EXPECT_EQ(got.korrekcio, single[i].korrekcio);
+    EXPECT_EQ(got.elozmeny, single[i].elozmeny);
+  }
+  EXPECT_EQ(value_text(single[0]), value_text(szamlainfo{}.szamla_ertek("R1", true)));
+  EXPECT_NE(value_text(single[0]), value_text(single[5]));  // the invoice of R1 is not nothing
+  EXPECT_TRUE(single[2].korrekcio.has_value());
+}
+
 TEST_F(InvoiceInfoTest, TheCallersEntryStaysWhereItStood) {
   post({{"000001", "E00", "S1", {{"311", 127}}, {{"911", 100}, {"467", 27}}, kAm27},
         {"000002", "E00", "S2", {{"311", 127}}, {{"911", 100}, {"467", 27}}, kAm27}});

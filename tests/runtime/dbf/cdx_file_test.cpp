@@ -563,6 +563,85 @@ TEST_F(CdxTest, AnOpenSeesEveryChangeToThePagesItHoldsWhoeverMadeIt) {
   }
 }
 
+// Note 16 over many changes: an open reading after changes made by other opens of this process
+// sees the pages they wrote as the file has them. Each case runs batches of changes through
+// a writer (keys in that split leaves and grow the file, keys out that empty leaves and free
+// their pages, keys in again that take the freed pages), some in a child process between them;
+// after each batch a reader that walked the whole tree before, one that sought a few keys and
+// one opened only now must each find exactly the model's entries, by a walk and by seeks.
+TEST_F(CdxTest, PagesWrittenByAnotherOpenHereAreReadAsTheFileHasThem) {
+  const auto key = numbered_key;
+  struct Batch {
+    bool other_process;
+    bool insert;                       // keys in, else out
+    std::uint32_t first, last, step;  // the record numbers (and keys) of the batch
+    bool one_change;                   // under one write lock, else a change per key
+  };
+  struct Case {
+    const char* name;
+    std::vector<Batch> batches;
+  };
+  const Case cases[] = {
+      {"leaves split at the end", {{false, true, 6002, 7000, 2, true}}},
+      {"leaves split inside, a change per key", {{false, true, 1001, 1299, 2, false}}},
+      {"leaves emptied, then taken again",
+       {{false, false, 2, 2400, 2, true}, {false, true, 1, 2399, 2, true}}},
+      {"another process between changes here",
+       {{false, true, 1001, 1199, 2, false}, {true, false, 2, 1000, 2, true}, {false, true, 1, 999, 2, true}}},
+      {"another process changes our pages, then we change others",
+       {{false, true, 1001, 1199, 2, true}, {true, false, 1002, 1198, 2, true}, {false, true, 5001, 5099, 2, true}}},
+      {"another process after changes here", {{false, false, 2, 1600, 2, true}, {true, true, 1, 1599, 2, true}}},
+      {"another process first",
+       {{true, true, 6002, 6600, 2, true}, {false, false, 6002, 6600, 4, false}, {false, true, 3, 899, 4, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model model{ModelLess{KeyOrder(KeyType::character)}};
+    for (std::uint32_t r = 2; r <= 6000; r += 2) model.insert({key(r), r});
+    fs::remove(path_);
+    CdxFile::create(path_)->add_tag({"K", "K", "", KeyType::character, 12}, as_vector(model));
+    auto holding = CdxFile::open(path_);
+    expect_same(holding->entries("K"), as_vector(model));
+    auto seeking = CdxFile::open(path_);
+    {
+      CdxCursor cursor(*seeking, "K");
+      for (const std::uint32_t r : {2u, 1000u, 3000u, 6000u}) EXPECT_TRUE(cursor.seek(key(r), true));
+    }
+    auto writer = CdxFile::open(path_);
+    const auto run = [&](CdxFile& file, const Batch& b) {
+      std::optional<CdxFile::Lock> whole;
+      if (b.one_change) whole.emplace(file, true);
+      bool all = true;
+      for (std::uint32_t r = b.first; r <= b.last; r += b.step) {
+        if (b.insert) file.insert_key("K", key(r), r);
+        else all = file.delete_key("K", key(r), r) && all;
+      }
+      return all;
+    };
+    for (const Batch& b : c.batches) {
+      if (b.other_process) ASSERT_EQ(in_another_process([&] { return run(*CdxFile::open(path_), b); }), 0);
+      else ASSERT_TRUE(run(*writer, b));
+      for (std::uint32_t r = b.first; r <= b.last; r += b.step) {
+        if (b.insert) model.insert({key(r), r});
+        else model.erase({key(r), r});
+      }
+      auto fresh = CdxFile::open(path_);
+      for (CdxFile* reader : {holding.get(), seeking.get(), fresh.get()}) {
+        CdxCursor cursor(*reader, "K");
+        for (std::uint32_t r = b.first; r <= b.last; r += b.step) {
+          EXPECT_EQ(cursor.seek(key(r), true), b.insert) << r;
+          if (b.insert) {
+            EXPECT_EQ(cursor.recno(), r);
+          }
+        }
+        expect_same(reader->entries("K"), as_vector(model));
+        EXPECT_EQ(cursor.key_count(), model.size());
+      }
+    }
+    holding->check();
+  }
+}
+
 // ---- Damaged files (note 4) -------------------------------------------------------------
 
 void patch(const fs::path& path, std::uint32_t offset, const std::string& bytes) {
