@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/codepage.h"
+#include "runtime/dbf/key_weigh.h"
 
 namespace rt::dbf {
 namespace {
@@ -59,25 +60,8 @@ int KeyOrder::compare(std::string_view a, std::string_view b) const {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
   if (type_ != KeyType::character) {
     if (const int c = n ? std::memcmp(a.data(), b.data(), n) : 0) return c;
-  } else {
-    // Equal bytes weigh the same: the keys of one tag share long prefixes (a list's code and
-    // row id), so the equal bytes are passed over eight at a time and only a byte that differs
-    // is weighed (two bytes may still weigh the same, and the search goes on after them).
-    std::size_t i = 0;
-    for (;;) {
-      for (; i + 8 <= n; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y) break;
-      }
-      while (i < n && a[i] == b[i]) ++i;
-      if (i == n) break;
-      const int wa = weight_[static_cast<unsigned char>(a[i])];
-      const int wb = weight_[static_cast<unsigned char>(b[i])];
-      if (wa != wb) return wa - wb;
-      ++i;
-    }
+  } else if (const int c = weigh_keys(a.data(), b.data(), n, weight_)) {
+    return c;
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
