@@ -101,6 +101,17 @@ run_ctest() {
   # would make that the script's exit status.
   sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" |
     sort -rn | awk 'NR <= 10 { printf "  %8.1f s  %s\n", $1, $2 }'
+  # Each failed test's own output once more, last: a log read from its end (a CI summary) shows
+  # why it failed, not only its name. A failure that does not come back on a rerun is known by
+  # this alone.
+  if [ "$rc" != 0 ]; then
+    awk 'function flush() { for (i = (n > 60 ? n - 60 : 0); i < n; i++) print buf[i % 60]; n = 0 }
+         /^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ { flush(); keep = ($0 !~ / Passed +[0-9.]+ sec$/) }
+         /^ *Start +[0-9]+:/ || /tests failed out of/ { flush(); keep = 0 }
+         keep { buf[n++ % 60] = $0 }
+         END { flush() }' "$log" |
+      sed 's/^/  failed: /'
+  fi
   rm -f "$log"
   passed=$((passed + ${total:-0} - ${bad:-0}))
   failed=$((failed + ${bad:-0}))
