@@ -45,8 +45,10 @@ failed=0
 phase_started=$SECONDS
 
 # phase NAME: prints the seconds since the previous phase ended.
+phase_times=()
 phase() {
   echo "time: $1 $((SECONDS - phase_started))"
+  phase_times+=("$1 $((SECONDS - phase_started))")
   phase_started=$SECONDS
 }
 
@@ -78,8 +80,14 @@ await() {
   return $rc
 }
 
-# A failed phase ends the script: a build still running beside it goes with it.
-trap 'for pid in "${background_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done' EXIT
+# A failed phase ends the script: a build still running beside it goes with it. The phases'
+# times come once more as the last line, so that a log read from its end has them all.
+finish() {
+  for pid in "${background_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  local IFS=,
+  echo "phases:${phase_times[*]/#/ }; total $SECONDS s"
+}
+trap finish EXIT
 
 # run_ctest DIR KIND: runs one configuration's tests, adds up their verdicts and prints the ten
 # slowest. A tree without cost data of its own (a fresh clone) gets tests/costs/KIND.txt, so
