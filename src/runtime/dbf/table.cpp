@@ -115,7 +115,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, OpenOption
   if (!options.read_only) t->end_unfinished_append();
   if (t->header_.memo != MemoKind::none && t->header_.structure.has_memo())
     t->memo_ = std::make_unique<MemoFile>(memo_path(t->path_, t->header_.memo), t->header_.memo,
-                                          !options.read_only);
+                                          !options.read_only, options.mode == OpenMode::exclusive);
   bytes.resize(t->header_.header_length);
   t->head_bytes_ = std::move(bytes);
   t->key_ = std::move(key);
