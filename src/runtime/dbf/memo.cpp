@@ -238,6 +238,9 @@ std::uint32_t MemoFile::write(std::uint32_t old_block, std::string_view text) {
     if (next_free_ + blocks > 0xFFFFFFFFull) corrupt(filename_, 0, "next free block out of range");
     const std::uint32_t block = next_free_;
     const std::size_t at = tail_.size();
+    // A batch's room at once (as the table's tail takes it), not a string doubling its way.
+    if (at != 0 && tail_.capacity() < kMemoTailBytes + blocks * block_size_)
+      tail_.reserve(kMemoTailBytes + blocks * block_size_);
     tail_.resize(at + blocks * block_size_, '\0');
     image_into(tail_.data() + at);
     next_free_ = static_cast<std::uint32_t>(next_free_ + blocks);

@@ -481,6 +481,10 @@ std::uint32_t Table::append(std::string_view image, const void* keys_later) {
       writing();
       recno = header_.count + 1;
       if (tail_records_ == 0) tail_first_ = recno;
+      // A second record makes a batch: room for the whole of it at once, not a string that
+      // doubles its way there, each step fresh pages to touch and the last copied again.
+      if (tail_records_ == 1 && tail_.capacity() < kTailBytes + image.size() + 1)
+        tail_.reserve(kTailBytes + image.size() + 1);
       tail_.append(image);
       ++tail_records_;
       header_.count = recno;  // a shared batch written now carries this count
