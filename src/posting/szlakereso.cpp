@@ -176,8 +176,10 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
 
   // Steps 5 to 7: exchange differences of each referenced row (rule 2), the value range, then
   // what was paid. A reference's entries of every kind are read in one walk, which gives
-  // both its exchange differences and its payments.
-  std::vector<SzlaKeresSor> out;
+  // both its exchange differences and its payments. The rows kept are told by their places:
+  // a second vector of rows would be as many fresh pages again as the rows take.
+  std::vector<std::size_t> order;
+  order.reserve(g.sorok.size());
   for (std::size_t i = 0; i < g.sorok.size(); ++i) {
     SzlaKeresSor& s = g.sorok[i];
     std::optional<InvoiceQueries::ReferenceValues> reference;
@@ -190,19 +192,39 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
       s.kiegy = round2(s.kiegy + reference->settled.brutto);
       s.dkiegy = round2(s.dkiegy + reference->settled.dbrutto);
     }
-    out.push_back(std::move(s));
+    order.push_back(i);
   }
 
-  // Step 8 (rule 4), by the rows' places: a row is a dozen strings, moved once instead of at
-  // every merge.
-  std::vector<std::size_t> order(out.size());
+  // The rows kept to the front, in their order.
+  std::vector<SzlaKeresSor>& sorok = g.sorok;
+  for (std::size_t j = 0; j < order.size(); ++j)
+    if (order[j] != j) sorok[j] = std::move(sorok[order[j]]);
+  sorok.resize(order.size());
+
+  // Step 8 (rule 4), by the rows' places: a row is a dozen strings, moved once along its cycle
+  // of the order instead of at every merge, and into no new vector.
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
-                   [&out](std::size_t a, std::size_t b) { return out[a].kelte < out[b].kelte; });
-  std::vector<SzlaKeresSor> sorted;
-  sorted.reserve(out.size());
-  for (const std::size_t i : order) sorted.push_back(std::move(out[i]));
-  return sorted;
+                   [&sorok](std::size_t a, std::size_t b) { return sorok[a].kelte < sorok[b].kelte; });
+  std::vector<bool> placed(order.size(), false);
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (placed[start]) continue;
+    // Place j takes the row at order[j]: along the cycle from `start`, each place takes the
+    // next one's row, the last the row that stood at `start`.
+    SzlaKeresSor first = std::move(sorok[start]);
+    std::size_t j = start;
+    for (;;) {
+      placed[j] = true;
+      const std::size_t from = order[j];
+      if (from == start) {
+        sorok[j] = std::move(first);
+        break;
+      }
+      sorok[j] = std::move(sorok[from]);
+      j = from;
+    }
+  }
+  return std::move(sorok);
 }
 
 namespace {

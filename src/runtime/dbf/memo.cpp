@@ -23,8 +23,8 @@ constexpr std::size_t kMemoTailBytes = std::size_t(256) << 10;  // rule 1: one w
 constexpr std::size_t kShortMemo = 504;                      // read with its block header at once
 }
 
-MemoFile::MemoFile(const std::filesystem::path& path, MemoKind kind, bool writable)
-    : filename_(path.string()), kind_(kind), writable_(writable && kind == MemoKind::fpt) {
+MemoFile::MemoFile(const std::filesystem::path& path, MemoKind kind, bool writable, bool alone)
+    : filename_(path.string()), kind_(kind), writable_(writable && kind == MemoKind::fpt), unmappable_(!alone) {
   fd_ = ::open(filename_.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd_ < 0) fail(ErrorCode::open, "Open error (memo file)", filename_, errno);
   // The constructor does not finish on damage, so the destructor will not close the file.
@@ -106,6 +106,7 @@ std::string MemoFile::read(std::uint32_t block) {
     return std::string(at + f::kFptBlockHeader, f::get_u32be(at + 4));
   }
   const std::uint64_t offset = std::uint64_t(block) * block_size_;
+  if (std::string text; offset >= f::kFptHeaderSize && read_mapped(offset, text)) return text;
   // One read takes the block header with a short memo (a list's cells, most memos): a list
   // reads thousands, and a size query and a second read for each cost as much again. What
   // the read came short of is what the file lacks; a longer memo is measured against the
@@ -126,6 +127,31 @@ std::string MemoFile::read(std::uint32_t block) {
   if (!io::pread_all(fd_, text.data() + have, length - have, offset + got))
     corrupt(filename_, static_cast<long long>(offset), "memo cannot be read");
   return text;
+}
+
+bool MemoFile::read_mapped(std::uint64_t offset, std::string& text) {
+  if (unmappable_) return false;
+  // Inside the map as it is, or after one look at the file's size (it grows with every memo
+  // written after the map was made).
+  const auto inside = [this](std::uint64_t end) {
+    if (end <= map_.length()) return true;
+    if (!map_.cover(fd_)) {
+      unmappable_ = !map_.mapped();
+      return false;
+    }
+    return end <= map_.length();
+  };
+  char head[f::kFptBlockHeader];
+  if (!inside(offset + sizeof head) || !map_.read(head, sizeof head, offset)) return false;
+  const std::uint32_t length = f::get_u32be(head + 4);
+  if (!inside(offset + sizeof head + length)) return false;
+  text.resize(length);
+  // Copied, then asked whether the file was cut meanwhile (file_map.h rule 2).
+  if (!map_.read(text.data(), length, offset + sizeof head)) {
+    text.clear();
+    return false;
+  }
+  return true;
 }
 
 std::string MemoFile::read_dbt(std::uint32_t block) {
@@ -212,6 +238,9 @@ std::uint32_t MemoFile::write(std::uint32_t old_block, std::string_view text) {
     if (next_free_ + blocks > 0xFFFFFFFFull) corrupt(filename_, 0, "next free block out of range");
     const std::uint32_t block = next_free_;
     const std::size_t at = tail_.size();
+    // A batch's room at once (as the table's tail takes it), not a string doubling its way.
+    if (at != 0 && tail_.capacity() < kMemoTailBytes + blocks * block_size_)
+      tail_.reserve(kMemoTailBytes + blocks * block_size_);
     tail_.resize(at + blocks * block_size_, '\0');
     image_into(tail_.data() + at);
     next_free_ = static_cast<std::uint32_t>(next_free_ + blocks);
@@ -236,6 +265,8 @@ void MemoFile::reset() {
   if (!writable_) fail(ErrorCode::write, "Memo file is read only", filename_);
   tail_.clear();
   next_free_ = tail_block_ = 0;
+  // Rule 2: the pages cut off below would read as lost; the next read maps the file afresh.
+  map_ = FileMap();
   locks::ScopedLock lock(fd_, locks::kHeaderByte, 1);  // locks.h rule 7
   before_write(filename_);
   if (::ftruncate(fd_, f::kFptHeaderSize) != 0) fail(ErrorCode::write, "Write error", filename_, errno);

@@ -6,6 +6,14 @@
 //     writes them in batches, then the header's next free block; the
 //     table writes no record that refers to a gathered memo before flush() (table.h rule 5),
 //     so a process killed meanwhile leaves no reference to a block that was never written.
+//  2. The memo file of an exclusive open (alone: nobody else writes, cuts or grows it) is read
+//     through a map of the file (file_map.h) once the first read asks: the page cache its own
+//     pwrites land in, so the bytes are those a pread would return, without a system call for
+//     each (a list's CSV reads thousands). The open's own zap drops the map before it cuts the
+//     file. Whatever the map cannot answer (no map, a block beyond the file) is read with pread
+//     as before, which reports what is wrong with the file. A shared open reads with pread: a
+//     file cut by another inside the map's last page would read as zeros, not as the damage a
+//     pread reports.
 
 #pragma once
 
@@ -14,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/dbf/file_map.h"
 #include "runtime/dbf/open_cache.h"
 #include "runtime/dbf/structure.h"
 
@@ -23,7 +32,8 @@ class MemoFile {
  public:
   //! Opens an existing memo file; a missing file throws RuntimeError(open), a damaged header
   //! RuntimeError(corruption), both naming the file.
-  MemoFile(const std::filesystem::path& path, MemoKind kind, bool writable);
+  //! `alone`: the table's open is exclusive, so reads may go through a map (rule 2).
+  MemoFile(const std::filesystem::path& path, MemoKind kind, bool writable, bool alone = false);
   ~MemoFile();
   MemoFile(const MemoFile&) = delete;
   MemoFile& operator=(const MemoFile&) = delete;
@@ -60,6 +70,8 @@ class MemoFile {
  private:
   std::uint64_t file_size();
   std::string read_dbt(std::uint32_t block);
+  //! Rule 2: the memo at `offset` through the map; false when the map cannot answer.
+  bool read_mapped(std::uint64_t offset, std::string& text);
   //! The block size the header gives; throws through `bad` on damage.
   template <class Bad>
   std::uint32_t read_block_size(Bad&& bad);
@@ -70,6 +82,8 @@ class MemoFile {
   bool writable_;
   std::uint32_t block_size_ = 0;
   FileId file_;  //!< the file opened, for reusable()
+  FileMap map_;             //!< rule 2, made by the first read
+  bool unmappable_ = false; //!< rule 2: not alone, or the system refused a map; pread only
   // Rule 1, once gather() was asked: the memos since the last flush, from block tail_block_ on,
   // and the next free block (0 until the header was read).
   bool gathering_ = false;

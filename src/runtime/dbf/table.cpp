@@ -115,7 +115,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& path, OpenOption
   if (!options.read_only) t->end_unfinished_append();
   if (t->header_.memo != MemoKind::none && t->header_.structure.has_memo())
     t->memo_ = std::make_unique<MemoFile>(memo_path(t->path_, t->header_.memo), t->header_.memo,
-                                          !options.read_only);
+                                          !options.read_only, options.mode == OpenMode::exclusive);
   bytes.resize(t->header_.header_length);
   t->head_bytes_ = std::move(bytes);
   t->key_ = std::move(key);
@@ -481,6 +481,10 @@ std::uint32_t Table::append(std::string_view image, const void* keys_later) {
       writing();
       recno = header_.count + 1;
       if (tail_records_ == 0) tail_first_ = recno;
+      // A second record makes a batch: room for the whole of it at once, not a string that
+      // doubles its way there, each step fresh pages to touch and the last copied again.
+      if (tail_records_ == 1 && tail_.capacity() < kTailBytes + image.size() + 1)
+        tail_.reserve(kTailBytes + image.size() + 1);
       tail_.append(image);
       ++tail_records_;
       header_.count = recno;  // a shared batch written now carries this count

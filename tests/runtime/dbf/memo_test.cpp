@@ -178,27 +178,103 @@ TEST(Memo, ReferencesOutsideTheFileAreCorruption) {
       {"         1", "outside the memo file"},  // inside the header
       {"      12x4", "is no number"},
   };
-  for (const auto& [ref, why] : cases) {
-    std::string damaged = bytes;
-    std::string(ref).copy(damaged.data() + field, 10);
-    testing::spit(dir / "t.dbf", damaged);
-    WorkArea a(1, "T", Table::open(dir / "t.dbf"));
+  const std::string fpt = testing::slurp(dir / "t.fpt");
+  // A shared open reads with pread, an exclusive one through a map (memo.h rule 2): both
+  // report the same damage.
+  for (const OpenMode mode : {OpenMode::shared, OpenMode::exclusive}) {
+    for (const auto& [ref, why] : cases) {
+      std::string damaged = bytes;
+      std::string(ref).copy(damaged.data() + field, 10);
+      testing::spit(dir / "t.dbf", damaged);
+      WorkArea a(1, "T", Table::open(dir / "t.dbf", {mode}));
+      try {
+        a.get("M");
+        ADD_FAILURE() << ref;
+      } catch (const rt::core::RuntimeError& e) {
+        EXPECT_EQ(e.error().code, rt::core::ErrorCode::corruption);
+        EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("t."), std::string::npos) << e.what();
+      }
+    }
+    // A memo whose length runs past the end of the memo file.
+    testing::spit(dir / "t.dbf", bytes);
+    std::string damaged = fpt;
+    format::put_u32be(damaged.data() + 8 * 64 + 4, 100000);
+    testing::spit(dir / "t.fpt", damaged);
+    WorkArea a(1, "T", Table::open(dir / "t.dbf", {mode}));
     try {
       a.get("M");
-      ADD_FAILURE() << ref;
+      ADD_FAILURE() << "a length past the end";
     } catch (const rt::core::RuntimeError& e) {
-      EXPECT_EQ(e.error().code, rt::core::ErrorCode::corruption);
-      EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("t."), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("runs past the end"), std::string::npos) << e.what();
     }
+    testing::spit(dir / "t.fpt", fpt);
   }
-  // A memo whose length runs past the end of the memo file.
-  testing::spit(dir / "t.dbf", bytes);
-  std::string fpt = testing::slurp(dir / "t.fpt");
-  format::put_u32be(fpt.data() + 8 * 64 + 4, 100000);
-  testing::spit(dir / "t.fpt", fpt);
-  WorkArea a(1, "T", Table::open(dir / "t.dbf"));
-  EXPECT_THROW(a.get("M"), rt::core::RuntimeError);
+}
+
+// An exclusive open reads its memos through a map of the memo file once the first read asks
+// (memo.h rule 2): what it writes after that, a memo rewritten in its blocks and new memos past
+// the end the map had, some beyond the map's room, reads back as written, in gathered batches
+// too.
+TEST(Memo, AnExclusiveOpenReadsWhatItWroteAfterItsFirstRead) {
+  for (const bool gathered : {false, true}) {
+    TempDir dir;
+    Table::create(dir / "t.dbf", Structure({{"K", 'N', 3}, {"M", 'M', 10}}));
+    WorkArea a(1, "T", Table::open(dir / "t.dbf", {OpenMode::exclusive}));
+    if (gathered) a.table().gather_memos();
+    a.append_blank();
+    a.put("K", Value::number(1));
+    a.put("M", Value("első"_852));
+    a.commit();
+    a.go_top();
+    EXPECT_EQ(a.get("M").as_text(), "első"_852);  // the map is made here
+
+    const std::size_t lengths[] = {20, 504, 505, 3u << 20, 7};  // the fourth is past the map's room
+    int k = 1;
+    for (const std::size_t length : lengths) {
+      ++k;
+      const std::string text(length, static_cast<char>('a' + k));
+      const std::string first = "első " + std::to_string(k);
+      a.go_top();
+      a.put("M", Value(first));  // fits the first memo's block: rewritten there
+      a.append_blank();
+      a.put("K", Value::number(k));
+      a.put("M", Value(text));
+      a.commit();
+      a.go_top();
+      EXPECT_EQ(a.get("M").as_text(), first) << length << (gathered ? " gathered" : "");
+      a.go_bottom();
+      EXPECT_EQ(a.get("K").as_number(), k) << length;
+      EXPECT_EQ(a.get("M").as_text(), text) << length << (gathered ? " gathered" : "");
+    }
+    // Every memo once more, in record order, after the last write.
+    k = 1;
+    for (a.go_top(), a.skip(); !a.eof(); a.skip()) {
+      ++k;
+      const std::size_t length = lengths[k - 2];
+      EXPECT_EQ(a.get("M").as_text(), std::string(length, static_cast<char>('a' + k))) << length;
+    }
+    EXPECT_EQ(k, 6);
+
+  }
+}
+
+TEST(Memo, AnExclusiveOpenReadsItsMemosAgainAfterItsZap) {
+  TempDir dir;
+  Table::create(dir / "t.dbf", Structure({{"M", 'M', 10}}));
+  WorkArea a(1, "T", Table::open(dir / "t.dbf", {OpenMode::exclusive}));
+  for (const char* round : {"elso", "masodik"}) {
+    for (int i = 0; i < 30; ++i) {
+      a.append_blank();
+      a.put("M", Value(std::string(round) + std::string(static_cast<std::size_t>(i * 40), 'x')));
+    }
+    a.commit();
+    int i = 0;
+    for (a.go_top(); !a.eof(); a.skip(), ++i)
+      EXPECT_EQ(a.get("M").as_text(), std::string(round) + std::string(static_cast<std::size_t>(i * 40), 'x')) << round;
+    EXPECT_EQ(i, 30) << round;
+    a.table().zap();
+  }
 }
 
 }  // namespace
