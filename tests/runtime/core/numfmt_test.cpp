@@ -184,7 +184,7 @@ TEST(Numfmt, ValReadsUpToTheFirstOtherCharacter) {
       {"-0", 0, 0},          {"1.", 1, 0},           {"0.125", 0.125, 3},  {"\t42", 42, 0},
       {"1,5", 1, 0},         {"-.", 0, 0},
       // The bytes either side of the digits, a byte above 0x7F, and the point's both sides.
-      {"4/2", 4, 0},         {"5:30", 5, 0},         {"9\xe9", 9, 0},     {"2.\xe97", 2, 0},
+      {"4/2", 4, 0},         {"5:30", 5, 0},         {"9\xe9", 9, 0},     {"2.\xe9" "7", 2, 0},
       {"+.5", 0.5, 1},       {"007.50", 7.5, 2},     {"12.5x", 12.5, 1},   {"-3.", -3, 0},
   };
   for (const auto& c : cases) {
