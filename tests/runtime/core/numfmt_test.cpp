@@ -212,6 +212,38 @@ TEST(Numfmt, ValGivesTheCorrectlyRoundedDouble) {
   }
 }
 
+// The digits are read by a test of the byte less '0': every byte that is no digit, those just
+// beside the digits and those above 0x7F among them, must end them wherever it stands, before
+// the point or after it, in the short numbers and in those read by from_chars.
+TEST(Numfmt, ValStopsAtEveryOtherByteWhereverItStands) {
+  const std::string digits = "12345678901234567";
+  for (int stop = 0; stop < 256; ++stop) {
+    if (stop >= '0' && stop <= '9') continue;
+    for (std::size_t before = 0; before <= 16; ++before) {
+      for (const bool fraction : {false, true}) {
+        // Leading blanks and a sign are passed over before any digit.
+        const bool leading = stop == ' ' || stop == '\t' || stop == '-' || stop == '+';
+        if (before == 0 && !fraction && leading) continue;
+        const std::string read = fraction ? "7." + digits.substr(0, before) : digits.substr(0, before);
+        const std::string text = read + static_cast<char>(stop) + "98765432109";
+        double expected = 0;
+        std::from_chars(read.data(), read.data() + read.size(), expected, std::chars_format::fixed);
+        const ParsedNumber p = val(text);
+        if (stop == '.' && !fraction) {
+          // The point itself: the digits after it are read as the fraction.
+          const std::string whole = read + ".98765432109";
+          std::from_chars(whole.data(), whole.data() + whole.size(), expected, std::chars_format::fixed);
+          ASSERT_EQ(p.value, expected) << stop << ' ' << before;
+          ASSERT_EQ(p.decimals, 11) << stop << ' ' << before;
+          continue;
+        }
+        ASSERT_EQ(p.value, expected) << stop << ' ' << before << ' ' << fraction;
+        ASSERT_EQ(p.decimals, fraction ? static_cast<int>(before) : 0) << stop << ' ' << before;
+      }
+    }
+  }
+}
+
 TEST(Numfmt, FieldNumbersRoundTripThroughTheirText) {
   EXPECT_EQ(format_field_number(-1234.5, 10, 2), "  -1234.50");
   EXPECT_EQ(format_field_number(1e9, 6, 0), "******");
