@@ -442,11 +442,11 @@ constexpr std::array<bool, 256> kCellSpecial = [] {
   special[static_cast<unsigned char>(rt::widgets::kSoftBreak[0])] = true;
   return special;
 }();
-static_assert(kParagraphMark == '\x1c');
 
 // Whether a cell's text holds none of kCellSpecial: one look-up a byte, where find_first_of
-// calls memchr on the set for every byte of the text (a fifth of the writer's own work).
+// calls memchr on the set for every byte of the text (near three per cent of a list's document).
 bool plain_cell_text(std::string_view text) {
+  static_assert(kParagraphMark == '\x1c');
   for (const char c : text)
     if (kCellSpecial[static_cast<unsigned char>(c)]) return false;
   return true;
