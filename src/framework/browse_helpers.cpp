@@ -170,11 +170,19 @@ void SHOWBAR(Browse& b, bool alternative) {
 // ---- Memos in lists ----------------------------------------------------------------------------
 
 std::string SZMEMO(std::string_view memo, std::optional<int> width, bool pad) {
-  const std::vector<std::string> lines = rt::widgets::hard_lines(memo);
+  // A memo without a line feed (a soft break holds one too) is its one line as it stands: the
+  // lists read every text cell through here, and most are one line.
+  const bool one_line = memo.find('\n') == std::string_view::npos;
+  if (one_line && !width) return rt::core::rtrim(memo);
   std::string line;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) line += ' ';
-    line += lines[i];
+  if (one_line) {
+    line = memo;
+  } else {
+    const std::vector<std::string> lines = rt::widgets::hard_lines(memo);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) line += ' ';
+      line += lines[i];
+    }
   }
   if (width) line = rt::core::left(line, std::max(*width, 0));
   return pad && width ? rt::core::padr(line, *width) : rt::core::rtrim(line);

@@ -434,15 +434,29 @@ const std::string& row_definition(RtfDocument& doc, TableRun& t, std::string_vie
   return block;
 }
 
+// The bytes a data cell's text cannot carry as they are: the escaped ones, the line breaks,
+// the paragraph mark and the soft break's first byte.
+constexpr std::array<bool, 256> kCellSpecial = [] {
+  std::array<bool, 256> special{};
+  for (const char c : std::string_view("\r\n\\{}\x1c")) special[static_cast<unsigned char>(c)] = true;
+  special[static_cast<unsigned char>(rt::widgets::kSoftBreak[0])] = true;
+  return special;
+}();
+
+// Whether a cell's text holds none of kCellSpecial: one look-up a byte, where find_first_of
+// calls memchr on the set for every byte of the text (near three per cent of a list's document).
+bool plain_cell_text(std::string_view text) {
+  static_assert(kParagraphMark == '\x1c');
+  for (const char c : text)
+    if (kCellSpecial[static_cast<unsigned char>(c)]) return false;
+  return true;
+}
+
 // Appends a cell's text as a data cell shows it: escaped, paragraph marks as "\par ", soft
 // breaks gone, led in (rule 8). Most texts hold none of the bytes any of that concerns and go
 // as they are.
 void append_cell_text(std::string& line, std::string_view text) {
-  constexpr std::string_view kSpecial = "\r\n\\{}\x1c";
-  static_assert(kParagraphMark == '\x1c');
-  const bool plain = text.find_first_of(kSpecial) == std::string_view::npos &&
-                     text.find(rt::widgets::kSoftBreak[0]) == std::string_view::npos;
-  if (!plain) {
+  if (!plain_cell_text(text)) {
     line += with_par(hard_breaks_only(text));
     return;
   }

@@ -520,6 +520,15 @@ TEST(OneLineMemo, JoinsLinesAndCutsOrPads) {
       {"ab\r\ncd", 8, true, "ab cd   "},
       {"abcdefgh", 3, true, "abc"},
       {"", 3, true, "   "},
+      // One line (no line feed) goes as it stands, its trailing blanks cut: a carriage return
+      // without its line feed stays.
+      {"egy sor  ", std::nullopt, false, "egy sor"},
+      {"", std::nullopt, false, ""},
+      {"   ", std::nullopt, false, ""},
+      {"kocsi\rvissza ", std::nullopt, false, "kocsi\rvissza"},
+      {"egy sor  ", 5, false, "egy s"},
+      {"egy ", 6, true, "egy   "},
+      {"sor vége\n", std::nullopt, false, "sor vége"},
   };
   for (const auto& c : cases) {
     const std::string memo =

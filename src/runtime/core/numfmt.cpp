@@ -154,24 +154,25 @@ std::string strzero(double value, int width, int decimals) {
 }
 
 ParsedNumber val(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
   bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  const std::size_t begin = i;
-  bool point = false;
-  int decimals = 0, digits = 0;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const begin = p;
+  // The digits before the point, then those after it, each loop testing nothing but the digit:
+  // the readers of every number field pay it for each digit. The mantissa wraps past 19
+  // digits; it is used only up to kSignificant.
+  const auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
   std::uint64_t mantissa = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      if (++digits <= kSignificant) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (point) ++decimals;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  while (p < end && digit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  int digits = static_cast<int>(p - begin);
+  int decimals = 0;
+  if (p < end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p < end && digit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    decimals = static_cast<int>(p - fraction);
+    digits += decimals;
   }
   if (digits == 0) return {};
   // Up to 15 digits the digits and the power of ten are both exact doubles, and one division
@@ -181,7 +182,7 @@ ParsedNumber val(std::string_view text) {
   if (digits <= kSignificant)
     value = static_cast<double>(mantissa) / kPow10[decimals];
   else
-    std::from_chars(text.data() + begin, text.data() + i, value, std::chars_format::fixed);
+    std::from_chars(begin, p, value, std::chars_format::fixed);
   return {negative && value != 0 ? -value : value, decimals};
 }
 

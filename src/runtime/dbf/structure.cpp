@@ -1,5 +1,6 @@
 #include "runtime/dbf/structure.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 
@@ -45,10 +46,22 @@ Structure::Structure(std::vector<Field> fields) : fields_(std::move(fields)) {
   record_length_ = offset;
 }
 
+// The most fields position() looks along before it asks the map.
+constexpr std::size_t kScannedFields = 32;
+
 int Structure::position(std::string_view name) const {
   // Names arrive in any case and sometimes padded ("nev  "), as xBase allows.
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  auto it = by_name_.find(rt::core::upper(name));
+  // Most callers name a field as it is stored, and a table has few fields: such a name is
+  // looked for along the fields, lengths first, without its upper-cased copy and its hash (the
+  // list readers ask for several fields of every row). A name equal to a stored one is upper
+  // case already (the upper case of an upper-case letter is itself), so the first field of that
+  // name is the one the map holds; a miss or a lower-case letter takes the map.
+  const bool maybe_stored = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  if (maybe_stored && fields_.size() <= kScannedFields)
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+      if (fields_[i].name == name) return static_cast<int>(i);
+  const auto it = by_name_.find(rt::core::upper(name));
   return it == by_name_.end() ? -1 : it->second;
 }
 

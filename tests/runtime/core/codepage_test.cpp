@@ -46,6 +46,15 @@ TEST(Codepage, CaseTablesPairEveryHungarianLetter) {
   EXPECT_EQ(unaccent("Őrült Ügyintéző"_852), "Orult Ugyintezo");
 }
 
+// A field name equal to a stored, upper-cased one is found as given (dbf Structure::position):
+// the upper case of every byte's upper case is itself.
+TEST(Codepage, UpperCaseOfAnUpperCaseByteIsItself) {
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char up = upper_char(static_cast<unsigned char>(c));
+    EXPECT_EQ(upper_char(up), up) << c;
+  }
+}
+
 TEST(Codepage, CompileTimeLiteralMatchesIconv) {
   EXPECT_EQ("Kilép a programból?"_852, utf8_to_cp852("Kilép a programból?"));
   EXPECT_EQ("═║╔╗"_852v.size(), 4u);

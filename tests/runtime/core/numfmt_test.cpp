@@ -183,6 +183,9 @@ TEST(Numfmt, ValReadsUpToTheFirstOtherCharacter) {
       {"   ", 0, 0},         {"- 5", 0, 0},          {"1e3", 1, 0},        {"12 34", 12, 0},
       {"-0", 0, 0},          {"1.", 1, 0},           {"0.125", 0.125, 3},  {"\t42", 42, 0},
       {"1,5", 1, 0},         {"-.", 0, 0},
+      // The bytes either side of the digits, a byte above 0x7F, and the point's both sides.
+      {"4/2", 4, 0},         {"5:30", 5, 0},         {"9\xe9", 9, 0},     {"2.\xe9" "7", 2, 0},
+      {"+.5", 0.5, 1},       {"007.50", 7.5, 2},     {"12.5x", 12.5, 1},   {"-3.", -3, 0},
   };
   for (const auto& c : cases) {
     const ParsedNumber p = val(c.text);
@@ -206,6 +209,38 @@ TEST(Numfmt, ValGivesTheCorrectlyRoundedDouble) {
     std::from_chars(text.data(), text.data() + text.size(), expected, std::chars_format::fixed);
     ASSERT_EQ(val(text).value, expected) << text;
     ASSERT_EQ(val("-" + text).value, expected == 0 ? 0.0 : -expected) << text;
+  }
+}
+
+// The digits are read by a test of the byte less '0': every byte that is no digit, those just
+// beside the digits and those above 0x7F among them, must end them wherever it stands, before
+// the point or after it, in the short numbers and in those read by from_chars.
+TEST(Numfmt, ValStopsAtEveryOtherByteWhereverItStands) {
+  const std::string digits = "12345678901234567";
+  for (int stop = 0; stop < 256; ++stop) {
+    if (stop >= '0' && stop <= '9') continue;
+    for (std::size_t before = 0; before <= 16; ++before) {
+      for (const bool fraction : {false, true}) {
+        // Leading blanks and a sign are passed over before any digit.
+        const bool leading = stop == ' ' || stop == '\t' || stop == '-' || stop == '+';
+        if (before == 0 && !fraction && leading) continue;
+        const std::string read = fraction ? "7." + digits.substr(0, before) : digits.substr(0, before);
+        const std::string text = read + static_cast<char>(stop) + "98765432109";
+        double expected = 0;
+        std::from_chars(read.data(), read.data() + read.size(), expected, std::chars_format::fixed);
+        const ParsedNumber p = val(text);
+        if (stop == '.' && !fraction) {
+          // The point itself: the digits after it are read as the fraction.
+          const std::string whole = read + ".98765432109";
+          std::from_chars(whole.data(), whole.data() + whole.size(), expected, std::chars_format::fixed);
+          ASSERT_EQ(p.value, expected) << stop << ' ' << before;
+          ASSERT_EQ(p.decimals, 11) << stop << ' ' << before;
+          continue;
+        }
+        ASSERT_EQ(p.value, expected) << stop << ' ' << before << ' ' << fraction;
+        ASSERT_EQ(p.decimals, fraction ? static_cast<int>(before) : 0) << stop << ' ' << before;
+      }
+    }
   }
 }
 

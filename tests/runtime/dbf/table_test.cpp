@@ -147,6 +147,22 @@ TEST(Structure, LooksFieldsUpWithoutCase) {
   EXPECT_EQ(s.field(7).offset, 1u + 20 + 12 + 8 + 5 + 1 + 8 + 10);
 }
 
+// A name as stored is found without its upper-cased copy; every other spelling through it.
+TEST(Structure, FindsANameInAnySpellingAsItsUpperCase) {
+  // 0x90 and 0x82 are É and é in code page 852; the stored name is upper-cased on the way in.
+  const Structure s({{"OSSZEG", 'N', 12, 2}, {"nev_1", 'C', 10}, {"\x82RT", 'C', 4}, {"A", 'C', 1}});
+  const struct {
+    std::string_view name;
+    int position;
+  } cases[] = {
+      {"OSSZEG", 0},  {"osszeg", 0},    {"OsSzEg  ", 0},  {"OSSZEG  ", 0}, {"NEV_1", 1},
+      {"nev_1", 1},   {"\x90RT", 2},    {"\x82rt", 2},    {"\x90Rt ", 2},  {"A", 3},
+      {"a", 3},       {"NINCS", -1},    {"nincs", -1},    {"", -1},        {"  ", -1},
+      {"OSSZEGX", -1}, {"OSSZE", -1},   {"\x82", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s.position(c.name), c.position) << c.name;
+}
+
 TEST(Structure, FieldSpecifications) {
   EXPECT_EQ(field_spec(parse_field_spec("osszeg:n:12:2")), "OSSZEG:N:12:2");
   EXPECT_EQ(field_spec(parse_field_spec("FIX:L")), "FIX:L:1:0");
