@@ -176,12 +176,12 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
 
   // Steps 5 to 7: exchange differences of each referenced row (rule 2), the value range, then
   // what was paid. A reference's entries of every kind are read in one walk, which gives
-  // both its exchange differences and its payments. The rows kept are told by their places:
-  // a second vector of rows would be as many fresh pages again as the rows take.
-  std::vector<std::size_t> order;
-  order.reserve(g.sorok.size());
-  for (std::size_t i = 0; i < g.sorok.size(); ++i) {
-    SzlaKeresSor& s = g.sorok[i];
+  // both its exchange differences and its payments. The rows kept move to the front of the
+  // vector they stand in: a second vector of rows would be as many fresh pages again.
+  std::vector<SzlaKeresSor>& sorok = g.sorok;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < sorok.size(); ++i) {
+    SzlaKeresSor& s = sorok[i];
     std::optional<InvoiceQueries::ReferenceValues> reference;
     if (!s.hivszam.empty()) {
       reference = queries.of_reference(s.hivszam);
@@ -192,17 +192,14 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
       s.kiegy = round2(s.kiegy + reference->settled.brutto);
       s.dkiegy = round2(s.dkiegy + reference->settled.dbrutto);
     }
-    order.push_back(i);
+    if (kept != i) sorok[kept] = std::move(s);
+    ++kept;
   }
-
-  // The rows kept to the front, in their order.
-  std::vector<SzlaKeresSor>& sorok = g.sorok;
-  for (std::size_t j = 0; j < order.size(); ++j)
-    if (order[j] != j) sorok[j] = std::move(sorok[order[j]]);
-  sorok.resize(order.size());
+  sorok.resize(kept);
 
   // Step 8 (rule 4), by the rows' places: a row is a dozen strings, moved once along its cycle
   // of the order instead of at every merge, and into no new vector.
+  std::vector<std::size_t> order(kept);
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&sorok](std::size_t a, std::size_t b) { return sorok[a].kelte < sorok[b].kelte; });
