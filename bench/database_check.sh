@@ -8,7 +8,9 @@
 #   posttool check CO --times
 # three times; the median of each part is reported: the index rebuild before the checks, the
 # checks and repairs, the index rebuild after them, and the whole run's wall time, CPU time and
-# peak memory (/usr/bin/time -v).
+# peak memory (/usr/bin/time -v). The last line, for report_path.sh, sets the whole run against
+# its own two index rebuilds (the medians of the whole wall time and of the two rebuilds' sum):
+#   dbcheck WHOLE_SECONDS REBUILDS_SECONDS RATIO 3
 #
 # Not yet measured to the end: the generated books carry no project shares, so the first full
 # check puts every cost and revenue line on project "Y", one new `tema` row each, and ADD_REC's
@@ -20,7 +22,7 @@ root=$PWD
 lines=${1:-400000}
 accounts=${2:-2000}
 seed=${3:-1}
-bin=$root/build/bin
+bin=${VORN_BUILD:-$root/build}/bin
 [ -x /usr/bin/time ] || { echo "database_check.sh: /usr/bin/time is needed" >&2; exit 2; }
 company=$("$root/bench/ledger_trial_balance.sh" --books "$lines" "$accounts" "$seed")
 cache=$(dirname "$company")
@@ -38,7 +40,7 @@ for run in 1 2 3; do
               /Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + p[i]; w = s }
               /User time \(seconds\)|System time \(seconds\)/ { u += $2 }
               /Maximum resident set size/ { m = $2 / 1024 }
-              END { printf "%.3f %.3f %.3f %.3f %.3f %.1f\n", b, c, a, w, u, m }' "$work/err.txt"
+              END { printf "%.3f %.3f %.3f %.3f %.3f %.1f %.3f\n", b, c, a, w, u, m, b + a }' "$work/err.txt"
 done > "$work/runs.txt"
 median() { cut -d' ' -f"$1" "$work/runs.txt" | sort -n | sed -n 2p; }
 echo "$lines lines, $accounts accounts, seed $seed; $(wc -l < "$work/rows.txt") report rows;" \
@@ -47,3 +49,4 @@ printf 'index rebuild before  %9s s\n' "$(median 1)"
 printf 'checks and repairs    %9s s\n' "$(median 2)"
 printf 'index rebuild after   %9s s\n' "$(median 3)"
 printf 'whole check           %9s s wall %9s s cpu %9s MB\n' "$(median 4)" "$(median 5)" "$(median 6)"
+awk -v w="$(median 4)" -v r="$(median 7)" 'BEGIN { printf "dbcheck %.3f %.3f %.2f 3\n", w, r, w / r }'

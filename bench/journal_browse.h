@@ -2,10 +2,16 @@
 // general journal "V00" holds 100,000 entries, a headless screen that notes the time of every
 // wait for a key, and the browse run by keys. bench_posting_naplo measures it; other
 // benchmarks take it as the reference a screen of their own is set against.
+//
+// VORN_JOURNAL_ENTRIES sets another count of entries (a multiple of 1,000, so the texts repeat
+// evenly), VORN_JOURNAL_LINES a count of lines to share out over them (none by default), for
+// report_path.sh's search and browse keys over a big company.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -29,7 +35,13 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kJournalEntries = 100'000;
+//! A count from the environment, else `fallback`.
+inline int count_from_env(const char* name, int fallback) {
+  const char* env = std::getenv(name);
+  return env ? std::max(0, std::atoi(env)) : fallback;
+}
+inline const int kJournalEntries = count_from_env("VORN_JOURNAL_ENTRIES", 100'000);
+inline const int kJournalLines = count_from_env("VORN_JOURNAL_LINES", 0);
 
 //! A headless screen that notes the time of every wait for a key, wall and CPU.
 class TimedWaits : public rt::term::HeadlessBackend {
@@ -74,6 +86,17 @@ struct JournalCompany : BenchProgram {
       tetel.put("HIVSZAM", Value("REF-" + std::to_string(i / 2)));
       tetel.put("DNEM", Value("HUF"));
     });
+    // The lines, half debit and half credit, spread evenly over the entries in their order.
+    for (const bool debit : {true, false}) {
+      const int side = debit ? (kJournalLines + 1) / 2 : kJournalLines / 2;
+      fill_table(dir, debit ? "tart" : "kov", side, [side](rt::dbf::WorkArea& lines, int n) {
+        char id[12];
+        std::snprintf(id, sizeof id, "%06d", static_cast<int>(static_cast<long>(n) * kJournalEntries / side) + 1);
+        lines.put("TAZON", Value(std::string(id)));
+        lines.put("SZAMLA", Value(std::to_string(100 + n % 2000)));
+        lines.put("ERTEK", Value::number(1000 + n % 997, 2));
+      });
+    }
     // The search's own tags were built by the open above; the browse's scope tags too.
     {
       framework::OwnerScope tables("BENCH.INDEX");
@@ -98,16 +121,17 @@ struct Waits {
 
 //! KONYVELES on V00, `pages` times PgDn, out again; the times of the waits. Waits: the picker,
 //! the picker after the typing (3 keys), then the browse's: its first is waits[4].
-inline Waits run_journal_browse(int pages) {
+inline Waits run_journal_keys(const std::vector<int>& keys) {
   auto* screen = new TimedWaits();
   rt::term::Terminal terminal{std::unique_ptr<rt::term::Backend>(screen)};
   rt::term::TerminalScope scope(terminal);
   screen->type("V00");
   screen->keys({rt::term::K_ENTER});
-  for (int i = 0; i < pages; ++i) screen->keys({rt::term::K_PGDN});
+  for (int key : keys) screen->keys({key});
   screen->keys({rt::term::K_ESC, rt::term::K_ESC});
   posting::KONYVELES();
   return {screen->waits, screen->cpu};
 }
+inline Waits run_journal_browse(int pages) { return run_journal_keys(std::vector<int>(pages, rt::term::K_PGDN)); }
 
 }  // namespace bench

@@ -17,7 +17,11 @@
 #   hledger:               hledger -f FILE bal -b FROM -e TO+1 -O csv
 #   ledger:                ledger -f FILE bal -b FROM -e TO+1 --flat
 # Before any timing, the period balance of every account in both trial balances is checked
-# against hledger's and ledger's; a disagreement stops the run.
+# against hledger's and ledger's; a disagreement stops the run. Last come the figures against
+# the faster tool, one line each for report_path.sh, with nothing else on them:
+#   trial_balance_1 OURS REFERENCE RATIO 0.1                (median wall seconds; ratio ours/theirs)
+#   trial_balance_1_memory OURS_MB REFERENCE_MB RATIO 0.1   (median peak memory)
+# and the same two for trial_balance_2.
 #
 # hledger holds the whole journal in memory (about 3.7 GB for 1,000,000 lines): it is left out,
 # and the script says so, when less than 6 GB per million lines (at least 1 GB) is free.
@@ -153,5 +157,11 @@ if [ -n "$best" ]; then
         -v ow="${wall[$ours_name]}" -v oc="${cpu[$ours_name]}" -v om="${mem[$ours_name]}" \
         'BEGIN { printf "%s against %s: %.2fx the speed in wall time, %.2fx in CPU time, %.1fx less memory\n",
                  n, b, tw / (ow > 0 ? ow : 0.001), tc / (oc > 0 ? oc : 0.001), tm / om }'
+  done
+  for n in 1 2; do
+    [ "$n" = 1 ] && ours_name="trial balance I" || ours_name="trial balance II"
+    awk -v n="trial_balance_$n" -v tw="${wall[$best]}" -v tm="${mem[$best]}" -v ow="${wall[$ours_name]}" \
+        -v om="${mem[$ours_name]}" \
+        'BEGIN { printf "%s %.3f %.3f %.3f 0.1\n%s_memory %.1f %.1f %.3f 0.1\n", n, ow, tw, ow / tw, n, om, tm, om / tm }'
   done
 fi

@@ -1,31 +1,59 @@
 #!/usr/bin/env bash
-# report_path.sh [--quick] [BUILD]: what a user waits for one level above the table engine, each
-# figure against a reference measured in the same run. Run by hand (never in the test suite) after
-# ./scripts/build.sh release bench_report_fill bench_account_card; BUILD is the build folder (default $VORN_BUILD,
-# else build/ of this checkout), where the scratch files go too.
+# report_path.sh [--quick] [BUILD]: the heavy screens, each figure against a reference measured in
+# the same run. Run by hand (never in the test suite) after
+#   ./scripts/build.sh release posttool etalonbuild bench_report_fill bench_account_card \
+#     bench_vat_kigyujt bench_posting_store bench_posting_naplo
+# BUILD is the build folder (default $VORN_BUILD, else build/ of this checkout); the scratch files
+# and the generated companies go there (BUILD/bench-cache, each made once per size and seed, SEED
+# from $VORN_SEED, else 1). With --quick every size is a tenth.
 #
-# Rows measured so far:
+# Each row prints one line
+#   NAME OURS REFERENCE RATIO TARGET
+# with nothing else on it: seconds, seconds, their ratio, the target ratio (lower is better
+# everywhere). Each figure is the median of three runs; the peak memory (/usr/bin/time -v) and
+# notes go on lines of their own starting with "#". The rows, and the programs that measure them:
 #   report_fill: ROWS rows of eight cells (a text, six amounts, a date) through TABLASOR and
 #     ADATBEIR into a list's four report tables (bench_report_fill, the template copies and the
 #     opens included), against SQLite 3 (python3's sqlite3 module, rollback journal,
 #     synchronous=FULL) inserting the same rows and cells into two tables indexed by the same
 #     keys (row: code + row id and code + row order; cell: code + row id + column) in one
-#     transaction. ROWS is 100,000, a tenth with --quick. Before the figures the rows are read
-#     back from both and compared.
+#     transaction. ROWS is 100,000. Before the figures the rows are read back from both and
+#     compared.
 #   account_card: the account card of one account carrying CARD lines (every line of it, over
 #     both business years) from the card's answers to the viewer's first screen on the headless
 #     backend (bench_account_card), against the engine's ordered scan of the same lines by the
 #     card's account tag reading the fields the card reads of a line (bench_account_card
 #     --scan). The company: the demo company filled by `posttool gen --lines LINES --accounts
 #     ACCOUNTS --account-lines CARD --seed SEED` (1,000,000 lines, 2,000 accounts, 100,000 on
-#     the account; a tenth of each with --quick; SEED from $VORN_SEED, else 1), made only when
-#     missing in BUILD/bench-cache/card-LINES-ACCOUNTS-CARD-SEED. Before the figures the scan
-#     must read CARD lines.
-#
-# Each figure is the median of three runs (wall seconds; peak memory from /usr/bin/time -v, both
-# printed on a line of their own starting with "#"), and each row prints one line
-#   NAME OURS REFERENCE RATIO TARGET
-# with nothing else on it.
+#     the account), made only when missing in BUILD/bench-cache/card-LINES-ACCOUNTS-CARD-SEED.
+#     Before the figures the scan must read CARD lines.
+#   trial_balance_1, trial_balance_2 (and _memory, peak MB): trial balances I and II over LINES
+#     lines against the faster of `ledger bal` and `hledger bal` of the export, target a tenth in
+#     time and in peak memory: bench/ledger_trial_balance.sh, which checks every account's period
+#     balance against both tools first and prints these lines.
+#   vat_collection: the quarterly VAT collection of VAT entries (100,000; a tenth of them
+#     cash-accounting invoices, each paid in two parts) against the engine's ordered scan of the
+#     same entries and lines by their entry id tags (bench_vat_kigyujt, its own company).
+#   dbcheck_100k, dbcheck_200k: the full database check (`posttool check --times`) of the books
+#     of bench/ledger_trial_balance.sh --books of 100,000 and 200,000 lines against the check's
+#     own two index rebuilds timed apart (bench/database_check.sh); dbcheck_growth: the whole
+#     check of the larger against the smaller, target 2.2.
+#   backup: `posttool backup` of a company of 100,000 entries against `zip -r -q -6` of the same
+#     folder (bench/shell_backup.sh).
+#   restore: `posttool restore` of that company's archive against `unzip -q` of it plus the
+#     re-index of the company alone (bench/restore.sh).
+#   posting_4_workstations: four processes storing forint invoices at once into a company of
+#     100,000 entries against one process (bench_posting_store, VORN_BENCH_ENTRIES invoices each,
+#     300): OURS and REFERENCE are the seconds per entry of the four together and of the one, so
+#     the RATIO is one's entries a second over the four's; target 0.5, i.e. four at least twice
+#     as many entries a second as one.
+#   alt_k_search: the compound search (Alt-K) by a text over a journal of 300,000 entries against
+#     the engine's natural scan of the same entries reading their texts (bench_posting_naplo).
+#   browse_key_p99: the 99th percentile of the keys End, PgUp, Home and PgDn in the journal
+#     browse of those 300,000 entries, with 1,000,000 lines shared out over them
+#     (bench_posting_naplo's BM_KeysInTheBrowse): OURS in milliseconds, REFERENCE 50 ms.
+#     Not yet among its keys: Alt-K of a document number, the account picker's type-ahead and
+#     Enter on an entry.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -37,11 +65,14 @@ bin=$build/bin
 [ -x /usr/bin/time ] || { echo "report_path.sh: /usr/bin/time is needed" >&2; exit 2; }
 # The interpreter itself, not a version manager's shim that would add its own start to every run.
 python=$(python3 -c 'import sys; print(sys.executable)')
-for tool in bench_report_fill bench_account_card posttool etalonbuild; do
+for tool in bench_report_fill bench_account_card bench_vat_kigyujt bench_posting_store bench_posting_naplo \
+            posttool etalonbuild; do
   [ -x "$bin/$tool" ] || { echo "report_path.sh: build $tool in $build first" >&2; exit 2; }
 done
-rows=100000 lines=1000000 accounts=2000 card=100000
-[ "$quick" = 1 ] && rows=10000 lines=100000 accounts=200 card=10000
+rows=100000 lines=1000000 accounts=2000 card=100000 vat=100000 check=100000 entries=100000 stored=300
+journal=300000
+[ "$quick" = 1 ] && rows=10000 lines=100000 accounts=200 card=10000 vat=10000 check=10000 entries=10000 stored=30 \
+  journal=30000
 seed=${VORN_SEED:-1}
 
 work=$(mktemp -d "$build/report-path.XXXXXX")
@@ -139,3 +170,75 @@ pair() {
 echo "# load: $(uptime | sed 's/.*load average: //')"
 pair report_fill 1.5 "$bin/bench_report_fill" "$rows" -- "$python" "$work/sqlite_fill.py" "$rows" "$work/ref.db"
 pair account_card 3 "$bin/bench_account_card" "$company" "$carrier" -- "$bin/bench_account_card" "$company" "$carrier" --scan
+
+# The rows the bench scripts measure: their own figure lines, passed on with their notes as "#".
+passed() {
+  local name=$1; shift
+  VORN_BUILD=$build "$@" > "$work/$name.txt" 2> "$work/$name.err" ||
+    { cat "$work/$name.err" >&2; echo "report_path.sh: $name failed" >&2; exit 1; }
+  grep -v -E '^(trial_balance_|dbcheck |backup |restore )' "$work/$name.txt" | sed 's/^/# /'
+  grep -E '^(trial_balance_|dbcheck |backup |restore )' "$work/$name.txt" || true
+}
+passed trial_balance "$root/bench/ledger_trial_balance.sh" "$lines" "$accounts" "$seed"
+
+# gbench NAME FILTER PROGRAM [ENV...]: three repetitions of the Google benchmarks FILTER picks in
+# one process under /usr/bin/time; their JSON in $work/NAME.json, the peak on a "#" line.
+gbench() {
+  local name=$1 filter=$2 program=$3; shift 3
+  env "$@" /usr/bin/time -v "$program" --benchmark_filter="$filter" --benchmark_repetitions=3 \
+    --benchmark_format=json > "$work/$name.json" 2> "$work/time.txt" ||
+    { cat "$work/time.txt" >&2; echo "report_path.sh: $name failed" >&2; exit 1; }
+  awk -v n="$name" '/Maximum resident set size/ { printf "# %s: %.1f MB peak\n", n, $NF / 1024 }' "$work/time.txt"
+}
+# median NAME BENCHMARK FIELD: the median repetition's FIELD (real_time in seconds, or a counter).
+median() {
+  "$python" - "$work/$1.json" "$2" "$3" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+name, field = sys.argv[2], sys.argv[3]
+row = [r for r in runs if r.get("run_name", "").split("/")[0] == name.split("/")[0]
+       and r.get("run_name") == name and r.get("aggregate_name") == "median"]
+if not row:
+    errors = [r.get("error_message") for r in runs if r.get("error_occurred")]
+    sys.exit("no median of %s %s" % (name, errors))
+r = row[0]
+if field == "real_time":
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[r["time_unit"]]
+    print("%.6f" % (r["real_time"] * scale))
+else:
+    print(r[field])
+PY
+}
+line() { awk -v n="$1" -v o="$2" -v r="$3" -v t="$4" 'BEGIN { printf "%s %.5g %.5g %.2f %s\n", n, o, r, o / r, t }'; }
+
+gbench vat 'BM_QuarterWithCashAccountingPayments' "$bin/bench_vat_kigyujt" VORN_VAT_ENTRIES="$vat"
+gbench vat_scan 'BM_OrderedScanOfTheSameEntriesAndLines' "$bin/bench_vat_kigyujt" VORN_VAT_ENTRIES="$vat"
+line vat_collection "$(median vat BM_QuarterWithCashAccountingPayments/iterations:1 real_time)" \
+  "$(median vat_scan BM_OrderedScanOfTheSameEntriesAndLines/iterations:1 real_time)" 3
+
+# The database check at two sizes, and its growth between them.
+passed dbcheck "$root/bench/database_check.sh" "$check" "$accounts" "$seed" | sed "s/^dbcheck /dbcheck_$((check / 1000))k /" |
+  tee "$work/dbcheck.small"
+passed dbcheck "$root/bench/database_check.sh" "$((2 * check))" "$accounts" "$seed" |
+  sed "s/^dbcheck /dbcheck_$((2 * check / 1000))k /" | tee "$work/dbcheck.large"
+line dbcheck_growth "$(awk '/^dbcheck_/ { print $2 }' "$work/dbcheck.large")" \
+  "$(awk '/^dbcheck_/ { print $2 }' "$work/dbcheck.small")" 2.2
+
+passed backup "$root/bench/shell_backup.sh" "$entries" "$seed"
+passed restore "$root/bench/restore.sh" "$entries" "$seed"
+
+gbench posting 'BM_StoreForintInvoice/(1|4)/' "$bin/bench_posting_store" VORN_BENCH_ENTRIES="$stored"
+one=$(median posting BM_StoreForintInvoice/1/iterations:1/manual_time entries_per_s)
+four=$(median posting BM_StoreForintInvoice/4/iterations:1/manual_time entries_per_s)
+echo "# posting: one process $one entries/s, four $four entries/s together"
+line posting_4_workstations "$(awk -v f="$four" 'BEGIN { print 1 / f }')" "$(awk -v o="$one" 'BEGIN { print 1 / o }')" 0.5
+
+naplo=(VORN_JOURNAL_ENTRIES="$journal")
+gbench search 'BM_SearchByTextOver100000' "$bin/bench_posting_naplo" "${naplo[@]}"
+gbench search_scan 'BM_NaturalScanOfTheSameEntries' "$bin/bench_posting_naplo" "${naplo[@]}"
+line alt_k_search "$(median search BM_SearchByTextOver100000/iterations:5 real_time)" \
+  "$(median search_scan BM_NaturalScanOfTheSameEntries/iterations:5 real_time)" 3
+gbench browse 'BM_KeysInTheBrowse' "$bin/bench_posting_naplo" "${naplo[@]}" VORN_JOURNAL_LINES="$lines"
+echo "# browse: the median key $(median browse BM_KeysInTheBrowse/iterations:1 p50_ms) ms"
+line browse_key_p99 "$(median browse BM_KeysInTheBrowse/iterations:1 p99_ms)" 50 1
+echo "# load: $(uptime | sed 's/.*load average: //')"

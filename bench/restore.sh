@@ -11,19 +11,28 @@
 # the swap of the folders, the company check without messages ("checked", MEGLET) and the
 # re-index ("indexed", INDEXEK). The medians are printed with the ratio of the staging to unzip
 # (target: within 1.5).
+#
+# The whole restore is also set against what it cannot do without: `unzip -q` of the archive
+# plus a re-index of the company alone: the index rebuild that `posttool check CO --times` runs
+# before its checks (the same rebuild of the company's tables as the restore's, in a process of
+# its own, timed apart from the process's start and the checks), on the restored company. The
+# build folder is VORN_BUILD, else build/.
+# The last line, for report_path.sh (median wall seconds of each; peak memory on the line above):
+#   restore RESTORE_SECONDS UNZIP_AND_REINDEX_SECONDS RATIO 1.2
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 entries=${1:-100000}
 seed=${2:-1}
-bin=$root/build/bin
-out=$root/build/etalon-out
+build=${VORN_BUILD:-$root/build}
+bin=$build/bin
+out=$build/etalon-out
 for tool in posttool etalonbuild; do
   [ -x "$bin/$tool" ] || { echo "restore.sh: build first (./scripts/build.sh release)" >&2; exit 2; }
 done
 command -v unzip >/dev/null || { echo "restore.sh: unzip is needed" >&2; exit 2; }
 
-cache=$root/build/bench-cache/restore-$entries-$seed
+cache=$build/bench-cache/restore-$entries-$seed
 if [ ! -f "$cache/ready" ]; then
   rm -rf "$cache"
   mkdir -p "$cache/home"
@@ -51,15 +60,27 @@ for run in 1 2 3; do
   echo "$(now) - $start" | bc >> "$work/unzip.txt"
   cp -r "$cache" "$work/copy"
   rm -rf "$work/copy/home"
-  (cd "$work/copy" && "$bin/posttool" restore "$work/copy/DEMO" "$archive" --times >/dev/null 2> "$work/stages.txt")
+  start=$(now)
+  (cd "$work/copy" && /usr/bin/time -f '%M' -o "$work/rss.txt" \
+     "$bin/posttool" restore "$work/copy/DEMO" "$archive" --times >/dev/null 2> "$work/stages.txt")
+  echo "$(now) - $start" | bc >> "$work/restore.txt"
+  cat "$work/rss.txt" >> "$work/restore_kb.txt"
   for stage in staged swapped checked indexed done; do
     awk -v s="$stage" '$1 == s { print $2 }' "$work/stages.txt" >> "$work/$stage.txt"
   done
+  (cd "$work/copy" && "$bin/posttool" check "$work/copy/DEMO" --times > /dev/null 2> "$work/check.txt")
+  awk -F': ' '/index rebuild before/ { print $2 + 0 }' "$work/check.txt" >> "$work/reindex.txt"
 done
 unzip_s=$(median3 < "$work/unzip.txt")
+reindex_s=$(median3 < "$work/reindex.txt")
+restore_s=$(median3 < "$work/restore.txt")
 printf 'archive: %s (%s bytes)\n' "$archive" "$(stat -c %s "$archive")"
 printf 'unzip -q:                        %.3f s\n' "$unzip_s"
+printf 're-index of the company alone:   %.3f s\n' "$reindex_s"
 for stage in staged swapped checked indexed done; do
   printf 'restore %-24s %.3f s\n' "$stage:" "$(median3 < "$work/$stage.txt")"
 done
+printf 'the whole restore:               %.3f s, %.1f MB peak\n' "$restore_s" \
+  "$(median3 < "$work/restore_kb.txt" | awk '{ print $1 / 1024 }')"
 printf 'staging / unzip:                 %.2f\n' "$(echo "$(median3 < "$work/staged.txt") / $unzip_s" | bc -l)"
+awk -v r="$restore_s" -v u="$unzip_s" -v i="$reindex_s" 'BEGIN { printf "restore %.3f %.3f %.2f 1.2\n", r, u + i, r / (u + i) }'

@@ -1,9 +1,15 @@
 // The quarterly VAT collection of a company with 100,000 VAT entries: 90,000 ordinary sales
 // and 10,000 cash-accounting purchase invoices, each paid in two parts inside the quarter, so
 // the cash-accounting part splits 20,000 payments and settles the rounding of 10,000 invoices.
-// One collection per run: it writes what it declares.
+// One collection per run: it writes what it declares. VORN_VAT_ENTRIES sets another count of VAT
+// entries (report_path.sh --quick takes a tenth), a tenth of them the cash-accounting invoices.
+//
+// The reference the collection is set against (report_path.sh): the engine's ordered scan of the
+// same entries and lines, each table by its entry id tag, reading the fields the collection reads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +17,7 @@
 #include "framework/procedfok.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/value.h"
+#include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
 #include "vat/afakigy.h"
 
@@ -18,8 +25,15 @@ namespace {
 
 using rt::core::Value;
 
-constexpr int kOrdinary = 90'000;
-constexpr int kCashInvoices = 10'000;
+int vat_entries() {
+  static const int n = [] {
+    const char* env = std::getenv("VORN_VAT_ENTRIES");
+    return env ? std::max(10, std::atoi(env)) : 100'000;
+  }();
+  return n;
+}
+const int kCashInvoices = vat_entries() / 10;
+const int kOrdinary = vat_entries() - kCashInvoices;
 
 std::string id_of(int i) { return rt::core::strzero(i + 1, 6); }
 std::string reference_of(int invoice) { return "PF-2025/" + std::to_string(invoice + 1); }
@@ -28,7 +42,7 @@ std::string day_of(int month, int i) { return "2025" + rt::core::strzero(month, 
 //! Entry i: the ordinary sales first, then per cash-accounting invoice the invoice and its two
 //! payments (January and February).
 struct Books {
-  static constexpr int kEntries = kOrdinary + 3 * kCashInvoices;
+  static inline const int kEntries = kOrdinary + 3 * kCashInvoices;
   enum class Kind { sale, cash_invoice, first_payment, second_payment };
   static Kind kind(int i) {
     if (i < kOrdinary) return Kind::sale;
@@ -117,7 +131,7 @@ void BM_CashAccountingPartOfTheQuarter(benchmark::State& state) {
     vat::AFAKIGY_PF(g);
     vat::PF_KEREKIT(g);
   }
-  if (g.reszfizetett.size() != kCashInvoices) state.SkipWithError("not every invoice was paid in parts");
+  if (g.reszfizetett.size() != static_cast<std::size_t>(kCashInvoices)) state.SkipWithError("not every invoice was paid in parts");
   state.SetItemsProcessed(state.iterations() * 2 * kCashInvoices);
 }
 BENCHMARK(BM_CashAccountingPartOfTheQuarter)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -136,5 +150,40 @@ void BM_QuarterWithCashAccountingPayments(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Books::kEntries);
 }
 BENCHMARK(BM_QuarterWithCashAccountingPayments)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+//! The reference: every entry and every line in the order of their entry id tag, reading what
+//! the collection reads of them (an entry's id, dates, VAT mode, rate, rows and cash-accounting
+//! mark; a line's id, account and amount).
+void BM_OrderedScanOfTheSameEntriesAndLines(benchmark::State& state) {
+  Company company;
+  long entries = 0, lines = 0;
+  double sum = 0;
+  for (auto _ : state) {
+    entries = lines = 0;
+    sum = 0;
+    framework::OwnerScope tables("VATBENCH.SCAN");
+    rt::dbf::WorkArea& tetel = tables.open("tetel", framework::data_state().PATH1);
+    framework::area_index(tetel).set_order("tazon");
+    std::size_t bytes = 0;
+    for (tetel.go_top(); !tetel.eof(); tetel.skip()) {
+      for (const char* field : {"TAZON", "AFAMOD", "PFORG", "AFADAT", "TELJDAT", "AFAKULCS", "AFASOR1", "HIVSZAM"})
+        bytes += tetel.get(field).as_text().size();
+      ++entries;
+    }
+    for (const char* name : {"tart", "kov"}) {
+      rt::dbf::WorkArea& side = tables.open(name, framework::data_state().PATH1);
+      framework::area_index(side).set_order("tazon");
+      for (side.go_top(); !side.eof(); side.skip()) {
+        bytes += side.get("TAZON").as_text().size() + side.get("SZAMLA").as_text().size();
+        sum += side.get("ERTEK").as_number();
+        ++lines;
+      }
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  if (entries != Books::kEntries || lines != 4L * Books::kEntries) state.SkipWithError("not every entry and line read");
+  state.SetItemsProcessed(state.iterations() * Books::kEntries);
+}
+BENCHMARK(BM_OrderedScanOfTheSameEntriesAndLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
