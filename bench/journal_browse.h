@@ -88,6 +88,7 @@ struct JournalCompany : BenchProgram {
     });
     // The lines, half debit and half credit, spread evenly over the entries in their order.
     for (const bool debit : {true, false}) {
+      if (kJournalLines == 0) break;
       const int side = debit ? (kJournalLines + 1) / 2 : kJournalLines / 2;
       fill_table(dir, debit ? "tart" : "kov", side, [side](rt::dbf::WorkArea& lines, int n) {
         char id[12];

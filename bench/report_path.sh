@@ -176,8 +176,9 @@ passed() {
   local name=$1; shift
   VORN_BUILD=$build "$@" > "$work/$name.txt" 2> "$work/$name.err" ||
     { cat "$work/$name.err" >&2; echo "report_path.sh: $name failed" >&2; exit 1; }
-  grep -v -E '^(trial_balance_|dbcheck |backup |restore )' "$work/$name.txt" | sed 's/^/# /'
-  grep -E '^(trial_balance_|dbcheck |backup |restore )' "$work/$name.txt" || true
+  local figure='^[a-z0-9_]+( [0-9.]+){4}$'
+  grep -v -E "$figure" "$work/$name.txt" | sed 's/^/# /'
+  grep -E "$figure" "$work/$name.txt" || true
 }
 passed trial_balance "$root/bench/ledger_trial_balance.sh" "$lines" "$accounts" "$seed"
 
@@ -209,7 +210,7 @@ else:
     print(r[field])
 PY
 }
-line() { awk -v n="$1" -v o="$2" -v r="$3" -v t="$4" 'BEGIN { printf "%s %.5g %.5g %.2f %s\n", n, o, r, o / r, t }'; }
+line() { awk -v n="$1" -v o="$2" -v r="$3" -v t="$4" 'BEGIN { printf "%s %.5g %.5g %.3g %s\n", n, o, r, o / r, t }'; }
 
 gbench vat 'BM_QuarterWithCashAccountingPayments' "$bin/bench_vat_kigyujt" VORN_VAT_ENTRIES="$vat"
 gbench vat_scan 'BM_OrderedScanOfTheSameEntriesAndLines' "$bin/bench_vat_kigyujt" VORN_VAT_ENTRIES="$vat"

@@ -42,7 +42,7 @@ std::string day_of(int month, int i) { return "2025" + rt::core::strzero(month, 
 //! Entry i: the ordinary sales first, then per cash-accounting invoice the invoice and its two
 //! payments (January and February).
 struct Books {
-  static inline const int kEntries = kOrdinary + 3 * kCashInvoices;
+  static const int kEntries;
   enum class Kind { sale, cash_invoice, first_payment, second_payment };
   static Kind kind(int i) {
     if (i < kOrdinary) return Kind::sale;
@@ -66,6 +66,8 @@ struct Books {
     return {{"454", nullptr}, {8'465, 0}, {"384", nullptr}, {8'465, 0}};
   }
 };
+
+const int Books::kEntries = kOrdinary + 3 * kCashInvoices;
 
 struct Company : bench::BenchProgram {
   Company() : BenchProgram("vatbench") {
