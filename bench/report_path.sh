@@ -2,7 +2,7 @@
 # report_path.sh [--quick] [BUILD]: the heavy screens, each figure against a reference measured in
 # the same run. Run by hand (never in the test suite) after
 #   ./scripts/build.sh release posttool etalonbuild bench_report_fill bench_account_card \
-#     bench_vat_kigyujt bench_posting_store bench_posting_naplo
+#     bench_vat_kigyujt bench_posting_store bench_posting_naplo bench_reindex_company
 # BUILD is the build folder (default $VORN_BUILD, else build/ of this checkout); the scratch files
 # and the generated companies go there (BUILD/bench-cache, each made once per size and seed, SEED
 # from $VORN_SEED, else 1). With --quick every size is a tenth.
@@ -41,7 +41,7 @@
 #   backup: `posttool backup` of a company of 100,000 entries against `zip -r -q -6` of the same
 #     folder (bench/shell_backup.sh).
 #   restore: `posttool restore` of that company's archive against `unzip -q` of it plus the
-#     re-index of the company alone (bench/restore.sh).
+#     re-index of the company alone (bench/restore.sh, bench_reindex_company).
 #   posting_4_workstations: four processes storing forint invoices at once into a company of
 #     100,000 entries against one process (bench_posting_store, VORN_BENCH_ENTRIES invoices each,
 #     300): OURS and REFERENCE are the seconds per entry of the four together and of the one, so

@@ -13,10 +13,9 @@
 # (target: within 1.5).
 #
 # The whole restore is also set against what it cannot do without: `unzip -q` of the archive
-# plus a re-index of the company alone: the index rebuild that `posttool check CO --times` runs
-# before its checks (the same rebuild of the company's tables as the restore's, in a process of
-# its own, timed apart from the process's start and the checks), on the restored company. The
-# build folder is VORN_BUILD, else build/.
+# plus a re-index of the company alone: `bench_reindex_company` on the restored company, the
+# same re-index of the company's tables as the restore's, in a process of its own timed whole
+# as the restore is. The build folder is VORN_BUILD, else build/.
 # The last line, for report_path.sh (median wall seconds of each; peak memory on the line above):
 #   restore RESTORE_SECONDS UNZIP_AND_REINDEX_SECONDS RATIO 1.2
 set -euo pipefail
@@ -27,7 +26,7 @@ seed=${2:-1}
 build=${VORN_BUILD:-$root/build}
 bin=$build/bin
 out=$build/etalon-out
-for tool in posttool etalonbuild; do
+for tool in posttool etalonbuild bench_reindex_company; do
   [ -x "$bin/$tool" ] || { echo "restore.sh: build first (./scripts/build.sh release)" >&2; exit 2; }
 done
 command -v unzip >/dev/null || { echo "restore.sh: unzip is needed" >&2; exit 2; }
@@ -68,8 +67,9 @@ for run in 1 2 3; do
   for stage in staged swapped checked indexed done; do
     awk -v s="$stage" '$1 == s { print $2 }' "$work/stages.txt" >> "$work/$stage.txt"
   done
-  (cd "$work/copy" && "$bin/posttool" check "$work/copy/DEMO" --times > /dev/null 2> "$work/check.txt")
-  awk -F': ' '/index rebuild before/ { print $2 + 0 }' "$work/check.txt" >> "$work/reindex.txt"
+  start=$(now)
+  "$bin/bench_reindex_company" "$work/copy/DEMO" > /dev/null
+  echo "$(now) - $start" | bc >> "$work/reindex.txt"
 done
 unzip_s=$(median3 < "$work/unzip.txt")
 reindex_s=$(median3 < "$work/reindex.txt")
