@@ -10,7 +10,8 @@
 # Each row prints one line
 #   NAME OURS REFERENCE RATIO TARGET
 # with nothing else on it: seconds, seconds, their ratio, the target ratio (lower is better
-# everywhere). Each figure is the median of three runs; the peak memory (/usr/bin/time -v) and
+# everywhere). Each figure is the median of three runs (a Google benchmark's three repetitions
+# in one process, ours first, then the reference's); the peak memory (/usr/bin/time -v) and
 # notes go on lines of their own starting with "#". The rows, and the programs that measure them:
 #   report_fill: ROWS rows of eight cells (a text, six amounts, a date) through TABLASOR and
 #     ADATBEIR into a list's four report tables (bench_report_fill, the template copies and the
@@ -43,7 +44,7 @@
 #   restore: `posttool restore` of that company's archive against `unzip -q` of it plus the
 #     re-index of the company alone (bench/restore.sh, bench_reindex_company).
 #   posting_4_workstations: four processes storing forint invoices at once into a company of
-#     100,000 entries against one process (bench_posting_store, VORN_BENCH_ENTRIES invoices each,
+#     100,000 entries (the program's own, at both sizes) against one process (bench_posting_store, VORN_BENCH_ENTRIES invoices each,
 #     300): OURS and REFERENCE are the seconds per entry of the four together and of the one, so
 #     the RATIO is one's entries a second over the four's; target 0.5, i.e. four at least twice
 #     as many entries a second as one.
@@ -65,7 +66,7 @@ bin=$build/bin
 [ -x /usr/bin/time ] || { echo "report_path.sh: /usr/bin/time is needed" >&2; exit 2; }
 # The interpreter itself, not a version manager's shim that would add its own start to every run.
 python=$(python3 -c 'import sys; print(sys.executable)')
-for tool in bench_report_fill bench_account_card bench_vat_kigyujt bench_posting_store bench_posting_naplo \
+for tool in bench_report_fill bench_account_card bench_vat_kigyujt bench_posting_store bench_posting_naplo bench_reindex_company \
             posttool etalonbuild; do
   [ -x "$bin/$tool" ] || { echo "report_path.sh: build $tool in $build first" >&2; exit 2; }
 done
@@ -197,8 +198,7 @@ median() {
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 name, field = sys.argv[2], sys.argv[3]
-row = [r for r in runs if r.get("run_name", "").split("/")[0] == name.split("/")[0]
-       and r.get("run_name") == name and r.get("aggregate_name") == "median"]
+row = [r for r in runs if r.get("run_name") == name and r.get("aggregate_name") == "median"]
 if not row:
     errors = [r.get("error_message") for r in runs if r.get("error_occurred")]
     sys.exit("no median of %s %s" % (name, errors))
