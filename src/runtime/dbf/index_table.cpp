@@ -234,7 +234,8 @@ std::shared_ptr<const std::vector<TagInfo>> TableIndex::tag_list() {
 }
 
 TagKeys& TableIndex::keys(std::string_view tag) {
-  const std::optional<TagInfo> info = file().find_tag(tag);
+  const auto list = file().tag_list();
+  const TagInfo* info = CdxFile::tag_named(*list, tag);
   if (!info) fail(ErrorCode::argument, "Tag not found: " + tag_name(tag), path_.string());
   return keys_of(*info);
 }
@@ -375,7 +376,7 @@ std::string TableIndex::check() {
 }
 
 std::shared_ptr<TagOrder> TableIndex::order(std::string_view tag) {
-  if (!file_ || !file_->find_tag(tag)) return nullptr;
+  if (!file_ || !CdxFile::tag_named(*file_->tag_list(), tag)) return nullptr;
   return std::make_shared<TagOrder>(*this, tag_name(tag));
 }
 

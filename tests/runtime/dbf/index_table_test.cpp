@@ -409,6 +409,35 @@ TEST_F(InterruptedIndex, AHealThatCannotRunIsReported) {
 }
 
 
+// A tag is found by its name as the file keeps it: any case, trailing blanks or zeros, and only
+// the first ten bytes of the name asked for count; an order and a key lookup find the same tag as find_tag does.
+TEST_F(IndexTable, ATagIsFoundByNameInAnyCaseAndPadding) {
+  TableIndex index(area_->table());
+  index.create_tag("NEVKOD", "NEV+STR(KOD,5)");
+  index.create_tag("HOSSZUNEVE", "NEV");  // a name of the longest length
+  struct Case {
+    std::string name;
+    const char* found;  // "" none
+  };
+  const std::vector<Case> cases = {
+      {"NEVKOD", "NEVKOD"},     {"nevkod", "NEVKOD"},     {"NevKod   ", "NEVKOD"},
+      {std::string("NEVKOD\0\0", 8), "NEVKOD"},           {"HOSSZUNEVE", "HOSSZUNEVE"},
+      {"hosszunevek", "HOSSZUNEVE"}, {"HOSSZUNEVEXYZ", "HOSSZUNEVE"}, {"NEVKO", ""},
+      {"NEVKODX", ""},          {" NEVKOD", ""},          {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.name + "\"");
+    const auto list = index.tag_list();
+    const TagInfo* tag = CdxFile::tag_named(*list, c.name);
+    EXPECT_EQ(tag ? tag->name : std::string(), c.found);
+    const std::optional<TagInfo> found = index.file().find_tag(c.name);
+    EXPECT_EQ(found ? found->name : std::string(), c.found);
+    EXPECT_EQ(index.order(c.name) != nullptr, *c.found != '\0');
+    if (*c.found != '\0') EXPECT_EQ(index.keys(c.name).key_expr(), found->key_expr);
+    else EXPECT_THROW(index.keys(c.name), rt::core::RuntimeError);
+  }
+}
+
 // A write passes over a tag whose key and FOR condition read none of the bytes it changed
 // (TagKeys::alike); a tag that reads anything else (the record's number or flag) has its keys
 // worked out always. Each write changes fields inside and outside each tag's own,
