@@ -958,11 +958,24 @@ std::shared_ptr<const std::vector<TagInfo>> CdxFile::tag_list() {
 }
 
 std::optional<TagInfo> CdxFile::find_tag(std::string_view name) {
-  const std::string wanted = trim_right(tag_key(name));
   const auto list = tag_list();
-  for (const TagInfo& tag : *list)
-    if (tag.name == wanted) return tag;
+  if (const TagInfo* tag = tag_named(*list, name)) return *tag;
   return std::nullopt;
+}
+
+// The name as tag_key() and trim_right() would make it (its first bytes up to a tag name's
+// length, upper case, no trailing blanks or zeros), compared byte by byte in place.
+const TagInfo* CdxFile::tag_named(const std::vector<TagInfo>& list, std::string_view name) {
+  name = name.substr(0, std::min<std::size_t>(name.size(), cdx::kTagNameLength));
+  auto upper_at = [&](std::size_t i) { return static_cast<char>(rt::core::upper_char(static_cast<unsigned char>(name[i]))); };
+  while (!name.empty() && (upper_at(name.size() - 1) == ' ' || upper_at(name.size() - 1) == '\0')) name.remove_suffix(1);
+  for (const TagInfo& tag : list) {
+    if (tag.name.size() != name.size()) continue;
+    std::size_t i = 0;
+    while (i < name.size() && tag.name[i] == upper_at(i)) ++i;
+    if (i == name.size()) return &tag;
+  }
+  return nullptr;
 }
 
 std::string CdxFile::normal_key(const Tree& tree, std::string_view key) const {

@@ -80,6 +80,9 @@ class CdxFile {
   //! the file's as of the call; a later call gives a new list once the tags changed.
   std::shared_ptr<const std::vector<TagInfo>> tag_list();
   std::optional<TagInfo> find_tag(std::string_view name);
+  //! The tag of `name` (any case) in `list`, not copied: nullptr when there is none. A work
+  //! area asks by name at every order it sets, where a copy of the tag would cost its strings.
+  static const TagInfo* tag_named(const std::vector<TagInfo>& list, std::string_view name);
   //! Creates the tag, or replaces one of that name keeping its number and reusing its
   //! pages, and builds its tree from the entries in one pass (sorted here; equal keys by
   //! record number).

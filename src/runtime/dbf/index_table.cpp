@@ -234,7 +234,8 @@ std::shared_ptr<const std::vector<TagInfo>> TableIndex::tag_list() {
 }
 
 TagKeys& TableIndex::keys(std::string_view tag) {
-  const std::optional<TagInfo> info = file().find_tag(tag);
+  const auto list = file().tag_list();
+  const TagInfo* info = CdxFile::tag_named(*list, tag);
   if (!info) fail(ErrorCode::argument, "Tag not found: " + tag_name(tag), path_.string());
   return keys_of(*info);
 }
@@ -375,7 +376,7 @@ std::string TableIndex::check() {
 }
 
 std::shared_ptr<TagOrder> TableIndex::order(std::string_view tag) {
-  if (!file_ || !file_->find_tag(tag)) return nullptr;
+  if (!file_ || !CdxFile::tag_named(*file_->tag_list(), tag)) return nullptr;
   return std::make_shared<TagOrder>(*this, tag_name(tag));
 }
 
@@ -469,17 +470,22 @@ bool TableIndex::keys_change(const RecordChange& change) {
   if (change.kind != RecordChange::Kind::replace && change.kind != RecordChange::Kind::remove &&
       change.kind != RecordChange::Kind::recall)
     return true;  // an append (its number may be unknown yet) or a rebuild
+  // The first write of a pending append brings its keys, moved or not (note 13).
+  const bool first = change.recno == pending_;
   bool moves = false;
   moves_.recno = change.recno;
   moves_.list = all;
-  for (const TagInfo& tag : *all) {
-    TagKeys& k = keys_of(tag);
+  const std::vector<TagKeys*>& tag_keys = keys_of(all);
+  for (TagKeys* k : tag_keys) {
     Keys& keys = moves_.tags.emplace_back();
-    keys.old_key = k.key(change.old_image, change.recno);
-    keys.new_key = k.key(change.new_image, change.recno);
+    // A tag whose key and FOR condition read none of the bytes the write changed keeps its key:
+    // left out as keys that do not move, without working them out twice.
+    if (!first && k->alike(change.old_image, change.new_image)) continue;
+    keys.old_key = k->key(change.old_image, change.recno);
+    keys.new_key = k->key(change.new_image, change.recno);
     moves = moves || keys.old_key != keys.new_key;
   }
-  return moves || change.recno == pending_;  // the first write of a pending append brings its keys
+  return moves || first;
 }
 
 // Under the write lock the tags are the file's as they are now: a tag that is not the one
@@ -507,7 +513,7 @@ void TableIndex::update_keys(const RecordChange& change) {
     if (known && (moves_.list == all || same_definition((*moves_.list)[i], tag))) {
       old_key = std::move(moves_.tags[i].old_key);
       new_key = std::move(moves_.tags[i].new_key);
-    } else {
+    } else if (first || !k.alike(change.old_image, change.new_image)) {
       if (!change.old_image.empty()) old_key = k.key(change.old_image, change.recno);
       new_key = k.key(change.new_image, change.recno);
     }
@@ -585,6 +591,7 @@ void TableIndex::defer_moves_of(const RecordChange& change) {
   const std::vector<TagKeys*>& keys = keys_of(list);
   for (std::size_t t = 0; t < list->size(); ++t) {
     TagKeys& k = *keys[t];
+    if (k.alike(change.old_image, change.new_image)) continue;  // its key cannot move
     if (coming_count_ == coming_.size()) coming_.emplace_back();
     Coming& c = coming_[coming_count_];
     // The old key is copied out before the new one is worked out in the same room.

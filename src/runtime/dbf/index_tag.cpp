@@ -3,6 +3,7 @@
 #include "runtime/dbf/index_tag.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "runtime/core/codepage.h"
@@ -104,6 +105,29 @@ bool append_zero_padded(std::string_view bytes, std::uint32_t width, std::string
   return true;
 }
 
+//! The places in the record of the fields `reads` names, sorted and joined where they touch, added
+//! to `spans`; false when a field's text lies outside the record (a memo's) or something other
+//! than fields goes in (`reads` empty).
+template <typename Span>
+bool add_spans(const Structure& s, const std::optional<std::vector<FieldRef>>& reads, std::vector<Span>& spans) {
+  if (!reads) return false;
+  for (const FieldRef& ref : *reads) {
+    const Field& f = s.field(static_cast<std::size_t>(ref.index));
+    if (f.type == 'M') return false;
+    spans.push_back({f.offset, f.width});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
+  std::vector<Span> joined;
+  for (const Span& x : spans) {
+    if (!joined.empty() && joined.back().offset + joined.back().width >= x.offset)
+      joined.back().width = std::max(joined.back().width, x.offset + x.width - joined.back().offset);
+    else
+      joined.push_back(x);
+  }
+  spans = std::move(joined);
+  return true;
+}
+
 }  // namespace
 
 // A key or FOR condition may name its own table as the alias ("anal_fej->v_sz"): the table
@@ -144,6 +168,9 @@ std::string_view RecordResolver::read_text(const FieldRef& f, std::string& buffe
 TagKeys::TagKeys(Table& table, std::string_view key_expr, std::string_view for_expr)
     : table_(table), resolver_(table), key_(rt::expr::Expression::compile(key_expr, resolver_)) {
   if (!for_expr.empty()) for_.emplace(rt::expr::Expression::compile(for_expr, resolver_));
+  std::vector<Span> spans;
+  if (add_spans(table.structure(), key_.fields_read(), spans) && (!for_ || add_spans(table.structure(), for_->fields_read(), spans)))
+    read_ = std::move(spans);
   resolver_.set_record({}, 0);
   const rt::expr::ResultShape shape = key_.infer_type_and_length(resolver_);
   switch (shape.type) {
@@ -199,6 +226,14 @@ std::optional<std::string_view> TagKeys::key_view(std::string_view image, std::u
   const rt::core::Value v = key_.evaluate(resolver_);
   scratch_ = type_ == KeyType::date ? date_key(v.as_date()) : numeric_key(v.as_number());
   return scratch_;
+}
+
+bool TagKeys::alike(std::string_view a, std::string_view b) const {
+  if (!read_) return false;
+  const std::size_t length = table_.structure().record_length();
+  if (a.size() < length || b.size() < length) return false;
+  return std::all_of(read_->begin(), read_->end(),
+                     [&](const Span& s) { return std::memcmp(a.data() + s.offset, b.data() + s.offset, s.width) == 0; });
 }
 
 std::optional<std::string> TagKeys::key_of(std::uint32_t recno, bool apply_for) {

@@ -59,6 +59,11 @@ class TagKeys {
   std::optional<std::string_view> key_view(std::string_view image, std::uint32_t recno, bool apply_for = true);
   //! The key of a record as stored in the table.
   std::optional<std::string> key_of(std::uint32_t recno, bool apply_for = true);
+  //! Whether two images of one record surely give the same key and the same FOR result,
+  //! without working either out: the key and the FOR condition read nothing but fields of the
+  //! record (Expression::fields_read; no memo, whose text lies outside it), and those fields'
+  //! bytes are the same in both. False whenever that is not known.
+  bool alike(std::string_view a, std::string_view b) const;
 
  private:
   Table& table_;
@@ -80,6 +85,12 @@ class TagKeys {
     std::uint32_t zero_padded;  //!< the text's width for a STRZERO of a number field, else 0
   };
   std::vector<Slice> joined_fields_;
+  //! The bytes of the record the key and the FOR condition read, in record order, joined where
+  //! they touch; nullopt when they read something else too (alike()).
+  struct Span {
+    std::uint32_t offset, width;
+  };
+  std::optional<std::vector<Span>> read_;
 };
 
 }  // namespace rt::dbf

@@ -1,5 +1,6 @@
 #include "runtime/expr/expression.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -194,6 +195,9 @@ class Compiler {
  public:
   Compiler(Resolver& resolver, const FunctionRegistry& functions) : resolver_(resolver), functions_(functions) {}
 
+  //! The fields what was compiled reads, when it reads nothing else (Expression::fields_read).
+  std::optional<std::vector<FieldRef>> take_fields() { return std::move(fields_); }
+
   NodePtr compile(const Syntax& s) {
     switch (s.kind) {
       case Syntax::Kind::literal: return std::make_unique<Literal>(s.value);
@@ -217,19 +221,19 @@ class Compiler {
 
   NodePtr name(const Syntax& s) {
     if (core::upper(s.name) == "NIL") return std::make_unique<Literal>(Value());
-    if (auto ref = resolver_.field("", s.name)) return std::make_unique<Field>(*ref);
-    if (resolver_.has_variable(s.name)) return std::make_unique<Variable>(s.name);
+    if (auto ref = resolver_.field("", s.name)) return field(*ref);
+    if (resolver_.has_variable(s.name)) return variable(s.name);
     throw_compile(core::ErrorCode::no_var, fmt::format("Unknown name at {}: {}", s.pos, s.name));
   }
 
   NodePtr alias_field(const Syntax& s) {
     const std::string alias = core::upper(s.alias);
     if (alias == "M" || alias == "MEMVAR") {
-      if (resolver_.has_variable(s.name)) return std::make_unique<Variable>(s.name);
+      if (resolver_.has_variable(s.name)) return variable(s.name);
       throw_compile(core::ErrorCode::no_var, fmt::format("Unknown variable at {}: {}", s.pos, s.name));
     }
     if (auto ref = resolver_.field(alias == "FIELD" ? std::string_view() : std::string_view(s.alias), s.name))
-      return std::make_unique<Field>(*ref);
+      return field(*ref);
     throw_compile(core::ErrorCode::no_field, fmt::format("Unknown field at {}: {}->{}", s.pos, s.alias, s.name));
   }
 
@@ -241,6 +245,7 @@ class Compiler {
       return std::make_unique<Iif>(std::move(args[0]), std::move(args[1]), std::move(args[2]));
     }
     if (const Overloads* overloads = builtin_function(fn)) {
+      if (beyond_arguments(fn)) fields_.reset();
       const bool arity_known = std::any_of(overloads->begin(), overloads->end(),
                                            [&](const auto& o) { return o->arity() == s.args.size(); });
       if (!arity_known) wrong_arity(s, fn);
@@ -251,7 +256,10 @@ class Compiler {
       }
       return bind_overload(fn, *overloads, std::move(args));
     }
-    if (auto registered = functions_.find(fn)) return std::make_unique<Call>(std::move(registered), children(s));
+    if (auto registered = functions_.find(fn)) {
+      fields_.reset();  // the application's function may read anything
+      return std::make_unique<Call>(std::move(registered), children(s));
+    }
     throw_compile(core::ErrorCode::no_func, fmt::format("Unknown function at {}: {}", s.pos, s.name));
   }
 
@@ -272,8 +280,29 @@ class Compiler {
     return bind_overload(op_name(s.op), operator_overloads(s.op), std::move(args));
   }
 
+  NodePtr field(const FieldRef& ref) {
+    if (fields_ && std::none_of(fields_->begin(), fields_->end(), [&](const FieldRef& f) {
+          return f.area == ref.area && f.index == ref.index;
+        }))
+      fields_->push_back(ref);
+    return std::make_unique<Field>(ref);
+  }
+
+  NodePtr variable(const std::string& name) {
+    fields_.reset();
+    return std::make_unique<Variable>(name);
+  }
+
+  // The built-in functions whose result comes from more than their arguments: the clock, the
+  // record's flag and number through the resolver, the date format of the display.
+  static bool beyond_arguments(std::string_view upper_name) {
+    return upper_name == "DATE" || upper_name == "DELETED" || upper_name == "RECNO" || upper_name == "DTOC" ||
+           upper_name == "CTOD";
+  }
+
   Resolver& resolver_;
   const FunctionRegistry& functions_;
+  std::optional<std::vector<FieldRef>> fields_ = std::vector<FieldRef>{};  //!< Expression::fields_read()
 };
 
 }  // namespace
@@ -281,6 +310,7 @@ class Compiler {
 struct Expression::Program {
   std::string source;
   NodePtr root;
+  std::optional<std::vector<FieldRef>> fields;  //!< fields_read()
   mutable bool busy = false;  //!< nodes keep their results in place: no reentry
 
   // Marks the program busy for one evaluation.
@@ -314,11 +344,15 @@ Expression Expression::compile(std::string_view source, Resolver& resolver, cons
   const auto syntax = parse(source);
   auto program = std::make_unique<Program>();
   program->source = std::string(source);
-  program->root = Compiler(resolver, functions).compile(*syntax);
+  Compiler compiler(resolver, functions);
+  program->root = compiler.compile(*syntax);
+  program->fields = compiler.take_fields();
   return Expression(std::move(program));
 }
 
 const std::string& Expression::source() const { return program_->source; }
+
+const std::optional<std::vector<FieldRef>>& Expression::fields_read() const { return program_->fields; }
 
 std::optional<core::Type> Expression::type() const {
   switch (program_->root->type()) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/core/value.h"
 #include "runtime/expr/functions.h"
@@ -67,6 +68,12 @@ class Expression {
   //! The result type when the compiler can tell it (fields, literals, built-in
   //! functions); nullopt when only evaluation tells (variables, registered functions).
   std::optional<core::Type> type() const;
+  //! The fields the result is made of, when nothing else goes into it: no variable, no
+  //! function of the registry, none of DATE() RECNO() DELETED() DTOC() CTOD() (the clock, the
+  //! record's number and flag, the date format). Each field once, as the resolver bound it;
+  //! nullopt when something else goes in. Two records alike in these fields give the same
+  //! result, so a caller that sees them alike may keep the result it has.
+  const std::optional<std::vector<FieldRef>>& fields_read() const;
 
   //! Evaluates over the current record(s) of `resolver`, which must be the
   //! resolver it was compiled with or one that hands out the same FieldRefs.

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "runtime/core/codepage.h"
+#include "runtime/core/date.h"
 #include "runtime/core/error.h"
 #include "runtime/core/literal.h"
+#include "runtime/dbf/index_area.h"
 #include "temp_dir.h"
 
 namespace rt::dbf {
@@ -404,6 +406,128 @@ TEST_F(InterruptedIndex, AHealThatCannotRunIsReported) {
   std::filesystem::copy_file(dir_ / "Partner.cdx", dir_ / "Other.cdx");
   expect_reported(*Table::open(dir_ / "Other.dbf"));
   EXPECT_EQ(static_cast<std::uint8_t>(testing::slurp(dir_ / "Other.cdx")[8]) % 2, 1);
+}
+
+
+// A tag is found by its name as the file keeps it: any case, trailing blanks or zeros, and only
+// the first ten bytes of the name asked for count; an order and a key lookup find the same tag as find_tag does.
+TEST_F(IndexTable, ATagIsFoundByNameInAnyCaseAndPadding) {
+  TableIndex index(area_->table());
+  index.create_tag("NEVKOD", "NEV+STR(KOD,5)");
+  index.create_tag("HOSSZUNEVE", "NEV");  // a name of the longest length
+  struct Case {
+    std::string name;
+    const char* found;  // "" none
+  };
+  const std::vector<Case> cases = {
+      {"NEVKOD", "NEVKOD"},     {"nevkod", "NEVKOD"},     {"NevKod   ", "NEVKOD"},
+      {std::string("NEVKOD\0\0", 8), "NEVKOD"},           {"HOSSZUNEVE", "HOSSZUNEVE"},
+      {"hosszunevek", "HOSSZUNEVE"}, {"HOSSZUNEVEXYZ", "HOSSZUNEVE"}, {"NEVKO", ""},
+      {"NEVKODX", ""},          {" NEVKOD", ""},          {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.name + "\"");
+    const auto list = index.tag_list();
+    const TagInfo* tag = CdxFile::tag_named(*list, c.name);
+    EXPECT_EQ(tag ? tag->name : std::string(), c.found);
+    const std::optional<TagInfo> found = index.file().find_tag(c.name);
+    EXPECT_EQ(found ? found->name : std::string(), c.found);
+    EXPECT_EQ(index.order(c.name) != nullptr, *c.found != '\0');
+    if (*c.found != '\0') EXPECT_EQ(index.keys(c.name).key_expr(), found->key_expr);
+    else EXPECT_THROW(index.keys(c.name), rt::core::RuntimeError);
+  }
+}
+
+// A write passes over a tag whose key and FOR condition read none of the bytes it changed
+// (TagKeys::alike); a tag that reads anything else (the record's number or flag) has its keys
+// worked out always. Each write changes fields inside and outside each tag's own,
+// in a shared open (the keys worked out under the write lock) and in an exclusive one whose keys
+// wait in memory; after each, every tag equals a fresh build and finds every record's key.
+TEST(TagsOfAWrite, FollowTheFieldsTheyReadAndNothingElse) {
+  struct Tag {
+    const char* name;
+    const char* key;
+    const char* for_condition;
+  };
+  const std::vector<Tag> tags = {
+      {"NEV", "NEV", ""},
+      {"NEVKOD", "NEV+STR(KOD,5)", ""},
+      {"DATNEV", "DTOS(DATUM)+UPPER(NEV)", ""},
+      {"AKTIV", "UPPER(NEV)", "AKTIV"},
+      {"KODFOR", "STRZERO(KOD,5)", "MEGJ = 'x'"},
+      {"SORSZAM", "STR(RECNO(),8)+LEFT(NEV,2)", ""},
+      {"TOROLT", "IIF(DELETED(),'D','A')+NEV", ""},
+      {"SAJAT", "STR(PARTNER->KOD,5)", ""},  // its own alias: this record's field
+  };
+  struct Write {
+    const char* what;
+    std::uint32_t recno;
+    const char* field;  // "" with `deleted`: the delete flag alone
+    Value value;
+    std::optional<bool> deleted = std::nullopt;
+  };
+  const std::vector<Write> writes = {
+      {"a field of several keys", 2, "NEV", Value("Zenta     ")},
+      {"the number of two keys", 3, "KOD", Value::number(7)},
+      {"the number again", 2, "KOD", Value::number(41)},
+      {"the date of one key", 4, "DATUM", Value::date(rt::core::date_from_ymd(2026, 1, 2))},
+      {"the FOR of one tag", 1, "AKTIV", Value(false)},
+      {"a FOR back on", 5, "AKTIV", Value(true)},
+      {"a field no key reads, but a FOR", 3, "MEGJ", Value("x")},
+      {"a field nothing reads", 4, "EGYEB", Value("mind")},
+      {"a memo no key reads", 2, "JEGYZET", Value("masik szoveg")},
+      {"the flag alone", 1, "", Value(), true},
+      {"a field of a deleted record", 1, "NEV", Value("Aaron")},
+      {"the flag back", 1, "", Value(), false},
+  };
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive, keys in memory" : "shared");
+    testing::TempDir dir;
+    const std::filesystem::path path = dir / "Partner.dbf";
+    Table::create(path, Structure({{"NEV", 'C', 10}, {"KOD", 'N', 5}, {"DATUM", 'D', 8}, {"AKTIV", 'L', 1},
+                                   {"MEGJ", 'C', 1}, {"EGYEB", 'C', 4}, {"JEGYZET", 'M', 10}}));
+    {
+      Workspace ws;
+      WorkArea& a = ws.open(path, "PARTNER", {OpenMode::exclusive});
+      const char* names[] = {"Bela", "Anna", "Cili", "Dani", "Ede"};
+      for (int i = 0; i < 5; ++i) {
+        a.append_blank();
+        a.put("NEV", Value(names[i]));
+        a.put("KOD", Value::number(10 * (5 - i)));
+        a.put("DATUM", Value::date(rt::core::date_from_ymd(2026, 3, 1 + i)));
+        a.put("AKTIV", Value(i % 2 == 0));
+        a.put("JEGYZET", Value(std::string("jegyzet ") + names[i]));
+        a.commit();
+      }
+      for (const Tag& t : tags) a.index()->index().create_tag(t.name, t.key, t.for_condition);
+    }
+    Workspace ws;
+    WorkArea& a = ws.open(path, "PARTNER", {exclusive ? OpenMode::exclusive : OpenMode::shared});
+    TableIndex& index = a.index()->index();
+    if (exclusive) index.defer_keys();
+    for (const Write& w : writes) {
+      SCOPED_TRACE(w.what);
+      a.go_to(w.recno);
+      ASSERT_TRUE(a.lock_record());
+      if (*w.field != '\0') a.put(w.field, w.value);
+      if (w.deleted && *w.deleted) a.delete_record();
+      if (w.deleted && !*w.deleted) a.recall();
+      a.commit();
+      a.unlock();
+      if (exclusive) index.write_deferred_keys();
+      EXPECT_EQ(index.verify(), "");
+      for (const Tag& t : tags) {
+        const auto order = index.order(t.name);
+        for (std::uint32_t r = 1; r <= 5; ++r) {
+          const std::optional<std::string> key = index.keys(t.name).key_of(r);
+          if (!key) continue;
+          EXPECT_TRUE(order->seek(*key, true).found) << t.name << " record " << r << " key \"" << *key << "\"";
+          EXPECT_NE(order->position(r), 0u) << t.name << " record " << r;
+        }
+      }
+      if (exclusive) index.defer_keys();
+    }
+  }
 }
 
 }  // namespace

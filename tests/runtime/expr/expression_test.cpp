@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "expr_fixture.h"
 #include "runtime/core/date.h"
@@ -296,4 +299,55 @@ TEST(Expression, RegisteredFunctionsAreBoundWhenCompiled) {
   EXPECT_TRUE(fns.remove("GYAKORISAG"));
   EXPECT_EQ(error_of([&] { Expression::compile("gyakorisag()", r, fns); }).code, ErrorCode::no_func);
   EXPECT_EQ(e.evaluate(r), Value("HN"));
+}
+
+// What a caller may keep a result by: the fields an expression is made of, only when nothing
+// else goes into it. A name missing from a case's list, or one that is not there, would let an
+// index keep a key that moved.
+TEST(Expression, FieldsReadNameTheFieldsOnlyWhenNothingElseGoesIn) {
+  MapResolver r;
+  r.define("NEV", c("Abai", 10));
+  r.define("KOD", n(5));
+  r.define("DATUM", Value::date(rt::core::date_from_ymd(2026, 12, 18)));
+  r.define("AKTIV", Value(true));
+  r.define("ANAL_FEJ", "V_SZ", c("E", 1));
+  r.set_variable("cimke", Value("X"));
+  FunctionRegistry fns;
+  fns.add("SAJAT", [](std::span<const Value> a) { return a[0]; });
+  struct Case {
+    const char* text;
+    std::optional<std::vector<const char*>> fields;  // nullopt: something besides fields goes in
+  };
+  using Names = std::vector<const char*>;
+  const std::vector<Case> cases = {
+      {"NEV", Names{"NEV"}},
+      {"nev + str(kod, 5) + nev", Names{"NEV", "KOD"}},
+      {"DTOS(DATUM) + UPPER(NEV)", Names{"DATUM", "NEV"}},
+      {"IIF(AKTIV, LEFT(NEV, 3), SPACE(3))", Names{"AKTIV", "NEV"}},
+      {"FIELD->KOD > 3 .AND. ANAL_FEJ->V_SZ = 'E'", Names{"KOD", "V_SZ"}},
+      {"'X' + STRZERO(12, 4)", Names{}},
+      {"STR(RECNO(), 8) + NEV", std::nullopt},
+      {"IIF(DELETED(), 'D', 'A') + NEV", std::nullopt},
+      {"DTOS(DATE()) + NEV", std::nullopt},
+      {"DTOC(DATUM) + NEV", std::nullopt},
+      {"DTOS(CTOD('2026.12.18')) + NEV", std::nullopt},
+      {"NEV + cimke", std::nullopt},
+      {"NEV + M->cimke", std::nullopt},
+      {"SAJAT(NEV)", std::nullopt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    const Expression e = Expression::compile(k.text, r, fns);
+    const auto& read = e.fields_read();
+    ASSERT_EQ(read.has_value(), k.fields.has_value());
+    if (!read) continue;
+    ASSERT_EQ(read->size(), k.fields->size());
+    for (std::size_t i = 0; i < read->size(); ++i) {
+      const std::string name = (*k.fields)[i];
+      const auto want = r.field(name == "V_SZ" ? "ANAL_FEJ" : "", name);
+      ASSERT_TRUE(want.has_value());
+      EXPECT_EQ((*read)[i].area, want->area) << name;
+      EXPECT_EQ((*read)[i].index, want->index) << name;
+    }
+  }
 }
