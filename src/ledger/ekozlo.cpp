@@ -302,11 +302,16 @@ std::string FLEV_KIGYUJT(LetterCollection& into, const LetterAnswers& answers) {
   framework::area_index(tart).set_order("tazon");
   framework::area_index(kov).set_order("tazon");
   Walk w(into, answers);
+  // Rule 8.
+  framework::hold_index_keys(into.szla());
+  framework::hold_index_keys(into.kiegy());
   invoices(w, 'E', tetel, tart, kov);
   invoices(w, 'S', tetel, tart, kov);
   opening_invoices(w, tables);
   invoices(w, 'P', tetel, tart, kov);
   settlements(w, tetel, tart, kov);
+  framework::write_held_keys(into.szla());
+  framework::write_held_keys(into.kiegy());
   if (into.CEGEK.empty()) return "Az adott időszakra eredménytelen a kigyűjtés."_852;
   // Step 5: a partner whose entries all fell away has no row; it gets no letter.
   std::vector<reports::LetterPartner> kept;

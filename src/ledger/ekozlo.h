@@ -20,6 +20,11 @@
 //           outgoing ("E") rows count positive, incoming ("S") ones negative.
 //   Rule 7: the work tables live as long as the LetterCollection; every table the collection
 //           opens besides them is closed again.
+//   Rule 8: the work tables are the collection's alone (open exclusive), so while its walk
+//           (steps 1 to 4) appends their rows it keeps their index keys in memory
+//           (framework::hold_index_keys): the walk's seeks find what it wrote, and each tag
+//           is written once, in one sorted pass, when the walk ends. Updating the index file
+//           at every append was a fifth of a letter run's work.
 #pragma once
 
 #include <cstdint>
