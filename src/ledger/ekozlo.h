@@ -6,8 +6,9 @@
 // collection (FLEV's steps 1 to 6), the filter and CEGOSSZESEN take them without a screen.
 //
 //   Rule 1: an entry's value comes from its own lines (posting::KIGYUJT on the walked `tetel`
-//           row, inside one posting::QueryTables); the gross is the rounded net plus the
-//           rounded VAT, in forints for a forint entry and in its currency otherwise.
+//           row, by one posting::EntrySums for the walk, inside one posting::QueryTables); the
+//           gross is the rounded net plus the rounded VAT, in forints for a forint entry and in
+//           its currency otherwise.
 //   Rule 2: a blank currency and "HUF" are one currency: a forint row carries "HUF".
 //   Rule 3: a partner code compares upper-cased; entries and opening invoices without a
 //           reference or a partner are not collected (a cash invoice needs no reference).
