@@ -145,6 +145,12 @@ TEST_F(EkozloPosttoolTest, OptionsItDoesNotTakeAndFilesItCannotWriteAreRefused) 
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(vorn_test::files_in(out), std::vector<std::string>{}) << c.what;
   }
+  // A folder no file can be made in (refused up front, or by the printer when the check lets it
+  // by, as it does for root): exit 1 and nothing written.
+  const posting::testing::ToolRun proc = posttool("letters " + co() + " --date 20251231 --pdf /proc/levelek.pdf");
+  EXPECT_EQ(proc.code, 1);
+  EXPECT_NE(errors().find("cannot write /proc/levelek.pdf"), std::string::npos) << errors();
+  EXPECT_FALSE(std::filesystem::exists("/proc/levelek.pdf"));
   // No partner marked (ADOS has an open invoice, so "rendezett" leaves it out): no letters to print.
   const posting::testing::ToolRun none =
       posttool("letters " + co() + " --date 20251231 --partners ADOS --filter rendezett --threshold 0 --pdf " + pdf);
