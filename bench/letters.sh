@@ -9,9 +9,9 @@
 # balance date is today: gen dates its entries up to today.
 #
 # Before any timing, unrtf --html must read one letter (its title) per marked partner of the
-# collection, fifty letters at a time. Each command then runs three times under /usr/bin/time -v; the medians of wall
-# time, CPU time and peak memory are printed, then one line `NAME OURS REFERENCE RATIO TARGET`
-# per target:
+# collection, fifty letters at a time, and pdftotext as many in the printed letters' PDF. Each
+# command then runs three times under /usr/bin/time -v; the medians of wall time, CPU time and
+# peak memory are printed, then one line `NAME OURS REFERENCE RATIO TARGET` per target:
 #   rtf      posttool letters CO --date D --partners all --rtf FILE --times
 #   pdf      the same with --pdf FILE (the letters through the printed-letter writer)
 #   export   posttool export CO --journal-file FILE
@@ -29,7 +29,7 @@ out=$root/build/etalon-out
 for tool in posttool etalonbuild; do
   [ -x "$bin/$tool" ] || { echo "letters.sh: build first (./scripts/build.sh release posttool etalonbuild)" >&2; exit 2; }
 done
-for tool in /usr/bin/time unrtf /usr/bin/python3; do
+for tool in /usr/bin/time unrtf pdftotext /usr/bin/python3; do
   command -v "$tool" > /dev/null || { echo "letters.sh: $tool is needed (scripts/install-deps.sh)" >&2; exit 2; }
 done
 # shellcheck source=bench/demo_program.sh
@@ -73,7 +73,13 @@ if [ "$marked" -eq 0 ] || [ "$read_letters" -ne "$marked" ]; then
   echo "letters.sh: $marked marked partners, but unrtf reads $read_letters letters" >&2
   exit 1
 fi
-echo "marked partners: $marked, letters read by unrtf: $read_letters"
+"${letters[@]}" --pdf "$work/letters.pdf" > /dev/null 2>&1
+printed_letters=$(pdftotext "$work/letters.pdf" - | grep -c 'Folyószámla egyeztetés' || true)
+if [ "$printed_letters" -ne "$marked" ]; then
+  echo "letters.sh: $marked marked partners, but pdftotext reads $printed_letters printed letters" >&2
+  exit 1
+fi
+echo "marked partners: $marked, letters read by unrtf: $read_letters, by pdftotext: $printed_letters"
 grep -E '^(collect|write|fill)' "$work/collection.txt" || true
 
 # ---- The timings -----------------------------------------------------------------------------

@@ -55,8 +55,8 @@ char journal_kind(WorkArea& tetel) {
 }
 
 // Rule 1: the gross of the entry the walk stands on.
-double entry_gross(WorkArea& tetel, WorkArea& tart, WorkArea& kov) {
-  const posting::EntryValues e = posting::KIGYUJT(tetel, tart, kov);
+double entry_gross(WorkArea& tetel, posting::EntrySums& sums) {
+  const posting::EntryValues e = sums.of(tetel);
   if (posting::forintos(tetel.get("DNEM").as_text())) return round2(e.netto) + round2(e.afa);
   return round2(e.dnetto) + round2(e.dafa);
 }
@@ -127,7 +127,7 @@ bool invoice_document(std::string_view biztip) {
 }
 
 // Steps 1 and 3: the invoices of the journals of `kind` ("E", "S" or the cash journals "P").
-void invoices(Walk& w, char kind, WorkArea& tetel, WorkArea& tart, WorkArea& kov) {
+void invoices(Walk& w, char kind, WorkArea& tetel, posting::EntrySums& sums) {
   framework::area_index(w.szla).set_order("hivszam");
   for (tetel.go_top(); !tetel.eof(); tetel.skip()) {
     framework::TURELMET_TICK();
@@ -139,7 +139,7 @@ void invoices(Walk& w, char kind, WorkArea& tetel, WorkArea& tart, WorkArea& kov
       const std::string afamod = upper(text(tetel, "AFAMOD"));
       if (afamod.empty()) continue;
       w.partner_seen(partner);
-      const double value = entry_gross(tetel, tart, kov);
+      const double value = entry_gross(tetel, sums);
       // Rule 4: without a reference the cash invoice is a row of its own.
       w.row(tetel, partner, afamod[0] == 'E' ? "E" : "S", hivszam.empty());
       w.add_value("ERTEK1", value);
@@ -149,7 +149,7 @@ void invoices(Walk& w, char kind, WorkArea& tetel, WorkArea& tart, WorkArea& kov
     }
     if (hivszam.empty() || !invoice_document(tetel.get("BIZTIP").as_text())) continue;
     w.partner_seen(partner);
-    const double value = entry_gross(tetel, tart, kov);
+    const double value = entry_gross(tetel, sums);
     w.row(tetel, partner, std::string(1, kind), false);
     w.add_value("ERTEK1", value);
   }
@@ -179,7 +179,7 @@ void opening_invoices(Walk& w, framework::OwnerScope& tables) {
 }
 
 // Step 4: the bank and cash entries of each reference not yet settled.
-void settlements(Walk& w, WorkArea& tetel, WorkArea& tart, WorkArea& kov) {
+void settlements(Walk& w, WorkArea& tetel, posting::EntrySums& sums) {
   framework::area_index(tetel).set_order("hivszam");
   framework::area_index(w.szla).set_order("");
   const std::uint32_t rows = w.szla.record_count();
@@ -193,7 +193,7 @@ void settlements(Walk& w, WorkArea& tetel, WorkArea& tart, WorkArea& kov) {
       rt::dbf::AreaIndex& index = framework::area_index(tetel);
       for (bool found = index.seek(key, true); found && !tetel.eof() && index.current_key() == key; tetel.skip()) {
         if (tetel.deleted() || text(tetel, "KELTE") > w.day) continue;
-        const double value = entry_gross(tetel, tart, kov);
+        const double value = entry_gross(tetel, sums);
         w.szla.go_to(rec);
         w.settlement(text(tetel, "BIZSZAM"), text(tetel, "KELTE"), value);
         sum += value;
@@ -302,11 +302,18 @@ std::string FLEV_KIGYUJT(LetterCollection& into, const LetterAnswers& answers) {
   framework::area_index(tart).set_order("tazon");
   framework::area_index(kov).set_order("tazon");
   Walk w(into, answers);
-  invoices(w, 'E', tetel, tart, kov);
-  invoices(w, 'S', tetel, tart, kov);
+  // Rule 8.
+  framework::hold_index_keys(into.szla());
+  framework::hold_index_keys(into.kiegy());
+  // Rule 1: every entry's lines summed with the signs and fields of one set.
+  posting::EntrySums sums(tart, kov);
+  invoices(w, 'E', tetel, sums);
+  invoices(w, 'S', tetel, sums);
   opening_invoices(w, tables);
-  invoices(w, 'P', tetel, tart, kov);
-  settlements(w, tetel, tart, kov);
+  invoices(w, 'P', tetel, sums);
+  settlements(w, tetel, sums);
+  framework::write_held_keys(into.szla());
+  framework::write_held_keys(into.kiegy());
   if (into.CEGEK.empty()) return "Az adott időszakra eredménytelen a kigyűjtés."_852;
   // Step 5: a partner whose entries all fell away has no row; it gets no letter.
   std::vector<reports::LetterPartner> kept;

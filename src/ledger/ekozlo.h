@@ -6,8 +6,9 @@
 // collection (FLEV's steps 1 to 6), the filter and CEGOSSZESEN take them without a screen.
 //
 //   Rule 1: an entry's value comes from its own lines (posting::KIGYUJT on the walked `tetel`
-//           row, inside one posting::QueryTables); the gross is the rounded net plus the
-//           rounded VAT, in forints for a forint entry and in its currency otherwise.
+//           row, by one posting::EntrySums for the walk, inside one posting::QueryTables); the
+//           gross is the rounded net plus the rounded VAT, in forints for a forint entry and in
+//           its currency otherwise.
 //   Rule 2: a blank currency and "HUF" are one currency: a forint row carries "HUF".
 //   Rule 3: a partner code compares upper-cased; entries and opening invoices without a
 //           reference or a partner are not collected (a cash invoice needs no reference).
@@ -20,6 +21,11 @@
 //           outgoing ("E") rows count positive, incoming ("S") ones negative.
 //   Rule 7: the work tables live as long as the LetterCollection; every table the collection
 //           opens besides them is closed again.
+//   Rule 8: the work tables are the collection's alone (open exclusive), so while its walk
+//           (steps 1 to 4) appends their rows it keeps their index keys in memory
+//           (framework::hold_index_keys): the walk's seeks find what it wrote, and each tag
+//           is written once, in one sorted pass, when the walk ends. Updating the index file
+//           at every append was a fifth of a letter run's work.
 #pragma once
 
 #include <cstdint>

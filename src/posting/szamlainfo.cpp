@@ -329,13 +329,26 @@ bool forintos(std::string_view dnem) {
   return d.empty() || d == "HUF";
 }
 
+struct EntrySums::Held {
+  Held(rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov) : debit(tart), credit(kov) {}
+  framework::OwnerScope tables{"SZAMLAINFO.KIGYUJT"};
+  const DocumentSigns signs{tables};
+  SideTable debit, credit;
+  EntryFields fields;
+};
+
+EntrySums::EntrySums(rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov) : held_(std::make_unique<Held>(tart, kov)) {}
+
+EntrySums::~EntrySums() = default;
+
+EntryValues EntrySums::of(rt::dbf::WorkArea& tetel) {
+  framework::TraceFrame frame("KIGYUJT");
+  return collect(tetel, held_->debit, held_->credit, held_->signs, held_->fields);
+}
+
 EntryValues KIGYUJT(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov) {
   framework::TraceFrame frame("KIGYUJT");
-  framework::OwnerScope tables("SZAMLAINFO.KIGYUJT");
-  const DocumentSigns signs(tables);
-  SideTable debit(tart), credit(kov);
-  EntryFields fields;
-  return collect(tetel, debit, credit, signs, fields);
+  return EntrySums(tart, kov).of(tetel);
 }
 
 szamlainfo& szamlainfo::szamla_ertek(std::string_view reference, bool with_opening) {

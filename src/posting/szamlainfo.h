@@ -47,6 +47,24 @@ struct EntryValues {
 //! `kov` (both on order tazon; they are moved). The document sign is looked up in `biztip`.
 EntryValues KIGYUJT(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov);
 
+//! KIGYUJT over the entries of one walk (the balance letters' collection): the document signs
+//! read and the places of the fields found once for its lifetime, where each KIGYUJT reads
+//! and finds them anew. Each answer is the one KIGYUJT gives for the same areas.
+class EntrySums {
+ public:
+  EntrySums(rt::dbf::WorkArea& tart, rt::dbf::WorkArea& kov);
+  ~EntrySums();
+  EntrySums(const EntrySums&) = delete;
+  EntrySums& operator=(const EntrySums&) = delete;
+
+  //! KIGYUJT(tetel, tart, kov).
+  EntryValues of(rt::dbf::WorkArea& tetel);
+
+ private:
+  struct Held;
+  std::unique_ptr<Held> held_;
+};
+
 class szamlainfo {
  public:
   double netto = 0;

@@ -103,18 +103,19 @@ void first_page(TPrinterBase& p, double vertical, double horizontal, const TPrin
   p.StartPage();
 }
 
-// Rule 3: the end of every document.
-void finish(TPrinterBase& p) {
+// Rule 3: the end of every document; whether it was delivered.
+bool finish(TPrinterBase& p) {
   p.EndDoc();
   const rt::print::DocOutcome& outcome = p.LastOutcome;
   if (outcome.delivered) {
     framework::W_UZENET(19, "Nyomtatásra elküldve."_852, "zold", {}, std::nullopt, "");
-    return;
+    return true;
   }
-  if (outcome.aborted) return;
+  if (outcome.aborted) return false;
   std::string why = "A dokumentum nem került nyomtatásra: "_852 + rt::core::utf8_to_cp852(outcome.target);
   if (!outcome.reason.empty()) why += ";" + rt::core::utf8_to_cp852(outcome.reason);
   framework::W_UZENET(why);
+  return false;
 }
 
 // ---- The grid of a list ------------------------------------------------------------------------
@@ -676,11 +677,11 @@ LetterData letter_data(const LetterRun& run, const LetterPartner& who) {
   return d;
 }
 
-void W_FLEVEL(const LetterRun& run) {
+bool W_FLEVEL(const LetterRun& run, std::optional<std::string> printer) {
   framework::KeepSelection keep;
   bind_pdf_folder();
-  std::unique_ptr<docout::TPrinter> p = docout::TPrinter::New(std::nullopt, services::NYOMTSORNEV("FLEVEL"), 1, false);
-  if (!p) return;
+  std::unique_ptr<docout::TPrinter> p = docout::TPrinter::New(std::move(printer), services::NYOMTSORNEV("FLEVEL"), 1, false);
+  if (!p) return false;
   const bool toner = toner_saving();
   first_page(*p, 15, 20, FLEVELHEADER, {});
   const int width = p->ClientWidth();
@@ -730,8 +731,9 @@ void W_FLEVEL(const LetterRun& run) {
     }
     if (invoices) close_letter_report(*invoices);
   });
-  finish(*p);
+  const bool delivered = finish(*p);
   if (!missing.empty()) framework::W_UZENET(missing_partner_message(missing));
+  return delivered;
 }
 
 }  // namespace reports

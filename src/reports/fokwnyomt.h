@@ -125,8 +125,10 @@ bool report_has_rows();
 std::string missing_partner_message(const std::vector<std::string>& codes);
 
 //! Prints the balance-confirmation letters of the marked partners, a section each; a partner
-//! no longer in vsz gets none, and the user is told after the document.
-void W_FLEVEL(const LetterRun& run);
+//! no longer in vsz gets none, and the user is told after the document. `printer` is the
+//! printer by name (rt::print::printers()); without one the user picks it. Whether the
+//! document was delivered (rule 3).
+bool W_FLEVEL(const LetterRun& run, std::optional<std::string> printer = std::nullopt);
 
 //! Page heading and footing of a list and of the manual (page printer callbacks).
 void TABLAHEADER(docout::TPrinterBase& printer, bool printing);

@@ -1,5 +1,6 @@
 // posttool letters on the posting test company: the collection, the filter and the letters'
-// tables as CSV, the letters' RTF document, and the collection's message.
+// tables as CSV, the letters' RTF document, the printed letters' PDF, the options it refuses,
+// and the collection's message.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../runtime/print/print_tools.h"
 #include "ledger_tool_fixture.h"
 
 namespace ledger::testing {
@@ -84,6 +86,77 @@ TEST_F(EkozloPosttoolTest, TheLettersDocumentAndTheCollectionsMessage) {
   const posting::testing::ToolRun none = posttool("letters " + co() + " --date 20241231");
   EXPECT_EQ(none.code, 1);
   EXPECT_NE(errors().find("Az adott időszakra eredménytelen a kigyűjtés."), std::string::npos) << errors();
+}
+
+// --pdf prints the letters through the printed-letter writer into the file named, exactly that
+// path (no extension added, nothing else left beside it): one letter per marked partner, in
+// the collection's order, each with its addressee, title and invoices.
+TEST_F(EkozloPosttoolTest, ThePrintedLettersGoToThePdfFileNamed) {
+  const std::filesystem::path out = dir() / "nyomtatva";
+  std::filesystem::create_directories(out);
+  const std::filesystem::path file = out / "levelek mind";
+  // "Összes" with the settled invoices: both partners are marked, ADOS before MAGAN.
+  const posting::testing::ToolRun r =
+      posttool("letters " + co() + " --date 20251231 --filter osszes --threshold 0 --settled I --pdf '" +
+               file.string() + "' --times");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_NE(r.out.find("CEGEK,ADOS,HUF,12700,5000,*\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("write "), std::string::npos) << r.out;
+  EXPECT_EQ(vorn_test::files_in(out), std::vector<std::string>{"levelek mind"});
+  const std::string text = vorn_test::run_output("pdftotext -layout '" + file.string() + "' -");
+  std::size_t from = 0;
+  for (const char* printed : {"Adószámos Kft.", "Folyószámla egyeztetés", "SZ-1", "BK-1", "Magánszemély",
+                              "Folyószámla egyeztetés", "SZ-2", "BK-2"}) {
+    const std::size_t at = text.find(printed, from);
+    ASSERT_NE(at, std::string::npos) << printed << " after " << from << "\n" << text;
+    from = at + 1;
+  }
+  // Without the filter only ADOS is marked: one letter.
+  ASSERT_EQ(posttool("letters " + co() + " --date 20251231 --pdf '" + file.string() + "'").code, 0) << errors();
+  const std::string one = vorn_test::run_output("pdftotext -layout '" + file.string() + "' -");
+  EXPECT_NE(one.find("Adószámos Kft."), std::string::npos) << one;
+  EXPECT_EQ(one.find("Magánszemély"), std::string::npos) << one;
+}
+
+// An option letters does not take, two documents at once, or a PDF that cannot be written as
+// named is refused before anything is written.
+TEST_F(EkozloPosttoolTest, OptionsItDoesNotTakeAndFilesItCannotWriteAreRefused) {
+  const std::filesystem::path out = dir() / "kimenet";
+  std::filesystem::create_directories(out);
+  const std::string pdf = (out / "levelek.pdf").string();
+  struct Case {
+    std::string what, args;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a misspelt option", "--pdff " + pdf, 2, "letters takes no --pdff"},
+      {"an option of another command", "--journal V00", 2, "letters takes no --journal"},
+      {"a line option", "--t 311=100", 2, "letters takes no --t"},
+      {"both documents", "--rtf " + (out / "levelek.rtf").string() + " --pdf " + pdf, 2, "[--rtf FILE | --pdf FILE]"},
+      {"a folder for the file", "--pdf " + out.string(), 1, "cannot write " + out.string() + ": it is a folder"},
+      {"a file in no folder", "--pdf " + (out / "nincs" / "levelek.pdf").string(), 1,
+       "cannot write " + (out / "nincs" / "levelek.pdf").string() + ": no folder"},
+  };
+  for (const Case& c : cases) {
+    const posting::testing::ToolRun r = posttool("letters " + co() + " --date 20251231 " + c.args);
+    EXPECT_EQ(r.code, c.code) << c.what;
+    EXPECT_NE(errors().find(c.message), std::string::npos) << c.what << ": " << errors();
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(vorn_test::files_in(out), std::vector<std::string>{}) << c.what;
+  }
+  // A folder no file can be made in (refused up front, or by the printer when the check lets it
+  // by, as it does for root): exit 1 and nothing written.
+  const posting::testing::ToolRun proc = posttool("letters " + co() + " --date 20251231 --pdf /proc/levelek.pdf");
+  EXPECT_EQ(proc.code, 1);
+  EXPECT_NE(errors().find("cannot write /proc/levelek.pdf"), std::string::npos) << errors();
+  EXPECT_FALSE(std::filesystem::exists("/proc/levelek.pdf"));
+  // No partner marked (ADOS has an open invoice, so "rendezett" leaves it out): no letters to print.
+  const posting::testing::ToolRun none =
+      posttool("letters " + co() + " --date 20251231 --partners ADOS --filter rendezett --threshold 0 --pdf " + pdf);
+  EXPECT_EQ(none.code, 1);
+  EXPECT_NE(errors().find("no partner is marked"), std::string::npos) << errors();
+  EXPECT_EQ(vorn_test::files_in(out), std::vector<std::string>{});
 }
 
 // The journal dated by document date and tagged with partner, reference and journal kind, for

@@ -9,6 +9,7 @@
 
 #include "invoice_fixture.h"
 #include "../services/company_tables.h"
+#include "framework/procedfok.h"
 #include "masterdata/biztip.h"
 #include "runtime/core/numfmt.h"
 #include "runtime/core/strfn.h"
@@ -334,6 +335,37 @@ TEST_F(InvoiceInfoTest, TheHeldInvoiceQueryGivesWhatTheSingleOneGives) {
   EXPECT_EQ(value_text(single[0]), value_text(szamlainfo{}.szamla_ertek("R1", true)));
   EXPECT_NE(value_text(single[0]), value_text(single[5]));  // the invoice of R1 is not nothing
   EXPECT_TRUE(single[2].korrekcio.has_value());
+}
+
+// The letters' collection sums every entry of its walk with one EntrySums: each answer must be
+// what KIGYUJT gives for the entry alone, whatever type, sign, journal and currency came before.
+TEST_F(InvoiceInfoTest, TheHeldEntrySumsGiveWhatKigyujtGivesForEachEntry) {
+  post({
+      {"000001", "E00", "R1", {{"311", 12700}}, {{"911", 10000}, {"467", 2700}}, kAm27},
+      {"000002", "E00", "R1", {{"311", 70}}, {{"976", 70}}, {{"BIZTIP", "X"}}},
+      {"000003", "B00", "R1", {{"384", 5000, 12.5}}, {{"311", 5000, 12.5}}, {{"DNEM", "EUR"}}},
+      {"000004", "S00", "S5", {{"511", 1000}, {"466", 270}}, {{"454", 1270}}, {{"DNEM", "EUR"}}},
+      {"000005", "V00", "V7", {{"311", 10}}, {{"911", 10}}, {{"BIZTIP", "V"}}},
+      {"000006", "P00", "P9", {{"311", 254}}, {{"911", 200}, {"467", 54}}, kAm27},
+  });
+  framework::OwnerScope tables("TEST.ENTRYSUMS");
+  rt::dbf::WorkArea& tetel = tables.open("tetel", dir());
+  rt::dbf::WorkArea& tart = tables.open("tart", dir());
+  rt::dbf::WorkArea& kov = tables.open("kov", dir());
+  framework::area_index(tart).set_order("tazon");
+  framework::area_index(kov).set_order("tazon");
+  const auto text = [](const EntryValues& e) {
+    auto f = [](double v) { return rt::core::alltrim(rt::core::str(v, 15, 2)); };
+    return f(e.netto) + " " + f(e.afa) + " | " + f(e.dnetto) + " " + f(e.dafa) + " | " + f(e.arfkulonb) + " | " +
+           f(e.afa_netto) + " " + f(e.afa_afa);
+  };
+  std::vector<std::string> alone, held;
+  for (tetel.go_top(); !tetel.eof(); tetel.skip()) alone.push_back(text(KIGYUJT(tetel, tart, kov)));
+  EntrySums sums(tart, kov);
+  for (tetel.go_top(); !tetel.eof(); tetel.skip()) held.push_back(text(sums.of(tetel)));
+  EXPECT_EQ(held, alone);
+  ASSERT_EQ(alone.size(), 6u);
+  EXPECT_EQ(alone[0], "10000.00 2700.00 | 0.00 0.00 | 0.00 | 10000.00 2700.00");
 }
 
 TEST_F(InvoiceInfoTest, TheCallersEntryStaysWhereItStood) {

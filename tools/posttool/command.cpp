@@ -23,6 +23,18 @@ Options parse(const std::vector<std::string>& args, std::size_t from) {
   return o;
 }
 
+void take_only(const Options& o, std::initializer_list<std::string_view> names, std::string_view command) {
+  const auto refuse = [&](std::string_view name) {
+    for (std::string_view taken : names)
+      if (taken == name) return;
+    throw UsageError(std::string(command) + " takes no --" + std::string(name));
+  };
+  // --t and --k are kept apart from the others (rule 2 there), so they are looked at by name.
+  if (!o.debit.empty()) refuse("t");
+  if (!o.credit.empty()) refuse("k");
+  for (const auto& [name, value] : o.single) refuse(name);
+}
+
 std::vector<std::string> code_list(const std::string& given) {
   std::vector<std::string> codes;
   std::string code;

@@ -4,12 +4,16 @@
 //           and exit 1 (main.cpp's rule 2).
 //   Rule 2: the options after the fixed arguments come in pairs "--name value"; --t and --k
 //           may repeat and keep their order, every other name is kept once (the last wins).
+//   Rule 3: a command that lists the options it takes (take_only) refuses any other name as a
+//           usage error, so that a misspelt or unsupported option never runs unnoticed.
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace posttool {
@@ -37,6 +41,10 @@ struct Options {
 
 //! The options of `args` from position `from` on (rule 2).
 Options parse(const std::vector<std::string>& args, std::size_t from);
+
+//! Rule 3: a UsageError "COMMAND takes no --NAME" for an option of `o` (--t and --k too) that
+//! `names` does not hold.
+void take_only(const Options& o, std::initializer_list<std::string_view> names, std::string_view command);
 
 //! The codes of a comma-separated option value, each in 852, empty ones left out.
 std::vector<std::string> code_list(const std::string& given);

@@ -1,11 +1,14 @@
 // posttool: the ledger lists without a screen, and the journal export (see ledger_lists.h).
 #include "ledger_lists.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "closing/zaras_nyitoanal.h"
+#include "docout/getfolder.h"
 #include "command.h"
 #include "currency/duplalek.h"
 #include "currency/szlanelk.h"
@@ -44,6 +48,7 @@
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/index_area.h"
 #include "runtime/dbf/workarea.h"
+#include "runtime/print/printers.h"
 #include "runtime/term/headless.h"
 #include "ledger/ekozlo.h"
 #include "reports/fokwnyomt.h"
@@ -63,9 +68,11 @@ using rt::dbf::WorkArea;
 
 using helpers::field;
 
-//! The station every command of this family runs on: nothing is asked, nothing is shown.
-HeadlessStation station_on(const std::string& folder) {
-  return HeadlessStation(folder, std::make_unique<rt::term::HeadlessBackend>(), {});
+//! The station every command of this family runs on: nothing is asked, nothing is shown
+//! (the printed letters' screen, NoteBackend, shows their notes).
+HeadlessStation station_on(const std::string& folder,
+                           std::unique_ptr<rt::term::Backend> screen = std::make_unique<rt::term::HeadlessBackend>()) {
+  return HeadlessStation(folder, std::move(screen), {});
 }
 
 // ---- report -----------------------------------------------------------------------------------
@@ -671,6 +678,33 @@ std::vector<std::string> partner_codes(const std::string& given) {
   return code_list(given);
 }
 
+//! Refuses a file the printed letters cannot go to as it is named: a folder, a folder that does
+//! not exist or takes no new file (the PDF is written beside its name and renamed into it, page
+//! device rule 1), or a name the letters' printer cannot carry (it takes the file in 852).
+void check_pdf_file(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path path = fs::absolute(file);
+  std::string why;
+  if (rt::core::cp852_to_utf8(rt::core::utf8_to_cp852(file)) != file) why = "the name has letters outside code page 852";
+  else if (fs::is_directory(path)) why = "it is a folder";
+  else if (!fs::is_directory(path.parent_path())) why = "no folder " + path.parent_path().string();
+  else if (::access(path.parent_path().c_str(), W_OK | X_OK) != 0) why = "the folder takes no new file";
+  if (!why.empty()) throw Refused("cannot write " + file + ": " + why);
+}
+
+//! The letters' printer asks MAPPAVALASZT for the PDF folder (fokwnyomt.cpp), and an answer
+//! that is no folder is the file itself (docout::WIN32PRN): for the scope's life it answers
+//! `file`. posttool installs no chooser of its own, so none is lost when the scope ends.
+class PdfFileScope {
+ public:
+  explicit PdfFileScope(std::string file) {
+    docout::MAPPAVALASZT.install([file = std::move(file)](std::string_view) { return file; });
+  }
+  ~PdfFileScope() { docout::MAPPAVALASZT.uninstall(); }
+  PdfFileScope(const PdfFileScope&) = delete;
+  PdfFileScope& operator=(const PdfFileScope&) = delete;
+};
+
 ledger::LetterFilter filter_of(const std::string& name) {
   if (name == "rendezetlen") return ledger::LetterFilter::rendezetlen;
   if (name == "rendezett") return ledger::LetterFilter::rendezett;
@@ -685,10 +719,15 @@ int letters(const std::vector<std::string>& given) {
   const bool times = take_flag(args, "--times");
   const char* usage =
       "letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|rendezett|osszes "
-      "--threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE] [--times]";
+      "--threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE | --pdf FILE] [--times]";
   if (args.empty()) throw UsageError(usage);
-  HeadlessStation station = station_on(args[0]);
   const Options o = parse(args, 1);
+  take_only(o, {"date", "partners", "filter", "threshold", "settled", "letter-date", "rtf", "pdf"}, "letters");
+  const std::string rtf = o.get("rtf");
+  const std::string pdf = o.get("pdf");
+  if (o.single.contains("pdf") && (pdf.empty() || !rtf.empty())) throw UsageError(usage);
+  if (!pdf.empty()) check_pdf_file(pdf);
+  HeadlessStation station = pdf.empty() ? station_on(args[0]) : station_on(args[0], std::make_unique<NoteBackend>());
   ledger::LetterAnswers answers;
   answers.fordulonap = day_option(o, "date", 0);
   if (answers.fordulonap == 0) throw UsageError(usage);
@@ -719,7 +758,19 @@ int letters(const std::vector<std::string>& given) {
 
   const ledger::LetterTables tables;
   const reports::LetterRun run = ledger::letter_run(collection, answers);
-  const std::string rtf = o.get("rtf");
+  if (!pdf.empty()) {
+    // As the letters' menu refuses its print: without a marked partner there is no letter.
+    if (std::none_of(collection.CEGEK.begin(), collection.CEGEK.end(),
+                     [](const reports::LetterPartner& p) { return !alltrim(p.mark).empty(); }))
+      throw Refused("no partner is marked: no letters to print");
+    const PdfFileScope into(pdf);
+    const auto writing = std::chrono::steady_clock::now();
+    const bool delivered = reports::W_FLEVEL(run, std::string(rt::print::kPdfPrinterName));
+    if (times) std::cout << "collect " << collected << " s\nwrite " << seconds_since(writing) << " s\n";
+    if (delivered) return 0;
+    std::cerr << "cannot write " << pdf << '\n';
+    return 1;
+  }
   if (rtf.empty()) {
     const std::vector<std::string> missing =
         reports::each_letter(run, [&](int number, const reports::LetterPartner& who, const reports::LetterData&) {

@@ -91,11 +91,13 @@ void print_report_tables();
 int manual(const std::vector<std::string>& args);
 
 //! `posttool letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|
-//! rendezett|osszes --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE]
-//! [--times]`: the balance letters' collection and filter without a screen; prints every CEGEK
-//! entry and `szla` row, then for each marked partner its balance and invoice tables in
-//! report's CSV form; with --rtf the letters' document. The collection's message goes to
-//! standard error with exit 1.
+//! rendezett|osszes --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE |
+//! --pdf FILE] [--times]`: the balance letters' collection and filter without a screen; prints
+//! every CEGEK entry and `szla` row, then for each marked partner its balance and invoice tables
+//! in report's CSV form; with --rtf the letters' document; with --pdf the printed letters
+//! (reports::W_FLEVEL on the PDF printer) into FILE itself, their notes on standard error, exit 1
+//! when FILE cannot be written or no partner is marked. The collection's message goes to
+//! standard error with exit 1; an option not named here is a usage error.
 int letters(const std::vector<std::string>& args);
 
 //! `posttool filter CO CODE --name TEXT (--ids ID,... | --every N)`: makes the custom filter

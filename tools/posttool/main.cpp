@@ -206,42 +206,12 @@ std::vector<posting::KontirSor> kontir_of(const Options& o) {
 
 using posttool::to_stderr;
 
-//! The screen underneath the run: whenever the posting code waits for the user (a note it
-//! shows), the text that came up since the last wait goes to standard error in UTF-8 and the
-//! note is acknowledged with Enter, as the user would.
-class NoteBackend : public rt::term::HeadlessBackend {
- public:
-  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
-    if (timeout <= std::chrono::milliseconds(0)) return HeadlessBackend::read_event(timeout);
-    const std::vector<std::string> now = lines();
-    for (std::size_t i = 0; i < now.size(); ++i) {
-      if (i < seen_.size() && seen_[i] == now[i]) continue;
-      const std::string text = note_text(now[i]);
-      if (!text.empty()) std::cerr << text << '\n';
-    }
-    seen_ = now;
-    keys({rt::term::K_ENTER});
-    return HeadlessBackend::read_event(timeout);
-  }
-
- private:
-  //! A screen row without its frame and the blanks around the text.
-  static std::string note_text(const std::string& row) {
-    static const std::vector<std::string> kFrame = {"│", "║", "─", "═", "┌", "┐", "└", "┘", "╔", "╗", "╚", "╝", "█", "▀", "▄"};
-    std::string text = row;
-    for (const std::string& f : kFrame)
-      for (std::size_t at; (at = text.find(f)) != std::string::npos;) text.replace(at, f.size(), " ");
-    return alltrim(text);
-  }
-  std::vector<std::string> seen_;
-};
-
 //! The company folder in force for the run, with the catalogue's index check on every open: one
 //! headless workstation on it, its notes going to standard error.
 class Company {
  public:
   explicit Company(const std::string& folder, posttool::Access access = posttool::Access::write)
-      : station_(checked(folder), std::make_unique<NoteBackend>(), {}, access) {}
+      : station_(checked(folder), std::make_unique<posttool::NoteBackend>(), {}, access) {}
 
   posting::PostingState& state() { return station_.state(); }
   posting::KonyvelesState& konyveles() { return station_.konyveles(); }
@@ -1062,7 +1032,7 @@ int usage() {
                "           --to yyyymmdd [--basis 1|2] [--accounts all|CODE,...] [--lang 0|1|2]\n"
                "  posttool manual CO --rtf FILE\n"
                "  posttool letters CO --date yyyymmdd [--partners all|CODE,...] [--filter rendezetlen|rendezett|osszes\n"
-               "                   --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE] [--times]\n"
+               "                   --threshold N] [--settled I|N] [--letter-date yyyymmdd] [--rtf FILE | --pdf FILE] [--times]\n"
                "  posttool report CO dupla|szlanelk|szlakony --from yyyymmdd --to yyyymmdd [--kind out|in|V|S] [--times]\n"
                "  posttool report CO hpjel --accounts CODE,... --from yyyymmdd --to yyyymmdd [--lang 0|1|2]\n"
                "  posttool report CO szlalist [--from yyyymmdd --to yyyymmdd] [--partner P] [--min A --max A]\n"

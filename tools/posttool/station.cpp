@@ -2,16 +2,44 @@
 #include "station.h"
 
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 
 #include "framework/inifile.h"
 #include "posting/entry_points.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/strfn.h"
+#include "runtime/term/keys.h"
 #include "shell/index.h"
 #include "shell/mentolt.h"
 
 namespace posttool {
+
+namespace {
+
+//! A screen row without its frame and the blanks around the text.
+std::string note_text(const std::string& row) {
+  static const std::vector<std::string> kFrame = {"│", "║", "─", "═", "┌", "┐", "└", "┘", "╔", "╗", "╚", "╝", "█", "▀", "▄"};
+  std::string text = row;
+  for (const std::string& f : kFrame)
+    for (std::size_t at; (at = text.find(f)) != std::string::npos;) text.replace(at, f.size(), " ");
+  return rt::core::alltrim(text);
+}
+
+}  // namespace
+
+std::optional<rt::term::InputEvent> NoteBackend::read_event(std::chrono::milliseconds timeout) {
+  if (timeout <= std::chrono::milliseconds(0)) return HeadlessBackend::read_event(timeout);
+  const std::vector<std::string> now = lines();
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (i < seen_.size() && seen_[i] == now[i]) continue;
+    const std::string text = note_text(now[i]);
+    if (!text.empty()) std::cerr << text << '\n';
+  }
+  seen_ = now;
+  keys({rt::term::K_ENTER});
+  return HeadlessBackend::read_event(timeout);
+}
 
 HeadlessStation::HeadlessStation(const std::string& folder, std::unique_ptr<rt::term::Backend> backend,
                                  services::LoginState login, Access access)

@@ -16,18 +16,32 @@
 #pragma once
 
 #include <memory>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/procedfok.h"
 #include "framework/window.h"
 #include "posting/konyvel.h"
 #include "runtime/term/backend.h"
+#include "runtime/term/headless.h"
 #include "runtime/term/terminal.h"
 #include "services/ujfokpr_jog.h"
 #include "shell/mentolt_vissza.h"
 
 namespace posttool {
+
+//! The screen underneath a run without a user: whenever the program waits for one (a note it
+//! shows), the text that came up since the last wait goes to standard error in UTF-8 and the
+//! note is acknowledged with Enter, as the user would.
+class NoteBackend : public rt::term::HeadlessBackend {
+ public:
+  std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override;
+
+ private:
+  std::vector<std::string> seen_;
+};
 
 //! What a station does with the company (rules 4 and 5).
 enum class Access { write, read };
