@@ -509,6 +509,8 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
   return out;
 }
 
+rt::dbf::WorkArea& InvoiceQueries::tetel() { return query_->tetel; }
+
 szamlainfo InvoiceQueries::invoice(std::string_view reference) {
   szamlainfo info;
   invoice_of(*query_, reference, info);
