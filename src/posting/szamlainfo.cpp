@@ -513,11 +513,16 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
                  services::ARF_KUL_TETEL(q.tetel.get("BIZTIP").as_text())) {
         out.arfkulonb.push_back(q.values().arfkulonb);
       }
+      // The next reference's first entry lies anywhere in the table: when the index pages say
+      // the next key is another reference's, the walk ends without reading its record.
+      if (const auto next = index.key_after(); next && next->substr(0, key.size()) != key) break;
     }
   }
   round_amounts(out.settled);
   return out;
 }
+
+rt::dbf::WorkArea& InvoiceQueries::tetel() { return query_->tetel; }
 
 szamlainfo InvoiceQueries::invoice(std::string_view reference) {
   szamlainfo info;

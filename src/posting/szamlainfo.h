@@ -161,6 +161,11 @@ class InvoiceQueries {
   szamlainfo invoice(std::string_view reference);
   //! `szamla_kiegy`(reference, false) alone, for a caller that needs no other kind.
   szamlainfo settled(std::string_view reference);
+  //! The queries' own area on tetel, for a collection that walks the entries it asks about:
+  //! one open and one map of the table instead of two, so a record both read is read from
+  //! one page. The walk sets its order and record; of_reference, invoice and settled move it,
+  //! entry() leaves it where it stood.
+  rt::dbf::WorkArea& tetel();
 
  private:
   std::unique_ptr<SzamlainfoQuery> query_;

@@ -128,7 +128,9 @@ std::vector<SzlaKeresSor> KERES_SOROK(const SzlaKeresFeltetel& f) {
   InvoiceQueries queries;
   framework::OwnerScope tables("SZLAKERESO.KERES");
   const auto& company = framework::data_state().PATH1;
-  WorkArea& tetel = tables.open("tetel", company, "SZK_TETEL");
+  // The walk stands on the queries' area: the month's entries are the ones their values and
+  // references are read of, so their pages are touched through one map.
+  WorkArea& tetel = queries.tetel();
   rt::dbf::AreaIndex& index = framework::area_index(tetel);
   Gyujtes g;
 

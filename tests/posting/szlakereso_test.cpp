@@ -204,6 +204,40 @@ TEST_F(QuickSearchMonthTest, AMonthTakesItsFirstAndLastDayAndNothingAround) {
   });
 }
 
+// The walk over the period stands on the area the invoice queries read a reversal's document
+// number with (a seek on another order, the record put back): after an entry that names the
+// entry reversing it, or the one it reverses, the walk must go on from that entry, not from
+// where the seek left the area, and each reference's walk must begin at its own entries.
+class QuickSearchReversalTest : public InvoiceCompanyTest {
+ protected:
+  QuickSearchReversalTest() {
+    const auto purchase = [](const char* id, const char* reference, const char* kelte, double net, Row more) {
+      more.insert({{"KOD", "P5"}, {"KELTE", kelte}, {"AFAMOD", "BK"}, {"AFAKULCS", "27"}});
+      return InvoiceEntry{id, "S00", reference, {{"511", net}, {"466", net * 0.27}}, {{"454", net * 1.27}}, more};
+    };
+    post({
+        purchase("000001", "R1", "20240301", 100, {{"STORNO", "000004"}}),
+        purchase("000002", "R2", "20240302", 200, {{"ST_TT", "000005"}}),
+        purchase("000003", "R3", "20240303", 300, {}),
+        purchase("000004", "R4", "20240331", 400, {{"ST_TT", "000001"}}),
+        purchase("000005", "R5", "20240305", 500, {{"STORNO", "000002"}}),
+        {"000006", "B00", "R3", {{"454", 50}}, {{"384", 50}}, {{"KOD", "P5"}, {"KELTE", "20240410"}}},
+    });
+  }
+};
+
+TEST_F(QuickSearchReversalTest, TheWalkGoesOnFromAnEntryWhoseReversalWasLookedUp) {
+  expect_rows({
+      {"March, every entry linked but one",
+       {.tol = "20240301", .ig = "20240331"},
+       {"P5|R1|20240301|S00|127.00|0.00", "P5|R2|20240302|S00|254.00|0.00", "P5|R3|20240303|S00|381.00|50.00",
+        "P5|R5|20240305|S00|635.00|0.00", "P5|R4|20240331|S00|508.00|0.00"}},
+      {"from the second day", {.tol = "20240302", .ig = "20240331"},
+       {"P5|R2|20240302|S00|254.00|0.00", "P5|R3|20240303|S00|381.00|50.00", "P5|R5|20240305|S00|635.00|0.00",
+        "P5|R4|20240331|S00|508.00|0.00"}},
+  });
+}
+
 // ---- The form and the result window
 // --------------------------------------------------------------
 

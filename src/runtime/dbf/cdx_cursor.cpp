@@ -24,6 +24,17 @@ std::uint32_t CdxCursor::recno_ahead(std::size_t ahead) const {
   return leaf_ && !eof_ && index_ + ahead < leaf_->size() ? leaf_->recnos[index_ + ahead] : 0;
 }
 
+std::optional<std::string_view> CdxCursor::key_after(std::uint32_t recno) {
+  if (!stands_on(recno)) return std::nullopt;
+  if (index_ + 1 < leaf_->size()) return leaf_->key(index_ + 1);
+  return file_.retrying([&]() -> std::optional<std::string_view> {
+    Place p{leaf_, index_};
+    if (!next(p)) return std::nullopt;
+    ahead_ = p.leaf;  // the view's page, held until the next call
+    return ahead_->key(p.index);
+  });
+}
+
 void CdxCursor::set_scope(std::optional<std::string> top, std::optional<std::string> bottom) {
   top_ = std::move(top);
   bottom_ = std::move(bottom);

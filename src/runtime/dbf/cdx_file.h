@@ -339,6 +339,12 @@ class CdxCursor {
   //! The record `ahead` entries further in the leaf the cursor stands in, 0 beyond it: what a
   //! forward scan will read soon (a read-ahead hint, never a position).
   std::uint32_t recno_ahead(std::size_t ahead) const;
+  //! The key of the entry after the current one when stands_on(recno), from the leaf the
+  //! cursor stands in or the next one (the page a step would load): a walk over the keys with
+  //! one prefix ends without a step when the next key has another. Visible or not (scopes are
+  //! the caller's business); nullopt after the last entry or when the cursor does not stand on
+  //! `recno`. Ask under the file's Lock; the view lasts until the next call on the cursor.
+  std::optional<std::string_view> key_after(std::uint32_t recno);
   //! True when the cursor stands on `recno` and the file has not changed since it got there,
   //! so the entry is still where the cursor holds it. Ask under the file's Lock.
   bool stands_on(std::uint32_t recno) const {
@@ -386,6 +392,7 @@ class CdxCursor {
   std::size_t index_ = 0;
   std::uint32_t seen_ = 0;
   bool exact_ = true;            //!< false after re-finding a removed entry: on its successor
+  CdxFile::NodePtr ahead_;       //!< the next leaf key_after() read a key of
 };
 
 template <class Op>

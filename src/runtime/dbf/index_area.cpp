@@ -85,6 +85,12 @@ std::string AreaIndex::current_key() {
   return order_->key_of(area_.recno()).value_or(std::string());
 }
 
+std::optional<std::string_view> AreaIndex::key_after() {
+  // A changed buffer may move its record in the order when it is written.
+  if (!order_ || area_.eof() || area_.dirty_ || area_.keys_later_ != 0) return std::nullopt;
+  return order_->key_after(area_.recno());
+}
+
 std::uint64_t AreaIndex::key_count() {
   area_.settle_keys();  // workarea.h rule 8
   if (order_) return order_->key_count();

@@ -72,6 +72,13 @@ class AreaIndex {
   bool seek(std::string_view key, bool exact = false, bool soft = false);
   //! The active key of the current record ("" at EOF or in natural order).
   std::string current_key();
+  //! The active order's key of the entry after the current record's, from the index pages
+  //! (TagOrder::key_after), the next record not read: a walk over the records whose keys
+  //! start with one prefix ends on its last one when the next key starts otherwise, since
+  //! every later key (deleted, filtered or not) does too. nullopt when not known: natural
+  //! order, EOF, a changed record not yet written, or the pages do not tell. The view lasts
+  //! until the area moves or asks again.
+  std::optional<std::string_view> key_after();
   //! ORDKEYCOUNT(): keys of the active order inside its scope (the record count in natural
   //! order); ORDKEYNO(): the current record's 1-based place among them (its record number in
   //! natural order, 0 at EOF). For the scroll bar.

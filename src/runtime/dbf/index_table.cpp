@@ -97,6 +97,14 @@ std::uint32_t TagOrder::previous(std::uint32_t recno) {
   return cursor_.skip(-1) == -1 ? cursor_.recno() : 0;
 }
 
+// No step and no record read: the pages answer, or nothing does. Keys this open keeps in
+// memory (rule 2 of the deferred keys) are not in the pages yet.
+std::optional<std::string_view> TagOrder::key_after(std::uint32_t recno) {
+  if (index_.deferring_keys()) return std::nullopt;
+  CdxFile::Lock lock(index_.file(), false, true);
+  return cursor_.key_after(recno);
+}
+
 // A shared reader keeps the lock only inside one call (WorkArea's navigation), never across
 // calls that return to the program, so no writer waits on user input. The scope is light:
 // while nobody wrote, it costs no system call (cdx_file.cpp, note 10).

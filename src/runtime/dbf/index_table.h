@@ -78,6 +78,11 @@ class TagOrder : public Order {
   std::optional<std::string> key_of(std::uint32_t recno);
   //! Whether a record's key starts with `key` (`exact`: equals it padded to the key length).
   bool key_matches(std::uint32_t recno, std::string_view key, bool exact);
+  //! The key of the entry after `recno`'s in this order, as the index pages have it
+  //! (CdxCursor::key_after): whether the record is deleted, filtered or outside the scope is
+  //! not asked. nullopt when the pages do not tell: the cursor stands elsewhere, the file
+  //! changed since, `recno`'s is the last entry, or keys of this open wait in memory.
+  std::optional<std::string_view> key_after(std::uint32_t recno);
 
  private:
   //! Puts the cursor on `recno`; false when the record has no entry (then on its successor).

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,6 +226,87 @@ TEST_F(AreaIndexTest, AnOrderSavedBeforeAReindexComesBackByItsTag) {
   EXPECT_EQ(idx.order_name(), "TAZON");
   EXPECT_EQ(idx.order_number(), 1u);
   EXPECT_EQ(forward(tetel), (Recnos{2, 3, 4, 1}));
+}
+
+// key_after() answers for the next entry of the order from the index pages alone: it must be
+// the key the entry after the current one has, deleted or not, on the current record's page
+// or the next (the leaves of 400 keys of 24 bytes), and nothing after the last entry.
+TEST(AreaIndexKeyAfter, GivesTheNextEntrysKeyAcrossPagesAndPastDeletedRecords) {
+  testing::TempDir dir;
+  Table::create(dir.path() / "hiv.dbf", Structure({{"HIV", 'C', 24}}));
+  std::vector<std::pair<std::string, std::uint32_t>> entries;  // the tag's order: key, record
+  {
+    Workspace ws;
+    WorkArea& area = ws.open(dir.path() / "hiv.dbf");
+    for (std::uint32_t i = 0; i < 400; ++i) {
+      // Out of record order, with runs of one key, as references and their payments stand.
+      char key[25];
+      std::snprintf(key, sizeof key, "R%05u%-18s", (i * 7919) % 397, i % 3 == 0 ? "A" : "B");
+      area.append_blank();
+      area.put("HIV", Value(std::string(key)));
+      if (i % 11 == 0) area.delete_record();
+      area.unlock();
+      entries.emplace_back(key, i + 1);
+    }
+    TableIndex(area.table()).create_tag("HIV", "HIV");
+  }
+  std::sort(entries.begin(), entries.end());
+  Workspace ws;
+  WorkArea& area = ws.open(dir.path() / "hiv.dbf");
+  AreaIndex idx(ws, area);
+  ASSERT_TRUE(idx.set_order("HIV"));
+  std::size_t visited = 0;
+  for (area.go_top(); !area.eof(); area.skip(), ++visited) {
+    const auto at = std::find(entries.begin(), entries.end(), std::pair{idx.current_key(), area.recno()});
+    ASSERT_NE(at, entries.end());
+    const std::optional<std::string_view> next = idx.key_after();
+    if (at + 1 == entries.end()) {
+      EXPECT_FALSE(next.has_value());
+    } else {
+      ASSERT_TRUE(next.has_value()) << at->first;
+      EXPECT_EQ(*next, (at + 1)->first) << "after " << at->first << " of record " << at->second;
+    }
+  }
+  EXPECT_EQ(visited, 400u - 37u);  // every eleventh deleted, hidden
+}
+
+// Where the pages cannot tell, key_after() does not guess: the walk then steps as before.
+TEST_F(AreaIndexTest, KeyAfterIsUnknownWhereThePagesCannotTell) {
+  struct Case {
+    const char* name;
+    std::function<void(Workspace& ws, WorkArea& tetel, AreaIndex& idx)> setup;
+  };
+  const std::vector<Case> cases = {
+      {"NaturalOrder", [](Workspace&, WorkArea& t, AreaIndex& idx) { idx.set_order(0u), t.go_top(); }},
+      {"AtEof", [](Workspace&, WorkArea& t, AreaIndex&) { t.go_bottom(), t.skip(); }},
+      {"TheLastEntry", [](Workspace&, WorkArea& t, AreaIndex&) { t.go_bottom(); }},
+      {"AChangedRecordNotYetWritten",
+       [](Workspace&, WorkArea& t, AreaIndex&) { t.go_top(), t.lock_record(), t.put("OSSZEG", Value::number(99, 2)); }},
+      {"AnotherOpenWroteSince",
+       [this](Workspace&, WorkArea& t, AreaIndex&) {
+         t.go_top();
+         Workspace elsewhere;
+         add_item(elsewhere.open(dir_ / "tetel.dbf"), "A0", 1.0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace ws;
+    WorkArea& tetel = ws.open(dir_ / "tetel.dbf");
+    AreaIndex idx(ws, tetel);
+    ASSERT_TRUE(idx.set_order("OSSZEG"));
+    c.setup(ws, tetel, idx);
+    EXPECT_FALSE(idx.key_after().has_value());
+    tetel.unlock();
+  }
+  // Standing on the first of OSSZEG's order, as a step left it, the next key is known.
+  Workspace ws;
+  WorkArea& tetel = ws.open(dir_ / "tetel.dbf");
+  AreaIndex idx(ws, tetel);
+  ASSERT_TRUE(idx.set_order("OSSZEG"));
+  tetel.go_top();
+  ASSERT_TRUE(idx.key_after().has_value());
+  EXPECT_EQ(std::string(*idx.key_after()), *idx.order()->key_of(3));
 }
 
 }  // namespace
