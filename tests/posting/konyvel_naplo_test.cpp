@@ -872,7 +872,9 @@ TEST_F(NaploTest, TheSearchByATextComparesTheWholeTrimmedTextInAnyCase) {
       {"000010", {"V00", "Bérleti  díj"}},
       {"000001", {"V00", "Bérleti díj"}},  // the first id, written last
   };
-  for (const auto& [id, e] : entries) entry(id, e[0], {{"SZOVEG", e[1]}});
+  // The field after the text begins as a longer criterion goes on: a comparison running past
+  // the text's width would find it there.
+  for (const auto& [id, e] : entries) entry(id, e[0], {{"SZOVEG", e[1]}, {"BIZSZAM", "X-1"}});
   {
     rt::dbf::WorkArea& tetel = stand_on("000006");
     ASSERT_TRUE(tetel.lock_record());
