@@ -217,9 +217,9 @@ class InRange {
 //! A field of the entries the search reads on every one of them: a character field's stored
 //! bytes, its place found once. A field of another type, or one the table lacks, is read by
 //! name as any reader does, so it gives the same text or the same error.
-class EntryField {
+class ReadField {
  public:
-  EntryField(WorkArea& area, std::string_view name) : name_(name) {
+  ReadField(WorkArea& area, std::string_view name) : name_(name) {
     const int pos = area.field_pos(name);
     if (pos >= 0 && area.structure().field(static_cast<std::size_t>(pos)).type == 'C') pos_ = pos;
   }
@@ -303,12 +303,12 @@ std::vector<TalalSor> tetel_kereses(const KeresFeltetel& f) {
   const InRange tazon_ok(tol, ig), kelte_ok(f.kelte_tol, f.kelte_ig), konyveles_ok(f.konyveles_tol, f.konyveles_ig);
   const SameText scanned(scan ? *scan->value : std::string_view()), naplo_ok(f.naplo), szoveg_ok(f.szoveg),
       bizszam_ok(f.bizszam), hivszam_ok(f.hivszam), partner_ok(f.partner);
-  EntryField scan_field(tetel, scan ? scan->field : "TAZON"), tazon(tetel, "TAZON"), naplo(tetel, "NAPLO"),
+  ReadField scan_field(tetel, scan ? scan->field : "TAZON"), tazon(tetel, "TAZON"), naplo(tetel, "NAPLO"),
       kelte(tetel, "KELTE"), konyveles(tetel, "KONYVELES"), szoveg(tetel, "SZOVEG"), bizszam(tetel, "BIZSZAM"),
       hivszam(tetel, "HIVSZAM"), kod(tetel, "KOD");
   // The dates are read only for a criterion of theirs; a field read by name is read always, as
   // it always was, so a table without it gives its error whatever is asked.
-  const auto outside = [&](const InRange& range, EntryField& field) {
+  const auto outside = [&](const InRange& range, ReadField& field) {
     return (range.on() || !field.stored()) && !range(field(tetel));
   };
   std::vector<TalalSor> found;
