@@ -48,10 +48,10 @@ class SameText {
   bool none() const { return wanted_.empty(); }
   bool operator()(std::string_view stored) const {
     // The leading blanks passed, the criterion's bytes compared, then nothing but blanks: the
-    // same as the trimmed text being the criterion, since the criterion ends in no blank and
-    // a blank's upper case is a blank, without seeking the end of a field mostly blank.
-    // The byte after the criterion's length is looked at first, where texts alike but for
-    // their ends (numbered ones) part.
+    // same as the trimmed text being the criterion (the criterion ends in no blank, and only a
+    // blank upper-cases to a blank), without first seeking the end of a field mostly blank.
+    // The byte after the criterion's length is looked at first: texts alike but for their
+    // ends (numbered ones) part there.
     const std::string_view s = rt::core::ltrim_view(stored);
     const std::size_t n = wanted_.size();
     if (s.size() < n || (s.size() > n && s[n] != ' ')) return false;
