@@ -6,6 +6,7 @@
 //  2. Amounts are rounded half away from zero to whole cents, as the books keep them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,35 @@ inline int field_at(rt::dbf::WorkArea& area, std::string_view name) {
   if (pos < 0) (void)area.get(name);
   return pos;
 }
+
+//! A text criterion as the searches compare it, prepared once for a walk: a field matches
+//! when its text with the blanks of both ends trimmed and upper-cased (852, as UPPER) is the
+//! criterion so trimmed and upper-cased, whole. The field's bytes are folded through the case
+//! table as they are compared, in place, so a record read costs no string.
+class SameText {
+ public:
+  explicit SameText(std::string_view criterion)
+      : wanted_(upper_trim(criterion)), upper_(rt::core::char_tables(rt::core::CodePage::cp852).upper) {}
+  //! No criterion: the text was blank.
+  bool none() const { return wanted_.empty(); }
+  bool operator()(std::string_view stored) const {
+    // The leading blanks passed, the criterion's bytes compared, then nothing but blanks: the
+    // same as the trimmed text being the criterion (the criterion ends in no blank, and only a
+    // blank upper-cases to a blank), without first seeking the end of a field mostly blank.
+    // The byte after the criterion's length is looked at first: texts alike but for their
+    // ends (numbered ones) part there.
+    const std::string_view s = rt::core::ltrim_view(stored);
+    const std::size_t n = wanted_.size();
+    if (s.size() < n || (s.size() > n && s[n] != ' ')) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (upper_[static_cast<unsigned char>(s[i])] != static_cast<unsigned char>(wanted_[i])) return false;
+    return s.find_first_not_of(' ', n) == std::string_view::npos;
+  }
+
+ private:
+  std::string wanted_;
+  const unsigned char* upper_;
+};
 
 //! The kind of a journal: its code's first letter in capitals, a blank for no journal.
 inline char kind_of(std::string_view naplo) {

@@ -201,12 +201,42 @@ bool KeresFeltetel::ures() const {
 
 namespace {
 
-//! Whether `value` lies in from..to, a missing "to" taking the "from"; no "from": no criterion.
-bool in_range(const std::string& value, const std::string& from, const std::string& to) {
-  if (blank(from)) return true;
-  const std::string high = blank(to) ? from : to;
-  return value >= from && value <= high;
-}
+//! A range criterion prepared once: a value passes when it lies in from..to as stored (byte
+//! order), a missing "to" taking the "from"; no "from": no criterion.
+class InRange {
+ public:
+  InRange(const std::string& from, const std::string& to) : on_(!blank(from)), low_(from), high_(blank(to) ? from : to) {}
+  bool on() const { return on_; }
+  bool operator()(std::string_view value) const { return !on_ || (value >= low_ && value <= high_); }
+
+ private:
+  bool on_;
+  std::string low_, high_;
+};
+
+//! A field of the entries the search reads on every one of them: a character field's stored
+//! bytes, its place found once. A field of another type, or one the table lacks, is read by
+//! name as any reader does, so it gives the same text or the same error.
+class ReadField {
+ public:
+  ReadField(WorkArea& area, std::string_view name) : name_(name) {
+    const int pos = area.field_pos(name);
+    if (pos >= 0 && area.structure().field(static_cast<std::size_t>(pos)).type == 'C') pos_ = pos;
+  }
+  //! Read from the record's bytes: reading it can fail in no way, so it may be left unread.
+  bool stored() const { return pos_ >= 0; }
+  //! The field of the current record, valid until the area moves.
+  std::string_view operator()(WorkArea& area) {
+    if (pos_ >= 0) return area.raw(pos_);
+    read_ = text(area, name_);
+    return read_;
+  }
+
+ private:
+  std::string_view name_;
+  int pos_ = -1;
+  std::string read_;
+};
 
 //! Some line of the entry in `lines` passes the account and amount criteria.
 bool has_line(WorkArea& lines, const std::string& id, const KeresFeltetel& f) {
@@ -266,23 +296,36 @@ std::vector<TalalSor> tetel_kereses(const KeresFeltetel& f) {
     tetel.go_top();
   }
 
+  // Every criterion is prepared before the walk and every field compared where the record
+  // holds it: the walk reads every entry when no tag narrows it.
   const std::string tol = blank(f.tazon_tol) ? std::string() : rt::core::strzero(std::stod(f.tazon_tol), 6);
   const std::string ig = blank(f.tazon_ig) ? std::string() : rt::core::strzero(std::stod(f.tazon_ig), 6);
+  const InRange tazon_ok(tol, ig), kelte_ok(f.kelte_tol, f.kelte_ig), konyveles_ok(f.konyveles_tol, f.konyveles_ig);
+  const SameText scanned(scan ? *scan->value : std::string_view()), naplo_ok(f.naplo), szoveg_ok(f.szoveg),
+      bizszam_ok(f.bizszam), hivszam_ok(f.hivszam), partner_ok(f.partner);
+  ReadField scan_field(tetel, scan ? scan->field : "TAZON"), tazon(tetel, "TAZON"), naplo(tetel, "NAPLO"),
+      kelte(tetel, "KELTE"), konyveles(tetel, "KONYVELES"), szoveg(tetel, "SZOVEG"), bizszam(tetel, "BIZSZAM"),
+      hivszam(tetel, "HIVSZAM"), kod(tetel, "KOD");
+  // The dates are read only for a criterion of theirs; a field read by name is read always, as
+  // it always was, so a table without it gives its error whatever is asked.
+  const auto outside = [&](const InRange& range, ReadField& field) {
+    return (range.on() || !field.stored()) && !range(field(tetel));
+  };
   std::vector<TalalSor> found;
   for (; !tetel.eof(); tetel.skip()) {
-    if (scan && upper_trim(text(tetel, scan->field)) != seek_value) break;
-    const std::string id = text(tetel, "TAZON");
-    if (!in_range(id, tol, ig)) continue;
-    if (!blank(f.naplo) && upper_trim(text(tetel, "NAPLO")) != upper_trim(f.naplo)) continue;
-    if (!in_range(text(tetel, "KELTE"), f.kelte_tol, f.kelte_ig)) continue;
-    if (!in_range(text(tetel, "KONYVELES"), f.konyveles_tol, f.konyveles_ig)) continue;
-    if (!blank(f.szoveg) && upper_trim(text(tetel, "SZOVEG")) != upper_trim(f.szoveg)) continue;
-    if (!blank(f.bizszam) && upper_trim(text(tetel, "BIZSZAM")) != upper_trim(f.bizszam)) continue;
-    if (!blank(f.hivszam) && upper_trim(text(tetel, "HIVSZAM")) != upper_trim(f.hivszam)) continue;
-    if (!blank(f.partner) && upper_trim(text(tetel, "KOD")) != upper_trim(f.partner)) continue;
-    if (f.foosszeg != 0 && debit_total(tart, id) != round2(f.foosszeg)) continue;
-    if ((!blank(f.szamla) || f.sorosszeg != 0) && !has_line(tart, id, f) && !has_line(kov, id, f)) continue;
-    found.push_back({id, ""});
+    if (scan && !scanned(scan_field(tetel))) break;
+    const std::string_view id = tazon(tetel);
+    if (!tazon_ok(id)) continue;
+    if (!naplo_ok.none() && !naplo_ok(naplo(tetel))) continue;
+    if (outside(kelte_ok, kelte) || outside(konyveles_ok, konyveles)) continue;
+    if (!szoveg_ok.none() && !szoveg_ok(szoveg(tetel))) continue;
+    if (!bizszam_ok.none() && !bizszam_ok(bizszam(tetel))) continue;
+    if (!hivszam_ok.none() && !hivszam_ok(hivszam(tetel))) continue;
+    if (!partner_ok.none() && !partner_ok(kod(tetel))) continue;
+    if (f.foosszeg != 0 && debit_total(tart, std::string(id)) != round2(f.foosszeg)) continue;
+    if ((!blank(f.szamla) || f.sorosszeg != 0) && !has_line(tart, std::string(id), f) && !has_line(kov, std::string(id), f))
+      continue;
+    found.push_back({std::string(id), ""});
   }
   return found;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/inifile.h"
@@ -852,6 +853,72 @@ TEST_F(NaploTest, TheSearchMatchesEveryCriterionOnTheWholeValue) {
   }
   EXPECT_TRUE(KeresFeltetel{}.ures());
   EXPECT_FALSE(with([](auto& f) { f.sorosszeg = 1; }).ures());
+}
+
+// The search by a text reads every entry and compares each text where the record holds it:
+// trimmed at both ends, upper-cased through the 852 table, the whole of it. The entries are
+// written out of their id order, so a walk in any other order than the ids' shows.
+TEST_F(NaploTest, TheSearchByATextComparesTheWholeTrimmedTextInAnyCase) {
+  const std::string full(60, 'X');  // as wide as the field: no blank after it
+  const std::vector<std::pair<std::string, std::vector<std::string>>> entries = {
+      {"000009", {"V00", "Bérleti díj"}},  // the last id, written first
+      {"000002", {"V00", "Bérleti díj januárra"}},
+      {"000003", {"B00", "   bérleti DÍJ   "}},
+      {"000004", {"V00", "árvíztűrő tükörfúrógép"}},
+      {"000005", {"V00", "Bérleti dij"}},
+      {"000006", {"V00", "Bérleti díj"}},  // deleted below
+      {"000007", {"V00", "Bérleti díj 7"}},
+      {"000008", {"B00", full}},
+      {"000010", {"V00", "Bérleti  díj"}},
+      {"000001", {"V00", "Bérleti díj"}},  // the first id, written last
+  };
+  // The field after the text begins as a longer criterion goes on: a comparison running past
+  // the text's width would find it there.
+  for (const auto& [id, e] : entries) entry(id, e[0], {{"SZOVEG", e[1]}, {"BIZSZAM", "X-1"}});
+  {
+    rt::dbf::WorkArea& tetel = stand_on("000006");
+    ASSERT_TRUE(tetel.lock_record());
+    tetel.delete_record();
+    tetel.unlock();
+    framework::DBCLOSE("TEST");
+  }
+  struct Case {
+    std::string name;
+    std::string naplo;
+    std::string szoveg;  // UTF-8
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {"first, middle and last, blanks around, the deleted one left out", "", "bérleti díj",
+       {"000001", "000003", "000009"}},
+      {"in capitals", "", "BÉRLETI DÍJ", {"000001", "000003", "000009"}},
+      {"the criterion's own blanks", "", "  Bérleti díj  ", {"000001", "000003", "000009"}},
+      {"in the middle alone", "", "BÉRLETI DÍJ JANUÁRRA", {"000002"}},
+      {"accented lower case", "", "ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP", {"000004"}},
+      {"accented, cases mixed", "", "árvíztűrő TÜKÖRfúrógép", {"000004"}},
+      {"an accent is a letter of its own", "", "arvizturo tukorfurogep", {}},
+      {"an accent is a letter of its own (the other way)", "", "BÉRLETI DIJ", {"000005"}},
+      {"a number after it", "", "bérleti díj 7", {"000007"}},
+      {"a longer criterion", "", "bérleti díj 7x", {}},
+      {"the beginning of a text is not the text", "", "bérleti", {}},
+      {"blanks inside count", "", "bérleti  díj", {"000010"}},
+      {"as wide as the field", "", full, {"000008"}},
+      {"as wide as the field, in lower case", "", std::string(60, 'x'), {"000008"}},
+      {"longer than the field", "", full + "X", {}},
+      {"one shorter than the field", "", std::string(59, 'X'), {}},
+      {"nothing has it", "", "Nincs ilyen", {}},
+      {"in one journal", "B00", "bérleti díj", {"000003"}},
+      {"in another journal", "V00", "BÉRLETI DÍJ", {"000001", "000009"}},
+      {"in a journal without it", "X00", "bérleti díj", {}},
+  };
+  for (const Case& c : cases) {
+    KeresFeltetel f;
+    f.naplo = c.naplo;
+    f.szoveg = rt::core::utf8_to_cp852(c.szoveg);
+    std::vector<std::string> got;
+    for (const TalalSor& t : tetel_kereses(f)) got.push_back(t.tazon);
+    EXPECT_EQ(got, c.ids) << c.name;
+  }
 }
 
 TEST_F(NaploTest, AltKListsTheHitsAndShowsOne) {
