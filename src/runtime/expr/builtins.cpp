@@ -446,6 +446,13 @@ const Overloads* builtin_function(std::string_view upper_name) {
   return it == table.end() ? nullptr : &it->second;
 }
 
+// Kept beside make_functions(): a function added there that reads the clock, the record or a
+// setting belongs here too.
+bool reads_beyond_arguments(std::string_view upper_name) {
+  return upper_name == "DATE" || upper_name == "DELETED" || upper_name == "RECNO" || upper_name == "DTOC" ||
+         upper_name == "CTOD";
+}
+
 const Overloads& operator_overloads(Op op) {
   static const auto table = make_operators();
   return table[static_cast<std::size_t>(op)];

@@ -33,6 +33,10 @@ using Overloads = std::vector<std::unique_ptr<Overload>>;
 
 //! The overloads of the built-in function `upper_name`, or nullptr when there is none.
 const Overloads* builtin_function(std::string_view upper_name);
+//! Whether the built-in function `upper_name` gives a result from more than its arguments (the
+//! clock, the record's flag or number, the display's date format): an expression calling it
+//! may change while the fields it reads stay the same.
+bool reads_beyond_arguments(std::string_view upper_name);
 //! The overloads of an operator other than .AND., .OR. and .NOT.
 const Overloads& operator_overloads(Op op);
 

@@ -245,7 +245,7 @@ class Compiler {
       return std::make_unique<Iif>(std::move(args[0]), std::move(args[1]), std::move(args[2]));
     }
     if (const Overloads* overloads = builtin_function(fn)) {
-      if (beyond_arguments(fn)) fields_.reset();
+      if (reads_beyond_arguments(fn)) fields_.reset();
       const bool arity_known = std::any_of(overloads->begin(), overloads->end(),
                                            [&](const auto& o) { return o->arity() == s.args.size(); });
       if (!arity_known) wrong_arity(s, fn);
@@ -291,13 +291,6 @@ class Compiler {
   NodePtr variable(const std::string& name) {
     fields_.reset();
     return std::make_unique<Variable>(name);
-  }
-
-  // The built-in functions whose result comes from more than their arguments: the clock, the
-  // record's flag and number through the resolver, the date format of the display.
-  static bool beyond_arguments(std::string_view upper_name) {
-    return upper_name == "DATE" || upper_name == "DELETED" || upper_name == "RECNO" || upper_name == "DTOC" ||
-           upper_name == "CTOD";
   }
 
   Resolver& resolver_;
