@@ -3,6 +3,9 @@
 // the cash-accounting part splits 20,000 payments and settles the rounding of 10,000 invoices.
 // One collection per run: it writes what it declares. VORN_VAT_ENTRIES sets another count of VAT
 // entries (report_path.sh --quick takes a tenth), a tenth of them the cash-accounting invoices.
+// VORN_VAT_KEEP names a folder that gets a copy of the company's tables as a run leaves them,
+// closed (run one benchmark with it), for comparing what the collection wrote before and after
+// a change of it.
 //
 // The reference the collection is set against (report_path.sh): the engine's ordered scan of the
 // same entries and lines, each table by its entry id tag, reading the fields the collection reads.
@@ -120,7 +123,16 @@ struct Company : bench::BenchProgram {
         a.put("ERTEK", Value::number((debit ? l.debit_amount : l.credit_amount)[n % 2], 2));
       });
   }
-  ~Company() { framework::DBCLOSE(); }
+  ~Company() {
+    framework::DBCLOSE();
+    if (const char* keep = std::getenv("VORN_VAT_KEEP")) {
+      std::filesystem::create_directories(keep);
+      for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.is_regular_file())
+          std::filesystem::copy_file(e.path(), std::filesystem::path(keep) / e.path().filename(),
+                                     std::filesystem::copy_options::overwrite_existing);
+    }
+  }
 };
 
 //! The cash-accounting part alone, as the collection runs it: the payments, then the rounding.
