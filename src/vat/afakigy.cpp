@@ -13,6 +13,7 @@
 #include "framework/procedfok.h"
 #include "framework/wait_loop.h"
 #include "framework/window.h"
+#include "posting/field_helpers.h"
 #include "posting/szamlainfo.h"
 #include "framework/getsys.h"
 #include "framework/procedfok_menu.h"
@@ -645,18 +646,16 @@ int first_open_year() {
   return 0;
 }
 
-void AFAFELDOLGOZ(Gyujtes& g) {
-  WorkArea* tetel = rt::dbf::workspace().find("TETEL");
-  if (!tetel) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "TETEL");
-  WorkArea* afaan = rt::dbf::workspace().find("AK_AFAAN");
-  if (!afaan) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "AK_AFAAN");
-  const std::string tazon = text(*tetel, "TAZON");
-  const posting::szamlainfo values = posting::szamlainfo{}.tetel_ertek(tazon);
-  write_row(*afaan, {{"AFAHONAP", g.key}, {"TAZON", tazon}, {"ONRHONAP", g.onrhonap}, {"ERTEK", values.afa_afa}});
+namespace {
+
+//! AFAFELDOLGOZ of the entry `tetel` stands on, worth `values` (its tetel_ertek), into `afaan`.
+void declare_entry(Gyujtes& g, WorkArea& tetel, WorkArea& afaan, const posting::szamlainfo& values) {
+  const std::string tazon = text(tetel, "TAZON");
+  write_row(afaan, {{"AFAHONAP", g.key}, {"TAZON", tazon}, {"ONRHONAP", g.onrhonap}, {"ERTEK", values.afa_afa}});
   const bool self_revision = !alltrim(g.onrhonap).empty();
-  const std::string rate = posting_rate(*tetel);
+  const std::string rate = posting_rate(tetel);
   for (const char* field : {"AFASOR1", "AFASOR2", "AFASOR3"}) {
-    const std::string code = alltrim(text(*tetel, field));
+    const std::string code = alltrim(text(tetel, field));
     if (code.empty()) continue;
     const int at = SOROK_ELEM(g.rows, code, rate);
     if (at == 0) continue;  // a row the form lacks: declared all the same, adds nothing
@@ -665,6 +664,48 @@ void AFAFELDOLGOZ(Gyujtes& g) {
     row.column(net) = Value::number(row.amount(net) + values.afa_netto, 2);
     row.column(net + 1) = Value::number(row.amount(net + 1) + values.afa_afa, 2);
   }
+}
+
+//! The fields of tetel the walk of the collection reads on every entry, their places found
+//! once. The shipped fields are characters, whose stored bytes are their text as get() gives
+//! it; a field of another type is read through get().
+class WalkFields {
+ public:
+  explicit WalkFields(WorkArea& tetel)
+      : tetel_(tetel),
+        tazon_(posting::field_at(tetel, "TAZON")),
+        afamod_(posting::field_at(tetel, "AFAMOD")),
+        pforg_(posting::field_at(tetel, "PFORG")),
+        afadat_(posting::field_at(tetel, "AFADAT")),
+        teljdat_(posting::field_at(tetel, "TELJDAT")) {}
+
+  std::string tazon() const { return std::string(at(tazon_)); }
+  std::string afamod() const { return std::string(at(afamod_)); }
+  std::string pforg() const { return std::string(at(pforg_)); }
+  //! AFADATUM(): AFADAT when not blank, else TELJDAT.
+  std::string vat_date() const {
+    std::string afadat(at(afadat_));
+    if (!alltrim(afadat).empty()) return afadat;
+    return std::string(at(teljdat_));
+  }
+
+ private:
+  std::string at(int pos) const {
+    if (tetel_.structure().field(static_cast<std::size_t>(pos)).type == 'C') return std::string(tetel_.raw(pos));
+    return tetel_.get(pos).as_text();
+  }
+  WorkArea& tetel_;
+  int tazon_, afamod_, pforg_, afadat_, teljdat_;
+};
+
+}  // namespace
+
+void AFAFELDOLGOZ(Gyujtes& g) {
+  WorkArea* tetel = rt::dbf::workspace().find("TETEL");
+  if (!tetel) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "TETEL");
+  WorkArea* afaan = rt::dbf::workspace().find("AK_AFAAN");
+  if (!afaan) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "AK_AFAAN");
+  declare_entry(g, *tetel, *afaan, posting::szamlainfo{}.tetel_ertek(text(*tetel, "TAZON")));
 }
 
 CollectionResult collect_period(const PeriodChoice& choice, const CompanyVat& company) {
@@ -715,17 +756,20 @@ CollectionResult collect_period(const PeriodChoice& choice, const CompanyVat& co
     tetel_index.set_order(0);
     rt::dbf::AreaIndex& declared = framework::area_index(t.afaan);
     declared.set_order("tazon");
-    // The invoice queries of the walk select the tables instead of opening them per entry.
-    const posting::QueryTables open_for_the_queries;
+    // The entries' values come from one set of query tables and document signs held for the
+    // walk, read of the record the walk stands on: that is the one entry of its id that
+    // tetel_ertek would seek (ids are unique among the records the walk sees).
+    posting::InvoiceQueries queries;
+    const WalkFields fields(tetel);
     const framework::BusyNote busy;
     for (tetel.go_top(); !tetel.eof(); tetel.skip()) {
       framework::TURELMET_TICK();
-      if (tetel.deleted() || alltrim(text(tetel, "AFAMOD")).empty() || alltrim(text(tetel, "PFORG")) == "I") continue;
-      const std::string month = month_of_date(AFADATUM());
+      if (tetel.deleted() || alltrim(fields.afamod()).empty() || alltrim(fields.pforg()) == "I") continue;
+      const std::string month = month_of_date(fields.vat_date());
       if (!month.empty() && month > g.last_month) continue;
-      if (declared.seek(text(tetel, "TAZON"), true)) continue;
+      if (declared.seek(fields.tazon(), true)) continue;
       g.onrhonap = !month.empty() && month < g.first_month ? month : std::string();
-      AFAFELDOLGOZ(g);
+      declare_entry(g, tetel, t.afaan, queries.entry(tetel));
     }
     g.onrhonap.clear();
   }

@@ -122,6 +122,10 @@ struct PfTables {
   WorkArea& fej;  //!< anal_fej: the opening invoices
   WorkArea& tet;  //!< anal_tet: their lines
 
+  //! The invoice queries of the part, one set of their tables and document signs for all of
+  //! them; each answer is the one the szamlainfo method of the same name gives.
+  posting::InvoiceQueries queries;
+
   explicit PfTables(std::string owner)
       : scope(std::move(owner)),
         lookup(scope.open("tetel", framework::data_state().PATH1, "PF_TETEL")),
@@ -129,11 +133,14 @@ struct PfTables {
         fej(scope.open("anal_fej", framework::data_state().PATH1, "PF_ANAL_FEJ")),
         tet(scope.open("anal_tet", framework::data_state().PATH1, "PF_ANAL_TET")) {}
 
-  //! What the entry `entry` stands on is worth, as the invoice queries give it.
-  static Amounts values_of(WorkArea& entry) {
-    const posting::szamlainfo v = posting::szamlainfo{}.tetel_ertek(text(entry, "TAZON"));
+  //! What the entry `entry` stands on is worth: tetel_ertek of its id, read of the record
+  //! itself, which is the one entry of its id that tetel_ertek would seek.
+  Amounts values_of(WorkArea& entry) {
+    const posting::szamlainfo v = queries.entry(entry);
     return {v.netto, v.brutto, v.dbrutto, v.afa_netto, v.afa_afa};
   }
+  //! szamla_ertek(reference, false).
+  posting::szamlainfo invoice(std::string_view reference) { return queries.invoice(reference); }
 
   rt::dbf::AreaIndex& lookup_by(std::string_view tag) { return ordered_index(lookup, tag); }
   rt::dbf::AreaIndex& afaan_by(std::string_view tag) { return ordered_index(afaan, tag); }
@@ -317,7 +324,7 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
   }
 
   if (category.empty()) {
-    const posting::szamlainfo invoice = posting::szamlainfo{}.szamla_ertek(reference, false);
+    const posting::szamlainfo invoice = tables.invoice(reference);
     const bool forint = invoice.dnem && posting::forintos(*invoice.dnem);
     const bool in_one = invoice.dnem && (forint ? round2(paid.brutto) == round2(invoice.brutto)
                                                 : round2(paid.dbrutto) == round2(invoice.dbrutto));
@@ -426,7 +433,7 @@ void PF_KEREKIT(Gyujtes& g) {
   const posting::QueryTables open_for_the_queries;
   PfTables tables("PF_KEREKIT");
   for (const ReszFizetett& r : g.reszfizetett) {
-    const posting::szamlainfo invoice = posting::szamlainfo{}.szamla_ertek(r.hivszam, false);
+    const posting::szamlainfo invoice = tables.invoice(r.hivszam);
     std::optional<posting::nyitoanalinfo> opening;
     if (!invoice.dnem) {
       opening = posting::nyitoanalinfo{}.nyitoanal_ertek(r.hivszam);
