@@ -1361,6 +1361,13 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
         }
       }
     }
+  } else if (contents.size() <= cdx::interior_capacity(tree.key_length)) {
+    // The common change above a leaf, its entry's key moved (a key appended at a leaf's end
+    // does it each time): the node still fits its page and is the one group as it stands,
+    // rather than its entries copied one by one into a new node.
+    contents.page.clear();
+    contents.key_at.clear();
+    groups.push_back(std::move(contents));
   } else {
     start_group();
     const std::size_t capacity = cdx::interior_capacity(tree.key_length);
