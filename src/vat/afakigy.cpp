@@ -197,6 +197,9 @@ bool kind_is_exactly(const AfaSorErtek& row, std::string_view kind) { return rt:
 
 bool has_letter(const AfaSorErtek& row, char letter) { return row.jelleg.find(letter) != std::string::npos; }
 
+//! alltrim's text, as a view of the one given.
+std::string_view trimmed(std::string_view text) { return rt::core::ltrim_view(rt::core::rtrim_view(text)); }
+
 rt::core::Value C(std::span<const rt::core::Value> args) {
   if (computing.rows == nullptr || args.empty() || !args[0].is_text()) return rt::core::Value::number(0);
   const std::string code = rt::core::alltrim(args[0].as_text());
@@ -258,16 +261,18 @@ SorTabla SOROK_FELTOLT(std::string_view form) {
 }
 
 int SOROK_ELEM(const SorTabla& rows, std::string_view code, std::string_view rate, bool* doubtful) {
-  const std::string c = rt::core::alltrim(code);
-  const std::string r = rt::core::alltrim(rate);
+  // Every posting of a collection asks this of every row: the texts are compared trimmed where
+  // they stand, none made.
+  const std::string_view c = trimmed(code);
+  const std::string_view r = trimmed(rate);
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rt::core::alltrim(rows[i].afasor) == c && rt::core::alltrim(rows[i].afakulcs) == r && has_letter(rows[i], 'T'))
+    if (trimmed(rows[i].afasor) == c && trimmed(rows[i].afakulcs) == r && has_letter(rows[i], 'T'))
       return static_cast<int>(i) + 1;
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rt::core::alltrim(rows[i].afasor) == c && has_letter(rows[i], 'T')) {
+    if (trimmed(rows[i].afasor) == c && has_letter(rows[i], 'T')) {
       if (doubtful != nullptr) {
         const bool any_rate_row = std::any_of(rows.begin(), rows.end(), [&](const AfaSorErtek& row) {
-          return rt::core::alltrim(row.afasor) == c && rt::core::alltrim(row.afakulcs).empty() && has_letter(row, 'T');
+          return trimmed(row.afasor) == c && trimmed(row.afakulcs).empty() && has_letter(row, 'T');
         });
         if (!any_rate_row) *doubtful = true;
       }
@@ -550,12 +555,6 @@ double amount_of(const SorTabla& rows, std::string_view code, int column) {
   return i < 0 ? 0 : rows[static_cast<std::size_t>(i)].amount(column);
 }
 
-//! The rate a posting names its rows with: the technical rate of the reverse-charge categories.
-std::string posting_rate(WorkArea& tetel) {
-  const std::string category = alltrim(text(tetel, "AFAMOD"));
-  return text(tetel, category == "BF" || category == "BK" ? "T_AFAKULCS" : "AFAKULCS");
-}
-
 //! The month of a "yyyymmdd" date; "" for an empty one.
 std::string month_of_date(std::string_view date) {
   const std::string d = alltrim(date);
@@ -648,14 +647,90 @@ int first_open_year() {
 
 namespace {
 
-//! AFAFELDOLGOZ of the entry `tetel` stands on, worth `values` (its tetel_ertek), into `afaan`.
-void declare_entry(Gyujtes& g, WorkArea& tetel, WorkArea& afaan, const posting::szamlainfo& values) {
-  const std::string tazon = text(tetel, "TAZON");
+//! Fields of one area read by their places, found once for a walk that reads them on every
+//! record. A character field's stored bytes are its text as get() gives it; a field of another
+//! type is read through get(), and a field the table lacks by its name, which fails as reading
+//! it always did.
+class Places {
+ public:
+  explicit Places(WorkArea& area) : area_(area) {}
+  struct Place {
+    std::string_view name;
+    int pos;
+  };
+  Place place(std::string_view name) const { return {name, area_.field_pos(name)}; }
+  std::string text(const Place& f) const {
+    if (f.pos < 0) return area_.get(f.name).as_text();
+    if (area_.structure().field(static_cast<std::size_t>(f.pos)).type == 'C') return std::string(area_.raw(f.pos));
+    return area_.get(f.pos).as_text();
+  }
+
+ private:
+  WorkArea& area_;
+};
+
+//! The category, rates and row codes a posting names its return rows with, of a record of tetel
+//! or of anal_tet (an opening invoice's line).
+class RowNames {
+ public:
+  explicit RowNames(WorkArea& area)
+      : fields_(area),
+        afamod_(fields_.place("AFAMOD")),
+        afakulcs_(fields_.place("AFAKULCS")),
+        t_afakulcs_(fields_.place("T_AFAKULCS")),
+        afasor_{fields_.place("AFASOR1"), fields_.place("AFASOR2"), fields_.place("AFASOR3")} {}
+
+  std::string afamod() const { return fields_.text(afamod_); }
+  //! The rate the posting names its rows with: the technical rate of the reverse-charge
+  //! categories.
+  std::string rate() const {
+    const std::string category = alltrim(afamod());
+    return fields_.text(category == "BF" || category == "BK" ? t_afakulcs_ : afakulcs_);
+  }
+  //! AFASOR1, AFASOR2 or AFASOR3 (n from 0), trimmed.
+  std::string code(int n) const { return alltrim(fields_.text(afasor_[n])); }
+
+ private:
+  Places fields_;
+  Places::Place afamod_, afakulcs_, t_afakulcs_, afasor_[3];
+};
+
+//! The fields of tetel that the walk of the collection and AFAFELDOLGOZ read of every entry.
+class WalkFields {
+ public:
+  explicit WalkFields(WorkArea& tetel)
+      : names(tetel),
+        fields_(tetel),
+        tazon_(fields_.place("TAZON")),
+        pforg_(fields_.place("PFORG")),
+        afadat_(fields_.place("AFADAT")),
+        teljdat_(fields_.place("TELJDAT")) {}
+
+  std::string tazon() const { return fields_.text(tazon_); }
+  std::string pforg() const { return fields_.text(pforg_); }
+  //! AFADATUM(): AFADAT when not blank, else TELJDAT.
+  std::string vat_date() const {
+    std::string afadat = fields_.text(afadat_);
+    if (!alltrim(afadat).empty()) return afadat;
+    return fields_.text(teljdat_);
+  }
+
+  const RowNames names;
+
+ private:
+  Places fields_;
+  Places::Place tazon_, pforg_, afadat_, teljdat_;
+};
+
+//! AFAFELDOLGOZ of the entry the area of `fields` stands on, worth `values` (its tetel_ertek),
+//! into `afaan`.
+void declare_entry(Gyujtes& g, const WalkFields& fields, WorkArea& afaan, const posting::szamlainfo& values) {
+  const std::string tazon = fields.tazon();
   write_row(afaan, {{"AFAHONAP", g.key}, {"TAZON", tazon}, {"ONRHONAP", g.onrhonap}, {"ERTEK", values.afa_afa}});
   const bool self_revision = !alltrim(g.onrhonap).empty();
-  const std::string rate = posting_rate(tetel);
-  for (const char* field : {"AFASOR1", "AFASOR2", "AFASOR3"}) {
-    const std::string code = alltrim(text(tetel, field));
+  const std::string rate = fields.names.rate();
+  for (int n = 0; n < 3; ++n) {
+    const std::string code = fields.names.code(n);
     if (code.empty()) continue;
     const int at = SOROK_ELEM(g.rows, code, rate);
     if (at == 0) continue;  // a row the form lacks: declared all the same, adds nothing
@@ -666,38 +741,6 @@ void declare_entry(Gyujtes& g, WorkArea& tetel, WorkArea& afaan, const posting::
   }
 }
 
-//! The fields of tetel the walk of the collection reads on every entry, their places found
-//! once. The shipped fields are characters, whose stored bytes are their text as get() gives
-//! it; a field of another type is read through get().
-class WalkFields {
- public:
-  explicit WalkFields(WorkArea& tetel)
-      : tetel_(tetel),
-        tazon_(posting::field_at(tetel, "TAZON")),
-        afamod_(posting::field_at(tetel, "AFAMOD")),
-        pforg_(posting::field_at(tetel, "PFORG")),
-        afadat_(posting::field_at(tetel, "AFADAT")),
-        teljdat_(posting::field_at(tetel, "TELJDAT")) {}
-
-  std::string tazon() const { return std::string(at(tazon_)); }
-  std::string afamod() const { return std::string(at(afamod_)); }
-  std::string pforg() const { return std::string(at(pforg_)); }
-  //! AFADATUM(): AFADAT when not blank, else TELJDAT.
-  std::string vat_date() const {
-    std::string afadat(at(afadat_));
-    if (!alltrim(afadat).empty()) return afadat;
-    return std::string(at(teljdat_));
-  }
-
- private:
-  std::string at(int pos) const {
-    if (tetel_.structure().field(static_cast<std::size_t>(pos)).type == 'C') return std::string(tetel_.raw(pos));
-    return tetel_.get(pos).as_text();
-  }
-  WorkArea& tetel_;
-  int tazon_, afamod_, pforg_, afadat_, teljdat_;
-};
-
 }  // namespace
 
 void AFAFELDOLGOZ(Gyujtes& g) {
@@ -705,7 +748,7 @@ void AFAFELDOLGOZ(Gyujtes& g) {
   if (!tetel) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "TETEL");
   WorkArea* afaan = rt::dbf::workspace().find("AK_AFAAN");
   if (!afaan) rt::dbf::fail(rt::core::ErrorCode::no_alias, "Alias does not exist", {}, 0, "AK_AFAAN");
-  declare_entry(g, *tetel, *afaan, posting::szamlainfo{}.tetel_ertek(text(*tetel, "TAZON")));
+  declare_entry(g, WalkFields(*tetel), *afaan, posting::szamlainfo{}.tetel_ertek(text(*tetel, "TAZON")));
 }
 
 CollectionResult collect_period(const PeriodChoice& choice, const CompanyVat& company) {
@@ -764,12 +807,12 @@ CollectionResult collect_period(const PeriodChoice& choice, const CompanyVat& co
     const framework::BusyNote busy;
     for (tetel.go_top(); !tetel.eof(); tetel.skip()) {
       framework::TURELMET_TICK();
-      if (tetel.deleted() || alltrim(fields.afamod()).empty() || alltrim(fields.pforg()) == "I") continue;
+      if (tetel.deleted() || alltrim(fields.names.afamod()).empty() || alltrim(fields.pforg()) == "I") continue;
       const std::string month = month_of_date(fields.vat_date());
       if (!month.empty() && month > g.last_month) continue;
       if (declared.seek(fields.tazon(), true)) continue;
       g.onrhonap = !month.empty() && month < g.first_month ? month : std::string();
-      declare_entry(g, tetel, t.afaan, queries.entry(tetel));
+      declare_entry(g, fields, t.afaan, queries.entry(tetel));
     }
     g.onrhonap.clear();
   }
@@ -799,20 +842,26 @@ std::vector<CheckRow> check_list(std::string_view key, const SorTabla& rows) {
   index.set_order("afahonap");
   const std::string period = rt::core::padr(key, 6);
   std::map<std::string, std::vector<std::string>> found;
-  for (bool on = index.seek(period); on && !afaan.eof() && text(afaan, "AFAHONAP") == period; afaan.skip()) {
-    WorkArea* source = nullptr;
-    std::string id = alltrim(text(afaan, "TAZON"));
+  const Places declared(afaan);
+  const Places::Place afahonap = declared.place("AFAHONAP"), tazon = declared.place("TAZON"),
+                      ny_fejazon = declared.place("NY_FEJAZON"), ny_tetazon = declared.place("NY_TETAZON");
+  const RowNames entry(tetel), opening(anal_tet);
+  for (bool on = index.seek(period); on && !afaan.eof() && declared.text(afahonap) == period; afaan.skip()) {
+    const RowNames* source = nullptr;
+    const std::string stored_id = declared.text(tazon);
+    std::string id = alltrim(stored_id);
     if (!id.empty()) {
-      if (framework::area_index(tetel).seek(text(afaan, "TAZON"), true)) source = &tetel;
-    } else if (!alltrim(text(afaan, "NY_FEJAZON")).empty() &&
-               framework::area_index(anal_tet).seek(text(afaan, "NY_FEJAZON") + text(afaan, "NY_TETAZON"), true)) {
-      source = &anal_tet;
+      if (framework::area_index(tetel).seek(stored_id, true)) source = &entry;
+    } else if (const std::string invoice = declared.text(ny_fejazon);
+               !alltrim(invoice).empty() &&
+               framework::area_index(anal_tet).seek(invoice + declared.text(ny_tetazon), true)) {
+      source = &opening;
       id = "nyitó"_852;
     }
     if (source == nullptr) continue;  // a posting or opening invoice that is gone
-    const std::string rate = posting_rate(*source);
-    for (const char* field : {"AFASOR1", "AFASOR2", "AFASOR3"}) {
-      const std::string code = alltrim(text(*source, field));
+    const std::string rate = source->rate();
+    for (int n = 0; n < 3; ++n) {
+      const std::string code = source->code(n);
       if (code.empty()) continue;
       bool doubtful = false;
       SOROK_ELEM(rows, code, rate, &doubtful);
