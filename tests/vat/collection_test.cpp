@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "collection_fixture.h"
+#include "posting/szamlainfo.h"
+#include "runtime/core/numfmt.h"
+#include "runtime/core/strfn.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
 #include "runtime/core/codepage.h"
@@ -228,6 +233,145 @@ TEST_F(Collection, EmptyCheckListSaysSo) {
   backend().keys({rt::term::K_ENTER});
   PROBLEMAS_TETELEK(result.key, SOROK_FELTOLT("2465"));
   EXPECT_TRUE(backend().ever_showed("Üres check lista."));
+}
+
+// ---- What each entry is worth --------------------------------------------------------------
+
+class EntryValues : public CollectionTest {
+ public:
+  using CollectionTest::add;
+  using CollectionTest::entry;
+  using CollectionTest::line;
+  using CollectionTest::reverse_charge;
+  using CollectionTest::sale;
+  //! Marks the live records of entry `id` in tetel deleted, their fields kept.
+  void delete_entry(const std::string& id) {
+    framework::KeepSelection keep;
+    rt::dbf::WorkArea& area = framework::NET_USE(dir() / "tetel", false, "FIXTURE_");
+    for (area.go_top(); !area.eof(); area.skip()) {
+      if (area.deleted() || area.get("TAZON").as_text() != id) continue;
+      area.lock_record();
+      area.delete_record();
+      area.unlock();
+    }
+    framework::close_area(area.number());
+  }
+};
+
+//! One case of the walk: the books it makes, then what the collection of quarter 1 of 2025
+//! declares (afaan: TAZON ONRHONAP ERTEK, in record order) and stores (afabev, sorted).
+struct EntryValueCase {
+  const char* name;
+  std::function<void(EntryValues&)> books;
+  Texts declared;
+  Texts stored;
+};
+
+// The walk reads an entry's values of the record it stands on, from tables held for the whole
+// walk: each case declares what the entry's own query (tetel_ertek of its id) gives.
+TEST_F(EntryValues, EachEntryDeclaresWhatItsOwnLinesAndHeaderGive) {
+  const std::vector<EntryValueCase> cases = {
+      {"an entry without lines",
+       [](EntryValues& t) {
+         t.entry("000001", "E00", {{"TELJDAT", "20250110"}, {"AFAMOD", "A"}, {"AFAKULCS", "27"}, {"AFASOR1", "B02"}});
+       },
+       {"TAZON=000001 ONRHONAP= ERTEK=0.00"},
+       {}},
+      {"a deleted record of an entry written anew under its id",
+       [](EntryValues& t) {
+         // The first record named the 5% row; the live one names 27%, the lines are the entry's.
+         t.entry("000001", "E00", {{"TELJDAT", "20250110"}, {"AFAMOD", "A"}, {"AFAKULCS", "5"}, {"AFASOR1", "B02"}});
+         t.delete_entry("000001");
+         t.sale({"000001", "20250110", "A", "27", "B02", 10'000, 2'700});
+       },
+       {"TAZON=000001 ONRHONAP= ERTEK=2700.00"},
+       {"AFAHONAP=20251n AFASOR=B02 AFAKULCS=27 ONREV= NETTO=10 AFA=3"}},
+      {"a deleted entry alone",
+       [](EntryValues& t) {
+         t.sale({"000001", "20250110", "A", "27", "B02", 10'000, 2'700});
+         t.sale({"000002", "20250111", "A", "5", "B02", 20'000, 1'000});
+         t.delete_entry("000001");
+       },
+       {"TAZON=000002 ONRHONAP= ERTEK=1000.00"},
+       {"AFAHONAP=20251n AFASOR=B02 AFAKULCS=5 ONREV= NETTO=20 AFA=1"}},
+      {"a sale and the entry reversing it with negative amounts",
+       [](EntryValues& t) {
+         t.sale({"000001", "20250110", "A", "27", "B02", 10'000, 2'700, {{"STORNO", "000002"}}});
+         t.entry("000002", "E00",
+                 {{"TELJDAT", "20250120"}, {"AFAMOD", "A"}, {"AFAKULCS", "27"}, {"AFASOR1", "B02"}, {"ST_TT", "000001"}});
+         t.line("tart", "000002", "311", -12'700);
+         t.line("kov", "000002", "911", -10'000);
+         t.line("kov", "000002", "467", -2'700);
+       },
+       // The reversal's base is its debit less the VAT's size: -12,700 - 2,700.
+       {"TAZON=000001 ONRHONAP= ERTEK=2700.00", "TAZON=000002 ONRHONAP= ERTEK=-2700.00"},
+       {"AFAHONAP=20251n AFASOR=B02 AFAKULCS=27 ONREV= NETTO=-5 AFA=0"}},
+      {"a reverse-charge purchase by its technical rate, of an earlier month",
+       [](EntryValues& t) {
+         // By its rate "AM" the row would be BB without a rate, the first BB row.
+         t.reverse_charge({"000001", "20241210", "BK", "AM", "BB", 50'000, 2'500, {{"T_AFAKULCS", "5"}}});
+       },
+       {"TAZON=000001 ONRHONAP=202412 ERTEK=2500.00"},
+       {"AFAHONAP=20251n AFASOR=BB AFAKULCS=5 ONREV=I NETTO=50 AFA=3"}},
+      {"a purchase in euros at the central bank's rate",
+       [](EntryValues& t) {
+         t.entry("000001", "S00",
+                 {{"TELJDAT", "20250110"}, {"AFAMOD", "A"}, {"AFAKULCS", "27"}, {"AFASOR1", "BB"}, {"DNEM", "EUR"}});
+         t.add("tart", {{{"TAZON", "000001"}, {"SZAMLA", "521"}, {"ERTEK", "40000.00"}, {"DERTEK", "100.00"},
+                         {"MNB_FT", "41000.00"}},
+                        {{"TAZON", "000001"}, {"SZAMLA", "466"}, {"ERTEK", "10800.00"}, {"DERTEK", "27.00"},
+                         {"MNB_FT", "11070.00"}}});
+         t.add("kov", {{{"TAZON", "000001"}, {"SZAMLA", "454"}, {"ERTEK", "50800.00"}, {"DERTEK", "127.00"}}});
+       },
+       {"TAZON=000001 ONRHONAP= ERTEK=11070.00"},
+       {"AFAHONAP=20251n AFASOR=BB AFAKULCS= ONREV= NETTO=41 AFA=11"}},
+  };
+  for (const EntryValueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* table : {"afazar", "afaan", "afabev", "tetel", "tart", "kov"}) clear(table);
+    parameter("BEVALLAS", "2");
+    period(1, "20244n", "20250120");
+    c.books(*this);
+    std::map<std::string, std::string> own;  // what each entry's own query gives, before the collection
+    for (const auto& r : rows("tetel"))
+      own[r.at("TAZON")] = rt::core::alltrim(rt::core::str(posting::szamlainfo{}.tetel_ertek(r.at("TAZON")).afa_afa, 20, 2));
+    const CollectionResult result = collect("20250415");
+    ASSERT_TRUE(result.done) << rt::core::cp852_to_utf8(result.message);
+    ASSERT_EQ(result.key, "20251n");
+    EXPECT_EQ(table("afaan", {"TAZON", "ONRHONAP", "ERTEK"}), c.declared);
+    for (const auto& r : rows("afaan")) EXPECT_EQ(r.at("ERTEK"), own[r.at("TAZON")]) << r.at("TAZON");
+    EXPECT_EQ(sorted(table("afabev", {"AFAHONAP", "AFASOR", "AFAKULCS", "ONREV", "NETTO", "AFA"})), sorted(c.stored));
+  }
+}
+
+// An invoice paid in two parts in two quarters: each collection declares its own payment, and
+// the second, which pays the invoice in full, takes the rounding that makes the declared VAT the
+// invoice's (12,701 gross: 901 + 1,800 would be 2,701 against its 2,700).
+TEST_F(EntryValues, AnInvoicePaidInPartsAcrossQuartersSettlesItsRoundingInTheLast) {
+  parameter("BEVALLAS", "2");
+  period(1, "20244n", "20250120");
+  entry("000001", "S00",
+        {{"TELJDAT", "20250110"}, {"HIVSZAM", "PF-1"}, {"PFORG", "I"}, {"AFAMOD", "BB"}, {"AFAKULCS", "27"},
+         {"AFASOR1", "BB"}});
+  line("tart", "000001", "5211", 10'001);
+  line("tart", "000001", "466", 2'700);
+  line("kov", "000001", "454", 12'701);
+  const auto payment = [&](const std::string& id, const std::string& kelte, double gross) {
+    entry(id, "B00", {{"KELTE", kelte}, {"HIVSZAM", "PF-1"}});
+    line("tart", id, "454", gross);
+    line("kov", id, "384", gross);
+  };
+  payment("000002", "20250220", 4'236);
+  payment("000003", "20250510", 8'465);
+  ASSERT_TRUE(collect("20250415").done);
+  lock_all();
+  ASSERT_TRUE(collect("20250715").done);
+  EXPECT_EQ(table("afaan", {"AFAHONAP", "TAZON", "PF_TAZON", "ERTEK", "PF_NETTO", "PF_AFA"}),
+            (Texts{"AFAHONAP=20251n TAZON=000001 PF_TAZON=000002 ERTEK=901.00 PF_NETTO=3335.00 PF_AFA=901.00",
+                   "AFAHONAP=20252n TAZON=000001 PF_TAZON=000003 ERTEK=1799.00 PF_NETTO=6666.00 PF_AFA=1799.00"}));
+  EXPECT_EQ(sorted(table("afabev", {"AFAHONAP", "AFASOR", "AFAKULCS", "ONREV", "NETTO", "AFA"})),
+            sorted(Texts{"AFAHONAP=20251n AFASOR=BB AFAKULCS= ONREV= NETTO=3 AFA=1",
+                         "AFAHONAP=20252n AFASOR=BB AFAKULCS= ONREV= NETTO=7 AFA=2"}));
 }
 
 // ---- Settlement --------------------------------------------------------------------------------
