@@ -1164,5 +1164,77 @@ TEST_F(CdxTest, EveryLeafWrittenThroughEditsIsItsWholeEncode) {
   }
 }
 
+// Keys that move their leaf's entry in the level above (a key after every other in its leaf,
+// as appended rows give every tag) change the interior nodes on the way up at each insert: every
+// level, read from the file, must hold its nodes in sibling order with each node's entries the
+// last entries of its children, the root flag on the root alone, and every interior page the
+// whole encode of its entries.
+TEST_F(CdxTest, InteriorNodesChangedByEveryInsertKeepTheirLevelsWhole) {
+  struct Case {
+    const char* name;
+    std::uint32_t key_length;
+    std::function<IndexEntry(std::mt19937&, std::uint32_t)> next;  // the i-th entry, i from 1
+  };
+  const std::vector<Case> cases = {
+      {"keys after every other", 6, [](std::mt19937&, std::uint32_t i) { return IndexEntry{numbered_key(i).substr(0, 6), i}; }},
+      {"one key in rising record numbers", 6, [](std::mt19937&, std::uint32_t i) { return IndexEntry{pad("", 6), i}; }},
+      {"keys before every other", 30,
+       [](std::mt19937&, std::uint32_t i) { return IndexEntry{pad(numbered_key(100'000 - i), 30), i}; }},
+      {"random keys", 30, [](std::mt19937& rng, std::uint32_t i) { return IndexEntry{random_key(rng, 30, 16), i}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(5);
+    auto file = CdxFile::create(path_);
+    file->add_tag({"R", "R", "", KeyType::character, c.key_length}, {});
+    Model model{ModelLess{KeyOrder(KeyType::character)}};
+    for (std::uint32_t i = 1; i <= 6000; ++i) {
+      const IndexEntry e = c.next(rng, i);
+      file->insert_key("R", e.key, e.recno);
+      model.insert(e);
+    }
+    file->check();
+    expect_same(file->entries("R"), as_vector(model));
+    const std::uint32_t header = file->tags().at(0).header;
+    file.reset();
+    std::ifstream in(path_, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::string name = path_.string();
+    const cdx::NodeContext ctx{c.key_length, ' ', bytes.size(), &name};
+    std::vector<std::uint32_t> level{cdx::get_u32le(data + header + cdx::kHdrRoot)};
+    int interior_levels = 0;
+    for (int depth = 0;; ++depth) {
+      ASSERT_LT(depth, 32);
+      std::vector<cdx::Node> nodes;
+      for (std::uint32_t offset : level) nodes.push_back(cdx::decode_node(data + offset, offset, ctx));
+      for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const cdx::Node& n = nodes[i];
+        ASSERT_EQ(n.root, depth == 0) << "node at " << n.offset;
+        ASSERT_EQ(n.left, i == 0 ? cdx::kNone : nodes[i - 1].offset) << "node at " << n.offset;
+        ASSERT_EQ(n.right, i + 1 == nodes.size() ? cdx::kNone : nodes[i + 1].offset) << "node at " << n.offset;
+        ASSERT_EQ(n.leaf, nodes.front().leaf) << "node at " << n.offset;
+      }
+      if (nodes.front().leaf) break;
+      ++interior_levels;
+      std::vector<std::uint32_t> below;
+      for (const cdx::Node& n : nodes) {
+        unsigned char want[cdx::kPageSize];
+        cdx::encode_node(n, ' ', want);
+        ASSERT_EQ(std::memcmp(data + n.offset, want, cdx::kPageSize), 0) << "interior node at " << n.offset;
+        for (std::size_t e = 0; e < n.size(); ++e) {
+          const cdx::Node child = cdx::decode_node(data + n.children[e], n.children[e], ctx);
+          ASSERT_GT(child.size(), 0u);
+          ASSERT_EQ(child.key(child.size() - 1), n.key(e)) << "entry " << e << " of node at " << n.offset;
+          ASSERT_EQ(child.recnos.back(), n.recnos[e]) << "entry " << e << " of node at " << n.offset;
+          below.push_back(n.children[e]);
+        }
+      }
+      level = std::move(below);
+    }
+    EXPECT_GE(interior_levels, 2);
+  }
+}
+
 }  // namespace
 }  // namespace rt::dbf
