@@ -198,7 +198,7 @@ bool kind_is_exactly(const AfaSorErtek& row, std::string_view kind) { return rt:
 bool has_letter(const AfaSorErtek& row, char letter) { return row.jelleg.find(letter) != std::string::npos; }
 
 //! alltrim's text, as a view of the one given.
-std::string_view trimmed(std::string_view text) { return rt::core::ltrim_view(rt::core::rtrim_view(text)); }
+std::string_view trimmed_view(std::string_view text) { return rt::core::ltrim_view(rt::core::rtrim_view(text)); }
 
 rt::core::Value C(std::span<const rt::core::Value> args) {
   if (computing.rows == nullptr || args.empty() || !args[0].is_text()) return rt::core::Value::number(0);
@@ -263,16 +263,16 @@ SorTabla SOROK_FELTOLT(std::string_view form) {
 int SOROK_ELEM(const SorTabla& rows, std::string_view code, std::string_view rate, bool* doubtful) {
   // Every posting of a collection asks this of every row: the texts are compared trimmed where
   // they stand, none made.
-  const std::string_view c = trimmed(code);
-  const std::string_view r = trimmed(rate);
+  const std::string_view c = trimmed_view(code);
+  const std::string_view r = trimmed_view(rate);
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (trimmed(rows[i].afasor) == c && trimmed(rows[i].afakulcs) == r && has_letter(rows[i], 'T'))
+    if (trimmed_view(rows[i].afasor) == c && trimmed_view(rows[i].afakulcs) == r && has_letter(rows[i], 'T'))
       return static_cast<int>(i) + 1;
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (trimmed(rows[i].afasor) == c && has_letter(rows[i], 'T')) {
+    if (trimmed_view(rows[i].afasor) == c && has_letter(rows[i], 'T')) {
       if (doubtful != nullptr) {
         const bool any_rate_row = std::any_of(rows.begin(), rows.end(), [&](const AfaSorErtek& row) {
-          return trimmed(row.afasor) == c && trimmed(row.afakulcs).empty() && has_letter(row, 'T');
+          return trimmed_view(row.afasor) == c && trimmed_view(row.afakulcs).empty() && has_letter(row, 'T');
         });
         if (!any_rate_row) *doubtful = true;
       }
