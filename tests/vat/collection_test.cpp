@@ -298,7 +298,8 @@ TEST_F(EntryValues, EachEntryDeclaresWhatItsOwnLinesAndHeaderGive) {
        [](EntryValues& t) {
          t.sale({"000001", "20250110", "A", "27", "B02", 10'000, 2'700, {{"STORNO", "000002"}}});
          t.entry("000002", "E00",
-                 {{"TELJDAT", "20250120"}, {"AFAMOD", "A"}, {"AFAKULCS", "27"}, {"AFASOR1", "B02"}, {"ST_TT", "000001"}});
+                 {{"TELJDAT", "20250120"}, {"AFAMOD", "A"}, {"AFAKULCS", "27"}, {"AFASOR1", "B02"},
+                  {"ST_TT", "000001"}});
          t.line("tart", "000002", "311", -12'700);
          t.line("kov", "000002", "911", -10'000);
          t.line("kov", "000002", "467", -2'700);
@@ -333,8 +334,10 @@ TEST_F(EntryValues, EachEntryDeclaresWhatItsOwnLinesAndHeaderGive) {
     period(1, "20244n", "20250120");
     c.books(*this);
     std::map<std::string, std::string> own;  // what each entry's own query gives, before the collection
-    for (const auto& r : rows("tetel"))
-      own[r.at("TAZON")] = rt::core::alltrim(rt::core::str(posting::szamlainfo{}.tetel_ertek(r.at("TAZON")).afa_afa, 20, 2));
+    for (const auto& r : rows("tetel")) {
+      const double vat = posting::szamlainfo{}.tetel_ertek(r.at("TAZON")).afa_afa;
+      own[r.at("TAZON")] = rt::core::alltrim(rt::core::str(vat, 20, 2));
+    }
     const CollectionResult result = collect("20250415");
     ASSERT_TRUE(result.done) << rt::core::cp852_to_utf8(result.message);
     ASSERT_EQ(result.key, "20251n");

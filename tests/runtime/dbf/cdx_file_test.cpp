@@ -1113,6 +1113,30 @@ TEST(CdxNode, LeafEditsPatchThePageAsAWholeEncodeWritesIt) {
   }
 }
 
+//! An index file read whole from the disk once its object has closed it, and its pages decoded
+//! as the engine decodes them.
+struct FileOnDisk {
+  FileOnDisk(const fs::path& path, std::uint32_t key_length)
+      : bytes(read(path)), name(path.string()), ctx{key_length, ' ', bytes.size(), &name} {}
+  FileOnDisk(const FileOnDisk&) = delete;
+  FileOnDisk& operator=(const FileOnDisk&) = delete;
+
+  const unsigned char* at(std::uint32_t offset) const {
+    return reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+  }
+  cdx::Node node(std::uint32_t offset) const { return cdx::decode_node(at(offset), offset, ctx); }
+  //! The root page of the tag whose header is at `header`.
+  std::uint32_t root(std::uint32_t header) const { return cdx::get_u32le(at(header + cdx::kHdrRoot)); }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  const std::string bytes;
+  const std::string name;
+  const cdx::NodeContext ctx;
+};
+
 // Through the file: after many keys in and out of one tag (leaves split, empty and leave), every
 // leaf page on disk must be what a whole encode of its entries writes, siblings and root flag
 // included, so no kept page outlives a change of its node.
@@ -1138,27 +1162,23 @@ TEST_F(CdxTest, EveryLeafWrittenThroughEditsIsItsWholeEncode) {
     file->check();
     const std::uint32_t header = file->tags().at(0).header;
     file.reset();
-    std::ifstream in(path_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::string name = path_.string();
-    const cdx::NodeContext ctx{key_length, ' ', bytes.size(), &name};
+    const FileOnDisk disk(path_, key_length);
     // Down the leftmost path, then along the leaf level.
-    std::uint32_t offset = cdx::get_u32le(data + header + cdx::kHdrRoot);
-    cdx::Node node = cdx::decode_node(data + offset, offset, ctx);
+    std::uint32_t offset = disk.root(header);
+    cdx::Node node = disk.node(offset);
     while (!node.leaf) {
       offset = node.children.front();
-      node = cdx::decode_node(data + offset, offset, ctx);
+      node = disk.node(offset);
     }
     std::size_t leaves = 0;
     for (;;) {
       ++leaves;
       unsigned char want[cdx::kPageSize];
       ASSERT_TRUE(cdx::encode_leaf(node, ' ', want));
-      ASSERT_EQ(std::memcmp(data + offset, want, cdx::kPageSize), 0) << "leaf at " << offset;
+      ASSERT_EQ(std::memcmp(disk.at(offset), want, cdx::kPageSize), 0) << "leaf at " << offset;
       if (node.right == cdx::kNone) break;
       offset = node.right;
-      node = cdx::decode_node(data + offset, offset, ctx);
+      node = disk.node(offset);
     }
     EXPECT_GT(leaves, 5u);
   }
@@ -1176,8 +1196,10 @@ TEST_F(CdxTest, InteriorNodesChangedByEveryInsertKeepTheirLevelsWhole) {
     std::function<IndexEntry(std::mt19937&, std::uint32_t)> next;  // the i-th entry, i from 1
   };
   const std::vector<Case> cases = {
-      {"keys after every other", 6, [](std::mt19937&, std::uint32_t i) { return IndexEntry{numbered_key(i).substr(0, 6), i}; }},
-      {"one key in rising record numbers", 6, [](std::mt19937&, std::uint32_t i) { return IndexEntry{pad("", 6), i}; }},
+      {"keys after every other", 6,
+       [](std::mt19937&, std::uint32_t i) { return IndexEntry{numbered_key(i).substr(0, 6), i}; }},
+      {"one key in rising record numbers", 6,
+       [](std::mt19937&, std::uint32_t i) { return IndexEntry{pad("", 6), i}; }},
       {"keys before every other", 30,
        [](std::mt19937&, std::uint32_t i) { return IndexEntry{pad(numbered_key(100'000 - i), 30), i}; }},
       {"random keys", 30, [](std::mt19937& rng, std::uint32_t i) { return IndexEntry{random_key(rng, 30, 16), i}; }},
@@ -1197,17 +1219,13 @@ TEST_F(CdxTest, InteriorNodesChangedByEveryInsertKeepTheirLevelsWhole) {
     expect_same(file->entries("R"), as_vector(model));
     const std::uint32_t header = file->tags().at(0).header;
     file.reset();
-    std::ifstream in(path_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::string name = path_.string();
-    const cdx::NodeContext ctx{c.key_length, ' ', bytes.size(), &name};
-    std::vector<std::uint32_t> level{cdx::get_u32le(data + header + cdx::kHdrRoot)};
+    const FileOnDisk disk(path_, c.key_length);
+    std::vector<std::uint32_t> level{disk.root(header)};
     int interior_levels = 0;
     for (int depth = 0;; ++depth) {
       ASSERT_LT(depth, 32);
       std::vector<cdx::Node> nodes;
-      for (std::uint32_t offset : level) nodes.push_back(cdx::decode_node(data + offset, offset, ctx));
+      for (std::uint32_t offset : level) nodes.push_back(disk.node(offset));
       for (std::size_t i = 0; i < nodes.size(); ++i) {
         const cdx::Node& n = nodes[i];
         ASSERT_EQ(n.root, depth == 0) << "node at " << n.offset;
@@ -1221,9 +1239,9 @@ TEST_F(CdxTest, InteriorNodesChangedByEveryInsertKeepTheirLevelsWhole) {
       for (const cdx::Node& n : nodes) {
         unsigned char want[cdx::kPageSize];
         cdx::encode_node(n, ' ', want);
-        ASSERT_EQ(std::memcmp(data + n.offset, want, cdx::kPageSize), 0) << "interior node at " << n.offset;
+        ASSERT_EQ(std::memcmp(disk.at(n.offset), want, cdx::kPageSize), 0) << "interior node at " << n.offset;
         for (std::size_t e = 0; e < n.size(); ++e) {
-          const cdx::Node child = cdx::decode_node(data + n.children[e], n.children[e], ctx);
+          const cdx::Node child = disk.node(n.children[e]);
           ASSERT_GT(child.size(), 0u);
           ASSERT_EQ(child.key(child.size() - 1), n.key(e)) << "entry " << e << " of node at " << n.offset;
           ASSERT_EQ(child.recnos.back(), n.recnos[e]) << "entry " << e << " of node at " << n.offset;
