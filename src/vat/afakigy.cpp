@@ -13,7 +13,6 @@
 #include "framework/procedfok.h"
 #include "framework/wait_loop.h"
 #include "framework/window.h"
-#include "posting/field_helpers.h"
 #include "posting/szamlainfo.h"
 #include "framework/getsys.h"
 #include "framework/procedfok_menu.h"
