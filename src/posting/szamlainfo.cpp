@@ -177,9 +177,13 @@ EntryValues collect(rt::dbf::WorkArea& tetel, SideTable& tart, SideTable& kov, c
         // Of a category starting with "I" the gross is the one the VAT was taken out of.
         const double gross = category[0] == 'I' && rate != 0
                                  ? round_half_away(vat * 100 / (100 - 10000 / (100 + rate)), 2)
-                                 : debit.central;
+                                 : std::fabs(debit.central);
         e.afa_netto = round_half_away(gross - vat, 0);
       }
+      // A credit note written with negative amounts declares the negative of its positive
+      // twin's base, as its VAT is the negative of the twin's: the VAT's size taken from a
+      // negative gross would count it twice (-12,700 - 2,700 for a base of -10,000).
+      if (debit.central < 0) e.afa_netto = -e.afa_netto;
     }
   }
   if (signs.negative(type, fields.naplo.text(tetel))) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,54 @@ TEST_F(InvoiceInfoTest, ValueOfOneEntry) {
   const szamlainfo missing = szamlainfo{}.tetel_ertek("000099");
   EXPECT_FALSE(missing.dnem.has_value());
   EXPECT_EQ(value_text(missing), "0.00 0.00 0.00 | 0.00 0.00 0.00 | 0.00 | 0.00 0.00");
+}
+
+// A credit note written with negative amounts is its positive twin negated in every value, the
+// return's base too, of every kind of category; a gross of its own sign keeps its base.
+TEST_F(InvoiceInfoTest, ANegativeEntryIsItsPositiveTwinNegated) {
+  struct Case {
+    std::string name, journal;
+    std::vector<InvoiceLine> debit, credit;
+    services::testing::Row header;
+  };
+  const std::vector<Case> cases = {
+      {"a sale at 27%", "E00", {{"311", 12700}}, {{"911", 10000}, {"467", 2700}}, kAm27},
+      {"a purchase at 27%", "S00", {{"511", 8000}, {"466", 2160}}, {{"454", 10160}}, kAm27},
+      {"a margin-scheme purchase", "S00", {{"511", 1000}, {"466", 123}}, {{"454", 1123}},
+       {{"AFAMOD", "BT"}, {"AFAKULCS", "27"}}},
+      {"a reverse charge", "S00", {{"511", 10300}, {"466", 2700}}, {{"454", 13000}},
+       {{"AFAMOD", "IK"}, {"AFAKULCS", "27"}}},
+      {"an exempt sale", "E00", {{"311", 5000}}, {{"911", 5000}}, {{"AFAMOD", "AM"}, {"AFAKULCS", "0"}}},
+      {"a euro sale", "E00", {{"311", 127000, 317.5, 128270}},
+       {{"911", 100000, 250, 101000}, {"467", 27000, 67.5, 27270}}, {{"AFAMOD", "AM"}, {"AFAKULCS", "27"}, {"DNEM", "EUR"}}},
+  };
+  auto negated = [](std::vector<InvoiceLine> lines) {
+    for (InvoiceLine& l : lines) {
+      l.ft = -l.ft;
+      l.cur = -l.cur;
+      l.mnb = -l.mnb;
+    }
+    return lines;
+  };
+  auto minus = [](const std::string& text) {
+    std::string out, word;
+    std::istringstream in(text);
+    while (in >> word) {
+      if (!out.empty()) out += ' ';
+      out += word == "|" || word == "0.00" ? word : word[0] == '-' ? word.substr(1) : "-" + word;
+    }
+    return out;
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string plus = rt::core::strzero(++n, 6), neg = rt::core::strzero(++n, 6);
+    post({{plus, c.journal, "P" + plus, c.debit, c.credit, c.header},
+          {neg, c.journal, "N" + neg, negated(c.debit), negated(c.credit), c.header}});
+    const szamlainfo positive = szamlainfo{}.tetel_ertek(plus);
+    ASSERT_GT(positive.brutto, 0);
+    EXPECT_EQ(value_text(szamlainfo{}.tetel_ertek(neg)), minus(value_text(positive)));
+  }
 }
 
 // A difference is the change of the invoice's forint value: a customer invoice gains by "N" and

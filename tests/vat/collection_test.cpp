@@ -304,9 +304,10 @@ TEST_F(EntryValues, EachEntryDeclaresWhatItsOwnLinesAndHeaderGive) {
          t.line("kov", "000002", "911", -10'000);
          t.line("kov", "000002", "467", -2'700);
        },
-       // The reversal's base is its debit less the VAT's size: -12,700 - 2,700.
+       // The reversal declares the sale's base and VAT negated: the pair sums to nothing, and
+       // a row of nothing is not stored.
        {"TAZON=000001 ONRHONAP= ERTEK=2700.00", "TAZON=000002 ONRHONAP= ERTEK=-2700.00"},
-       {"AFAHONAP=20251n AFASOR=B02 AFAKULCS=27 ONREV= NETTO=-5 AFA=0"}},
+       {}},
       {"a reverse-charge purchase by its technical rate, of an earlier month",
        [](EntryValues& t) {
          // By its rate "AM" the row would be BB without a rate, the first BB row.
