@@ -84,6 +84,8 @@ struct Lookups {
   // The store's check of the chart, and ALABONT's over the search path.
   WorkArea& chart = tables.open("szamla", framework::data_state().PATH1, "ARFK_SZAMLA");
   WorkArea& subdivided = tables.open("szamla", {}, "ARFK_ALABONT");
+  // The cost-object shares of the differences, in the folder kapcsolt_sor opens them in.
+  WorkArea& shares = tables.open("tema", {}, "ARFK_SHARES");
 };
 
 std::string reference_key(const std::string& reference) { return rt::core::upper(padr(reference, 30)); }
@@ -350,9 +352,13 @@ std::optional<std::string> store_with(const ArfkulSor& row, Lookups* lookups) {
   }
   for (const auto& [account, side] : {std::pair{row.tartozik, "T"}, std::pair{row.kovetel, "K"}}) {
     if (!posting::is_cost_account(account)) continue;
-    posting::kapcsolt_sor("tema", id,
-                          {{"SZAMLA", Value(padr(rt::core::upper(account), 10))}, {"T_K", Value(std::string(side))},
-                           {"TEMASZAM", Value(std::string("Y"))}, {"ERTEK", Value::number(round2(row.osszeg), 2)}});
+    const std::vector<std::pair<std::string, Value>> share = {
+        {"SZAMLA", Value(padr(rt::core::upper(account), 10))}, {"T_K", Value(std::string(side))},
+        {"TEMASZAM", Value(std::string("Y"))}, {"ERTEK", Value::number(round2(row.osszeg), 2)}};
+    // In a bulk run through the store's TETEL, which the line writer's scope left in order tazon
+    // on the entry, and the run's own area of the shares.
+    if (lookups) posting::kapcsolt_sor(tetel, lookups->shares, id, share);
+    else posting::kapcsolt_sor("tema", id, share);
   }
   return std::nullopt;
 }
