@@ -32,6 +32,27 @@
 
 namespace currency {
 
+//! The master data a run of payments looks up for each payment (its rates, the currency's unit, the
+//! document types, the chart, the business years), in areas of the run's own held while it
+//! lasts: a lookup reads through them where it opened its table in a scope of its own, which
+//! cost a registry row, a snapshot of the area and the area put back each time, some twelve a
+//! posted difference. Each lookup still reads the table as it stands then (nothing is kept
+//! but the open areas), so a rate or a year closed by another workstation during the run
+//! counts from the next payment on, as before. Each area is in the folder its lookup opens
+//! its table in; their order and record are nobody else's.
+struct ArfkulTablak::Lookups {
+  framework::OwnerScope tables{"ARFKULONB.LOOKUPS"};
+  rt::dbf::WorkArea& arfolyam = tables.open("arfolyam", framework::data_state().PATH1, "ARFK_ARFOLYAM");
+  rt::dbf::WorkArea& devtabla = tables.open("devtabla", framework::data_state().PATH1, "ARFK_DEVTABLA");
+  rt::dbf::WorkArea& biztip = tables.open("biztip", framework::data_state().PATH1, "ARFK_BIZTIP");
+  rt::dbf::WorkArea& evek = tables.open("evek", framework::data_state().PATH1, "ARFK_EVEK");
+  // The store's check of the chart, and ALABONT's over the search path.
+  rt::dbf::WorkArea& chart = tables.open("szamla", framework::data_state().PATH1, "ARFK_SZAMLA");
+  rt::dbf::WorkArea& subdivided = tables.open("szamla", {}, "ARFK_ALABONT");
+  // The cost-object shares of the differences, in the folder kapcsolt_sor opens them in.
+  rt::dbf::WorkArea& shares = tables.open("tema", {}, "ARFK_SHARES");
+};
+
 namespace {
 
 using rt::core::operator""_852;
@@ -67,26 +88,7 @@ struct RowTables {
   }
 };
 
-//! The master data a bulk run looks up for each payment (its rates, the currency's unit, the
-//! document types, the chart, the business years), in areas of the run's own held while it
-//! lasts: a lookup reads through them where it opened its table in a scope of its own, which
-//! cost a registry row, a snapshot of the area and the area put back each time, some twelve a
-//! posted difference. Each lookup still reads the table as it stands then (nothing is kept
-//! but the open areas), so a rate or a year closed by another workstation during the run
-//! counts from the next payment on, as before. Each area is in the folder its lookup opens
-//! its table in; their order and record are nobody else's.
-struct Lookups {
-  framework::OwnerScope tables{"ARFKULONB.LOOKUPS"};
-  WorkArea& arfolyam = tables.open("arfolyam", framework::data_state().PATH1, "ARFK_ARFOLYAM");
-  WorkArea& devtabla = tables.open("devtabla", framework::data_state().PATH1, "ARFK_DEVTABLA");
-  WorkArea& biztip = tables.open("biztip", framework::data_state().PATH1, "ARFK_BIZTIP");
-  WorkArea& evek = tables.open("evek", framework::data_state().PATH1, "ARFK_EVEK");
-  // The store's check of the chart, and ALABONT's over the search path.
-  WorkArea& chart = tables.open("szamla", framework::data_state().PATH1, "ARFK_SZAMLA");
-  WorkArea& subdivided = tables.open("szamla", {}, "ARFK_ALABONT");
-  // The cost-object shares of the differences, in the folder kapcsolt_sor opens them in.
-  WorkArea& shares = tables.open("tema", {}, "ARFK_SHARES");
-};
+using Lookups = ArfkulTablak::Lookups;
 
 std::string reference_key(const std::string& reference) { return rt::core::upper(padr(reference, 30)); }
 
@@ -509,7 +511,8 @@ TomegesSor payment_of(const std::string& tazon, const OpeningJournal& opening_jo
     framework::KeepSelection keep;
     row = payment_row(*held, tazon, opening_journal, queries, lookups);
   } else {
-    row = ADATKIGYUJT(tazon, opening_journal, queries);
+    RowTables own;
+    row = payment_row(own, tazon, opening_journal, queries, lookups);
   }
   if (!row) return result;
   result.hivszam = row->hivszam;
@@ -542,6 +545,10 @@ TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journ
   return payment_of(tazon, opening_journal, queries, nullptr, nullptr);
 }
 
+TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal, ArfkulTablak& held) {
+  return payment_of(tazon, opening_journal, &held.queries(), nullptr, held.lookups());
+}
+
 ArfkulTablak::ArfkulTablak() {
   // Each under the alias and in the folder its user opens it with (an alias open in another
   // folder is opened again): the row's and the store's own (ARFK_), the rates', units', years',
@@ -565,12 +572,20 @@ ArfkulTablak::ArfkulTablak() {
   hold_open(tables_, kNyitasok);
 }
 
+ArfkulTablak::~ArfkulTablak() = default;
+
+void ArfkulTablak::hold_lookups() {
+  // The area the held tables left selected stays selected, as before the lookups were held.
+  framework::KeepSelection keep;
+  if (!lookups_) lookups_ = std::make_unique<Lookups>();
+}
+
 TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_journal) {
   framework::TraceFrame frame("ARFKULONB.BULK_RUN");
   ArfkulTablak nyitva;
+  nyitva.hold_lookups();
   // The row's tables in one scope for the run: opened and closed per payment, each of them
   // cost a registry row, a snapshot of its area and the area put back.
-  Lookups lookups;  // before the row's tables, which leave their last area selected for the run
   RowTables rows;
   TomegesFutas run;
   // The references in the order of their first difference, for the residue run; looked up in
@@ -578,7 +593,7 @@ TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_jo
   std::vector<std::string> references;
   std::unordered_set<std::string> met;
   for (const std::string& tazon : currency_payments(naplo)) {
-    TomegesSor sor = payment_of(tazon, opening_journal, &nyitva.queries(), &rows, &lookups);
+    TomegesSor sor = payment_of(tazon, opening_journal, &nyitva.queries(), &rows, nyitva.lookups());
     if (sor.kimenet == TomegesSor::Kimenet::failed) ++run.nem_konyvelt;
     if (sor.kimenet == TomegesSor::Kimenet::posted && sor.osszeg != 0 && met.insert(sor.hivszam).second)
       references.push_back(sor.hivszam);
