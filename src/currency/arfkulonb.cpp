@@ -190,11 +190,12 @@ void propose(RowTables& t, ArfkulSor& row, bool payment_negative, Lookups* looku
   if (!code.empty() && framework::area_index(t.g_tart).seek(key, true)) row.tartozik = trimmed(t.g_tart, "SZAMLA");
   if (!code.empty() && framework::area_index(t.g_kov).seek(key, true)) row.kovetel = trimmed(t.g_kov, "SZAMLA");
   row.osszeg = round2(std::fabs(row.deviza_ft - row.ft));
-  row.szoveg = alltrim(lookups ? masterdata::BIZTIPNEV(lookups->biztip, row.biztip) : masterdata::BIZTIPNEV(row.biztip));
+  row.szoveg =
+      alltrim(lookups ? masterdata::BIZTIPNEV(lookups->biztip, row.biztip) : masterdata::BIZTIPNEV(row.biztip));
 }
 
 //! ADATKIGYUJT over the row's tables `t`: its own for one row, the bulk run's for a run of them,
-//! with the bulk run's `lookups` when given.
+//! with the run's held `lookups` when given.
 std::optional<ArfkulSor> payment_row(RowTables& t, const std::string& tazon, const OpeningJournal& opening_journal,
                                      posting::InvoiceQueries* queries, Lookups* lookups) {
   framework::TraceFrame frame("ADATKIGYUJT");
@@ -221,11 +222,13 @@ std::optional<ArfkulSor> payment_row(RowTables& t, const std::string& tazon, con
 
   row.kiegy_arf = lookups ? services::MIAZARF(lookups->arfolyam, row.kiegy_dnem, "", 0, row.tazon)
                           : services::MIAZARF(row.kiegy_dnem, "", 0, row.tazon);
-  if (row.szamla_dnem.empty()) row.deviza_ft = 0;
-  else if (lookups) row.deviza_ft = services::DEVIZA_FORINTRA(lookups->devtabla, std::fabs(paid.dbrutto), row.szamla_arf,
-                                                              row.szamla_dnem);
-  else row.deviza_ft = services::DEVIZA_FORINTRA(std::fabs(paid.dbrutto), row.szamla_arf,
-                                                 std::string_view(row.szamla_dnem));
+  const double dbrutto = std::fabs(paid.dbrutto);
+  if (row.szamla_dnem.empty())
+    row.deviza_ft = 0;
+  else if (lookups)
+    row.deviza_ft = services::DEVIZA_FORINTRA(lookups->devtabla, dbrutto, row.szamla_arf, row.szamla_dnem);
+  else
+    row.deviza_ft = services::DEVIZA_FORINTRA(dbrutto, row.szamla_arf, std::string_view(row.szamla_dnem));
   row.ft = round2(std::fabs(paid.brutto));
   if (posted) return row;
   row.kelte = kelte;
@@ -235,14 +238,15 @@ std::optional<ArfkulSor> payment_row(RowTables& t, const std::string& tazon, con
   return row;
 }
 
-//! store_refusal with the bulk run's `lookups` when given.
+//! store_refusal with the run's held `lookups` when given.
 std::optional<std::string> refusal_of(const ArfkulSor& row, Lookups* lookups) {
   if (row.naplo.empty()) return "Nincs kapcsolódó számla."_852;
   if (services::JOGKI(services::JOGOSZLOP(row.naplo)) != 1)
     return "Az adott naplóra nincs könyvelési jogosultsága."_852;
   std::optional<framework::OwnerScope> tables;
   WorkArea* szamla = lookups ? &lookups->chart : nullptr;
-  if (!szamla) szamla = &tables.emplace("ARFKULONB.STORE_REFUSAL").open("szamla", framework::data_state().PATH1, "ARFK_SZAMLA");
+  if (!szamla)
+    szamla = &tables.emplace("ARFKULONB.STORE_REFUSAL").open("szamla", framework::data_state().PATH1, "ARFK_SZAMLA");
   framework::area_index(*szamla).set_order("sz1");
   const auto in_chart = [&](const std::string& account) {
     return !account.empty() && framework::area_index(*szamla).seek(rt::core::upper(padr(account, 10)), true);
@@ -357,7 +361,7 @@ std::optional<std::string> store_with(const ArfkulSor& row, Lookups* lookups) {
     const std::vector<std::pair<std::string, Value>> share = {
         {"SZAMLA", Value(padr(rt::core::upper(account), 10))}, {"T_K", Value(std::string(side))},
         {"TEMASZAM", Value(std::string("Y"))}, {"ERTEK", Value::number(round2(row.osszeg), 2)}};
-    // In a bulk run through the store's TETEL, which the line writer's scope left in order tazon
+    // In a run of payments through the store's TETEL, which the line writer's scope left in order tazon
     // on the entry, and the run's own area of the shares.
     if (lookups) posting::kapcsolt_sor(tetel, lookups->shares, id, share);
     else posting::kapcsolt_sor("tema", id, share);
