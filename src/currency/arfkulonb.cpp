@@ -32,6 +32,27 @@
 
 namespace currency {
 
+//! The master data a run of payments looks up for each payment (its rates, the currency's unit, the
+//! document types, the chart, the business years), in areas of the run's own held while it
+//! lasts: a lookup reads through them where it opened its table in a scope of its own, which
+//! cost a registry row, a snapshot of the area and the area put back each time, some twelve a
+//! posted difference. Each lookup still reads the table as it stands then (nothing is kept
+//! but the open areas), so a rate or a year closed by another workstation during the run
+//! counts from the next payment on, as before. Each area is in the folder its lookup opens
+//! its table in; their order and record are nobody else's.
+struct ArfkulTablak::Lookups {
+  framework::OwnerScope tables{"ARFKULONB.LOOKUPS"};
+  rt::dbf::WorkArea& arfolyam = tables.open("arfolyam", framework::data_state().PATH1, "ARFK_ARFOLYAM");
+  rt::dbf::WorkArea& devtabla = tables.open("devtabla", framework::data_state().PATH1, "ARFK_DEVTABLA");
+  rt::dbf::WorkArea& biztip = tables.open("biztip", framework::data_state().PATH1, "ARFK_BIZTIP");
+  rt::dbf::WorkArea& evek = tables.open("evek", framework::data_state().PATH1, "ARFK_EVEK");
+  // The store's check of the chart, and ALABONT's over the search path.
+  rt::dbf::WorkArea& chart = tables.open("szamla", framework::data_state().PATH1, "ARFK_SZAMLA");
+  rt::dbf::WorkArea& subdivided = tables.open("szamla", {}, "ARFK_ALABONT");
+  // The cost-object shares of the differences, in the folder kapcsolt_sor opens them in.
+  rt::dbf::WorkArea& shares = tables.open("tema", {}, "ARFK_SHARES");
+};
+
 namespace {
 
 using rt::core::operator""_852;
@@ -67,6 +88,8 @@ struct RowTables {
   }
 };
 
+using Lookups = ArfkulTablak::Lookups;
+
 std::string reference_key(const std::string& reference) { return rt::core::upper(padr(reference, 30)); }
 
 //! The journals of `kind` that take postings, in code order.
@@ -98,7 +121,7 @@ bool opening_invoice(RowTables& t, ArfkulSor& row, const OpeningJournal& choose)
 }
 
 //! The first sales or purchase entry of the reference that is no difference itself.
-bool posted_invoice(RowTables& t, ArfkulSor& row) {
+bool posted_invoice(RowTables& t, ArfkulSor& row, Lookups* lookups) {
   rt::dbf::AreaIndex& index = framework::area_index(t.lookup);
   for (const char kind : {'E', 'S'}) {
     const std::string key = reference_key(row.hivszam) + kind;
@@ -109,7 +132,8 @@ bool posted_invoice(RowTables& t, ArfkulSor& row) {
       row.teljdat = trimmed(t.lookup, "TELJDAT");
       row.szamla_dnem = rt::core::upper(trimmed(t.lookup, "DNEM"));
       row.kod = trimmed(t.lookup, "KOD");
-      row.szamla_arf = services::MIAZARF(row.szamla_dnem, row.teljdat, 0, row.szamla_tazon);
+      row.szamla_arf = lookups ? services::MIAZARF(lookups->arfolyam, row.szamla_dnem, row.teljdat, 0, row.szamla_tazon)
+                               : services::MIAZARF(row.szamla_dnem, row.teljdat, 0, row.szamla_tazon);
       return true;
     }
   }
@@ -154,7 +178,7 @@ bool posted_difference(RowTables& t, ArfkulSor& row) {
 
 //! The proposal for a payment without a difference entry (rule 4): template and type by the
 //! invoice's kind, the direction of the difference and the payment's sign.
-void propose(RowTables& t, ArfkulSor& row, bool payment_negative) {
+void propose(RowTables& t, ArfkulSor& row, bool payment_negative, Lookups* lookups) {
   const bool sales = row.naplo[0] == 'E';
   const bool gain = sales ? row.deviza_ft < row.ft : row.deviza_ft > row.ft;
   std::string field = std::string(sales ? "V" : "SZ") + (gain ? "ARFNY" : "ARFV");
@@ -166,12 +190,14 @@ void propose(RowTables& t, ArfkulSor& row, bool payment_negative) {
   if (!code.empty() && framework::area_index(t.g_tart).seek(key, true)) row.tartozik = trimmed(t.g_tart, "SZAMLA");
   if (!code.empty() && framework::area_index(t.g_kov).seek(key, true)) row.kovetel = trimmed(t.g_kov, "SZAMLA");
   row.osszeg = round2(std::fabs(row.deviza_ft - row.ft));
-  row.szoveg = alltrim(masterdata::BIZTIPNEV(row.biztip));
+  row.szoveg =
+      alltrim(lookups ? masterdata::BIZTIPNEV(lookups->biztip, row.biztip) : masterdata::BIZTIPNEV(row.biztip));
 }
 
-//! ADATKIGYUJT over the row's tables `t`: its own for one row, the bulk run's for a run of them.
+//! ADATKIGYUJT over the row's tables `t`: its own for one row, the bulk run's for a run of them,
+//! with the run's held `lookups` when given.
 std::optional<ArfkulSor> payment_row(RowTables& t, const std::string& tazon, const OpeningJournal& opening_journal,
-                                posting::InvoiceQueries* queries) {
+                                     posting::InvoiceQueries* queries, Lookups* lookups) {
   framework::TraceFrame frame("ADATKIGYUJT");
   if (!posting::find_entry(t.tetel, padr(tazon, 6))) return std::nullopt;
   std::optional<posting::InvoiceQueries> own;
@@ -183,34 +209,69 @@ std::optional<ArfkulSor> payment_row(RowTables& t, const std::string& tazon, con
   row.kiegy_dnem = rt::core::upper(trimmed(t.tetel, "DNEM"));
   row.arftazon = trimmed(t.tetel, "ARFTAZON");
   const std::string payment_journal = trimmed(t.tetel, "NAPLO");
-  const bool payment_negative = masterdata::BELOJEL(t.tetel.get("BIZTIP").as_text(), payment_journal) == "-";
+  const std::string type = t.tetel.get("BIZTIP").as_text();
+  const bool payment_negative = (lookups ? masterdata::BELOJEL(lookups->biztip, type, payment_journal)
+                                         : masterdata::BELOJEL(type, payment_journal)) == "-";
   const std::string kelte = trimmed(t.tetel, "KELTE"), konyveles = trimmed(t.tetel, "KONYVELES");
   const std::string bizszam = trimmed(t.tetel, "BIZSZAM");
   // The payment's values while its record is current (tetel_ertek of its id).
   const posting::szamlainfo paid = queries->entry(t.tetel);
 
-  if (!opening_invoice(t, row, opening_journal)) posted_invoice(t, row);
+  if (!opening_invoice(t, row, opening_journal)) posted_invoice(t, row, lookups);
   const bool posted = !row.arftazon.empty() && posted_difference(t, row);
 
-  row.kiegy_arf = services::MIAZARF(row.kiegy_dnem, "", 0, row.tazon);
-  row.deviza_ft = row.szamla_dnem.empty() ? 0
-                                          : services::DEVIZA_FORINTRA(std::fabs(paid.dbrutto), row.szamla_arf,
-                                                                      std::string_view(row.szamla_dnem));
+  row.kiegy_arf = lookups ? services::MIAZARF(lookups->arfolyam, row.kiegy_dnem, "", 0, row.tazon)
+                          : services::MIAZARF(row.kiegy_dnem, "", 0, row.tazon);
+  const double dbrutto = std::fabs(paid.dbrutto);
+  if (row.szamla_dnem.empty())
+    row.deviza_ft = 0;
+  else if (lookups)
+    row.deviza_ft = services::DEVIZA_FORINTRA(lookups->devtabla, dbrutto, row.szamla_arf, row.szamla_dnem);
+  else
+    row.deviza_ft = services::DEVIZA_FORINTRA(dbrutto, row.szamla_arf, std::string_view(row.szamla_dnem));
   row.ft = round2(std::fabs(paid.brutto));
   if (posted) return row;
   row.kelte = kelte;
   row.konyveles = konyveles;
   row.bizszam = bizszam;
-  if (!row.naplo.empty() && !row_problem(row)) propose(t, row, payment_negative);
+  if (!row.naplo.empty() && !row_problem(row)) propose(t, row, payment_negative, lookups);
   return row;
 }
+
+//! store_refusal with the run's held `lookups` when given.
+std::optional<std::string> refusal_of(const ArfkulSor& row, Lookups* lookups) {
+  if (row.naplo.empty()) return "Nincs kapcsolódó számla."_852;
+  if (services::JOGKI(services::JOGOSZLOP(row.naplo)) != 1)
+    return "Az adott naplóra nincs könyvelési jogosultsága."_852;
+  std::optional<framework::OwnerScope> tables;
+  WorkArea* szamla = lookups ? &lookups->chart : nullptr;
+  if (!szamla)
+    szamla = &tables.emplace("ARFKULONB.STORE_REFUSAL").open("szamla", framework::data_state().PATH1, "ARFK_SZAMLA");
+  framework::area_index(*szamla).set_order("sz1");
+  const auto in_chart = [&](const std::string& account) {
+    return !account.empty() && framework::area_index(*szamla).seek(rt::core::upper(padr(account, 10)), true);
+  };
+  if (!in_chart(row.tartozik) || !in_chart(row.kovetel))
+    return "Hiányos kontirozás, nem könyvelhető tétel. (Paraméterezés)"_852;
+  if (rt::core::upper(row.tartozik) == rt::core::upper(row.kovetel)) return "Hibás kontirozás."_852;
+  const auto subdivided = [&](const std::string& account) {
+    return lookups ? services::ALABONT(lookups->subdivided, account) : services::ALABONT(account);
+  };
+  if (subdivided(row.tartozik)) return "T oldalon alábontott számla áll. Nem könyvelhető a tétel."_852;
+  if (subdivided(row.kovetel)) return "K oldalon alábontott számla áll. Nem könyvelhető a tétel."_852;
+  if (!(lookups ? services::NYITOTT_EV(lookups->evek, row.konyveles) : services::NYITOTT_EV(row.konyveles)))
+    return "Lezárt év könyvelési bizonylata."_852;
+  return std::nullopt;
+}
+
+std::optional<std::string> store_with(const ArfkulSor& row, Lookups* lookups);
 
 }  // namespace
 
 std::optional<ArfkulSor> ADATKIGYUJT(const std::string& tazon, const OpeningJournal& opening_journal,
                                      posting::InvoiceQueries* queries) {
   RowTables t;
-  return payment_row(t, tazon, opening_journal, queries);
+  return payment_row(t, tazon, opening_journal, queries, nullptr);
 }
 
 std::optional<std::string> row_problem(const ArfkulSor& row) {
@@ -226,28 +287,15 @@ std::string difference_note(const std::string& payment) {
   return padr(payment, 6) + " azonosítójú könyvelési tétel árfolyam különbözete"_852;
 }
 
-std::optional<std::string> store_refusal(const ArfkulSor& row) {
-  if (row.naplo.empty()) return "Nincs kapcsolódó számla."_852;
-  if (services::JOGKI(services::JOGOSZLOP(row.naplo)) != 1)
-    return "Az adott naplóra nincs könyvelési jogosultsága."_852;
-  framework::OwnerScope tables("ARFKULONB.STORE_REFUSAL");
-  WorkArea& szamla = tables.open("szamla", framework::data_state().PATH1, "ARFK_SZAMLA");
-  framework::area_index(szamla).set_order("sz1");
-  const auto in_chart = [&](const std::string& account) {
-    return !account.empty() && framework::area_index(szamla).seek(rt::core::upper(padr(account, 10)), true);
-  };
-  if (!in_chart(row.tartozik) || !in_chart(row.kovetel))
-    return "Hiányos kontirozás, nem könyvelhető tétel. (Paraméterezés)"_852;
-  if (rt::core::upper(row.tartozik) == rt::core::upper(row.kovetel)) return "Hibás kontirozás."_852;
-  if (services::ALABONT(row.tartozik)) return "T oldalon alábontott számla áll. Nem könyvelhető a tétel."_852;
-  if (services::ALABONT(row.kovetel)) return "K oldalon alábontott számla áll. Nem könyvelhető a tétel."_852;
-  if (!services::NYITOTT_EV(row.konyveles)) return "Lezárt év könyvelési bizonylata."_852;
-  return std::nullopt;
-}
+std::optional<std::string> store_refusal(const ArfkulSor& row) { return refusal_of(row, nullptr); }
 
-std::optional<std::string> store_difference(const ArfkulSor& row) {
+std::optional<std::string> store_difference(const ArfkulSor& row) { return store_with(row, nullptr); }
+
+namespace {
+
+std::optional<std::string> store_with(const ArfkulSor& row, Lookups* lookups) {
   framework::TraceFrame frame("ARFKULONB.STORE");
-  if (std::optional<std::string> refusal = store_refusal(row)) return refusal;
+  if (std::optional<std::string> refusal = refusal_of(row, lookups)) return refusal;
   framework::OwnerScope tables("ARFKULONB.STORE");
   // The line writer works on the entry in hand of TETEL: the caller's own area when it has
   // one (its order and record come back at the scope's end), else one of ours.
@@ -310,14 +358,16 @@ std::optional<std::string> store_difference(const ArfkulSor& row) {
   }
   for (const auto& [account, side] : {std::pair{row.tartozik, "T"}, std::pair{row.kovetel, "K"}}) {
     if (!posting::is_cost_account(account)) continue;
-    posting::kapcsolt_sor("tema", id,
-                          {{"SZAMLA", Value(padr(rt::core::upper(account), 10))}, {"T_K", Value(std::string(side))},
-                           {"TEMASZAM", Value(std::string("Y"))}, {"ERTEK", Value::number(round2(row.osszeg), 2)}});
+    const std::vector<std::pair<std::string, Value>> share = {
+        {"SZAMLA", Value(padr(rt::core::upper(account), 10))}, {"T_K", Value(std::string(side))},
+        {"TEMASZAM", Value(std::string("Y"))}, {"ERTEK", Value::number(round2(row.osszeg), 2)}};
+    // In a run of payments through the store's TETEL, which the line writer's scope left in order tazon
+    // on the entry, and the run's own area of the shares.
+    if (lookups) posting::kapcsolt_sor(tetel, lookups->shares, id, share);
+    else posting::kapcsolt_sor("tema", id, share);
   }
   return std::nullopt;
 }
-
-namespace {
 
 //! An invoice's forints, currency and differences (rule 2's invoice): an opening invoice takes
 //! its values from the opening analytics and its differences from the entries of the reference.
@@ -458,14 +508,15 @@ namespace {
 //! open over the run, so the area selected before the row is selected again after it, as the
 //! row's own scope would leave it.
 TomegesSor payment_of(const std::string& tazon, const OpeningJournal& opening_journal,
-                      posting::InvoiceQueries* queries, RowTables* held) {
+                      posting::InvoiceQueries* queries, RowTables* held, Lookups* lookups) {
   TomegesSor result{.tazon = tazon};
   std::optional<ArfkulSor> row;
   if (held) {
     framework::KeepSelection keep;
-    row = payment_row(*held, tazon, opening_journal, queries);
+    row = payment_row(*held, tazon, opening_journal, queries, lookups);
   } else {
-    row = ADATKIGYUJT(tazon, opening_journal, queries);
+    RowTables own;
+    row = payment_row(own, tazon, opening_journal, queries, lookups);
   }
   if (!row) return result;
   result.hivszam = row->hivszam;
@@ -479,7 +530,7 @@ TomegesSor payment_of(const std::string& tazon, const OpeningJournal& opening_jo
     result.uzenet = *problem;
     return result;
   }
-  if (std::optional<std::string> refusal = store_difference(*row)) {
+  if (std::optional<std::string> refusal = store_with(*row, lookups)) {
     // Linked meanwhile by another workstation: that payment has its difference.
     const bool linked = *refusal == "Lekönyvelt árfolyam különbözet!"_852;
     result.kimenet = linked ? TomegesSor::Kimenet::posted : TomegesSor::Kimenet::failed;
@@ -495,7 +546,11 @@ TomegesSor payment_of(const std::string& tazon, const OpeningJournal& opening_jo
 
 TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal,
                    posting::InvoiceQueries* queries) {
-  return payment_of(tazon, opening_journal, queries, nullptr);
+  return payment_of(tazon, opening_journal, queries, nullptr, nullptr);
+}
+
+TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal, ArfkulTablak& held) {
+  return payment_of(tazon, opening_journal, &held.queries(), nullptr, held.lookups());
 }
 
 ArfkulTablak::ArfkulTablak() {
@@ -521,9 +576,18 @@ ArfkulTablak::ArfkulTablak() {
   hold_open(tables_, kNyitasok);
 }
 
+ArfkulTablak::~ArfkulTablak() = default;
+
+void ArfkulTablak::hold_lookups() {
+  // The area the held tables left selected stays selected, as before the lookups were held.
+  framework::KeepSelection keep;
+  if (!lookups_) lookups_ = std::make_unique<Lookups>();
+}
+
 TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_journal) {
   framework::TraceFrame frame("ARFKULONB.BULK_RUN");
   ArfkulTablak nyitva;
+  nyitva.hold_lookups();
   // The row's tables in one scope for the run: opened and closed per payment, each of them
   // cost a registry row, a snapshot of its area and the area put back.
   RowTables rows;
@@ -533,7 +597,7 @@ TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_jo
   std::vector<std::string> references;
   std::unordered_set<std::string> met;
   for (const std::string& tazon : currency_payments(naplo)) {
-    TomegesSor sor = payment_of(tazon, opening_journal, &nyitva.queries(), &rows);
+    TomegesSor sor = payment_of(tazon, opening_journal, &nyitva.queries(), &rows, nyitva.lookups());
     if (sor.kimenet == TomegesSor::Kimenet::failed) ++run.nem_konyvelt;
     if (sor.kimenet == TomegesSor::Kimenet::posted && sor.osszeg != 0 && met.insert(sor.hivszam).second)
       references.push_back(sor.hivszam);

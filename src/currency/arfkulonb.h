@@ -132,6 +132,9 @@ std::vector<std::string> currency_payments(const std::string& naplo);
 //! `queries` as ADATKIGYUJT takes them.
 TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal = {},
                    posting::InvoiceQueries* queries = nullptr);
+class ArfkulTablak;
+//! The same over a run's held tables: its queries, and its lookups when it holds them.
+TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journal, ArfkulTablak& held);
 
 //! The tables a run of payments opens (each payment's row, its store with the line writer and
 //! its shares, the residue run), held open while the run lasts: each function still opens its
@@ -143,13 +146,22 @@ TomegesSor TOMEGES(const std::string& tazon, const OpeningJournal& opening_journ
 class ArfkulTablak {
  public:
   ArfkulTablak();
+  ~ArfkulTablak();
 
   posting::InvoiceQueries& queries() { return invoices_; }
+
+  //! The master data each payment looks up (rates, units, document types, the chart, the
+  //! years) and the shares' table, in areas of the run's own from here on (arfkulonb.cpp); a
+  //! run over many payments holds them, one payment's store has no use for them.
+  void hold_lookups();
+  struct Lookups;
+  Lookups* lookups() { return lookups_.get(); }
 
  private:
   posting::QueryTables held_;  // opens the queries' tables first, so invoices_ only selects them
   posting::InvoiceQueries invoices_;
   framework::OwnerScope tables_{"ARFKULONB.TABLAK"};
+  std::unique_ptr<Lookups> lookups_;  // closed first
 };
 
 //! The bulk run over every payment of `naplo` without a screen, then the residue run over the

@@ -325,8 +325,9 @@ class ArfkulBrowse {
     {
       framework::BusyNote busy;
       ArfkulTablak nyitva;
+      nyitva.hold_lookups();
       for (tetel_.go_top(); !tetel_.eof(); tetel_.skip()) {
-        const TomegesSor result = TOMEGES(alltrim(text_of(tetel_, "TAZON")), opening_journal(), &nyitva.queries());
+        const TomegesSor result = TOMEGES(alltrim(text_of(tetel_, "TAZON")), opening_journal(), nyitva);
         if (result.kimenet == TomegesSor::Kimenet::posted && result.osszeg != 0) references_.insert(result.hivszam);
         if (result.kimenet == TomegesSor::Kimenet::failed) {
           ++failed;

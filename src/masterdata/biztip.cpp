@@ -40,16 +40,19 @@ struct TypeRow {
   std::string pair;
   bool fixed = false;
 };
-std::optional<TypeRow> find_type(std::string_view code) {
+std::optional<TypeRow> find_type(rt::dbf::WorkArea& biztip, std::string_view code) {
   const std::string wanted = type_code(code);
-  framework::OwnerScope tables("BIZTIP.KERES");
-  rt::dbf::WorkArea& biztip = tables.open("biztip", company_folder(), "BIZTIP_KERES");
   framework::area_index(biztip).clear_filter();
   for (biztip.go_top(); !biztip.eof(); biztip.skip())
     if (!biztip.deleted() && type_code(text(biztip, "KOD")) == wanted)
       return TypeRow{text(biztip, "NEV"), alltrim(text(biztip, "ELOJEL")), text(biztip, "STORNOKOD"),
                      biztip.get("FIX").as_bool()};
   return std::nullopt;
+}
+
+std::optional<TypeRow> find_type(std::string_view code) {
+  framework::OwnerScope tables("BIZTIP.KERES");
+  return find_type(tables.open("biztip", company_folder(), "BIZTIP_KERES"), code);
 }
 
 //! The type of the current `tetel` row and its journal, when a `tetel` area is open.
@@ -221,10 +224,17 @@ std::string BIZONYLATTIP(std::optional<std::string> preset, std::string_view all
   return chosen ? *chosen : std::string();
 }
 
-std::string BIZTIPNEV(std::optional<std::string> code) {
-  const std::optional<TypeRow> row = find_type(code ? *code : current_line().first);
+namespace {
+
+std::string type_name(const std::optional<TypeRow>& row) {
   return row ? rt::core::padr(row->name, kBiztipNameWidth) : std::string(kBiztipNameWidth, ' ');
 }
+
+}  // namespace
+
+std::string BIZTIPNEV(std::optional<std::string> code) { return type_name(find_type(code ? *code : current_line().first)); }
+
+std::string BIZTIPNEV(rt::dbf::WorkArea& biztip, std::string_view code) { return type_name(find_type(biztip, code)); }
 
 std::string BIZTIPSTORNO(std::optional<std::string> code) {
   const std::optional<TypeRow> row = find_type(code ? *code : current_line().first);
@@ -242,6 +252,11 @@ std::string sign_in_journal(std::string_view sign, std::string_view type, std::s
 
 std::string BELOJEL(std::string_view type, std::string_view journal) {
   const std::optional<TypeRow> row = find_type(type);
+  return sign_in_journal(row ? row->sign : std::string(), type, journal);
+}
+
+std::string BELOJEL(rt::dbf::WorkArea& biztip, std::string_view type, std::string_view journal) {
+  const std::optional<TypeRow> row = find_type(biztip, type);
   return sign_in_journal(row ? row->sign : std::string(), type, journal);
 }
 

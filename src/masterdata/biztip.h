@@ -13,6 +13,10 @@
 #include <string>
 #include <string_view>
 
+namespace rt::dbf {
+class WorkArea;
+}
+
 namespace masterdata {
 
 //! The document-type picker: starts on `preset`'s type; `allowed` (codes) keeps only those
@@ -29,11 +33,16 @@ bool BIZELL1(std::string_view code, std::string_view sign, std::string_view pair
 //! The type's name (25 wide, blanks when unknown); STORNOKOD of the type. Without a code: the
 //! type of the current `tetel` row.
 std::string BIZTIPNEV(std::optional<std::string> code = std::nullopt);
+//! The name read through `biztip`, an area of the company's `biztip` the caller holds open for a
+//! run of lookups (its filter is dropped, its record moved), at the cost of no scope per lookup.
+std::string BIZTIPNEV(rt::dbf::WorkArea& biztip, std::string_view code);
 std::string BIZTIPSTORNO(std::optional<std::string> code = std::nullopt);
 //! The sign ("+" or "-") with which a document of type `type` in journal `journal` counts:
 //! the type's ELOJEL, "+" for an unknown type, turned round for "N", "V", "X" and "Y" in
 //! purchase journals (a journal code beginning "S").
 std::string BELOJEL(std::string_view type, std::string_view journal);
+//! The same read through `biztip`, as BIZTIPNEV's second form.
+std::string BELOJEL(rt::dbf::WorkArea& biztip, std::string_view type, std::string_view journal);
 //! The same for the current `tetel` row.
 std::string BELOJEL();
 //! The sign a type of sign `sign` counts with in journal `journal`: BELOJEL's turn for the

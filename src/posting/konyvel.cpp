@@ -618,8 +618,29 @@ void TEMATORL(std::string_view prefix) {
   delete_keyed(tema, std::string(prefix));
 }
 
+namespace {
+
+//! kapcsolt_sor's row written through `tetel` (order tazon) and `area`; false when the entry is gone.
+bool add_tied_row(WorkArea& tetel, WorkArea& area, const std::string& id,
+                  const std::vector<std::pair<std::string, Value>>& fields) {
+  // The deletion takes the entry's tied rows under this lock; a row added after it would be
+  // left behind for good.
+  EntryLock entry(tetel, id);
+  if (!find_entry(tetel, id)) return false;
+  rt::dbf::workspace().select(area.number());
+  framework::ADD_REC();
+  framework::REC_LOCK();
+  area.put("TAZON", Value(id));
+  for (const auto& [name, value] : fields) area.put(name, value);
+  area.commit();
+  area.unlock();
+  return true;
+}
+
+}  // namespace
+
 bool kapcsolt_sor(std::string_view table, const std::string& id, const std::vector<std::pair<std::string, Value>>& fields) {
-  bool gone = false;
+  bool stored = false;
   {
     framework::OwnerScope tables("KONYVEL.KAPCSOLT_SOR");
     WorkArea& tetel = tables.open("tetel", {}, "KF_TETEL");
@@ -627,23 +648,21 @@ bool kapcsolt_sor(std::string_view table, const std::string& id, const std::vect
     // An alias of each table's own: an area already open under it (a caller holding the
     // table for a run of writes) is of this table.
     WorkArea& area = tables.open(std::string(table), {}, "KF_" + rt::core::upper(table));
-    // The deletion takes the entry's tied rows under this lock; a row added after it would be
-    // left behind for good.
-    EntryLock entry(tetel, id);
-    if (!find_entry(tetel, id)) {
-      gone = true;
-    } else {
-      rt::dbf::workspace().select(area.number());
-      framework::ADD_REC();
-      framework::REC_LOCK();
-      area.put("TAZON", Value(id));
-      for (const auto& [name, value] : fields) area.put(name, value);
-      area.commit();
-      area.unlock();
-    }
+    stored = add_tied_row(tetel, area, id, fields);
   }
-  if (gone) tell(kTorolveMeanwhile);
-  return !gone;
+  if (!stored) tell(kTorolveMeanwhile);
+  return stored;
+}
+
+bool kapcsolt_sor(WorkArea& tetel, WorkArea& area, const std::string& id,
+                  const std::vector<std::pair<std::string, Value>>& fields) {
+  bool stored = false;
+  {
+    framework::KeepSelection keep;
+    stored = add_tied_row(tetel, area, id, fields);
+  }
+  if (!stored) tell(kTorolveMeanwhile);
+  return stored;
 }
 
 namespace {

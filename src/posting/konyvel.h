@@ -245,6 +245,12 @@ void TEMATORL(std::string_view prefix);
 //! False, with the message and nothing written, when another workstation deleted it.
 bool kapcsolt_sor(std::string_view table, const std::string& id,
                   const std::vector<std::pair<std::string, rt::core::Value>>& fields);
+//! The same through the caller's areas, with no scope of its own: `tetel`, an area of the
+//! entries in order tazon (the caller's TETEL, whose pages its own writes left decoded), and
+//! `area`, one of the tied table's own that the caller holds for a run of writes (its record
+//! moves to the new row). The selected area is selected again.
+bool kapcsolt_sor(rt::dbf::WorkArea& tetel, rt::dbf::WorkArea& area, const std::string& id,
+                  const std::vector<std::pair<std::string, rt::core::Value>>& fields);
 //! Shows the result of an entry check: "ok", "hibas" or "tovabb".
 std::string KILEPELLKEZEL(std::string_view errors, std::string_view warnings);
 

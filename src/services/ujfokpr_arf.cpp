@@ -74,14 +74,42 @@ double exact_rate(rt::dbf::WorkArea& arfolyam, const std::string& key) {
   return index.seek(key, true) ? arfolyam.get("ARF").as_number() : 0;
 }
 
-double unit_of(std::string_view currency) {
-  framework::OwnerScope tables("UJFOKPR.DEVIZA_EGYSEG");
-  rt::dbf::WorkArea& devtabla = tables.open("devtabla", framework::data_state().PATH1);
+double unit_in(rt::dbf::WorkArea& devtabla, std::string_view currency) {
   rt::dbf::AreaIndex& index = framework::area_index(devtabla);
   index.set_order("dev1");
   if (!index.seek(rt::core::upper(alltrim(currency)), true)) return 1;
   const double unit = devtabla.get("EGYSEG").as_number();
   return unit == 0 ? 1 : unit;
+}
+
+double unit_of(std::string_view currency) {
+  framework::OwnerScope tables("UJFOKPR.DEVIZA_EGYSEG");
+  return unit_in(tables.open("devtabla", framework::data_state().PATH1), currency);
+}
+
+//! MIAZARF's answer where no rate row is read: forints, mode 1 and no query.
+std::optional<double> rate_without_table(const std::string& dnem, int mode, const RateQuery& query) {
+  if (forints(dnem)) return 0;
+  if (mode == 1) return -1;
+  if (std::holds_alternative<std::monostate>(query)) return 0;
+  return std::nullopt;
+}
+
+//! MIAZARF's rate row read through `arfolyam`.
+double rate_in(rt::dbf::WorkArea& arfolyam, const std::string& dnem, std::string_view date, int mode,
+               const RateQuery& query) {
+  if (const std::string* id = std::get_if<std::string>(&query)) {
+    if (!seek_entry_row(arfolyam, *id, "1")) return 0;
+    return arfolyam.get("OSSZEG").as_number() != 0 ? -1 : arfolyam.get("ARF").as_number();
+  }
+  const std::string day = alltrim(date);
+  const std::string prefix = "1" + std::to_string(mode % 10) + padr(dnem, 3);
+  if (mode == 3) return exact_rate(arfolyam, prefix + rt::core::left(day, 4) + "0101");
+  switch (std::get<int>(query)) {
+    case 0: return daily_rate(arfolyam, prefix, day, kBookingFloor);
+    case 1: return exact_rate(arfolyam, prefix + day);
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -97,23 +125,17 @@ std::string ARF_FORMA() {
 double MIAZARF(std::optional<std::string_view> currency, std::string_view date, int mode, const RateQuery& query) {
   framework::TraceFrame frame("MIAZARF");
   const std::string dnem = currency ? std::string(*currency) : entry_field("DNEM");
-  if (forints(dnem)) return 0;
-  if (mode == 1) return -1;
-  if (std::holds_alternative<std::monostate>(query)) return 0;
+  if (const std::optional<double> rate = rate_without_table(dnem, mode, query)) return *rate;
   framework::OwnerScope tables("UJFOKPR.MIAZARF");
-  rt::dbf::WorkArea& arfolyam = tables.open("arfolyam", framework::data_state().PATH1);
-  if (const std::string* id = std::get_if<std::string>(&query)) {
-    if (!seek_entry_row(arfolyam, *id, "1")) return 0;
-    return arfolyam.get("OSSZEG").as_number() != 0 ? -1 : arfolyam.get("ARF").as_number();
-  }
-  const std::string day = alltrim(date);
-  const std::string prefix = "1" + std::to_string(mode % 10) + padr(dnem, 3);
-  if (mode == 3) return exact_rate(arfolyam, prefix + rt::core::left(day, 4) + "0101");
-  switch (std::get<int>(query)) {
-    case 0: return daily_rate(arfolyam, prefix, day, kBookingFloor);
-    case 1: return exact_rate(arfolyam, prefix + day);
-    default: return 0;
-  }
+  return rate_in(tables.open("arfolyam", framework::data_state().PATH1), dnem, date, mode, query);
+}
+
+double MIAZARF(rt::dbf::WorkArea& arfolyam, std::optional<std::string_view> currency, std::string_view date, int mode,
+               const RateQuery& query) {
+  framework::TraceFrame frame("MIAZARF");
+  const std::string dnem = currency ? std::string(*currency) : entry_field("DNEM");
+  if (const std::optional<double> rate = rate_without_table(dnem, mode, query)) return *rate;
+  return rate_in(arfolyam, dnem, date, mode, query);
 }
 
 double MNBARF(std::string_view currency, std::string_view date, const RateQuery& query, int check) {
@@ -137,6 +159,10 @@ double MNBARF(std::string_view currency, std::string_view date, const RateQuery&
 double DEVIZA_FORINTRA(double amount, double rate, std::optional<std::string_view> currency) {
   const std::string dnem = currency ? std::string(*currency) : entry_field("DNEM");
   return rt::core::round_half_away(amount * rate / unit_of(dnem), 2);
+}
+
+double DEVIZA_FORINTRA(rt::dbf::WorkArea& devtabla, double amount, double rate, std::string_view currency) {
+  return rt::core::round_half_away(amount * rate / unit_in(devtabla, currency), 2);
 }
 
 double FIFO_OSSZEG(std::string_view id, std::string_view currency, bool in_forints) {

@@ -15,13 +15,19 @@
 //   Rule 4: booking rates older than 2000-01-01 are not looked back to (the lists of that age
 //           were never kept in this table's form); central-bank rates have no such floor.
 //   Rule 5: every lookup opens `arfolyam` and `devtabla` in its own name and leaves the
-//           caller's work areas and selection as they were.
+//           caller's work areas and selection as they were; the forms that take an area read
+//           through one the caller holds open for a run of lookups (an area of its own, whose
+//           order and record they move), at the cost of no scope per lookup.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+namespace rt::dbf {
+class WorkArea;
+}
 
 namespace services {
 
@@ -38,6 +44,9 @@ using RateQuery = std::variant<std::monostate, int, std::string>;
 //! rate rows are FIFO batches.
 double MIAZARF(std::optional<std::string_view> currency, std::string_view date, int mode = 0,
                const RateQuery& query = RateQuery{});
+//! The same read through `arfolyam`, an area of the company's `arfolyam` (rule 5).
+double MIAZARF(rt::dbf::WorkArea& arfolyam, std::optional<std::string_view> currency, std::string_view date,
+               int mode, const RateQuery& query);
 
 //! The central-bank rate of `currency` on `date` or of a stored entry. 0 for a blank currency,
 //! forints or none found; with `check` 1, -1 when the company keeps no central-bank rates.
@@ -47,6 +56,8 @@ double MNBARF(std::string_view currency, std::string_view date, const RateQuery&
 //! (EGYSEG of `devtabla`; 0 or missing counts as 1), rounded to 2 decimals. Currency none:
 //! DNEM of the current TETEL row.
 double DEVIZA_FORINTRA(double amount, double rate, std::optional<std::string_view> currency = std::nullopt);
+//! The same with the unit read through `devtabla`, an area of the company's `devtabla` (rule 5).
+double DEVIZA_FORINTRA(rt::dbf::WorkArea& devtabla, double amount, double rate, std::string_view currency);
 
 //! The total of entry `id`'s FIFO batches, in forints (rate / unit x batch) or in the
 //! currency, rounded to 2 decimals.

@@ -60,7 +60,10 @@ bool calendar_years(const std::string& day) { return day == "1231"; }
 
 YearRow year_row(const std::string& year) {
   framework::OwnerScope tables("UJFOKPR.EVEK");
-  rt::dbf::WorkArea& evek = tables.open("evek", framework::data_state().PATH1);
+  return year_row(tables.open("evek", framework::data_state().PATH1), year);
+}
+
+YearRow year_row(rt::dbf::WorkArea& evek, const std::string& year) {
   rt::dbf::AreaIndex& index = framework::area_index(evek);
   index.set_order("ev");
   YearRow row;
@@ -178,11 +181,15 @@ bool IDOINT(std::string& from, std::string& to, int row, int column, int year_ch
   }
 }
 
-bool NYITOTT_EV(std::string_view date) {
-  const YearRow row = year_row(UZLETIEV(date));
-  if (row.found) return !row.closed;
-  return !row.before_first;
-}
+namespace {
+
+bool open_year(const YearRow& row) { return row.found ? !row.closed : !row.before_first; }
+
+}  // namespace
+
+bool NYITOTT_EV(std::string_view date) { return open_year(year_row(UZLETIEV(date))); }
+
+bool NYITOTT_EV(rt::dbf::WorkArea& evek, std::string_view date) { return open_year(year_row(evek, UZLETIEV(date))); }
 
 std::string ZAROKERDES(std::string_view date) {
   const std::string mmdd(date.size() >= 8 ? date.substr(4, 4) : std::string_view());

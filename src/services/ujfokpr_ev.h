@@ -20,6 +20,10 @@
 
 #include "runtime/core/date.h"
 
+namespace rt::dbf {
+class WorkArea;
+}
+
 namespace services {
 
 //! The balance day in force for `year`: FORDNAP of the current `partner` row (rule 2).
@@ -33,6 +37,9 @@ struct YearRow {
   bool before_first = false;
 };
 YearRow year_row(const std::string& year);
+//! The same read through `evek`, an area of the company's `evek` the caller holds open for a run
+//! of lookups (its order and record are moved), at the cost of no scope per lookup.
+YearRow year_row(rt::dbf::WorkArea& evek, const std::string& year);
 
 //! The business year (yyyy) of a date.
 std::string UZLETIEV(std::string_view date);
@@ -50,6 +57,8 @@ void BESZIDO(std::string_view date, std::string& from, std::string& to);
 bool IDOINT(std::string& from, std::string& to, int row, int column, int year_check, int first_day_check);
 //! The business year of the date is open; before the first year of `evek` it is not.
 bool NYITOTT_EV(std::string_view date);
+//! The same read through `evek`, as year_row's second form.
+bool NYITOTT_EV(rt::dbf::WorkArea& evek, std::string_view date);
 //! "I" when the date ends a closed business year and the user wants its closing postings
 //! in the list, else "N".
 std::string ZAROKERDES(std::string_view date);

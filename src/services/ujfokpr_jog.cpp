@@ -221,10 +221,14 @@ bool ELL2(rt::core::DayNumber date) {
 }
 
 bool ALABONT(std::string_view code) {
+  if (alltrim(code).empty()) return false;
+  framework::OwnerScope tables("UJFOKPR.ALABONT");
+  return ALABONT(tables.open("szamla"), code);
+}
+
+bool ALABONT(rt::dbf::WorkArea& szamla, std::string_view code) {
   const std::string wanted = rt::core::upper(alltrim(code));
   if (wanted.empty()) return false;
-  framework::OwnerScope tables("UJFOKPR.ALABONT");
-  rt::dbf::WorkArea& szamla = tables.open("szamla");
   rt::dbf::AreaIndex& index = framework::area_index(szamla);
   index.set_order("sz1");
   if (!index.seek(wanted, true)) return false;

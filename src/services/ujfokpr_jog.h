@@ -18,6 +18,10 @@
 #include "runtime/core/current.h"
 #include "runtime/core/date.h"
 
+namespace rt::dbf {
+class WorkArea;
+}
+
 namespace services {
 
 //! How the user in force got in; query mode is kept apart in ARCHIV_LEKERD.
@@ -79,6 +83,9 @@ int KONTELL(bool show);
 bool ELL2(rt::core::DayNumber date);
 //! The account has sub-accounts in the chart (`szamla`).
 bool ALABONT(std::string_view code);
+//! The same read through `szamla`, an area of the chart the caller holds open for a run of
+//! checks (its order and record are moved), at the cost of no scope per check.
+bool ALABONT(rt::dbf::WorkArea& szamla, std::string_view code);
 //! False, with a message, for a subdivided account: only leaf accounts can be posted.
 bool NEMALABONTOTT(std::string_view code);
 

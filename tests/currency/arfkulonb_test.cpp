@@ -437,6 +437,20 @@ TEST_F(ArfkulonbStoreTest, TheBulkRunPostsWhatItCanCountsTheRestAndASecondRunPos
                      "000105 posted 0.00"}));
   EXPECT_EQ(run.nem_konyvelt, 1);
   EXPECT_TRUE(run.kerekitesek.empty());
+  // What the run's held lookups gave each difference: its type and the type's name, the shares
+  // of its cost accounts (written through the run's own areas).
+  struct Posted {
+    std::string payment, type, text;
+  };
+  const std::vector<Posted> posted = {{"000101", "V", "Árfolyamveszteség"}, {"000102", "N", "Árfolyamnyereség"}};
+  for (const Posted& p : posted) {
+    const auto h = header(header(p.payment).at("ARFTAZON"));
+    EXPECT_EQ(h.at("BIZTIP"), p.type) << p.payment;
+    EXPECT_EQ(rt::core::alltrim(rt::core::cp852_to_utf8(h.at("SZOVEG"))), p.text) << p.payment;
+  }
+  std::vector<std::string> shares;
+  for (const auto& r : rows("tema")) shares.push_back(r.at("SZAMLA") + " " + r.at("T_K") + " " + r.at("TEMASZAM") + " " + r.at("ERTEK"));
+  EXPECT_EQ(shares, (std::vector<std::string>{"876 T Y 5000.00", "976 K Y 5000.00"}));
   EXPECT_DOUBLE_EQ(balance("E-1"), 0);
   EXPECT_DOUBLE_EQ(balance("S-1"), 0);
   EXPECT_TRUE(turnover_mismatches().empty());

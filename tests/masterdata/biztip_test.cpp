@@ -121,8 +121,8 @@ TEST_F(DocumentTypeTest, TheSignTurnsRoundForExchangeTypesInPurchaseJournalsOnly
       {"-", "S01", "-"},  // not an exchange type: as stored
       {"Q", "E01", "+"}, {"Q", "S01", "+"},  // unknown: "+"; only N, V, X, Y turn
   };
-  std::vector<std::string> got;
-  std::string from_line, name, reversal, name_by_call;
+  std::vector<std::string> got, held_got;
+  std::string from_line, name, reversal, name_by_call, held_name, renamed;
   work = [&] {
     for (const Case& c : cases) got.push_back(BELOJEL(c.type, c.journal));
     // The current `tetel` row stands for the type when none is given.
@@ -133,6 +133,21 @@ TEST_F(DocumentTypeTest, TheSignTurnsRoundForExchangeTypesInPurchaseJournalsOnly
     name = BIZTIPNEV();
     reversal = BIZTIPSTORNO();
     name_by_call = services::BIZTIPNEV(std::string("Q"));
+    {
+      // Through an area a run holds, one for every case; a name written by another open between
+      // two lookups counts from the next one on.
+      framework::OwnerScope held("TEST.HELD");
+      rt::dbf::WorkArea& biztip = held.open("biztip", framework::data_state().PATH1, "HELD_BIZTIP");
+      for (const Case& c : cases) held_got.push_back(BELOJEL(biztip, c.type, c.journal));
+      held_name = BIZTIPNEV(biztip, "N");
+      rt::dbf::WorkArea& other = held.open("biztip", framework::data_state().PATH1, "BIZTIP_WRITER");
+      other.go_top();
+      framework::REC_LOCK();
+      other.put("NEV", rt::core::Value(rt::core::utf8_to_cp852("Nyereség")));
+      other.commit();
+      other.unlock();
+      renamed = BIZTIPNEV(biztip, "N");
+    }
   };
   set_rows("tetel", {{{"TAZON", "000001"}, {"BIZTIP", "N"}, {"NAPLO", "S01"}}});
   open_work();
@@ -140,6 +155,9 @@ TEST_F(DocumentTypeTest, TheSignTurnsRoundForExchangeTypesInPurchaseJournalsOnly
   EXPECT_EQ(run(), 0);
   ASSERT_EQ(got.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(got[i], cases[i].sign) << cases[i].type << cases[i].journal;
+  EXPECT_EQ(held_got, got);
+  EXPECT_EQ(held_name, rt::core::utf8_to_cp852("Árfolyamnyereség         "));
+  EXPECT_EQ(renamed, rt::core::utf8_to_cp852("Nyereség                 "));
   EXPECT_EQ(from_line, "+");
   EXPECT_EQ(name, rt::core::utf8_to_cp852("Árfolyamnyereség         "));
   EXPECT_EQ(reversal, "X");

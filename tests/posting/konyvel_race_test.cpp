@@ -447,37 +447,50 @@ TEST_F(RaceTest, ACorrectingEntryIsNotDeletedWhileItsReversalWritesIt) {
 // holds; meanwhile another workstation, still editing the entry, adds a cost-object row. The row
 // must not outlive the entry: the writer waits for the deletion and then writes nothing.
 TEST_F(RaceTest, ARowAddedWhileItsEntryIsDeletedIsNotLeftBehind) {
-  booked("000701", 100);
-  framework::DBCLOSE();
-  Racers deletion, row;
-  deletion.start([&] {
-    stand_on("000701");
-    backend().keys({rt::term::K_ENTER});
-    return BIZTORL() ? 0 : 3;
-  });
-  row.start([&] {
-    backend().keys({rt::term::K_ENTER});  // "deleted meanwhile"
-    return kapcsolt_sor("tema", "000701",
-                        {{"SZAMLA", Value(std::string("311"))}, {"T_K", Value(std::string("T"))},
-                         {"TEMASZAM", Value(std::string("T001"))}, {"ERTEK", Value::number(100, 2)}})
-               ? 0
-               : 3;
-  });
-  {
-    rt::dbf::Workspace ws;
-    WorkArea& held = find_row(ws, dir(), "szamla", "KOD", "311");
-    ASSERT_TRUE(held.lock_record());
-    deletion.go();
-    deletion.expect_all_waiting();  // past the cost-object rows, waiting for the account
-    row.go();
-    row.expect_all_waiting();
-    held.unlock();
+  // The row written in a scope of its own, and through areas a run holds (its TETEL, the tied
+  // table's own area).
+  struct Case {
+    std::string form, id;
+    bool held;
+  };
+  const std::vector<Case> cases = {{"scoped", "000701", false}, {"held areas", "000702", true}};
+  for (const Case& c : cases) {
+    booked(c.id, 100);
+    framework::DBCLOSE();
+    Racers deletion, row;
+    deletion.start([&] {
+      stand_on(c.id);
+      backend().keys({rt::term::K_ENTER});
+      return BIZTORL() ? 0 : 3;
+    });
+    row.start([&] {
+      backend().keys({rt::term::K_ENTER});  // "deleted meanwhile"
+      const std::vector<std::pair<std::string, Value>> fields = {
+          {"SZAMLA", Value(std::string("311"))}, {"T_K", Value(std::string("T"))},
+          {"TEMASZAM", Value(std::string("T001"))}, {"ERTEK", Value::number(100, 2)}};
+      if (!c.held) return kapcsolt_sor("tema", c.id, fields) ? 0 : 3;
+      framework::OwnerScope tables("TEST.HELD");
+      WorkArea& tetel = tables.open("tetel", {}, "HELD_TETEL");
+      framework::area_index(tetel).set_order("tazon");
+      WorkArea& tema = tables.open("tema", {}, "HELD_TEMA");
+      return kapcsolt_sor(tetel, tema, c.id, fields) ? 0 : 3;
+    });
+    {
+      rt::dbf::Workspace ws;
+      WorkArea& held = find_row(ws, dir(), "szamla", "KOD", "311");
+      ASSERT_TRUE(held.lock_record());
+      deletion.go();
+      deletion.expect_all_waiting();  // past the cost-object rows, waiting for the account
+      row.go();
+      row.expect_all_waiting();
+      held.unlock();
+    }
+    EXPECT_EQ(deletion.statuses(), std::vector<int>{0}) << c.form;
+    EXPECT_EQ(row.statuses(), std::vector<int>{3}) << c.form;
+    EXPECT_EQ(count("tetel", "TAZON", c.id), 0) << c.form;
+    EXPECT_EQ(count("tema", "TAZON", c.id), 0) << c.form;
+    EXPECT_EQ(turnover_mismatches(), std::vector<std::string>()) << c.form;
   }
-  EXPECT_EQ(deletion.statuses(), std::vector<int>{0});
-  EXPECT_EQ(row.statuses(), std::vector<int>{3});
-  EXPECT_EQ(count("tetel", "TAZON", "000701"), 0);
-  EXPECT_EQ(count("tema", "TAZON", "000701"), 0);
-  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>());
 }
 
 }  // namespace

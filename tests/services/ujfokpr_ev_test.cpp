@@ -120,6 +120,22 @@ TEST_F(YearsTest, OpenYearsAndTheClosingQuestion) {
   EXPECT_TRUE(backend().ever_showed("A lista lezárt évet érint."));
   backend().keys({'n'});
   EXPECT_EQ(ZAROKERDES("20231231"), "N");
+  {
+    // Through an area a run holds, one for every case; a year closed by another open between two
+    // lookups counts from the next one on.
+    framework::OwnerScope held("TEST.HELD");
+    rt::dbf::WorkArea& evek = held.open("evek", dir(), "HELD_EVEK");
+    for (const auto& [date, open] : cases) EXPECT_EQ(NYITOTT_EV(evek, date), open) << "held: " << date;
+    framework::OwnerScope writer("TEST.WRITER");
+    rt::dbf::WorkArea& other = writer.open("evek", dir(), "EVEK_WRITER");
+    other.go_to(3);
+    framework::REC_LOCK();
+    other.put("ZARAS", text("20250110"));
+    other.commit();
+    other.unlock();
+    EXPECT_FALSE(NYITOTT_EV(evek, "20240101")) << "closed between two lookups";
+    EXPECT_TRUE(NYITOTT_EV(evek, "20260101"));
+  }
 
   std::filesystem::remove(dir() / "evek.dbf");
   std::filesystem::remove(dir() / "evek.cdx");

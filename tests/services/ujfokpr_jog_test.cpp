@@ -156,6 +156,22 @@ TEST_F(ChecksTest, SubdividedAccounts) {
       {"", false},    {"  381 ", true},
   };
   for (const auto& [code, subdivided] : cases) EXPECT_EQ(ALABONT(code), subdivided) << "'" << code << "'";
+  {
+    // Through an area a run holds, one for every case; an account added by another open between
+    // two checks counts from the next one on.
+    framework::OwnerScope held("TEST.HELD");
+    rt::dbf::WorkArea& szamla = held.open("szamla", dir(), "HELD_SZAMLA");
+    for (const auto& [code, subdivided] : cases) EXPECT_EQ(ALABONT(szamla, code), subdivided) << "held: '" << code << "'";
+    framework::OwnerScope writer("TEST.WRITER");
+    rt::dbf::WorkArea& other = writer.open("szamla", dir(), "SZAMLA_WRITER");
+    framework::ADD_REC();
+    framework::REC_LOCK();
+    other.put("KOD", jog_text("3821"));
+    other.commit();
+    other.unlock();
+    EXPECT_TRUE(ALABONT(szamla, "382")) << "subdivided between two checks";
+    EXPECT_FALSE(ALABONT(szamla, "3821"));
+  }
   EXPECT_TRUE(NEMALABONTOTT("3811"));
   backend().keys({rt::term::K_ENTER});
   EXPECT_FALSE(NEMALABONTOTT("381"));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,16 @@ TEST_F(RatesTest, BookingRateOfADate) {
       {"EUR", "", 0, std::string("000099"), 0},
       {"HUF", "", 0, std::string("000010"), 0},
   };
-  for (const Case& c : cases)
+  // And through an area a run holds for its lookups: one area for every case, standing in
+  // whatever order and on whatever record the case before left it.
+  framework::DBOPEN("TEST", "arfolyam", dir(), "HELD_ARFOLYAM");
+  rt::dbf::WorkArea& held = framework::current_area();
+  for (const Case& c : cases) {
     EXPECT_EQ(MIAZARF(c.currency, c.date, c.mode, c.query), c.expected) << c.currency << " " << c.date << " " << c.mode;
+    EXPECT_EQ(MIAZARF(held, c.currency, c.date, c.mode, c.query), c.expected)
+        << "held: " << c.currency << " " << c.date << " " << c.mode;
+  }
+  framework::DBCLOSE("TEST");
 }
 
 TEST_F(RatesTest, CentralBankRateOfADate) {
@@ -132,8 +141,43 @@ TEST_F(RatesTest, ForintValueDividesByTheUnit) {
       {10, 3.5, "XYZ", 35},          // so does a currency not in the table
       {1.005, 1, "EUR", 1.01},       {-1.005, 1, "EUR", -1.01},   {0.333, 1, "EUR", 0.33},
   };
-  for (const Case& c : cases)
+  framework::DBOPEN("TEST", "devtabla", dir(), "HELD_DEVTABLA");
+  rt::dbf::WorkArea& held = framework::current_area();
+  for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(DEVIZA_FORINTRA(c.amount, c.rate, c.currency), c.expected) << c.amount << " " << c.currency;
+    EXPECT_DOUBLE_EQ(DEVIZA_FORINTRA(held, c.amount, c.rate, c.currency), c.expected)
+        << "held: " << c.amount << " " << c.currency;
+  }
+  framework::DBCLOSE("TEST");
+}
+
+// A run holds its areas open over many payments: a rate or a unit written by another open
+// between two lookups counts from the next lookup on, as it does for a lookup opening its table.
+TEST_F(RatesTest, HeldAreasReadWhatWasWrittenBetweenTwoLookups) {
+  framework::DBOPEN("TEST", "arfolyam", dir(), "HELD_ARFOLYAM");
+  rt::dbf::WorkArea& rates = framework::current_area();
+  framework::DBOPEN("TEST", "devtabla", dir(), "HELD_DEVTABLA");
+  rt::dbf::WorkArea& units = framework::current_area();
+  struct Case {
+    std::string what;
+    std::function<double()> lookup;
+    std::function<void()> write;
+    double before, after;
+  };
+  const std::vector<Case> cases = {
+      {"a rate of the day added", [&] { return MIAZARF(rates, std::string("EUR"), "20240107", 0, 0); },
+       [&] { add("arfolyam", {rate("1", "0", "EUR", "20240107", "391")}); }, 390, 391},
+      {"an entry's rate row added", [&] { return MIAZARF(rates, std::string("EUR"), "", 0, std::string("000020")); },
+       [&] { add("arfolyam", {rate("1", "0", "EUR", "20240107", "392", "000020")}); }, 0, 392},
+      {"a unit added", [&] { return DEVIZA_FORINTRA(units, 100, 4, "GBP"); },
+       [&] { add("devtabla", {{{"KOD", "GBP"}, {"EGYSEG", "10"}}}); }, 400, 40},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(c.lookup(), c.before) << c.what;
+    c.write();
+    EXPECT_DOUBLE_EQ(c.lookup(), c.after) << c.what;
+  }
+  framework::DBCLOSE("TEST");
 }
 
 TEST_F(RatesTest, FifoTotalsOfAnEntry) {
