@@ -1,6 +1,7 @@
 // The collection and the review marks of the balance-confirmation letters.
 #include "ledger/ekozlo.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -204,6 +205,15 @@ void settlements(Walk& w, WorkArea& tetel, posting::EntrySums& sums) {
   }
 }
 
+// Whether `partner` has a `szla` row: the seek LetterCollection::invoices starts with, without
+// reading the rows into a list only to count them.
+bool has_rows(LetterCollection& c, std::string_view partner) {
+  WorkArea& s = c.szla();
+  framework::area_index(s).set_order("kelte");
+  const std::string key = padr(partner, 10);
+  return framework::area_index(s).seek(key) && !s.eof() && s.get("CEGKOD").as_text() == key;
+}
+
 // Step 6: currencies, marks and totals.
 void partner_totals(LetterCollection& c) {
   for (reports::LetterPartner& p : c.CEGEK) {
@@ -318,7 +328,7 @@ std::string FLEV_KIGYUJT(LetterCollection& into, const LetterAnswers& answers) {
   // Step 5: a partner whose entries all fell away has no row; it gets no letter.
   std::vector<reports::LetterPartner> kept;
   for (const reports::LetterPartner& p : into.CEGEK)
-    if (!into.invoices(p.code).empty()) kept.push_back(p);
+    if (has_rows(into, p.code)) kept.push_back(p);
   into.CEGEK = std::move(kept);
   if (into.CEGEK.empty()) return "Az adott fordulónapra a kijelölt cégekre üres lista állomány."_852;
   partner_totals(into);
@@ -412,6 +422,11 @@ void fill_invoice_report(LetterCollection& c, const LetterAnswers& answers, int 
   using reports::ADATBEIR;
   using reports::RowSpec;
   using reports::TABLASOR;
+  // The version's row stands where the letter put it for the whole fill, so its texts are read
+  // once, not for every row that shows one.
+  static const Value invoice_text("Számla"_852);
+  const Value settled_text(flevel_text("M17")), opening_text(flevel_text("M18")), total_text(flevel_text("M19")),
+      open_text(flevel_text("M8"));
   for (const LetterInvoice& r : c.invoices(who.code)) {
     const bool equal = round2(r.ertek1) == round2(r.ertek2);
     if (r.jel1 != "*" && !(equal && answers.settled == "I")) continue;
@@ -419,7 +434,7 @@ void fill_invoice_report(LetterCollection& c, const LetterAnswers& answers, int 
     // The side of the invoice's value; its settlements stand on the other.
     const char own = outgoing ? 'E' : 'F', other = outgoing ? 'F' : 'E';
     TABLASOR();
-    ADATBEIR("A", Value("Számla"_852));
+    ADATBEIR("A", invoice_text);
     ADATBEIR("B", Value(r.bizszam));
     ADATBEIR("C", day_of(r.kelte));
     ADATBEIR("D", day_of(r.fizhat));
@@ -427,26 +442,26 @@ void fill_invoice_report(LetterCollection& c, const LetterAnswers& answers, int 
     for (const LetterSettlement& k : c.settlements(r.rec)) {
       TABLASOR();
       if (k.kelte.empty()) {
-        ADATBEIR("A", Value(flevel_text("M18")));
+        ADATBEIR("A", opening_text);
       } else {
-        ADATBEIR("A", Value(flevel_text("M17")));
+        ADATBEIR("A", settled_text);
         ADATBEIR("B", Value(k.bizszam));
         ADATBEIR("C", day_of(k.kelte));
       }
       ADATBEIR(other, rounded_amount(k.ertek));
     }
     TABLASOR(RowSpec{.cell_info = "44444444"});
-    ADATBEIR("A", Value(flevel_text("M19")));
+    ADATBEIR("A", total_text);
     ADATBEIR(own, rounded_amount(r.ertek1));
     ADATBEIR(other, rounded_amount(r.ertek2));
     if (equal) {
       TABLASOR(RowSpec{.types = outgoing ? "CCDDNZ" : "CCDDZN", .cell_info = "5555555"});
-      ADATBEIR("A", Value(flevel_text("M8")));
+      ADATBEIR("A", open_text);
       ADATBEIR(own, rounded_amount(0));
       continue;
     }
     TABLASOR(RowSpec{.cell_info = "5555555"});
-    ADATBEIR("A", Value(flevel_text("M8")));
+    ADATBEIR("A", open_text);
     const double open = r.ertek1 - r.ertek2;
     ADATBEIR(open > 0 ? own : other, rounded_amount(std::fabs(open)));
   }
@@ -470,7 +485,10 @@ void fill_balance_report(LetterCollection& c, int entry) {
 // copied, the report's rows kept, tagged) was most of a letter's time when each letter made
 // its own; here each report's tables are made at its first letter and kept: a letter opens
 // them, finds its rows and cells emptied and its heading cells as made, and closes them
-// without deleting them (reports::LetterReport::kept). The tables go with the run.
+// without deleting them (reports::LetterReport::kept). Inside the writers' letter loop the
+// close only parks them (reports rule 7): the next letter of the same report takes them back
+// still open, each area put as the open leaves it (order, no filter, tablafej on the report),
+// and only a letter with both tables opens them again. The tables go with the run.
 class LetterReportSets {
  public:
   LetterReportSets() = default;
@@ -490,8 +508,11 @@ class LetterReportSets {
   reports::LetterReport open(std::string_view code) {
     auto it = sets_.find(code);
     if (it == sets_.end()) {
+      reports::reclaim_parked_letter_report({});  // the other report's parked tables free the aliases
       const reports::LetterReport made = letter_report(code);
-      Set set{made.prefix, {}};
+      Set set{made.prefix, {}, {}};
+      for (std::size_t i = 0; i < kAliases.size(); ++i)
+        set.orders[i] = framework::area_index(*rt::dbf::workspace().find(kAliases[i])).order_number();
       WorkArea& tabfej = *rt::dbf::workspace().find("TABFEJ");
       for (tabfej.go_top(); !tabfej.eof(); tabfej.skip())
         set.headings.push_back({tabfej.recno(), tabfej.get("MEZOKOD"), tabfej.get("NEV")});
@@ -500,7 +521,12 @@ class LetterReportSets {
     }
     const std::string& prefix = it->second.prefix;
     services::clear_list_lines();
-    reports::open_report_tables(prefix, prefix, code);
+    if (reports::reclaim_parked_letter_report(prefix)) {
+      as_opened(it->second, code);
+      reports::begin_fill();
+    } else {
+      reports::open_report_tables(prefix, prefix, code);
+    }
     // Emptied with their keys written as they stand, then held again for the fill (begin_fill).
     reports::end_fill();
     for (const char* alias : {"TABLA", "CELLAK"}) {
@@ -529,10 +555,29 @@ class LetterReportSets {
     std::uint32_t recno;
     Value caption, name;
   };
+  //! The aliases in the order reports::open_report_tables opens them.
+  static constexpr std::array<const char*, 4> kAliases = {"TABLAFEJ", "TABFEJ", "TABLA", "CELLAK"};
   struct Set {
     std::string prefix;
     std::vector<Heading> headings;
+    std::array<std::uint32_t, 4> orders;  //!< of kAliases' areas as first opened
   };
+
+  // The parked tables of `set` as reports::open_report_tables leaves a fresh open: each area in
+  // its first order without a filter on its first row, tablafej on the report, cellak selected.
+  static void as_opened(const Set& set, std::string_view code) {
+    for (std::size_t i = 0; i < kAliases.size(); ++i) {
+      WorkArea& a = *rt::dbf::workspace().find(kAliases[i]);
+      rt::dbf::AreaIndex& index = framework::area_index(a);
+      if (!index.relations().empty()) index.clear_relations();
+      index.clear_filter();
+      index.set_order(set.orders[i]);
+      a.go_top();
+      rt::dbf::workspace().select(a.number());
+    }
+    framework::area_index(*rt::dbf::workspace().find("TABLAFEJ")).seek(padr(code, 8), true);
+  }
+
   std::map<std::string, Set, std::less<>> sets_;
 };
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,90 @@ TEST_F(EkozloTest, ARunsLettersReadAsIfEachMadeItsOwnTables) {
     EXPECT_GT(letter_files(), 0);
   }
   EXPECT_EQ(letter_files(), 0);
+}
+
+// Inside the writers' letter loop a letter's tables are not closed but kept open for the next
+// letter (reports rule 7): whatever order the letters ask for the two reports in, each reads as
+// the tables made afresh for it, its tables stay open after its close until the loop ends, and
+// the loop's end (a failed one too) leaves the aliases free for the next list.
+TEST_F(EkozloTest, ALetterLoopKeepsItsTablesOpenFromLetterToLetter) {
+  copy_letter_tables();
+  post({
+      {"000001", "E00", "A", "A1", "20260110", {{"311", 12700}}, {{"911", 12700}}, {{"FIZHAT", "20260125"}}},
+      {"000002", "B00", "A", "A1", "20261130", {{"384", 5000}}, {{"311", 5000}}},
+      {"000003", "E00", "A", "A3", "20260301", {{"311", 1000}}, {{"911", 1000}}},
+      {"000004", "E00", "B", "B1", "20260401", {{"311", 800}}, {{"911", 800}}},
+  });
+  const auto text = [](const char* t) { return rt::core::Value(rt::core::utf8_to_cp852(t)); };
+  make_table(dir(), "partner", {"NEV:C:50", "ORSZAG:C:20", "IRSZ:C:8", "VAROS:C:30", "UTCA:C:20", "UZ_NEV:C:25",
+                                "TEL1:C:15", "BANK1:C:20", "BANK2:C:24", "ADOIG:C:20"},
+             {{text("Próba Kft."), text(""), text("1111"), text("Budapest"), text("Fő utca 1."), text(""), text(""),
+               text(""), text(""), text("")}});
+  make_table(dir(), "vsz", {"KOD:C:10", "NEV:C:60", "CIMZETT:C:40", "ORSZAG:C:40", "IRSZ:C:8", "VAROS:C:30", "UTCA:C:50",
+                            "FLEV:C:1"},
+             {{text("A"), text("Vevő A"), text(""), text(""), text("6720"), text("Szeged"), text("Tisza 2."), text("")},
+              {text("B"), text("Vevő B"), text(""), text(""), text("4025"), text("Debrecen"), text("Piac 3."), text("")}},
+             {{"kod", "upper(kod)"}});
+  framework::DBOPEN("EKOZLOTEST", "partner", dir(), "PARTNER");
+  LetterCollection c;
+  const LetterAnswers a = answers({"A", "B"});
+  ASSERT_EQ(FLEV_KIGYUJT(c, a), "");
+  ASSERT_EQ(c.CEGEK.size(), 2u);
+  const LetterTables tables;
+  const auto read = [](char last) {
+    std::vector<std::string> out = reports::testing::report_rows({.last = last, .cell_info = true});
+    for (const char* head : {"2B", "2C", "2E"}) out.push_back(rt::core::cp852_to_utf8(reports::TNEV(head)));
+    return out;
+  };
+  const auto open_tables = [] { return rt::dbf::workspace().find("TABLAFEJ") != nullptr; };
+
+  // Each letter's tables in turn, 'E' the balance report, 'S' the invoices; the loop throws
+  // after the letter `fail` (0: none).
+  struct Case {
+    std::vector<std::string> letters;  // by partner, in order
+    int fail;
+  };
+  const std::vector<Case> cases = {
+      {{"S", "S"}, 0},  {{"ES", "ES"}, 0}, {{"SS", "SE"}, 0}, {{"ESE", "SES"}, 0},
+      {{"S", "SS"}, 1}, {{"E", ""}, 2},
+  };
+  const reports::LetterRun run = letter_run(c, a);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.letters[0] + "/" + k.letters[1] + " fail " + std::to_string(k.fail));
+    // As the tables made afresh for each letter read, with the version of the letter.
+    std::map<std::pair<int, char>, std::vector<std::string>> fresh;
+    for (int entry = 1; entry <= 2; ++entry) {
+      reports::letter_data(run, run.CEGEK[static_cast<std::size_t>(entry - 1)]);
+      const reports::LetterReport balance = CEGEGYENLEGTABLA(c, entry);
+      fresh[{entry, 'E'}] = read('C');
+      reports::close_letter_report(balance);
+      const reports::LetterReport invoices = CEGSZAMLAI(c, a, entry);
+      fresh[{entry, 'S'}] = read('F');
+      reports::close_letter_report(invoices);
+    }
+    ASSERT_FALSE(open_tables());
+    int letters = 0;
+    const auto write = [&](int entry, const reports::LetterPartner&, const reports::LetterData&) {
+      for (const char kind : k.letters[static_cast<std::size_t>(entry - 1)]) {
+        const reports::LetterReport report = kind == 'E' ? run.CEGEGYENLEGTABLA(entry) : run.CEGSZAMLAI(entry);
+        EXPECT_EQ(read(kind == 'E' ? 'C' : 'F'), (fresh[{entry, kind}])) << entry << kind;
+        reports::close_letter_report(report);
+        EXPECT_TRUE(open_tables()) << entry << kind;
+      }
+      if (++letters == k.fail) throw std::runtime_error("letter failed");
+    };
+    if (k.fail == 0) {
+      EXPECT_TRUE(reports::each_letter(run, write).empty());
+    } else {
+      EXPECT_THROW(reports::each_letter(run, write), std::runtime_error);
+    }
+    EXPECT_FALSE(open_tables());
+    // Outside the loop a close closes at once.
+    const reports::LetterReport again = run.CEGSZAMLAI(1);
+    EXPECT_EQ(read('F'), (fresh[{1, 'S'}]));
+    reports::close_letter_report(again);
+    EXPECT_FALSE(open_tables());
+  }
 }
 
 }  // namespace
