@@ -70,6 +70,16 @@ class EkozloTest : public services::testing::CompanyTablesTest {
           std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext));
     for (const char* f : {"flevel.dbf", "flevel.fpt"}) std::filesystem::copy_file(etalon / f, dir() / f);
   }
+  //! The letter tables and two partners' invoices: A's part paid, A's open one, B's open one.
+  void letters_of_two_partners() {
+    copy_letter_tables();
+    post({
+        {"000001", "E00", "A", "A1", "20260110", {{"311", 12700}}, {{"911", 12700}}, {{"FIZHAT", "20260125"}}},
+        {"000002", "B00", "A", "A1", "20261130", {{"384", 5000}}, {{"311", 5000}}},
+        {"000003", "E00", "A", "A3", "20260301", {{"311", 1000}}, {{"911", 1000}}},
+        {"000004", "E00", "B", "B1", "20260401", {{"311", 800}}, {{"911", 800}}},
+    });
+  }
   static LetterAnswers answers(std::vector<std::string> partners) {
     LetterAnswers a;
     a.partners = std::move(partners);
@@ -291,13 +301,7 @@ TEST_F(EkozloTest, TheLetterTablesPutEachAmountOnItsSide) {
 // letter's rows and heads read as the tables made afresh for it give them, whatever the letter
 // before left (more rows, a version's own head), and the tables go with the run.
 TEST_F(EkozloTest, ARunsLettersReadAsIfEachMadeItsOwnTables) {
-  copy_letter_tables();
-  post({
-      {"000001", "E00", "A", "A1", "20260110", {{"311", 12700}}, {{"911", 12700}}, {{"FIZHAT", "20260125"}}},
-      {"000002", "B00", "A", "A1", "20261130", {{"384", 5000}}, {{"311", 5000}}},
-      {"000003", "E00", "A", "A3", "20260301", {{"311", 1000}}, {{"911", 1000}}},
-      {"000004", "E00", "B", "B1", "20260401", {{"311", 800}}, {{"911", 800}}},
-  });
+  letters_of_two_partners();
   framework::DBOPEN("EKOZLOTEST", "flevel", dir(), "FLEVEL");
   rt::dbf::WorkArea& flevel = framework::current_area();
   flevel.go_top();
@@ -357,13 +361,7 @@ TEST_F(EkozloTest, ARunsLettersReadAsIfEachMadeItsOwnTables) {
 // the tables made afresh for it, its tables stay open after its close until the loop ends, and
 // the loop's end (a failed one too) leaves the aliases free for the next list.
 TEST_F(EkozloTest, ALetterLoopKeepsItsTablesOpenFromLetterToLetter) {
-  copy_letter_tables();
-  post({
-      {"000001", "E00", "A", "A1", "20260110", {{"311", 12700}}, {{"911", 12700}}, {{"FIZHAT", "20260125"}}},
-      {"000002", "B00", "A", "A1", "20261130", {{"384", 5000}}, {{"311", 5000}}},
-      {"000003", "E00", "A", "A3", "20260301", {{"311", 1000}}, {{"911", 1000}}},
-      {"000004", "E00", "B", "B1", "20260401", {{"311", 800}}, {{"911", 800}}},
-  });
+  letters_of_two_partners();
   const auto text = [](const char* t) { return rt::core::Value(rt::core::utf8_to_cp852(t)); };
   make_table(dir(), "partner", {"NEV:C:50", "ORSZAG:C:20", "IRSZ:C:8", "VAROS:C:30", "UTCA:C:20", "UZ_NEV:C:25",
                                 "TEL1:C:15", "BANK1:C:20", "BANK2:C:24", "ADOIG:C:20"},
