@@ -372,7 +372,9 @@ TEST_F(EkozloTest, ALetterLoopKeepsItsTablesOpenFromLetterToLetter) {
              {{text("A"), text("Vevő A"), text(""), text(""), text("6720"), text("Szeged"), text("Tisza 2."), text("")},
               {text("B"), text("Vevő B"), text(""), text(""), text("4025"), text("Debrecen"), text("Piac 3."), text("")}},
              {{"kod", "upper(kod)"}});
-  framework::DBOPEN("EKOZLOTEST", "partner", dir(), "PARTNER");
+  // The sender's register row only (not the program's partner table, whose tags the index
+  // check would make).
+  rt::dbf::WorkArea& partner = framework::NET_USE(dir() / "partner", false, "PARTNER");
   LetterCollection c;
   const LetterAnswers a = answers({"A", "B"});
   ASSERT_EQ(FLEV_KIGYUJT(c, a), "");
@@ -432,6 +434,7 @@ TEST_F(EkozloTest, ALetterLoopKeepsItsTablesOpenFromLetterToLetter) {
     reports::close_letter_report(again);
     EXPECT_FALSE(open_tables());
   }
+  framework::close_area(partner.number());
 }
 
 }  // namespace
