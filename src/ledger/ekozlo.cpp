@@ -71,6 +71,7 @@ struct Walk {
   LetterCollection& c;
   const LetterAnswers& answers;
   std::set<std::string> chosen;
+  std::set<std::string> seen;  //!< the codes of CEGEK
   std::string day;  //!< D as yyyymmdd
   WorkArea& szla;
   WorkArea& kiegy;
@@ -83,8 +84,9 @@ struct Walk {
   bool partner_chosen(std::string_view code) const { return chosen.count(upper(alltrim(code))) != 0; }
 
   void partner_seen(const std::string& code) {
-    for (const reports::LetterPartner& p : c.CEGEK)
-      if (p.code == code) return;
+    // The codes met so far beside CEGEK: a walk along CEGEK for every invoice cost the
+    // partners times the invoices.
+    if (!seen.insert(code).second) return;
     reports::LetterPartner p;
     p.code = code;
     p.currency = std::string();
@@ -96,14 +98,12 @@ struct Walk {
   void row(WorkArea& from, const std::string& partner, const std::string& jel, bool own_row) {
     const std::string hivszam = text(from, "HIVSZAM");
     if (!own_row && framework::area_index(szla).seek(hivszam_key(partner, hivszam), true) && !szla.eof()) return;
-    szla.append_blank();
-    szla.put("CEGKOD", Value(partner));
-    szla.put("HIVSZAM", Value(hivszam));
-    szla.put("JEL", Value(jel));
-    for (std::string_view f : {"KELTE", "TELJDAT", "FIZHAT", "BIZSZAM"}) szla.put(f, Value(text(from, f)));
-    szla.put("DNEM", Value(currency_of(from.get("DNEM").as_text())));
-    szla.commit();
-    szla.settle_keys();
+    std::vector<std::pair<int, Value>> fields = {{szla.field_pos("CEGKOD"), Value(partner)},
+                                                 {szla.field_pos("HIVSZAM"), Value(hivszam)},
+                                                 {szla.field_pos("JEL"), Value(jel)}};
+    for (std::string_view f : {"KELTE", "TELJDAT", "FIZHAT", "BIZSZAM"}) fields.emplace_back(szla.field_pos(f), Value(text(from, f)));
+    fields.emplace_back(szla.field_pos("DNEM"), Value(currency_of(from.get("DNEM").as_text())));
+    szla.append_record(fields);  // rule 8
   }
 
   void add_value(std::string_view field, double value) {
@@ -112,13 +112,10 @@ struct Walk {
   }
 
   void settlement(std::string_view bizszam, std::string_view kelte, double ertek) {
-    kiegy.append_blank();
-    kiegy.put("REC", Value::number(szla.recno(), 0));
-    kiegy.put("BIZSZAM", Value(std::string(bizszam)));
-    kiegy.put("KELTE", Value(std::string(kelte)));
-    kiegy.put("ERTEK", Value::number(ertek, 2));
-    kiegy.commit();
-    kiegy.settle_keys();
+    kiegy.append_record({{kiegy.field_pos("REC"), Value::number(szla.recno(), 0)},  // rule 8
+                         {kiegy.field_pos("BIZSZAM"), Value(std::string(bizszam))},
+                         {kiegy.field_pos("KELTE"), Value(std::string(kelte))},
+                         {kiegy.field_pos("ERTEK"), Value::number(ertek, 2)}});
   }
 };
 

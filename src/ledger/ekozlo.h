@@ -25,7 +25,10 @@
 //           (steps 1 to 4) appends their rows it keeps their index keys in memory
 //           (framework::hold_index_keys): the walk's seeks find what it wrote, and each tag
 //           is written once, in one sorted pass, when the walk ends. Updating the index file
-//           at every append was a fifth of a letter run's work.
+//           at every append was a fifth of a letter run's work. A row goes in whole with its
+//           fields (WorkArea::append_record), never blank first: a blank row's keys joined the
+//           held ones and left them at its first write, and each key taken out moves every
+//           held key after it, a cost that grew with the square of the rows.
 #pragma once
 
 #include <cstdint>
