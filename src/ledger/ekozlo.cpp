@@ -281,12 +281,21 @@ std::vector<LetterInvoice> LetterCollection::invoices(std::string_view partner) 
 
 std::vector<LetterSettlement> LetterCollection::settlements(std::uint32_t rec) {
   WorkArea& k = kiegy();
-  framework::area_index(k).set_order("rec");
-  std::vector<LetterSettlement> out;
-  const std::string key = rt::core::str(rec, 7);
-  for (bool found = framework::area_index(k).seek(key, true); found && !k.eof() && number(k, "REC") == rec; k.skip())
-    out.push_back({rec, text(k, "BIZSZAM"), text(k, "KELTE"), number(k, "ERTEK")});
-  return out;
+  if (const std::uint32_t rows = k.record_count(); settled_rows_ != rows) {
+    // The visible rows in record order: a record's rows come out as the tag "rec" orders rows
+    // of one key, by record number.
+    settled_.clear();
+    framework::area_index(k).set_order("");
+    for (k.go_top(); !k.eof(); k.skip()) {
+      const double of = number(k, "REC");
+      settled_[static_cast<std::uint32_t>(of)].push_back(
+          {static_cast<std::uint32_t>(of), text(k, "BIZSZAM"), text(k, "KELTE"), number(k, "ERTEK")});
+    }
+    framework::area_index(k).set_order("rec");
+    settled_rows_ = rows;
+  }
+  const auto it = settled_.find(rec);
+  return it == settled_.end() ? std::vector<LetterSettlement>{} : it->second;
 }
 
 void LetterCollection::mark_invoice(std::uint32_t rec, bool marked) {

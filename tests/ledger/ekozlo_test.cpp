@@ -356,6 +356,55 @@ TEST_F(EkozloTest, ARunsLettersReadAsIfEachMadeItsOwnTables) {
   EXPECT_EQ(letter_files(), 0);
 }
 
+// An invoice's settlements are read in one pass of kiegy and kept: each invoice's come out as
+// the tag on REC gives them, and a row appended to kiegy since is among them.
+TEST_F(EkozloTest, AnInvoicesSettlementsAreKiegysRowsOfItsRecordInRecordOrder) {
+  letters_of_two_partners();
+  LetterCollection c;
+  const LetterAnswers a = answers({"A", "B"});
+  ASSERT_EQ(FLEV_KIGYUJT(c, a), "");
+  rt::dbf::WorkArea& k = c.kiegy();
+  const auto by_tag = [&k](std::uint32_t rec) {
+    std::vector<std::string> out;
+    framework::area_index(k).set_order("rec");
+    for (bool found = framework::area_index(k).seek(rt::core::str(rec, 7), true);
+         found && !k.eof() && k.get("REC").as_number() == rec; k.skip())
+      out.push_back(rt::core::alltrim(k.get("BIZSZAM").as_text()) + "|" + rt::core::alltrim(k.get("KELTE").as_text()) +
+                    "|" + ekozlo_amount(k.get("ERTEK").as_number()));
+    return out;
+  };
+  const auto kept = [&c](std::uint32_t rec) {
+    std::vector<std::string> out;
+    for (const LetterSettlement& s : c.settlements(rec)) {
+      EXPECT_EQ(s.rec, rec);
+      out.push_back(s.bizszam + "|" + s.kelte + "|" + ekozlo_amount(s.ertek));
+    }
+    return out;
+  };
+  const auto append = [&k](std::uint32_t rec, const char* bizszam) {
+    k.append_record({{k.field_pos("REC"), rt::core::Value::number(rec, 0)},
+                     {k.field_pos("BIZSZAM"), rt::core::Value(std::string(bizszam))},
+                     {k.field_pos("KELTE"), rt::core::Value(std::string("20261201"))},
+                     {k.field_pos("ERTEK"), rt::core::Value::number(10, 2)}});
+  };
+  // Each step appends (record, document) rows to kiegy first (none for the first).
+  struct Case {
+    std::vector<std::pair<std::uint32_t, const char*>> appended;
+  };
+  const std::vector<Case> cases = {{{}}, {{{1, "X-1"}}}, {{{3, "X-3"}, {1, "X-2"}}}, {{{99, "X-99"}}}};
+  const std::uint32_t rows = c.szla().record_count();
+  ASSERT_GE(rows, 3u);
+  for (const Case& step : cases) {
+    for (const auto& [rec, bizszam] : step.appended) append(rec, bizszam);
+    for (std::uint32_t rec = 1; rec <= rows + 1; ++rec) {
+      SCOPED_TRACE(rec);
+      EXPECT_EQ(kept(rec), by_tag(rec));
+    }
+  }
+  EXPECT_EQ(kept(1).back(), "X-2|20261201|10.00");
+  EXPECT_EQ(kept(99), std::vector<std::string>{"X-99|20261201|10.00"});
+}
+
 // Inside the writers' letter loop a letter's tables are not closed but kept open for the next
 // letter (reports rule 7): whatever order the letters ask for the two reports in, each reads as
 // the tables made afresh for it, its tables stay open after its close until the loop ends, and
