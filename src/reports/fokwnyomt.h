@@ -19,9 +19,10 @@
 //           open under their aliases (parked) instead of closing them, and the report's maker
 //           takes them back for the next letter (reclaim_parked_letter_report) without opening
 //           four tables again; a report of another prefix closes the parked one first, and so
-//           does the end of each_letter, however it ends. Outside each_letter a kept report
-//           closes at once, so anything that opens report tables between letters finds the
-//           aliases free. Reopening each letter's tables was a tenth of a letter run.
+//           does the end of each_letter, however it ends. Inside the loop only the run's own
+//           reports may open report tables; outside it a kept report closes at once, so any
+//           other list finds the aliases free. Opening and closing four tables for each table
+//           of each letter was a sixteenth of a letter run.
 #pragma once
 
 #include <functional>
