@@ -103,7 +103,7 @@ class LetterCollection {
   //! The `kiegy` rows by the `szla` record they settle, read in one pass at the first
   //! settlements() of a collection and again whenever kiegy's row count moved (only the walk
   //! appends to it, rule 8). A seek and a skip of the tag for every invoice of every letter
-  //! cost as much as the invoice table's rows.
+  //! were a sixth of the invoice tables' fill (the tag, built sorted, is slow to skip in).
   std::map<std::uint32_t, std::vector<LetterSettlement>> settled_;
   std::optional<std::uint32_t> settled_rows_;
 };
