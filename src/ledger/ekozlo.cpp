@@ -1,6 +1,7 @@
 // The collection and the review marks of the balance-confirmation letters.
 #include "ledger/ekozlo.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -70,6 +71,7 @@ struct Walk {
   LetterCollection& c;
   const LetterAnswers& answers;
   std::set<std::string> chosen;
+  std::set<std::string> seen;  //!< the codes of CEGEK
   std::string day;  //!< D as yyyymmdd
   WorkArea& szla;
   WorkArea& kiegy;
@@ -82,8 +84,9 @@ struct Walk {
   bool partner_chosen(std::string_view code) const { return chosen.count(upper(alltrim(code))) != 0; }
 
   void partner_seen(const std::string& code) {
-    for (const reports::LetterPartner& p : c.CEGEK)
-      if (p.code == code) return;
+    // The codes met so far beside CEGEK: a walk along CEGEK for every invoice cost the
+    // partners times the invoices.
+    if (!seen.insert(code).second) return;
     reports::LetterPartner p;
     p.code = code;
     p.currency = std::string();
@@ -95,14 +98,12 @@ struct Walk {
   void row(WorkArea& from, const std::string& partner, const std::string& jel, bool own_row) {
     const std::string hivszam = text(from, "HIVSZAM");
     if (!own_row && framework::area_index(szla).seek(hivszam_key(partner, hivszam), true) && !szla.eof()) return;
-    szla.append_blank();
-    szla.put("CEGKOD", Value(partner));
-    szla.put("HIVSZAM", Value(hivszam));
-    szla.put("JEL", Value(jel));
-    for (std::string_view f : {"KELTE", "TELJDAT", "FIZHAT", "BIZSZAM"}) szla.put(f, Value(text(from, f)));
-    szla.put("DNEM", Value(currency_of(from.get("DNEM").as_text())));
-    szla.commit();
-    szla.settle_keys();
+    std::vector<std::pair<int, Value>> fields = {{szla.field_pos("CEGKOD"), Value(partner)},
+                                                 {szla.field_pos("HIVSZAM"), Value(hivszam)},
+                                                 {szla.field_pos("JEL"), Value(jel)}};
+    for (std::string_view f : {"KELTE", "TELJDAT", "FIZHAT", "BIZSZAM"}) fields.emplace_back(szla.field_pos(f), Value(text(from, f)));
+    fields.emplace_back(szla.field_pos("DNEM"), Value(currency_of(from.get("DNEM").as_text())));
+    szla.append_record(fields);  // rule 8
   }
 
   void add_value(std::string_view field, double value) {
@@ -111,13 +112,10 @@ struct Walk {
   }
 
   void settlement(std::string_view bizszam, std::string_view kelte, double ertek) {
-    kiegy.append_blank();
-    kiegy.put("REC", Value::number(szla.recno(), 0));
-    kiegy.put("BIZSZAM", Value(std::string(bizszam)));
-    kiegy.put("KELTE", Value(std::string(kelte)));
-    kiegy.put("ERTEK", Value::number(ertek, 2));
-    kiegy.commit();
-    kiegy.settle_keys();
+    kiegy.append_record({{kiegy.field_pos("REC"), Value::number(szla.recno(), 0)},  // rule 8
+                         {kiegy.field_pos("BIZSZAM"), Value(std::string(bizszam))},
+                         {kiegy.field_pos("KELTE"), Value(std::string(kelte))},
+                         {kiegy.field_pos("ERTEK"), Value::number(ertek, 2)}});
   }
 };
 
@@ -204,6 +202,15 @@ void settlements(Walk& w, WorkArea& tetel, posting::EntrySums& sums) {
   }
 }
 
+// Whether `partner` has a `szla` row: the seek LetterCollection::invoices starts with, without
+// reading the rows into a list only to count them.
+bool has_rows(LetterCollection& c, std::string_view partner) {
+  WorkArea& s = c.szla();
+  framework::area_index(s).set_order("kelte");
+  const std::string key = padr(partner, 10);
+  return framework::area_index(s).seek(key) && !s.eof() && s.get("CEGKOD").as_text() == key;
+}
+
 // Step 6: currencies, marks and totals.
 void partner_totals(LetterCollection& c) {
   for (reports::LetterPartner& p : c.CEGEK) {
@@ -274,12 +281,21 @@ std::vector<LetterInvoice> LetterCollection::invoices(std::string_view partner) 
 
 std::vector<LetterSettlement> LetterCollection::settlements(std::uint32_t rec) {
   WorkArea& k = kiegy();
-  framework::area_index(k).set_order("rec");
-  std::vector<LetterSettlement> out;
-  const std::string key = rt::core::str(rec, 7);
-  for (bool found = framework::area_index(k).seek(key, true); found && !k.eof() && number(k, "REC") == rec; k.skip())
-    out.push_back({rec, text(k, "BIZSZAM"), text(k, "KELTE"), number(k, "ERTEK")});
-  return out;
+  if (const std::uint32_t rows = k.record_count(); settled_rows_ != rows) {
+    // The visible rows in record order: a record's rows come out as the tag "rec" orders rows
+    // of one key, by record number.
+    settled_.clear();
+    framework::area_index(k).set_order("");
+    for (k.go_top(); !k.eof(); k.skip()) {
+      const double of = number(k, "REC");
+      settled_[static_cast<std::uint32_t>(of)].push_back(
+          {static_cast<std::uint32_t>(of), text(k, "BIZSZAM"), text(k, "KELTE"), number(k, "ERTEK")});
+    }
+    framework::area_index(k).set_order("rec");
+    settled_rows_ = rows;
+  }
+  const auto it = settled_.find(rec);
+  return it == settled_.end() ? std::vector<LetterSettlement>{} : it->second;
 }
 
 void LetterCollection::mark_invoice(std::uint32_t rec, bool marked) {
@@ -318,7 +334,7 @@ std::string FLEV_KIGYUJT(LetterCollection& into, const LetterAnswers& answers) {
   // Step 5: a partner whose entries all fell away has no row; it gets no letter.
   std::vector<reports::LetterPartner> kept;
   for (const reports::LetterPartner& p : into.CEGEK)
-    if (!into.invoices(p.code).empty()) kept.push_back(p);
+    if (has_rows(into, p.code)) kept.push_back(p);
   into.CEGEK = std::move(kept);
   if (into.CEGEK.empty()) return "Az adott fordulónapra a kijelölt cégekre üres lista állomány."_852;
   partner_totals(into);
@@ -412,6 +428,11 @@ void fill_invoice_report(LetterCollection& c, const LetterAnswers& answers, int 
   using reports::ADATBEIR;
   using reports::RowSpec;
   using reports::TABLASOR;
+  // The version's row stands where the letter put it for the whole fill, so its texts are read
+  // once, not for every row that shows one.
+  static const Value invoice_text("Számla"_852);
+  const Value settled_text(flevel_text("M17")), opening_text(flevel_text("M18")), total_text(flevel_text("M19")),
+      open_text(flevel_text("M8"));
   for (const LetterInvoice& r : c.invoices(who.code)) {
     const bool equal = round2(r.ertek1) == round2(r.ertek2);
     if (r.jel1 != "*" && !(equal && answers.settled == "I")) continue;
@@ -419,7 +440,7 @@ void fill_invoice_report(LetterCollection& c, const LetterAnswers& answers, int 
     // The side of the invoice's value; its settlements stand on the other.
     const char own = outgoing ? 'E' : 'F', other = outgoing ? 'F' : 'E';
     TABLASOR();
-    ADATBEIR("A", Value("Számla"_852));
+    ADATBEIR("A", invoice_text);
     ADATBEIR("B", Value(r.bizszam));
     ADATBEIR("C", day_of(r.kelte));
     ADATBEIR("D", day_of(r.fizhat));
@@ -427,26 +448,26 @@ void fill_invoice_report(LetterCollection& c, const LetterAnswers& answers, int 
     for (const LetterSettlement& k : c.settlements(r.rec)) {
       TABLASOR();
       if (k.kelte.empty()) {
-        ADATBEIR("A", Value(flevel_text("M18")));
+        ADATBEIR("A", opening_text);
       } else {
-        ADATBEIR("A", Value(flevel_text("M17")));
+        ADATBEIR("A", settled_text);
         ADATBEIR("B", Value(k.bizszam));
         ADATBEIR("C", day_of(k.kelte));
       }
       ADATBEIR(other, rounded_amount(k.ertek));
     }
     TABLASOR(RowSpec{.cell_info = "44444444"});
-    ADATBEIR("A", Value(flevel_text("M19")));
+    ADATBEIR("A", total_text);
     ADATBEIR(own, rounded_amount(r.ertek1));
     ADATBEIR(other, rounded_amount(r.ertek2));
     if (equal) {
       TABLASOR(RowSpec{.types = outgoing ? "CCDDNZ" : "CCDDZN", .cell_info = "5555555"});
-      ADATBEIR("A", Value(flevel_text("M8")));
+      ADATBEIR("A", open_text);
       ADATBEIR(own, rounded_amount(0));
       continue;
     }
     TABLASOR(RowSpec{.cell_info = "5555555"});
-    ADATBEIR("A", Value(flevel_text("M8")));
+    ADATBEIR("A", open_text);
     const double open = r.ertek1 - r.ertek2;
     ADATBEIR(open > 0 ? own : other, rounded_amount(std::fabs(open)));
   }
@@ -470,7 +491,10 @@ void fill_balance_report(LetterCollection& c, int entry) {
 // copied, the report's rows kept, tagged) was most of a letter's time when each letter made
 // its own; here each report's tables are made at its first letter and kept: a letter opens
 // them, finds its rows and cells emptied and its heading cells as made, and closes them
-// without deleting them (reports::LetterReport::kept). The tables go with the run.
+// without deleting them (reports::LetterReport::kept). Inside the writers' letter loop the
+// close only parks them (reports rule 7): the next letter of the same report takes them back
+// still open, each area put as the open leaves it (order, no filter, tablafej on the report),
+// and only a letter with both tables opens them again. The tables go with the run.
 class LetterReportSets {
  public:
   LetterReportSets() = default;
@@ -490,8 +514,11 @@ class LetterReportSets {
   reports::LetterReport open(std::string_view code) {
     auto it = sets_.find(code);
     if (it == sets_.end()) {
+      reports::reclaim_parked_letter_report({});  // the other report's parked tables free the aliases
       const reports::LetterReport made = letter_report(code);
-      Set set{made.prefix, {}};
+      Set set{made.prefix, {}, {}};
+      for (std::size_t i = 0; i < kAliases.size(); ++i)
+        set.orders[i] = framework::area_index(*rt::dbf::workspace().find(kAliases[i])).order_number();
       WorkArea& tabfej = *rt::dbf::workspace().find("TABFEJ");
       for (tabfej.go_top(); !tabfej.eof(); tabfej.skip())
         set.headings.push_back({tabfej.recno(), tabfej.get("MEZOKOD"), tabfej.get("NEV")});
@@ -500,7 +527,12 @@ class LetterReportSets {
     }
     const std::string& prefix = it->second.prefix;
     services::clear_list_lines();
-    reports::open_report_tables(prefix, prefix, code);
+    if (reports::reclaim_parked_letter_report(prefix)) {
+      as_opened(it->second, code);
+      reports::begin_fill();
+    } else {
+      reports::open_report_tables(prefix, prefix, code);
+    }
     // Emptied with their keys written as they stand, then held again for the fill (begin_fill).
     reports::end_fill();
     for (const char* alias : {"TABLA", "CELLAK"}) {
@@ -529,10 +561,29 @@ class LetterReportSets {
     std::uint32_t recno;
     Value caption, name;
   };
+  //! The aliases in the order reports::open_report_tables opens them.
+  static constexpr std::array<const char*, 4> kAliases = {"TABLAFEJ", "TABFEJ", "TABLA", "CELLAK"};
   struct Set {
     std::string prefix;
     std::vector<Heading> headings;
+    std::array<std::uint32_t, 4> orders;  //!< of kAliases' areas as first opened
   };
+
+  // The parked tables of `set` as reports::open_report_tables leaves a fresh open: each area in
+  // its first order without a filter on its first row, tablafej on the report, cellak selected.
+  static void as_opened(const Set& set, std::string_view code) {
+    for (std::size_t i = 0; i < kAliases.size(); ++i) {
+      WorkArea& a = *rt::dbf::workspace().find(kAliases[i]);
+      rt::dbf::AreaIndex& index = framework::area_index(a);
+      if (!index.relations().empty()) index.clear_relations();
+      index.clear_filter();
+      index.set_order(set.orders[i]);
+      a.go_top();
+      rt::dbf::workspace().select(a.number());
+    }
+    framework::area_index(*rt::dbf::workspace().find("TABLAFEJ")).seek(padr(code, 8), true);
+  }
+
   std::map<std::string, Set, std::less<>> sets_;
 };
 

@@ -25,10 +25,14 @@
 //           (steps 1 to 4) appends their rows it keeps their index keys in memory
 //           (framework::hold_index_keys): the walk's seeks find what it wrote, and each tag
 //           is written once, in one sorted pass, when the walk ends. Updating the index file
-//           at every append was a fifth of a letter run's work.
+//           at every append was a fifth of a letter run's work. A row goes in whole with its
+//           fields (WorkArea::append_record), never blank first: a blank row's keys joined the
+//           held ones and left them at its first write, and each key taken out moves every
+//           held key after it, a cost that grew with the square of the rows.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,7 +90,7 @@ class LetterCollection {
   rt::dbf::WorkArea& kiegy() { return *kiegy_; }
   //! The `szla` rows of a partner in date order (tag "kelte").
   std::vector<LetterInvoice> invoices(std::string_view partner);
-  //! The `kiegy` rows of `szla` record `rec`.
+  //! The `kiegy` rows of `szla` record `rec`, in record order (as tag "rec" gives them).
   std::vector<LetterSettlement> settlements(std::uint32_t rec);
   //! Gives `szla` record `rec` the print mark "*", or takes it off.
   void mark_invoice(std::uint32_t rec, bool marked);
@@ -96,6 +100,12 @@ class LetterCollection {
   std::string szla_name_, kiegy_name_;
   rt::dbf::WorkArea* szla_ = nullptr;
   rt::dbf::WorkArea* kiegy_ = nullptr;
+  //! The `kiegy` rows by the `szla` record they settle, read in one pass at the first
+  //! settlements() of a collection and again whenever kiegy's row count moved (only the walk
+  //! appends to it, rule 8). A seek and a skip of the tag for every invoice of every letter
+  //! were a sixth of the invoice tables' fill (the tag, built sorted, is slow to skip in).
+  std::map<std::uint32_t, std::vector<LetterSettlement>> settled_;
+  std::optional<std::uint32_t> settled_rows_;
 };
 
 //! FLEV's steps 1 to 6 into `into`: "" when partners remain, else the message that ends the

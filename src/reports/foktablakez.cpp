@@ -482,12 +482,14 @@ bool at_first_cell(WorkArea& cellak, std::string_view code, std::string_view row
 }  // namespace
 
 RowRead read_row(int columns, bool trim) {
-  WorkArea& fej = area("TABLAFEJ");
-  WorkArea& tabla = area("TABLA");
+  // The areas through their slots, as the writers find them: a search of the workspace by
+  // alias for each of three areas was a twentieth of a row's read.
+  WorkArea& fej = tablafej_area.get();
+  WorkArea& tabla = tabla_area.get();
   const std::size_t n = static_cast<std::size_t>(std::max(0, columns));
   if (tabla.eof() || n == 0) return blank_row(fej, tabla, n);
   RowRead row = kept_blank_row(fej, tabla, n);
-  WorkArea& cellak = area("CELLAK");
+  WorkArea& cellak = cellak_area.get();
   KeepPlace keep(cellak);
   const std::string key = pad_code(row_code.text(tabla)) + pad_row(row_id_field.text(tabla));
   // The cell tag's key is TABLA + SORAZ + CELLA side by side, so the key of the record

@@ -2,6 +2,7 @@
 #include "reports/fokwnyomt.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -623,8 +624,52 @@ std::string missing_partner_message(const std::vector<std::string>& codes) {
   return "Nem készült levél, a partner hiányzik a törzsből: "_852 + joined;
 }
 
+namespace {
+
+void close_letter_tables(const LetterReport& report) {
+  if (rt::dbf::workspace().find("TABLAFEJ") == nullptr) return;
+  for (std::string_view alias : {"tablafej", "tabfej", "tabla", "cellak"}) framework::DBCLOSE(report.owner, alias);
+}
+
+// Rule 7: the letter runs under way (each_letter inside each_letter counts once more) and the
+// kept report their last close left open.
+struct LetterParking {
+  int runs = 0;
+  std::optional<LetterReport> parked;
+};
+
+LetterParking& parking() {
+  static LetterParking p;
+  return p;
+}
+
+// The parked report closed now, if any.
+void close_parked() {
+  std::optional<LetterReport> parked = std::move(parking().parked);
+  parking().parked.reset();
+  if (parked) close_letter_tables(*parked);
+}
+
+// One letter run: parking from here on; at its end the parked report is closed.
+class ParkingScope {
+ public:
+  ParkingScope() { ++parking().runs; }
+  ~ParkingScope() {
+    if (--parking().runs > 0) return;
+    try {
+      close_parked();
+    } catch (...) {  // on the way out of a failed run: the maker's end deletes the tables anyway
+    }
+  }
+  ParkingScope(const ParkingScope&) = delete;
+  ParkingScope& operator=(const ParkingScope&) = delete;
+};
+
+}  // namespace
+
 std::vector<std::string> each_letter(const LetterRun& run,
                                      const std::function<void(int, const LetterPartner&, const LetterData&)>& write) {
+  const ParkingScope parking_scope;
   std::vector<std::string> missing;
   for (std::size_t entry = 0; entry < run.CEGEK.size(); ++entry) {
     const LetterPartner& who = run.CEGEK[entry];
@@ -641,8 +686,29 @@ std::vector<std::string> each_letter(const LetterRun& run,
 
 void close_letter_report(const LetterReport& report) {
   if (!report.kept) return framework::LISTATABLAZARAS(report.owner, report.prefix);
-  if (rt::dbf::workspace().find("TABLAFEJ") == nullptr) return;
-  for (std::string_view alias : {"tablafej", "tabfej", "tabla", "cellak"}) framework::DBCLOSE(report.owner, alias);
+  if (parking().runs > 0 && rt::dbf::workspace().find("TABLAFEJ") != nullptr) {
+    close_parked();  // none while the maker reclaims before each open; kept for safety
+    parking().parked = report;
+    return;
+  }
+  close_letter_tables(report);
+}
+
+bool reclaim_parked_letter_report(std::string_view prefix) {
+  if (!parking().parked) return false;
+  // The tables under the aliases must still be the parked report's: the name of the open
+  // tablafej copy is the prefix and its suffix, in whatever case.
+  WorkArea* fej = rt::dbf::workspace().find("TABLAFEJ");
+  const std::string stem =
+      fej == nullptr ? std::string() : rt::core::upper(std::filesystem::path(fej->table().filename()).stem().string());
+  const bool ours = parking().parked->prefix == prefix &&
+                    stem == rt::core::upper(std::string(prefix) + std::string(services::kReportSuffixes[0]));
+  if (!ours) {
+    close_parked();
+    return false;
+  }
+  parking().parked.reset();
+  return true;
 }
 
 LetterData letter_data(const LetterRun& run, const LetterPartner& who) {

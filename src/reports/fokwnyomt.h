@@ -15,6 +15,14 @@
 //           account, tax number, contact, phone, addressee name) are left out when it is empty.
 //   Rule 6: an "E" cell prints each hard line of its memo as a paragraph of the cell, and the
 //           words between the editor's soft breaks re-flow to the cell's width.
+//   Rule 7: while each_letter runs, close_letter_report leaves a kept letter report's tables
+//           open under their aliases (parked) instead of closing them, and the report's maker
+//           takes them back for the next letter (reclaim_parked_letter_report) without opening
+//           four tables again; a report of another prefix closes the parked one first, and so
+//           does the end of each_letter, however it ends. Inside the loop only the run's own
+//           reports may open report tables; outside it a kept report closes at once, so any
+//           other list finds the aliases free. Opening and closing four tables for each table
+//           of each letter was a sixteenth of a letter run.
 #pragma once
 
 #include <functional>
@@ -64,8 +72,15 @@ struct LetterReport {
   bool kept = false;
 };
 
-//! Closes the tables of a letter's report after the letter (and deletes them unless kept).
+//! Closes the tables of a letter's report after the letter (and deletes them unless kept); a
+//! kept report inside each_letter is parked instead (rule 7).
 void close_letter_report(const LetterReport& report);
+
+//! Rule 7, for the maker of kept reports before it opens the report tables of `prefix`: true
+//! when the parked report is of `prefix` and its tables are still open under the aliases (they
+//! are the caller's again, as its last letter left them); otherwise the parked report, if any,
+//! is closed and the answer is false.
+bool reclaim_parked_letter_report(std::string_view prefix);
 
 //! What W_FLEVEL expects from its caller; the work areas partner (on the company), vsz and
 //! flevel are open.

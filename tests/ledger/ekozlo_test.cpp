@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,16 @@ class EkozloTest : public services::testing::CompanyTablesTest {
         if (std::filesystem::exists(etalon / (std::string(name) + ext)))
           std::filesystem::copy_file(etalon / (std::string(name) + ext), dir() / "etalon" / (std::string(name) + ext));
     for (const char* f : {"flevel.dbf", "flevel.fpt"}) std::filesystem::copy_file(etalon / f, dir() / f);
+  }
+  //! The letter tables and two partners' invoices: A's part paid, A's open one, B's open one.
+  void letters_of_two_partners() {
+    copy_letter_tables();
+    post({
+        {"000001", "E00", "A", "A1", "20260110", {{"311", 12700}}, {{"911", 12700}}, {{"FIZHAT", "20260125"}}},
+        {"000002", "B00", "A", "A1", "20261130", {{"384", 5000}}, {{"311", 5000}}},
+        {"000003", "E00", "A", "A3", "20260301", {{"311", 1000}}, {{"911", 1000}}},
+        {"000004", "E00", "B", "B1", "20260401", {{"311", 800}}, {{"911", 800}}},
+    });
   }
   static LetterAnswers answers(std::vector<std::string> partners) {
     LetterAnswers a;
@@ -289,13 +301,7 @@ TEST_F(EkozloTest, TheLetterTablesPutEachAmountOnItsSide) {
 // letter's rows and heads read as the tables made afresh for it give them, whatever the letter
 // before left (more rows, a version's own head), and the tables go with the run.
 TEST_F(EkozloTest, ARunsLettersReadAsIfEachMadeItsOwnTables) {
-  copy_letter_tables();
-  post({
-      {"000001", "E00", "A", "A1", "20260110", {{"311", 12700}}, {{"911", 12700}}, {{"FIZHAT", "20260125"}}},
-      {"000002", "B00", "A", "A1", "20261130", {{"384", 5000}}, {{"311", 5000}}},
-      {"000003", "E00", "A", "A3", "20260301", {{"311", 1000}}, {{"911", 1000}}},
-      {"000004", "E00", "B", "B1", "20260401", {{"311", 800}}, {{"911", 800}}},
-  });
+  letters_of_two_partners();
   framework::DBOPEN("EKOZLOTEST", "flevel", dir(), "FLEVEL");
   rt::dbf::WorkArea& flevel = framework::current_area();
   flevel.go_top();
@@ -348,6 +354,136 @@ TEST_F(EkozloTest, ARunsLettersReadAsIfEachMadeItsOwnTables) {
     EXPECT_GT(letter_files(), 0);
   }
   EXPECT_EQ(letter_files(), 0);
+}
+
+// An invoice's settlements are read in one pass of kiegy and kept: each invoice's come out as
+// the tag on REC gives them, and a row appended to kiegy since is among them.
+TEST_F(EkozloTest, AnInvoicesSettlementsAreKiegysRowsOfItsRecordInRecordOrder) {
+  letters_of_two_partners();
+  LetterCollection c;
+  const LetterAnswers a = answers({"A", "B"});
+  ASSERT_EQ(FLEV_KIGYUJT(c, a), "");
+  rt::dbf::WorkArea& k = c.kiegy();
+  const auto by_tag = [&k](std::uint32_t rec) {
+    std::vector<std::string> out;
+    framework::area_index(k).set_order("rec");
+    for (bool found = framework::area_index(k).seek(rt::core::str(rec, 7), true);
+         found && !k.eof() && k.get("REC").as_number() == rec; k.skip())
+      out.push_back(rt::core::alltrim(k.get("BIZSZAM").as_text()) + "|" + rt::core::alltrim(k.get("KELTE").as_text()) +
+                    "|" + ekozlo_amount(k.get("ERTEK").as_number()));
+    return out;
+  };
+  const auto kept = [&c](std::uint32_t rec) {
+    std::vector<std::string> out;
+    for (const LetterSettlement& s : c.settlements(rec)) {
+      EXPECT_EQ(s.rec, rec);
+      out.push_back(s.bizszam + "|" + s.kelte + "|" + ekozlo_amount(s.ertek));
+    }
+    return out;
+  };
+  const auto append = [&k](std::uint32_t rec, const char* bizszam) {
+    k.append_record({{k.field_pos("REC"), rt::core::Value::number(rec, 0)},
+                     {k.field_pos("BIZSZAM"), rt::core::Value(std::string(bizszam))},
+                     {k.field_pos("KELTE"), rt::core::Value(std::string("20261201"))},
+                     {k.field_pos("ERTEK"), rt::core::Value::number(10, 2)}});
+  };
+  // Each step appends (record, document) rows to kiegy first (none for the first).
+  struct Case {
+    std::vector<std::pair<std::uint32_t, const char*>> appended;
+  };
+  const std::vector<Case> cases = {{{}}, {{{1, "X-1"}}}, {{{3, "X-3"}, {1, "X-2"}}}, {{{99, "X-99"}}}};
+  const std::uint32_t rows = c.szla().record_count();
+  ASSERT_GE(rows, 3u);
+  for (const Case& step : cases) {
+    for (const auto& [rec, bizszam] : step.appended) append(rec, bizszam);
+    for (std::uint32_t rec = 1; rec <= rows + 1; ++rec) {
+      SCOPED_TRACE(rec);
+      EXPECT_EQ(kept(rec), by_tag(rec));
+    }
+  }
+  EXPECT_EQ(kept(1).back(), "X-2|20261201|10.00");
+  EXPECT_EQ(kept(99), std::vector<std::string>{"X-99|20261201|10.00"});
+}
+
+// Inside the writers' letter loop a letter's tables are not closed but kept open for the next
+// letter (reports rule 7): whatever order the letters ask for the two reports in, each reads as
+// the tables made afresh for it, its tables stay open after its close until the loop ends, and
+// the loop's end (a failed one too) leaves the aliases free for the next list.
+TEST_F(EkozloTest, ALetterLoopKeepsItsTablesOpenFromLetterToLetter) {
+  letters_of_two_partners();
+  const auto text = [](const char* t) { return rt::core::Value(rt::core::utf8_to_cp852(t)); };
+  make_table(dir(), "partner", {"NEV:C:50", "ORSZAG:C:20", "IRSZ:C:8", "VAROS:C:30", "UTCA:C:20", "UZ_NEV:C:25",
+                                "TEL1:C:15", "BANK1:C:20", "BANK2:C:24", "ADOIG:C:20"},
+             {{text("Próba Kft."), text(""), text("1111"), text("Budapest"), text("Fő utca 1."), text(""), text(""),
+               text(""), text(""), text("")}});
+  make_table(dir(), "vsz", {"KOD:C:10", "NEV:C:60", "CIMZETT:C:40", "ORSZAG:C:40", "IRSZ:C:8", "VAROS:C:30", "UTCA:C:50",
+                            "FLEV:C:1"},
+             {{text("A"), text("Vevő A"), text(""), text(""), text("6720"), text("Szeged"), text("Tisza 2."), text("")},
+              {text("B"), text("Vevő B"), text(""), text(""), text("4025"), text("Debrecen"), text("Piac 3."), text("")}},
+             {{"kod", "upper(kod)"}});
+  // The sender's register row only (not the program's partner table, whose tags the index
+  // check would make).
+  rt::dbf::WorkArea& partner = framework::NET_USE(dir() / "partner", false, "PARTNER");
+  LetterCollection c;
+  const LetterAnswers a = answers({"A", "B"});
+  ASSERT_EQ(FLEV_KIGYUJT(c, a), "");
+  ASSERT_EQ(c.CEGEK.size(), 2u);
+  const LetterTables tables;
+  const auto read = [](char last) {
+    std::vector<std::string> out = reports::testing::report_rows({.last = last, .cell_info = true});
+    for (const char* head : {"2B", "2C", "2E"}) out.push_back(rt::core::cp852_to_utf8(reports::TNEV(head)));
+    return out;
+  };
+  const auto open_tables = [] { return rt::dbf::workspace().find("TABLAFEJ") != nullptr; };
+
+  // Each letter's tables in turn, 'E' the balance report, 'S' the invoices; the loop throws
+  // after the letter `fail` (0: none).
+  struct Case {
+    std::vector<std::string> letters;  // by partner, in order
+    int fail;
+  };
+  const std::vector<Case> cases = {
+      {{"S", "S"}, 0},  {{"ES", "ES"}, 0}, {{"SS", "SE"}, 0}, {{"ESE", "SES"}, 0},
+      {{"S", "SS"}, 1}, {{"E", ""}, 2},
+  };
+  const reports::LetterRun run = letter_run(c, a);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.letters[0] + "/" + k.letters[1] + " fail " + std::to_string(k.fail));
+    // As the tables made afresh for each letter read, with the version of the letter.
+    std::map<std::pair<int, char>, std::vector<std::string>> fresh;
+    for (int entry = 1; entry <= 2; ++entry) {
+      reports::letter_data(run, run.CEGEK[static_cast<std::size_t>(entry - 1)]);
+      const reports::LetterReport balance = CEGEGYENLEGTABLA(c, entry);
+      fresh[{entry, 'E'}] = read('C');
+      reports::close_letter_report(balance);
+      const reports::LetterReport invoices = CEGSZAMLAI(c, a, entry);
+      fresh[{entry, 'S'}] = read('F');
+      reports::close_letter_report(invoices);
+    }
+    ASSERT_FALSE(open_tables());
+    int letters = 0;
+    const auto write = [&](int entry, const reports::LetterPartner&, const reports::LetterData&) {
+      for (const char kind : k.letters[static_cast<std::size_t>(entry - 1)]) {
+        const reports::LetterReport report = kind == 'E' ? run.CEGEGYENLEGTABLA(entry) : run.CEGSZAMLAI(entry);
+        EXPECT_EQ(read(kind == 'E' ? 'C' : 'F'), (fresh[{entry, kind}])) << entry << kind;
+        reports::close_letter_report(report);
+        EXPECT_TRUE(open_tables()) << entry << kind;
+      }
+      if (++letters == k.fail) throw std::runtime_error("letter failed");
+    };
+    if (k.fail == 0) {
+      EXPECT_TRUE(reports::each_letter(run, write).empty());
+    } else {
+      EXPECT_THROW(reports::each_letter(run, write), std::runtime_error);
+    }
+    EXPECT_FALSE(open_tables());
+    // Outside the loop a close closes at once.
+    const reports::LetterReport again = run.CEGSZAMLAI(1);
+    EXPECT_EQ(read('F'), (fresh[{1, 'S'}]));
+    reports::close_letter_report(again);
+    EXPECT_FALSE(open_tables());
+  }
+  framework::close_area(partner.number());
 }
 
 }  // namespace
