@@ -563,6 +563,16 @@ TEST_F(CdxTest, AnOpenSeesEveryChangeToThePagesItHoldsWhoeverMadeIt) {
   }
 }
 
+//! A fresh index at `path` of one tag "K" holding the keys of the even numbers 2 to 6000 (some
+//! thirty leaves of 12-byte keys under a root), and its model.
+Model even_keys(const fs::path& path) {
+  Model model{ModelLess{KeyOrder(KeyType::character)}};
+  for (std::uint32_t r = 2; r <= 6000; r += 2) model.insert({numbered_key(r), r});
+  fs::remove(path);
+  CdxFile::create(path)->add_tag({"K", "K", "", KeyType::character, 12}, as_vector(model));
+  return model;
+}
+
 // Note 16 over many changes: an open reading after changes made by other opens of this process
 // sees the pages they wrote as the file has them. Each case runs batches of changes through
 // a writer (keys in that split leaves and grow the file, keys out that empty leaves and free
@@ -596,10 +606,7 @@ TEST_F(CdxTest, PagesWrittenByAnotherOpenHereAreReadAsTheFileHasThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Model model{ModelLess{KeyOrder(KeyType::character)}};
-    for (std::uint32_t r = 2; r <= 6000; r += 2) model.insert({key(r), r});
-    fs::remove(path_);
-    CdxFile::create(path_)->add_tag({"K", "K", "", KeyType::character, 12}, as_vector(model));
+    Model model = even_keys(path_);
     auto holding = CdxFile::open(path_);
     expect_same(holding->entries("K"), as_vector(model));
     auto seeking = CdxFile::open(path_);
@@ -663,10 +670,7 @@ TEST_F(CdxTest, AnOpenDecodesAgainOnlyThePagesAnotherProcessChanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Model model{ModelLess{KeyOrder(KeyType::character)}};
-    for (std::uint32_t r = 2; r <= 6000; r += 2) model.insert({key(r), r});
-    fs::remove(path_);
-    CdxFile::create(path_)->add_tag({"K", "K", "", KeyType::character, 12}, as_vector(model));
+    Model model = even_keys(path_);
     const auto bytes = [&] {
       std::ifstream in(path_, std::ios::binary);
       return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
