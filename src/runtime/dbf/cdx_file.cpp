@@ -8,8 +8,9 @@
 //     CdxFile::Lock scope holds it across calls (a scan, one record's changes to all tags).
 //     The kernel queues waiters, so waiting is no spin; a process that dies drops its lock.
 //  2. Nothing read from the file is trusted across lock scopes by itself: each outermost
-//     acquisition reads the directory header (root, free list, change counter) and drops
-//     every cached page, tag and per-node key count when the counter moved.
+//     acquisition reads the directory header (root, free list, change counter) and, when the
+//     counter moved, drops every per-node key count and root, and trusts no cached page until
+//     it is found to be the file's again (notes 16 and 17).
 //  3. Change counter (directory header bytes 8-11): a writer makes it odd before its first
 //     page write and even again when the change is complete, so every change adds 2. Both
 //     marks, and the root and free list that go with the second, are words stored through a
@@ -75,8 +76,9 @@
 //     The next shared open of that name and kind takes it up: when the file's size and times
 //     are those it last saw, the counter alone tells whether its pages are still the file's
 //     (note 10: a light check, no system call); when they moved, nothing held is trusted and
-//     the header is read again as at a first open. The times catch an index made again in
-//     place by another process, whose counter could have come round to the one we hold.
+//     the header is read again as at a first open (the pages kept to be compared, note 17).
+//     The times catch an index made again in place by another process, whose counter could
+//     have come round to the one we hold.
 // 13. A shared append through a work area (WorkArea::append_blank) may leave its record out of
 //     every tag until the record's first write, which then puts its keys in once, under the
 //     lock that write takes anyway, instead of a blank key going in and moving again. The
@@ -119,6 +121,18 @@
 //     note 3), and then every cached page drops as before. A program that reads through several
 //     opens of one table while it writes through another (each function its own alias) keeps
 //     what it decoded of the pages nobody wrote, where it decoded every path again.
+// 17. A change of another process (or one this process cannot account for, note 16) leaves the
+//     cached pages in place but suspect: each keeps the bytes it was decoded from or written as,
+//     and its next use under the lock, or in a light scope checked as any page read is (note
+//     10), reads the page and compares. The same bytes, for a tree of the same key length and
+//     pad and a file no shorter than the one its pointers were checked against, are the same
+//     node, whoever wrote them and whatever happened between: so a kept leaf page (cdx_node.h,
+//     rule 1) stays kept only while the file holds exactly what this engine wrote. Other bytes
+//     are decoded afresh. Workstations posting at once each write a few pages of a big index
+//     per entry; the others then compare the pages they pass (512 bytes each) where they
+//     decoded, checked and encoded every page of every path again. The comparison is exact,
+//     so a counter come round to the one last seen, or a file made again in place (note 12),
+//     cannot pass a page that changed.
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -448,7 +462,8 @@ void CdxFile::read_header() {
     // Only a change moves the file's end, and every change moves the counter (note 3). The
     // tags stay while the stamp does (note 15).
     auto kept = counter_known_ && stamp == tag_stamp_ ? tags_ : nullptr;
-    if (!kept || !forget_own_changes(counter)) drop_caches();  // note 16: only the pages written here
+    // Note 16: only the pages written here; else note 17: every page compared before it serves.
+    if (!kept || !forget_own_changes(counter)) suspect_pages();
     tags_ = std::move(kept);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail(ErrorCode::read, "Index file size unknown", filename_, errno);
@@ -710,6 +725,13 @@ void CdxFile::drop_caches() {
   roots_.clear();
 }
 
+void CdxFile::suspect_pages() {
+  ++pages_epoch_;
+  counts_.clear();
+  tags_.reset();
+  roots_.clear();
+}
+
 // Under the write lock the stamp read with the header is the file's: it moves only inside a
 // change, and the counter with it.
 void CdxFile::move_tag_stamp() {
@@ -778,35 +800,57 @@ bool CdxFile::store_mapped(std::uint32_t offset, const void* data, std::size_t s
   return map_.write(data, size, offset);
 }
 
+const std::string& CdxFile::Cached::bytes() const { return image.empty() ? node->page : image; }
+
 CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep) {
-  if (auto it = nodes_.find(offset); it != nodes_.end()) {
-    if (it->second->key_length != tree.key_length) bad(filename_, offset, "page shared by two trees");
-    return it->second;
+  const auto it = nodes_.find(offset);
+  if (it != nodes_.end() && it->second.epoch == pages_epoch_) {
+    if (it->second.node->key_length != tree.key_length) bad(filename_, offset, "page shared by two trees");
+    return it->second.node;
   }
   if (offset < cdx::kHeaderSize) bad(filename_, offset, "node pointer into the file header");
-  const std::string page = read_page(offset);
+  std::string page = read_page(offset);
+  if (it != nodes_.end()) {
+    // Note 17: the same bytes for the same kind of tree decode to the same node, whoever wrote
+    // them and whatever happened between.
+    Cached& cached = it->second;
+    if (cached.node->key_length == tree.key_length && cached.pad == tree.pad && cached.file_size <= file_size_ &&
+        page == cached.bytes()) {
+      cached.epoch = pages_epoch_;
+      return cached.node;
+    }
+    nodes_.erase(it);
+  }
+  ++pages_decoded_;
   const cdx::NodeContext ctx{tree.key_length, tree.pad, file_size_, &filename_};
   auto node = std::make_shared<Node>(cdx::decode_node(reinterpret_cast<const unsigned char*>(page.data()), offset, ctx));
   if (!ascending(*node, tree.order)) bad(filename_, offset, "keys out of order inside a node");
   if (!keep) return node;
+  // A leaf a write scope reads is one it is about to change: the page as another workstation
+  // wrote it serves the patch (cdx_node.h, rule 1) where it would be encoded whole again.
+  if (node->leaf && lock_depth_ > 0 && lock_write_) cdx::adopt_leaf_page(*node, reinterpret_cast<const unsigned char*>(page.data()), tree.pad);
   if (nodes_.size() >= kCacheLimit) nodes_.clear();
-  nodes_.emplace(offset, node);
+  nodes_.emplace(offset, Cached{node, std::move(page), tree.pad, file_size_, pages_epoch_});
   return node;
 }
 
 // A leaf keeps the page it is written as, so the next key in or out of it patches that page
 // instead of encoding every key again (cdx_node.h, rules 1-3).
 void CdxFile::store(const Tree& tree, Node node) {
-  if (node.leaf && cdx::keep_leaf_page(node, tree.pad)) return store_page(std::move(node));
+  if (node.leaf && cdx::keep_leaf_page(node, tree.pad)) return store_page(std::move(node), tree.pad);
   unsigned char page[cdx::kPageSize];
   cdx::encode_node(node, tree.pad, page);
-  store_page(std::move(node), page);
+  store_page(std::move(node), tree.pad, page);
 }
 
-void CdxFile::store_page(Node node, const unsigned char* page) {
+void CdxFile::store_page(Node node, char pad, const unsigned char* page) {
   write_at(node.offset, page ? page : reinterpret_cast<const unsigned char*>(node.page.data()), cdx::kPageSize);
   counts_.clear();
-  nodes_[node.offset] = std::make_shared<const Node>(std::move(node));
+  const std::uint32_t offset = node.offset;
+  // Note 17: what was written is what the page is compared with, its own kept page for a leaf.
+  nodes_[offset] = Cached{std::make_shared<const Node>(std::move(node)),
+                          page ? std::string(reinterpret_cast<const char*>(page), cdx::kPageSize) : std::string(),
+                          pad, file_size_, pages_epoch_};
 }
 
 std::uint32_t CdxFile::allocate() {
@@ -1400,7 +1444,7 @@ void CdxFile::replace(Tree& tree, std::vector<Step>& path, std::size_t level, No
   const std::size_t index = is_root ? 0 : path[level - 1].index;
   const bool same_top = !is_root && groups.size() == 1 && tops[0].recno == path[level - 1].node->recnos[index] &&
                         tops[0].key == path[level - 1].node->key(index);
-  if (encoded) store_page(std::move(groups[0]));
+  if (encoded) store_page(std::move(groups[0]), tree.pad);
   else for (auto& g : groups) store(tree, std::move(g));
   if (is_root) {
     if (offsets.size() > 1) grow_root(tree, std::move(tops), std::move(offsets));

@@ -109,6 +109,9 @@ class CdxFile {
   void check_roots();
   //! The change counter as last read under the lock.
   std::uint32_t change_counter();
+  //! Pages this open decoded from the file, not found in its cache (note 17): what another
+  //! workstation's change costs the others.
+  std::uint64_t pages_decoded() const { return pages_decoded_; }
   //! Marks the file as changing (the counter odd on disk, note 3) ahead of the first page
   //! write, under a write Lock; the mark goes when the outermost Lock ends. The table engine
   //! marks before writing a record whose keys change, so a process killed between the record
@@ -207,6 +210,9 @@ class CdxFile {
   void heal(bool write);
   void rebuild_tags();
   void drop_caches();
+  //! Another process changed the file (note 17): the pages stay, each to be compared with the
+  //! file's bytes at its next use.
+  void suspect_pages();
   bool forget_own_changes(std::uint32_t counter);
   void note_change(std::uint64_t generation, bool whole);
   //! The tag definitions changed (note 15): the stamp moves, inside the change in progress.
@@ -230,7 +236,7 @@ class CdxFile {
   void store(const Tree& tree, cdx::Node node);
   //! Writes a node already encoded, into `page` when given, else as its kept leaf page
   //! (cdx_node.h, rule 1), and keeps it decoded in the cache.
-  void store_page(cdx::Node node, const unsigned char* page = nullptr);
+  void store_page(cdx::Node node, char pad, const unsigned char* page = nullptr);
   std::string read_page(std::uint32_t offset, std::uint32_t size = 512);
   void write_at(std::uint32_t offset, const void* data, std::size_t size);
   //! Note 11: stores bytes inside the file through the writable map; false when the caller
@@ -294,7 +300,20 @@ class CdxFile {
   std::uint32_t tag_stamp_ = 0;  //!< the tag stamp read with them (note 15)
   std::uint64_t file_size_ = 0;  //!< the end of the file, counting pages taken but not yet written
   std::uint64_t disk_size_ = 0;  //!< bytes known to be in the file (note 12)
-  std::unordered_map<std::uint32_t, NodePtr> nodes_;
+  //! A decoded page with the bytes it stands for (note 17).
+  struct Cached {
+    NodePtr node;
+    std::string image;           //!< the page as read or written; empty: the node's kept page
+    char pad = ' ';              //!< of the tree it was decoded for
+    std::uint64_t file_size = 0; //!< the end its pointers were checked against
+    std::uint64_t epoch = 0;     //!< the file's state it is known to match (pages_epoch_)
+    const std::string& bytes() const;
+  };
+  std::unordered_map<std::uint32_t, Cached> nodes_;
+  //! Moves when another process changed the file (note 17): a page cached before must match
+  //! the file's bytes again before it serves.
+  std::uint64_t pages_epoch_ = 0;
+  std::uint64_t pages_decoded_ = 0;
   std::unordered_map<std::uint32_t, std::uint64_t> counts_;  //!< keys below a node (per counter)
   std::unordered_map<std::uint32_t, std::uint32_t> roots_;   //!< tag header -> root offset
   //! Shared with the callers of tag_list(): a list handed out stays whole when the caches drop.

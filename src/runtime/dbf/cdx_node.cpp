@@ -331,6 +331,44 @@ bool keep_leaf_page(Node& node, char pad) {
   return false;
 }
 
+// Rule 1: decode_node took the keys as the page stores them, so the page is the whole encode
+// exactly when it stores them as encode_leaf_at would: the widths the largest record number
+// gives, no bit set beyond the counts, every trailing and shared run as long as it can be (a
+// longer one would show as a pad byte before the trailing run, or a byte of the shared run
+// after it), and the gap between the entries and the key bytes zeroed. The key bytes then lie
+// where the encode puts them, one key after the other from the end.
+bool adopt_leaf_page(Node& node, const unsigned char* page, char pad) {
+  if (!node.leaf) return false;
+  const std::uint32_t kl = node.key_length;
+  std::uint32_t max_recno = 0;
+  for (auto r : node.recnos) max_recno = std::max(max_recno, r);
+  const Widths w = leaf_widths(kl, max_recno);
+  if (page[kLeafRecBits] != w.rb || page[kLeafDupBits] != w.db || page[kLeafTrailBits] != w.tb ||
+      page[kLeafEntryBytes] != w.n)
+    return false;
+  std::vector<std::uint16_t> at(node.size());
+  std::size_t key_end = kPageSize;
+  for (std::size_t i = 0; i < node.size(); ++i) {
+    std::uint64_t v = 0;
+    for (unsigned b = 0; b < w.n; ++b) v |= std::uint64_t(page[kLeafEntries + i * w.n + b]) << (8 * b);
+    const std::uint32_t dup = static_cast<std::uint32_t>(v >> w.rb) & ((1u << w.db) - 1);
+    const std::uint32_t trail = static_cast<std::uint32_t>(v >> (w.rb + w.db)) & ((1u << w.tb) - 1);
+    if (v != (std::uint64_t(node.recnos[i]) | (std::uint64_t(dup) << w.rb) | (std::uint64_t(trail) << (w.rb + w.db))))
+      return false;
+    const std::string_view key = node.key(i);
+    if (trail < kl && key[kl - trail - 1] == pad) return false;
+    if (i > 0 && dup < kl - trail && node.key(i - 1)[dup] == key[dup]) return false;
+    key_end -= kl - dup - trail;
+    at[i] = static_cast<std::uint16_t>(key_end);
+  }
+  static constexpr unsigned char kZeros[kPageSize] = {};
+  const std::size_t entries_end = kLeafEntries + node.size() * w.n;
+  if (key_end < entries_end || std::memcmp(page + entries_end, kZeros, key_end - entries_end) != 0) return false;
+  node.page.assign(reinterpret_cast<const char*>(page), kPageSize);
+  node.key_at = std::move(at);
+  return true;
+}
+
 // The raw edits below keep the page for the patch; Node::insert and Node::erase would drop it.
 void leaf_insert(Node& node, std::size_t i, std::string_view key, std::uint32_t recno, char pad) {
   node.keys.insert(i * node.key_length, key.substr(0, node.key_length));

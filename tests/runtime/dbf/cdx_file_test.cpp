@@ -563,6 +563,16 @@ TEST_F(CdxTest, AnOpenSeesEveryChangeToThePagesItHoldsWhoeverMadeIt) {
   }
 }
 
+//! A fresh index at `path` of one tag "K" holding the keys of the even numbers 2 to 6000 (some
+//! thirty leaves of 12-byte keys under a root), and its model.
+Model even_keys(const fs::path& path) {
+  Model model{ModelLess{KeyOrder(KeyType::character)}};
+  for (std::uint32_t r = 2; r <= 6000; r += 2) model.insert({numbered_key(r), r});
+  fs::remove(path);
+  CdxFile::create(path)->add_tag({"K", "K", "", KeyType::character, 12}, as_vector(model));
+  return model;
+}
+
 // Note 16 over many changes: an open reading after changes made by other opens of this process
 // sees the pages they wrote as the file has them. Each case runs batches of changes through
 // a writer (keys in that split leaves and grow the file, keys out that empty leaves and free
@@ -596,10 +606,7 @@ TEST_F(CdxTest, PagesWrittenByAnotherOpenHereAreReadAsTheFileHasThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Model model{ModelLess{KeyOrder(KeyType::character)}};
-    for (std::uint32_t r = 2; r <= 6000; r += 2) model.insert({key(r), r});
-    fs::remove(path_);
-    CdxFile::create(path_)->add_tag({"K", "K", "", KeyType::character, 12}, as_vector(model));
+    Model model = even_keys(path_);
     auto holding = CdxFile::open(path_);
     expect_same(holding->entries("K"), as_vector(model));
     auto seeking = CdxFile::open(path_);
@@ -639,6 +646,77 @@ TEST_F(CdxTest, PagesWrittenByAnotherOpenHereAreReadAsTheFileHasThem) {
       }
     }
     holding->check();
+  }
+}
+
+// Note 17: after another process's change an open keeps the pages it holds and compares each
+// with the file before it serves; only a page whose bytes differ is decoded again. Each case
+// changes the index in a child process while an open holds every page of the tag (it sought
+// every key); that open must then find exactly the model's entries, decoding no more pages
+// than the change left different (counted from the file's bytes before and after), where it
+// used to decode every page again.
+TEST_F(CdxTest, AnOpenDecodesAgainOnlyThePagesAnotherProcessChanged) {
+  const auto key = numbered_key;
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> insert, remove;  // record numbers (and keys) the child changes
+    bool remake = false;                         // the child makes the tag again from the model
+  };
+  const Case cases[] = {
+      {"one key into one leaf", {1001}, {}},
+      {"a key out of one leaf", {}, {3000}},
+      {"keys into leaves far apart", {11, 3011, 5911}, {}},
+      {"the tag made again over its own pages", {7, 9}, {2, 4}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model model = even_keys(path_);
+    const auto bytes = [&] {
+      std::ifstream in(path_, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto holder = CdxFile::open(path_);
+    CdxCursor cursor(*holder, "K");
+    for (const IndexEntry& e : model) ASSERT_TRUE(cursor.seek(e.key, true));
+    const std::uint64_t first_reading = holder->pages_decoded();
+    const std::string before = bytes();
+    ASSERT_EQ(in_another_process([&] {
+                auto file = CdxFile::open(path_);
+                if (c.remake) {
+                  Model changed = model;
+                  for (std::uint32_t r : c.insert) changed.insert({key(r), r});
+                  for (std::uint32_t r : c.remove) changed.erase({key(r), r});
+                  file->add_tag({"K", "K", "", KeyType::character, 12}, as_vector(changed));
+                  return true;
+                }
+                CdxFile::Lock one(*file, true);
+                for (std::uint32_t r : c.insert) file->insert_key("K", key(r), r);
+                bool all = true;
+                for (std::uint32_t r : c.remove) all = file->delete_key("K", key(r), r) && all;
+                return all;
+              }),
+              0);
+    for (std::uint32_t r : c.insert) model.insert({key(r), r});
+    for (std::uint32_t r : c.remove) model.erase({key(r), r});
+    const std::string after = bytes();
+    std::uint64_t changed = 0;
+    for (std::size_t at = cdx::kHeaderSize; at < std::min(before.size(), after.size()); at += cdx::kPageSize)
+      changed += before.compare(at, cdx::kPageSize, after, at, cdx::kPageSize) != 0;
+    changed += (std::max(before.size(), after.size()) - std::min(before.size(), after.size())) / cdx::kPageSize;
+    const std::uint64_t decoded = holder->pages_decoded();
+    for (const IndexEntry& e : model) {
+      ASSERT_TRUE(cursor.seek(e.key, true)) << e.recno;
+      ASSERT_EQ(cursor.recno(), e.recno);
+    }
+    for (std::uint32_t r : c.remove) EXPECT_FALSE(cursor.seek(key(r), true)) << r;
+    EXPECT_EQ(cursor.key_count(), model.size());
+    const std::uint64_t again = holder->pages_decoded() - decoded;
+    EXPECT_LE(again, changed) << "of " << first_reading << " pages held";
+    if (!c.remake) {
+      EXPECT_LT(changed, first_reading / 2) << "a change of a few pages";
+    }
+    expect_same(holder->entries("K"), as_vector(model));
+    holder->check();
   }
 }
 
@@ -985,6 +1063,103 @@ TEST(CdxNode, LeafCountsSharedAndTrailingBytesWhereverTheyFall) {
 }
 
 
+// Rule 1 of cdx_node.h: a leaf read from the file is kept for the patches only when its page is
+// byte for byte the whole encode of its entries. Each case lays the same entries out as another
+// writer might (the counts and widths its own, the key bytes one after the other from the end)
+// and changes one thing; every variant decodes to the same keys, and only the whole encode's
+// layout is adopted, with the places of the key bytes the encode gives.
+TEST(CdxNode, APageReadBackIsKeptOnlyWhenItIsTheWholeEncode) {
+  const std::string name = "adopt.cdx";
+  constexpr std::uint32_t kl = 10;
+  cdx::Node node;
+  node.key_length = kl;
+  node.offset = 1024;
+  for (const char* k : {"ALMA", "ALMAFA", "ALMAFA", "BARACK  X", "BARACK  XY", "K"})
+    node.append(pad(k, kl), static_cast<std::uint32_t>(node.size() * 7 + 3));
+  const std::size_t count = node.size();
+  // The counts encode_leaf takes: every trailing and shared run as long as it can be.
+  std::vector<std::uint32_t> dup(count), trail(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view k = node.key(i);
+    while (trail[i] < kl && k[kl - 1 - trail[i]] == ' ') ++trail[i];
+    if (i > 0)
+      while (dup[i] < kl - trail[i] && node.key(i - 1)[dup[i]] == k[dup[i]]) ++dup[i];
+  }
+  // 7 record bits fit record numbers up to 127; 4 bits count 0..10; so 2 bytes an entry.
+  const auto lay_out = [&](const std::vector<std::uint32_t>& d, const std::vector<std::uint32_t>& t, unsigned n,
+                           unsigned char* page) {
+    const unsigned db = 4, tb = 4, rb = 8 * n - db - tb;
+    std::memset(page, 0, cdx::kPageSize);
+    cdx::put_u16le(page + cdx::kNodeAttr, cdx::kAttrLeaf);
+    cdx::put_u16le(page + cdx::kNodeCount, static_cast<std::uint16_t>(count));
+    cdx::put_u32le(page + cdx::kNodeLeft, cdx::kNone);
+    cdx::put_u32le(page + cdx::kNodeRight, cdx::kNone);
+    cdx::put_u32le(page + cdx::kLeafRecMask, static_cast<std::uint32_t>((std::uint64_t(1) << rb) - 1));
+    page[cdx::kLeafDupMask] = (1u << db) - 1;
+    page[cdx::kLeafTrailMask] = (1u << tb) - 1;
+    page[cdx::kLeafRecBits] = static_cast<unsigned char>(rb);
+    page[cdx::kLeafDupBits] = db;
+    page[cdx::kLeafTrailBits] = tb;
+    page[cdx::kLeafEntryBytes] = static_cast<unsigned char>(n);
+    std::size_t end = cdx::kPageSize;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t v = node.recnos[i] | (std::uint64_t(d[i]) << rb) | (std::uint64_t(t[i]) << (rb + db));
+      for (unsigned b = 0; b < n; ++b) page[cdx::kLeafEntries + i * n + b] = static_cast<unsigned char>(v >> (8 * b));
+      const std::size_t stored = kl - d[i] - t[i];
+      end -= stored;
+      std::memcpy(page + end, node.key(i).data() + d[i], stored);
+    }
+    cdx::put_u16le(page + cdx::kLeafFree, static_cast<std::uint16_t>(end - cdx::kLeafEntries - count * n));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::uint32_t>& d, std::vector<std::uint32_t>& t, unsigned& n)> vary;
+    std::function<void(unsigned char* page)> after;
+    bool adopted;
+  };
+  const Case cases[] = {
+      {"the whole encode", nullptr, nullptr, true},
+      {"a trailing run one short", [](auto&, auto& t, auto&) { --t[0]; }, nullptr, false},
+      {"the trailing run of a key that has a pad inside", [](auto&, auto& t, auto&) { --t[3]; }, nullptr, false},
+      {"a shared run one short", [](auto& d, auto&, auto&) { --d[1]; }, nullptr, false},
+      {"a run of equal keys not shared", [](auto& d, auto&, auto&) { d[2] = 0; }, nullptr, false},
+      {"entries a byte wider", [](auto&, auto&, auto& n) { n = 3; }, nullptr, false},
+      {"a byte left in the gap", nullptr, [](unsigned char* page) { page[cdx::kPageSize / 2] = 0x41; }, false},
+  };
+  unsigned char want[cdx::kPageSize];
+  ASSERT_TRUE(cdx::encode_leaf(node, ' ', want));
+  cdx::Node encoded = node;
+  ASSERT_TRUE(cdx::keep_leaf_page(encoded, ' '));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint32_t> d = dup, t = trail;
+    unsigned n = 2;
+    if (c.vary) c.vary(d, t, n);
+    unsigned char page[cdx::kPageSize];
+    lay_out(d, t, n, page);
+    if (c.after) c.after(page);
+    cdx::Node back = cdx::decode_node(page, node.offset, {kl, ' ', 1u << 20, &name});
+    ASSERT_EQ(back.keys, node.keys);
+    ASSERT_EQ(back.recnos, node.recnos);
+    EXPECT_EQ(std::memcmp(page, want, cdx::kPageSize) == 0, c.adopted) << "the layout of the case";
+    ASSERT_EQ(cdx::adopt_leaf_page(back, page, ' '), c.adopted);
+    if (!c.adopted) {
+      EXPECT_TRUE(back.page.empty());
+      continue;
+    }
+    EXPECT_EQ(back.page, encoded.page);
+    EXPECT_EQ(back.key_at, encoded.key_at);
+    // The next key patches the adopted page into the whole encode of the new entries.
+    cdx::leaf_insert(back, 2, pad("ALMAFAK", kl), 40, ' ');
+    cdx::Node whole = back;
+    whole.page.clear();
+    whole.key_at.clear();
+    ASSERT_TRUE(cdx::keep_leaf_page(back, ' '));
+    ASSERT_TRUE(cdx::keep_leaf_page(whole, ' '));
+    EXPECT_EQ(back.page, whole.page);
+  }
+}
+
 // A key in or out of a leaf patches the page it was last written as, moving the later entries'
 // bytes instead of encoding every key again: the page must come out byte for byte what a whole
 // encode of the same entries gives (the file may not change by one byte), with the place of
@@ -1140,24 +1315,48 @@ struct FileOnDisk {
 // Through the file: after many keys in and out of one tag (leaves split, empty and leave), every
 // leaf page on disk must be what a whole encode of its entries writes, siblings and root flag
 // included, so no kept page outlives a change of its node.
+// With `turns`, the edits go by turns to this process and to a child, each taking over the
+// leaves the other wrote (read from the file and adopted, cdx_node.h rule 1, or encoded whole).
 TEST_F(CdxTest, EveryLeafWrittenThroughEditsIsItsWholeEncode) {
-  for (std::uint32_t key_length : {6u, 30u}) {
-    SCOPED_TRACE(key_length);
+  struct Case {
+    std::uint32_t key_length;
+    int turns;  // edits a process makes before the other takes over; 0: this one alone
+  };
+  for (const Case c : {Case{6, 0}, Case{30, 0}, Case{6, 250}, Case{30, 100}}) {
+    const std::uint32_t key_length = c.key_length;
+    SCOPED_TRACE(::testing::Message() << key_length << " by turns of " << c.turns);
     std::mt19937 rng(key_length + 1);
     auto file = CdxFile::create(path_);
     file->add_tag({"R", "R", "", KeyType::character, key_length}, {});
     std::vector<IndexEntry> live;
-    for (int step = 0; step < 3000; ++step) {
+    // One edit drawn and made on `on`; without it only drawn, as another process made it.
+    const auto edit = [&](CdxFile* on, int step) {
       if (live.empty() || rng() % 3 != 0) {
         IndexEntry e{random_key(rng, key_length, 6), static_cast<std::uint32_t>(rng() % (step < 1500 ? 200 : 70000) + 1)};
-        file->insert_key("R", e.key, e.recno);
+        if (on) on->insert_key("R", e.key, e.recno);
         live.push_back(e);
       } else {
         const std::size_t i = rng() % live.size();
-        file->delete_key("R", live[i].key, live[i].recno);
+        if (on) on->delete_key("R", live[i].key, live[i].recno);
         live[i] = live.back();
         live.pop_back();
       }
+    };
+    for (int step = 0; step < 3000;) {
+      const int last = c.turns == 0 ? 3000 : std::min(3000, step + c.turns);
+      if (c.turns != 0 && (step / c.turns) % 2 == 1) {
+        // The child makes the edits; this process draws the same ones after it, to know them.
+        ASSERT_EQ(in_another_process([&] {
+                    auto other = CdxFile::open(path_);
+                    for (int s = step; s < last; ++s) edit(other.get(), s);
+                    return true;
+                  }),
+                  0);
+        for (int s = step; s < last; ++s) edit(nullptr, s);
+      } else {
+        for (int s = step; s < last; ++s) edit(file.get(), s);
+      }
+      step = last;
     }
     file->check();
     const std::uint32_t header = file->tags().at(0).header;
