@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "framework/kodbe.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "ledger/entry_ids.h"
 #include "ledger/shared.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
@@ -116,9 +118,45 @@ using shared::kCodeWidth;
 
 enum class Side { kDebit, kCredit };
 
-//! The entry headers of the lines, found through `tetel`'s id tag. The lines of one entry mostly
-//! follow each other in the line tables, so the last header found is kept rather than sought
-//! again for each of them.
+//! The entry headers of the lines by entry number (entry_ids.h), the fields the classification
+//! reads, as stored. They are read once, after the lines and before any of them is counted, not
+//! by a seek per line: the lines come in account order, the entries of one account scattered
+//! over the whole of `tetel`, and a seek per line reads its id tag's and its records' pages all
+//! over the files. One natural scan of `tetel` (or, for the few entries of a few accounts, a
+//! seek per entry) reads each header once, in file order. Of two headers of one id the first in
+//! record order is kept, the one the id tag's seek found; an entry without one has none.
+class HeadersByEntry {
+ public:
+  void read(rt::dbf::WorkArea& tetel, const entry_ids::Entries& entries) {
+    rows_.assign(entries.size(), LineFacts{});
+    found_.assign(entries.size(), 0);
+    const int konyveles = tetel.field_pos("KONYVELES"), teljdat = tetel.field_pos("TELJDAT"),
+              afadat = tetel.field_pos("AFADAT"), konyvtipus = tetel.field_pos("KONYVTIPUS");
+    const std::vector<char> every(entries.size(), 1);
+    entry_ids::for_each_of(tetel, entries, every, every.size(), [&](std::uint32_t entry) {
+      if (found_[entry]) return;
+      found_[entry] = 1;
+      LineFacts& facts = rows_[entry];
+      facts.konyveles = std::string(tetel.raw(konyveles));
+      facts.teljdat = std::string(tetel.raw(teljdat));
+      facts.afadat = std::string(tetel.raw(afadat));
+      const std::string_view type = tetel.raw(konyvtipus);
+      facts.konyvtipus = type.empty() ? ' ' : type[0];
+    });
+  }
+
+  //! The facts of `entry`; nullptr for a line whose header is missing (an orphan, which no list
+  //! counts).
+  const LineFacts* find(std::uint32_t entry) const { return found_[entry] ? &rows_[entry] : nullptr; }
+
+ private:
+  std::vector<LineFacts> rows_;
+  std::vector<char> found_;
+};
+
+//! The entry headers of the lines, found through `tetel`'s id tag, for the lines read in table
+//! order (trial balance II). The lines of one entry mostly follow each other there, so the last
+//! header found is kept rather than sought again for each of them.
 class EntryHeaders {
  public:
   explicit EntryHeaders(framework::OwnerScope& tables) : tetel_(tables.open("tetel")) {
@@ -207,8 +245,17 @@ struct LineTable {
         tazon(area.field_pos("TAZON")),
         ertek(area.field_pos("ERTEK")) {}
   std::string_view code() const { return area.raw(szamla); }
+  //! The entry id as stored (padded), as `tetel` holds it (entry_ids.h rule 1).
+  std::string_view stored_id() const { return area.raw(tazon); }
   std::string id() const { return alltrim(area.raw(tazon)); }
   double amount() { return area.get(ertek).as_number(); }
+};
+
+//! A line read, to be counted once the headers are in: its entry, amount and side.
+struct CountedLine {
+  std::uint32_t entry;
+  double amount;
+  Side side;
 };
 
 }  // namespace
@@ -216,7 +263,6 @@ struct LineTable {
 std::string fkiv_rows(const KivonatAnswers& answers) {
   framework::OwnerScope tables("FKIVONAT.FKIV_ROWS");
   MissingDates missing;
-  EntryHeaders headers(tables);
   const KeptYearTests years;
   rt::dbf::WorkArea& szamla = tables.open("szamla");
   framework::area_index(szamla).set_order("sz1");
@@ -228,19 +274,34 @@ std::string fkiv_rows(const KivonatAnswers& answers) {
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
 
-  std::vector<KivonatSums> accounts;
+  // The lines of every account, in the order they are counted (account, debit then credit,
+  // the account tag's order), each account's from ends[a] to ends[a + 1].
+  entry_ids::Entries entries;
+  std::vector<CountedLine> read;
+  std::vector<std::size_t> ends{0};
   for (const std::string& code : codes) {
-    KivonatSums sums{.code = code, .name = account_name(szamla, code)};
     const std::string key = padr(code, kCodeWidth);
     for (LineTable& t : lines) {
       if (!framework::area_index(t.area).seek(key, true)) continue;
       for (; !t.area.eof() && t.code() == key; t.area.skip()) {
         framework::TURELMET_TICK();
-        const std::string id = t.id();
-        const LineFacts* facts = headers.find(id);
-        if (facts == nullptr) continue;
-        NYITO_FORG_FKIV(t.side, t.amount(), id, *facts, answers.period, answers.closing, years.tests(), missing, sums);
+        read.push_back(CountedLine{entries.add(t.stored_id()), t.amount(), t.side});
       }
+    }
+    ends.push_back(read.size());
+  }
+  HeadersByEntry headers;
+  headers.read(tables.open("tetel"), entries);
+
+  std::vector<KivonatSums> accounts;
+  for (std::size_t a = 0; a < codes.size(); ++a) {
+    KivonatSums sums{.code = codes[a], .name = account_name(szamla, codes[a])};
+    for (std::size_t at = ends[a]; at < ends[a + 1]; ++at) {
+      const CountedLine& line = read[at];
+      const LineFacts* facts = headers.find(line.entry);
+      if (facts == nullptr) continue;
+      NYITO_FORG_FKIV(line.side, line.amount, alltrim(entries.id(line.entry)), *facts, answers.period,
+                      answers.closing, years.tests(), missing, sums);
     }
     accounts.push_back(std::move(sums));
   }

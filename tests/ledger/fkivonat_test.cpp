@@ -139,5 +139,29 @@ TEST_F(TrialBalanceITest, RowsAndTotalsFollowEachAnswer) {
   }
 }
 
+// The headers are read by a seek per entry while the list's entries are few against `tetel`, by
+// one scan of it otherwise; either way a line counts by the first header of its id in record
+// order and a line without one is left out. The filler headers (no lines) make `tetel` long
+// enough for one account's entries to be sought.
+TEST_F(TrialBalanceITest, EachLineCountsByTheFirstHeaderOfItsIdReadEitherWay) {
+  entry("000012", "P00", {{"KONYVELES", "20240320"}, {"KELTE", "20240320"}, {"TELJDAT", "20240320"}});
+  entry("000012", "P00", {{"KONYVELES", "20230105"}, {"KELTE", "20230105"}, {"TELJDAT", "20230105"}});
+  line("tart", "000012", "381", 7);
+  line("kov", "000012", "911", 7);
+  for (int n = 0; n < 200; ++n) entry(std::to_string(100000 + n), "P00", {{"KONYVELES", "20240301"}});
+  struct Case {
+    const char* what;
+    std::vector<std::string> accounts;
+  };
+  const Case cases[] = {{"one account: a seek per entry", {"381"}}, {"every account: one scan", kAll}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result r = run({.accounts = c.accounts, .period = {.from = "20240301", .to = "20240331"}});
+    ASSERT_FALSE(r.rows.empty());
+    const std::size_t at = c.accounts.size() == 1 ? 0 : 1;
+    EXPECT_EQ(r.rows[at], "CCCNNNZZ/0/ 381|Pénztár|T|50|47|-40|137|0");
+  }
+}
+
 }  // namespace
 }  // namespace ledger::testing
