@@ -31,8 +31,8 @@ inline constexpr std::size_t kSeekCost = 32;
 //! the ids: a natural scan (file rule 1) asks once for every record of a table, most of them of
 //! no entry wanted.
 //!
-//!   Rule 1: an id is stored as its field holds it (padded), so the bytes a record carries are
-//!           looked up as they are.
+//!   Rule 1: an id is kept padded to its field, as a record holds it and as an exact seek of
+//!           its tag takes it, so the bytes a record carries are looked up as they are.
 //!   Rule 2: the slot table is a power of two at most half full, so a miss ends within a few
 //!           probes.
 class Entries {
@@ -48,6 +48,13 @@ class Entries {
     ids_.emplace_back(id);
     slots_[at] = static_cast<std::uint32_t>(ids_.size());
     return slots_[at] - 1;
+  }
+  //! Room for `n` ids, made at once rather than by doubling (rule 2 holds up to `n`).
+  void reserve(std::size_t n) {
+    ids_.reserve(n);
+    std::size_t size = 64;
+    while (size < n * 2) size *= 2;
+    if (size > slots_.size()) grow_to(size);
   }
   //! The number of `id`, or kNone when no line of the account carries it.
   std::uint32_t find(std::string_view id) const {
@@ -70,8 +77,9 @@ class Entries {
     }
     return static_cast<std::size_t>(h ^ (h >> 32));
   }
-  void grow() {
-    std::vector<std::uint32_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
+  void grow() { grow_to(std::max<std::size_t>(64, slots_.size() * 2)); }
+  void grow_to(std::size_t size) {
+    std::vector<std::uint32_t> slots(size, 0);
     for (std::uint32_t n = 0; n < ids_.size(); ++n) {
       std::size_t at = hash(ids_[n]) & (slots.size() - 1);
       while (slots[at] != 0) at = (at + 1) & (slots.size() - 1);

@@ -154,44 +154,6 @@ class HeadersByEntry {
   std::vector<char> found_;
 };
 
-//! The entry headers of the lines, found through `tetel`'s id tag, for the lines read in table
-//! order (trial balance II). The lines of one entry mostly follow each other there, so the last
-//! header found is kept rather than sought again for each of them.
-class EntryHeaders {
- public:
-  explicit EntryHeaders(framework::OwnerScope& tables) : tetel_(tables.open("tetel")) {
-    framework::area_index(tetel_).set_order("tazon");
-    konyveles_ = tetel_.field_pos("KONYVELES");
-    teljdat_ = tetel_.field_pos("TELJDAT");
-    afadat_ = tetel_.field_pos("AFADAT");
-    konyvtipus_ = tetel_.field_pos("KONYVTIPUS");
-  }
-
-  //! The facts of the entry `tazon`; nullptr for a line whose header is missing (an orphan,
-  //! which no list counts).
-  const LineFacts* find(std::string_view tazon) {
-    if (known_ && tazon == tazon_) return found_ ? &facts_ : nullptr;
-    known_ = true;
-    tazon_.assign(tazon);
-    found_ = framework::area_index(tetel_).seek(tazon, true) && !tetel_.eof();
-    if (found_) {
-      facts_.konyveles = std::string(tetel_.raw(konyveles_));
-      facts_.teljdat = std::string(tetel_.raw(teljdat_));
-      facts_.afadat = std::string(tetel_.raw(afadat_));
-      const std::string_view type = tetel_.raw(konyvtipus_);
-      facts_.konyvtipus = type.empty() ? ' ' : type[0];
-    }
-    return found_ ? &facts_ : nullptr;
-  }
-
- private:
-  rt::dbf::WorkArea& tetel_;
-  int konyveles_, teljdat_, afadat_, konyvtipus_;
-  bool known_ = false, found_ = false;
-  std::string tazon_;
-  LineFacts facts_;
-};
-
 //! The company's year tests, each answer kept per date: a trial balance over a year's lines
 //! asks them for the same few hundred posting dates again and again, and each question reads
 //! the company's business years.
@@ -220,17 +182,107 @@ class KeptYearTests {
   std::unordered_map<std::string, bool> open_;
 };
 
-//! The classification of the trial balances: the ledger lists' rule, with a closing ("Z")
-//! line of the period kept only when the closing question was answered "I". The line's amount
-//! goes to the opening (ERTEK debit, ERTEK3 credit) or to the period (ERTEK1, ERTEK2).
-void NYITO_FORG_FKIV(Side side, double amount, std::string_view tazon, const LineFacts& facts, const Period& period,
-                     bool closing, const YearTests& years, MissingDates& missing, KivonatSums& into) {
-  const Classified c = classify(period, facts, closing, years);
-  if (c.missing_performance_date) missing.add(tazon);
+//! The line's amount where its classification puts it: the opening (ERTEK debit, ERTEK3
+//! credit) or the period (ERTEK1, ERTEK2).
+void add_classified(Side side, double amount, const Classified& c, KivonatSums& into) {
   const bool debit = side == Side::kDebit;
   if (c.where == Where::kOpening) (debit ? into.ertek : into.ertek3) += amount;
   if (c.where == Where::kPeriod) (debit ? into.ertek1 : into.ertek2) += amount;
 }
+
+//! The classification of the trial balances: the ledger lists' rule, with a closing ("Z")
+//! line of the period kept only when the closing question was answered "I".
+void NYITO_FORG_FKIV(Side side, double amount, std::string_view tazon, const LineFacts& facts, const Period& period,
+                     bool closing, const YearTests& years, MissingDates& missing, KivonatSums& into) {
+  const Classified c = classify(period, facts, closing, years);
+  if (c.missing_performance_date) missing.add(tazon);
+  add_classified(side, amount, c, into);
+}
+
+//! The id a line's header is sought by through `tetel`'s id tag (an exact seek): the line's id
+//! trimmed and padded to `width`. That is the stored id itself unless it begins with a blank,
+//! so only such an id is made again, in `buffer`.
+std::string_view sought_id(std::string_view stored, std::size_t width, std::string& buffer) {
+  if (stored.size() == width && (stored.empty() || stored.front() != ' ' ||
+                                 stored.find_first_not_of(' ') == std::string_view::npos))
+    return stored;
+  buffer = padr(alltrim(stored), static_cast<int>(width));
+  return buffer;
+}
+
+//! The entry headers of `tetel` read in one scan in record order, for a list that counts most
+//! of the lines (trial balance II always, I over many accounts). A seek per line, or per entry,
+//! reads the id tag's and the records' pages all over the files; the scan reads each page once
+//! and lets it go behind it (table.h rule 11). Of each entry the bytes of the fields the
+//! classification reads are kept, some 30 bytes, not a LineFacts of three strings, and its
+//! classification once a line asks for it: it depends on the header alone.
+//!
+//!   Rule 1: a line gets the header the exact seek of its id (sought_id) in the `tazon` tag
+//!           finds: the first visible record in record order whose TAZON holds those bytes.
+//!           The tag's keys compare as their bytes (the 852 collation is a permutation of the
+//!           bytes) and equal keys stand in record order, so the first of an id met by the
+//!           scan, which passes over the records the seek passes over, is that record.
+//!   Rule 2: a line's entry is classified the first time a line of it is counted, so the
+//!           year tests are asked of the entries with lines counted only, as a seek per line
+//!           asked them.
+class ScannedHeaders {
+ public:
+  ScannedHeaders(rt::dbf::WorkArea& tetel, const Period& period, bool closing, const YearTests& years)
+      : period_(period), closing_(closing), years_(years) {
+    const rt::dbf::Structure& structure = tetel.structure();
+    const int tazon = tetel.field_pos("TAZON"), konyvtipus = tetel.field_pos("KONYVTIPUS");
+    const int dates[] = {tetel.field_pos("KONYVELES"), tetel.field_pos("TELJDAT"), tetel.field_pos("AFADAT")};
+    width_ = structure.field(static_cast<std::size_t>(tazon)).width;
+    for (int i = 0; i < 3; ++i) widths_[i] = structure.field(static_cast<std::size_t>(dates[i])).width;
+    stride_ = widths_[0] + widths_[1] + widths_[2] + 1;
+    entries_.reserve(tetel.record_count());
+    framework::area_index(tetel).set_order(0u);
+    for (tetel.go_top(); !tetel.eof(); tetel.skip()) {
+      framework::TURELMET_TICK();
+      if (entries_.add(tetel.raw(tazon)) < count_) continue;  // a later header of an id (rule 1)
+      ++count_;
+      for (int i = 0; i < 3; ++i) {
+        const std::size_t at = bytes_.size();
+        bytes_.append(tetel.raw(dates[i]));
+        bytes_.resize(at + widths_[i], ' ');
+      }
+      const std::string_view type = tetel.raw(konyvtipus);
+      bytes_ += type.empty() ? ' ' : type[0];
+    }
+    classes_.resize(count_);
+    known_.assign(count_, 0);
+  }
+
+  //! The classification of the entry of a line whose TAZON holds `stored_id`; nullptr for a
+  //! line whose header is missing (an orphan, which no list counts).
+  const Classified* find(std::string_view stored_id) {
+    const std::uint32_t entry = entries_.find(sought_id(stored_id, width_, sought_));
+    if (entry == entry_ids::Entries::kNone) return nullptr;
+    if (!known_[entry]) {  // rule 2
+      const char* at = bytes_.data() + std::size_t(entry) * stride_;
+      LineFacts facts;
+      facts.konyveles.assign(at, widths_[0]);
+      facts.teljdat.assign(at + widths_[0], widths_[1]);
+      facts.afadat.assign(at + widths_[0] + widths_[1], widths_[2]);
+      facts.konyvtipus = at[stride_ - 1];
+      classes_[entry] = classify(period_, facts, closing_, years_);
+      known_[entry] = 1;
+    }
+    return &classes_[entry];
+  }
+
+ private:
+  const Period& period_;
+  bool closing_;
+  const YearTests& years_;
+  entry_ids::Entries entries_;
+  std::size_t width_ = 0, widths_[3] = {}, stride_ = 0;
+  std::uint32_t count_ = 0;
+  std::string bytes_;  // by entry number: the three dates, then the entry type
+  std::vector<Classified> classes_;
+  std::vector<char> known_;
+  std::string sought_;
+};
 
 //! One of the line tables (`tart` debit, `kov` credit) with the positions of the fields read.
 struct LineTable {
@@ -260,50 +312,114 @@ struct CountedLine {
 
 }  // namespace
 
-std::string fkiv_rows(const KivonatAnswers& answers) {
+namespace {
+
+// A walk of an account's lines in the account tag's order, with their headers read by entry,
+// costs about this many times a scan's reading of a record: the list scans the line tables
+// whole when it asks for at least this share of the chart's accounts.
+constexpr std::size_t kScanShare = 10;
+
+//! Trial balance I's sums of `codes` from one scan of each line table and of `tetel` in record
+//! order (ScannedHeaders): each page read once and let go behind the scan, where the account
+//! tag's order reads the lines' pages all over the files and keeps them. The sums and the
+//! entries without a performance date come as the walk in the tag's order gives them: each sum
+//! takes the lines of one table only, of one account in record order, the order of the tag's
+//! equal keys, so it adds the same amounts in the same order; the ids are put in the tag
+//! walk's order (account, debit before credit, record order) at the end. Nothing when two
+//! codes have one key (cut to the field's width): the tag walk then counts their lines twice.
+std::optional<std::vector<KivonatSums>> sums_by_scans(framework::OwnerScope& tables, const std::vector<std::string>& codes,
+                                                      LineTable (&lines)[2], const KivonatAnswers& answers,
+                                                      const YearTests& years, MissingDates& missing) {
+  entry_ids::Entries accounts;
+  accounts.reserve(codes.size());
+  for (const std::string& code : codes)
+    if (const std::size_t number = accounts.size(); accounts.add(padr(code, kCodeWidth)) != number) return std::nullopt;
+  ScannedHeaders headers(tables.open("tetel"), answers.period, answers.closing, years);
+  std::vector<KivonatSums> sums(codes.size());
+  struct Missing {
+    std::uint32_t account;
+    std::string id;
+  };
+  std::vector<Missing> late;  // debit lines first, each table's in record order
+  for (LineTable& t : lines) {
+    framework::area_index(t.area).set_order(0u);
+    for (t.area.go_top(); !t.area.eof(); t.area.skip()) {
+      framework::TURELMET_TICK();
+      const std::uint32_t account = accounts.find(t.code());
+      if (account == entry_ids::Entries::kNone) continue;
+      const Classified* c = headers.find(t.stored_id());
+      if (c == nullptr) continue;
+      if (c->missing_performance_date) late.push_back({account, t.id()});
+      add_classified(t.side, t.amount(), *c, sums[account]);
+    }
+  }
+  std::stable_sort(late.begin(), late.end(), [](const Missing& a, const Missing& b) { return a.account < b.account; });
+  for (const Missing& m : late) missing.add(m.id);
+  return sums;
+}
+
+}  // namespace
+
+std::string fkiv_rows(const KivonatAnswers& answers, LineReading reading) {
   framework::OwnerScope tables("FKIVONAT.FKIV_ROWS");
   MissingDates missing;
   const KeptYearTests years;
   rt::dbf::WorkArea& szamla = tables.open("szamla");
   framework::area_index(szamla).set_order("sz1");
   LineTable lines[] = {{tables, "tart", Side::kDebit}, {tables, "kov", Side::kCredit}};
-  for (LineTable& t : lines) framework::area_index(t.area).set_order("szamla");
 
   std::vector<std::string> codes;
   for (const std::string& code : answers.accounts) codes.push_back(alltrim(code));
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
 
-  // The lines of every account, in the order they are counted (account, debit then credit,
-  // the account tag's order), each account's from ends[a] to ends[a + 1].
-  entry_ids::Entries entries;
-  std::vector<CountedLine> read;
-  std::vector<std::size_t> ends{0};
-  for (const std::string& code : codes) {
-    const std::string key = padr(code, kCodeWidth);
-    for (LineTable& t : lines) {
-      if (!framework::area_index(t.area).seek(key, true)) continue;
-      for (; !t.area.eof() && t.code() == key; t.area.skip()) {
-        framework::TURELMET_TICK();
-        read.push_back(CountedLine{entries.add(t.stored_id()), t.amount(), t.side});
-      }
-    }
-    ends.push_back(read.size());
-  }
-  HeadersByEntry headers;
-  headers.read(tables.open("tetel"), entries);
-
+  std::optional<std::vector<KivonatSums>> scanned;
+  if (reading == LineReading::kChosen)
+    reading = codes.size() * kScanShare >= szamla.record_count() ? LineReading::kScans : LineReading::kTagWalks;
+  if (reading == LineReading::kScans)
+    scanned = sums_by_scans(tables, codes, lines, answers, years.tests(), missing);
   std::vector<KivonatSums> accounts;
-  for (std::size_t a = 0; a < codes.size(); ++a) {
-    KivonatSums sums{.code = codes[a], .name = account_name(szamla, codes[a])};
-    for (std::size_t at = ends[a]; at < ends[a + 1]; ++at) {
-      const CountedLine& line = read[at];
-      const LineFacts* facts = headers.find(line.entry);
-      if (facts == nullptr) continue;
-      NYITO_FORG_FKIV(line.side, line.amount, alltrim(entries.id(line.entry)), *facts, answers.period,
-                      answers.closing, years.tests(), missing, sums);
+  if (scanned) {
+    for (std::size_t a = 0; a < codes.size(); ++a) {
+      KivonatSums& sums = (*scanned)[a];
+      sums.code = codes[a];
+      sums.name = account_name(szamla, codes[a]);
+      accounts.push_back(std::move(sums));
     }
-    accounts.push_back(std::move(sums));
+  } else {
+    // The lines of every account, in the order they are counted (account, debit then credit,
+    // the account tag's order), each account's from ends[a] to ends[a + 1].
+    rt::dbf::WorkArea& tetel = tables.open("tetel");
+    const std::size_t width = tetel.structure().field(static_cast<std::size_t>(tetel.field_pos("TAZON"))).width;
+    entry_ids::Entries entries;
+    std::vector<CountedLine> read;
+    std::vector<std::size_t> ends{0};
+    std::string buffer;
+    for (LineTable& t : lines) framework::area_index(t.area).set_order("szamla");
+    for (const std::string& code : codes) {
+      const std::string key = padr(code, kCodeWidth);
+      for (LineTable& t : lines) {
+        if (!framework::area_index(t.area).seek(key, true)) continue;
+        for (; !t.area.eof() && t.code() == key; t.area.skip()) {
+          framework::TURELMET_TICK();
+          read.push_back(CountedLine{entries.add(sought_id(t.stored_id(), width, buffer)), t.amount(), t.side});
+        }
+      }
+      ends.push_back(read.size());
+    }
+    HeadersByEntry headers;
+    headers.read(tetel, entries);
+    for (std::size_t a = 0; a < codes.size(); ++a) {
+      KivonatSums sums{.code = codes[a], .name = account_name(szamla, codes[a])};
+      for (std::size_t at = ends[a]; at < ends[a + 1]; ++at) {
+        const CountedLine& line = read[at];
+        const LineFacts* facts = headers.find(line.entry);
+        if (facts == nullptr) continue;
+        NYITO_FORG_FKIV(line.side, line.amount, alltrim(entries.id(line.entry)), *facts, answers.period,
+                        answers.closing, years.tests(), missing, sums);
+      }
+      accounts.push_back(std::move(sums));
+    }
   }
   services::lista_state().HEADER2 = period_header(answers.period);
   fkiv_write(accounts, answers.opening, answers.turnover_only);
@@ -427,8 +543,8 @@ void specfkiv_rows(const SpecAnswers& answers) {
   // of lines on the same account.
   const Period period{.from = answers.from, .to = answers.to, .basis = DateBasis::kPosting};
   MissingDates missing;  // never filled on the posting-date basis
-  EntryHeaders headers(tables);
   const KeptYearTests years;
+  ScannedHeaders headers(tables.open("tetel"), period, answers.closing, years.tests());
   LineTable lines[] = {{tables, "tart", Side::kDebit}, {tables, "kov", Side::kCredit}};
   for (LineTable& t : lines) {
     framework::area_index(t.area).set_order(0u);
@@ -442,11 +558,10 @@ void specfkiv_rows(const SpecAnswers& answers) {
         row = szamlak.find(last_code);
       }
       if (!row) continue;
-      const std::string id = t.id();
-      const LineFacts* facts = headers.find(id);
-      if (facts == nullptr) continue;
-      NYITO_FORG_FKIV(t.side, t.amount(), id, *facts, period, answers.closing, years.tests(), missing,
-                      szamlak.sums(*row));
+      const Classified* c = headers.find(t.stored_id());
+      if (c == nullptr) continue;
+      if (c->missing_performance_date) missing.add(t.id());
+      add_classified(t.side, t.amount(), *c, szamlak.sums(*row));
     }
   }
   for (std::uint32_t r = 1; r <= leaves.size(); ++r) szamlak.store(r, szamlak.sums(r));
