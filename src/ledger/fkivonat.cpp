@@ -444,6 +444,7 @@ class SpecTable {
  public:
   explicit SpecTable(framework::OwnerScope& tables) : area_(create(tables)) {
     szla_ = area_.field_pos("SZLA");
+    width_ = static_cast<int>(area_.structure().field(static_cast<std::size_t>(szla_)).width);
     for (const char* f : {"ERTEK", "ERTEK1", "ERTEK2", "ERTEK3"}) amounts_.push_back(area_.field_pos(f));
   }
 
@@ -454,6 +455,16 @@ class SpecTable {
   void append(std::string_view code) {
     area_.append_record({{szla_, Value(std::string(code))}});
     sums_.emplace_back();
+    if (rows_.add(area_.raw(szla_)) == recnos_.size()) recnos_.push_back(area_.recno());
+  }
+  //! The row of a line's account (`code` as the line holds it), as find() gives it: the first
+  //! row whose SZLA holds the code padded or cut to the field, as the exact seek of the `szla`
+  //! tag compares it. By a hash, not a seek: the lines of a whole table change account from one
+  //! line to the next.
+  std::optional<std::uint32_t> leaf(std::string_view code) {
+    const std::uint32_t row = rows_.find(padr(code, width_));
+    if (row == entry_ids::Entries::kNone) return std::nullopt;
+    return recnos_[row];
   }
   //! The row of `padded` (a code padded to the field), by an indexed seek.
   std::optional<std::uint32_t> find(const std::string& padded) {
@@ -488,9 +499,11 @@ class SpecTable {
   }
 
   rt::dbf::WorkArea& area_;
-  int szla_;
+  int szla_, width_;
   std::vector<int> amounts_;
   std::vector<KivonatSums> sums_;  // by record number - 1
+  entry_ids::Entries rows_;        // the SZLA of every row, each once
+  std::vector<std::uint32_t> recnos_;  // by number in rows_: the first row that holds it
 };
 
 //! The opening, period and closing sums of a group of leaf accounts (the total rows).
@@ -539,7 +552,7 @@ void specfkiv_rows(const SpecAnswers& answers) {
       leaves.push_back(code);
     }
 
-  // One pass over each line table in its own order; the account's row is sought once per run
+  // One pass over each line table in its own order; the account's row is looked up once per run
   // of lines on the same account.
   const Period period{.from = answers.from, .to = answers.to, .basis = DateBasis::kPosting};
   MissingDates missing;  // never filled on the posting-date basis
@@ -555,7 +568,7 @@ void specfkiv_rows(const SpecAnswers& answers) {
       const std::string_view code = t.code();
       if (last_code.empty() || code != last_code) {
         last_code.assign(code);
-        row = szamlak.find(last_code);
+        row = szamlak.leaf(last_code);
       }
       if (!row) continue;
       const Classified* c = headers.find(t.stored_id());
