@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "framework/kodbe.h"
 #include "framework/procedfok.h"
 #include "framework/window.h"
+#include "ledger/entry_ids.h"
 #include "ledger/shared.h"
 #include "reports/foktablakez.h"
 #include "reports/list_run.h"
@@ -116,42 +118,40 @@ using shared::kCodeWidth;
 
 enum class Side { kDebit, kCredit };
 
-//! The entry headers of the lines, found through `tetel`'s id tag. The lines of one entry mostly
-//! follow each other in the line tables, so the last header found is kept rather than sought
-//! again for each of them.
-class EntryHeaders {
+//! The entry headers of the lines by entry number (entry_ids.h), the fields the classification
+//! reads, as stored. They are read once, after the lines and before any of them is counted, not
+//! by a seek per line: the lines come in account order, the entries of one account scattered
+//! over the whole of `tetel`, and a seek per line reads its id tag's and its records' pages all
+//! over the files. One natural scan of `tetel` (or, for the few entries of a few accounts, a
+//! seek per entry) reads each header once, in file order. Of two headers of one id the first in
+//! record order is kept, the one the id tag's seek found; an entry without one has none.
+class HeadersByEntry {
  public:
-  explicit EntryHeaders(framework::OwnerScope& tables) : tetel_(tables.open("tetel")) {
-    framework::area_index(tetel_).set_order("tazon");
-    konyveles_ = tetel_.field_pos("KONYVELES");
-    teljdat_ = tetel_.field_pos("TELJDAT");
-    afadat_ = tetel_.field_pos("AFADAT");
-    konyvtipus_ = tetel_.field_pos("KONYVTIPUS");
+  void read(rt::dbf::WorkArea& tetel, const entry_ids::Entries& entries) {
+    rows_.assign(entries.size(), LineFacts{});
+    found_.assign(entries.size(), 0);
+    const int konyveles = tetel.field_pos("KONYVELES"), teljdat = tetel.field_pos("TELJDAT"),
+              afadat = tetel.field_pos("AFADAT"), konyvtipus = tetel.field_pos("KONYVTIPUS");
+    const std::vector<char> every(entries.size(), 1);
+    entry_ids::for_each_of(tetel, entries, every, every.size(), [&](std::uint32_t entry) {
+      if (found_[entry]) return;
+      found_[entry] = 1;
+      LineFacts& facts = rows_[entry];
+      facts.konyveles = std::string(tetel.raw(konyveles));
+      facts.teljdat = std::string(tetel.raw(teljdat));
+      facts.afadat = std::string(tetel.raw(afadat));
+      const std::string_view type = tetel.raw(konyvtipus);
+      facts.konyvtipus = type.empty() ? ' ' : type[0];
+    });
   }
 
-  //! The facts of the entry `tazon`; nullptr for a line whose header is missing (an orphan,
-  //! which no list counts).
-  const LineFacts* find(std::string_view tazon) {
-    if (known_ && tazon == tazon_) return found_ ? &facts_ : nullptr;
-    known_ = true;
-    tazon_.assign(tazon);
-    found_ = framework::area_index(tetel_).seek(tazon, true) && !tetel_.eof();
-    if (found_) {
-      facts_.konyveles = std::string(tetel_.raw(konyveles_));
-      facts_.teljdat = std::string(tetel_.raw(teljdat_));
-      facts_.afadat = std::string(tetel_.raw(afadat_));
-      const std::string_view type = tetel_.raw(konyvtipus_);
-      facts_.konyvtipus = type.empty() ? ' ' : type[0];
-    }
-    return found_ ? &facts_ : nullptr;
-  }
+  //! The facts of `entry`; nullptr for a line whose header is missing (an orphan, which no list
+  //! counts).
+  const LineFacts* find(std::uint32_t entry) const { return found_[entry] ? &rows_[entry] : nullptr; }
 
  private:
-  rt::dbf::WorkArea& tetel_;
-  int konyveles_, teljdat_, afadat_, konyvtipus_;
-  bool known_ = false, found_ = false;
-  std::string tazon_;
-  LineFacts facts_;
+  std::vector<LineFacts> rows_;
+  std::vector<char> found_;
 };
 
 //! The company's year tests, each answer kept per date: a trial balance over a year's lines
@@ -182,17 +182,107 @@ class KeptYearTests {
   std::unordered_map<std::string, bool> open_;
 };
 
-//! The classification of the trial balances: the ledger lists' rule, with a closing ("Z")
-//! line of the period kept only when the closing question was answered "I". The line's amount
-//! goes to the opening (ERTEK debit, ERTEK3 credit) or to the period (ERTEK1, ERTEK2).
-void NYITO_FORG_FKIV(Side side, double amount, std::string_view tazon, const LineFacts& facts, const Period& period,
-                     bool closing, const YearTests& years, MissingDates& missing, KivonatSums& into) {
-  const Classified c = classify(period, facts, closing, years);
-  if (c.missing_performance_date) missing.add(tazon);
+//! The line's amount where its classification puts it: the opening (ERTEK debit, ERTEK3
+//! credit) or the period (ERTEK1, ERTEK2).
+void add_classified(Side side, double amount, const Classified& c, KivonatSums& into) {
   const bool debit = side == Side::kDebit;
   if (c.where == Where::kOpening) (debit ? into.ertek : into.ertek3) += amount;
   if (c.where == Where::kPeriod) (debit ? into.ertek1 : into.ertek2) += amount;
 }
+
+//! The classification of the trial balances: the ledger lists' rule, with a closing ("Z")
+//! line of the period kept only when the closing question was answered "I".
+void NYITO_FORG_FKIV(Side side, double amount, std::string_view tazon, const LineFacts& facts, const Period& period,
+                     bool closing, const YearTests& years, MissingDates& missing, KivonatSums& into) {
+  const Classified c = classify(period, facts, closing, years);
+  if (c.missing_performance_date) missing.add(tazon);
+  add_classified(side, amount, c, into);
+}
+
+//! The id a line's header is sought by through `tetel`'s id tag (an exact seek): the line's id
+//! trimmed and padded to `width`. That is the stored id itself unless it begins with a blank,
+//! so only such an id is made again, in `buffer`.
+std::string_view sought_id(std::string_view stored, std::size_t width, std::string& buffer) {
+  if (stored.size() == width && (stored.empty() || stored.front() != ' ' ||
+                                 stored.find_first_not_of(' ') == std::string_view::npos))
+    return stored;
+  buffer = padr(alltrim(stored), static_cast<int>(width));
+  return buffer;
+}
+
+//! The entry headers of `tetel` read in one scan in record order, for a list that counts most
+//! of the lines (trial balance II always, I over many accounts). A seek per line, or per entry,
+//! reads the id tag's and the records' pages all over the files; the scan reads each page once
+//! and lets it go behind it (table.h rule 11). Of each entry the bytes of the fields the
+//! classification reads are kept, some 30 bytes, not a LineFacts of three strings, and its
+//! classification once a line asks for it: it depends on the header alone.
+//!
+//!   Rule 1: a line gets the header the exact seek of its id (sought_id) in the `tazon` tag
+//!           finds: the first visible record in record order whose TAZON holds those bytes.
+//!           The tag's keys compare as their bytes (the 852 collation is a permutation of the
+//!           bytes) and equal keys stand in record order, so the first of an id met by the
+//!           scan, which passes over the records the seek passes over, is that record.
+//!   Rule 2: a line's entry is classified the first time a line of it is counted, so the
+//!           year tests are asked of the entries with lines counted only, as a seek per line
+//!           asked them.
+class ScannedHeaders {
+ public:
+  ScannedHeaders(rt::dbf::WorkArea& tetel, const Period& period, bool closing, const YearTests& years)
+      : period_(period), closing_(closing), years_(years) {
+    const rt::dbf::Structure& structure = tetel.structure();
+    const int tazon = tetel.field_pos("TAZON"), konyvtipus = tetel.field_pos("KONYVTIPUS");
+    const int dates[] = {tetel.field_pos("KONYVELES"), tetel.field_pos("TELJDAT"), tetel.field_pos("AFADAT")};
+    width_ = structure.field(static_cast<std::size_t>(tazon)).width;
+    for (int i = 0; i < 3; ++i) widths_[i] = structure.field(static_cast<std::size_t>(dates[i])).width;
+    stride_ = widths_[0] + widths_[1] + widths_[2] + 1;
+    entries_.reserve(tetel.record_count());
+    framework::area_index(tetel).set_order(0u);
+    for (tetel.go_top(); !tetel.eof(); tetel.skip()) {
+      framework::TURELMET_TICK();
+      if (entries_.add(tetel.raw(tazon)) < count_) continue;  // a later header of an id (rule 1)
+      ++count_;
+      for (int i = 0; i < 3; ++i) {
+        const std::size_t at = bytes_.size();
+        bytes_.append(tetel.raw(dates[i]));
+        bytes_.resize(at + widths_[i], ' ');
+      }
+      const std::string_view type = tetel.raw(konyvtipus);
+      bytes_ += type.empty() ? ' ' : type[0];
+    }
+    classes_.resize(count_);
+    known_.assign(count_, 0);
+  }
+
+  //! The classification of the entry of a line whose TAZON holds `stored_id`; nullptr for a
+  //! line whose header is missing (an orphan, which no list counts).
+  const Classified* find(std::string_view stored_id) {
+    const std::uint32_t entry = entries_.find(sought_id(stored_id, width_, sought_));
+    if (entry == entry_ids::Entries::kNone) return nullptr;
+    if (!known_[entry]) {  // rule 2
+      const char* at = bytes_.data() + std::size_t(entry) * stride_;
+      LineFacts facts;
+      facts.konyveles.assign(at, widths_[0]);
+      facts.teljdat.assign(at + widths_[0], widths_[1]);
+      facts.afadat.assign(at + widths_[0] + widths_[1], widths_[2]);
+      facts.konyvtipus = at[stride_ - 1];
+      classes_[entry] = classify(period_, facts, closing_, years_);
+      known_[entry] = 1;
+    }
+    return &classes_[entry];
+  }
+
+ private:
+  const Period& period_;
+  bool closing_;
+  const YearTests& years_;
+  entry_ids::Entries entries_;
+  std::size_t width_ = 0, widths_[3] = {}, stride_ = 0;
+  std::uint32_t count_ = 0;
+  std::string bytes_;  // by entry number: the three dates, then the entry type
+  std::vector<Classified> classes_;
+  std::vector<char> known_;
+  std::string sought_;
+};
 
 //! One of the line tables (`tart` debit, `kov` credit) with the positions of the fields read.
 struct LineTable {
@@ -207,42 +297,129 @@ struct LineTable {
         tazon(area.field_pos("TAZON")),
         ertek(area.field_pos("ERTEK")) {}
   std::string_view code() const { return area.raw(szamla); }
+  //! The entry id as stored (padded), as `tetel` holds it (entry_ids.h rule 1).
+  std::string_view stored_id() const { return area.raw(tazon); }
   std::string id() const { return alltrim(area.raw(tazon)); }
   double amount() { return area.get(ertek).as_number(); }
 };
 
+//! A line read, to be counted once the headers are in: its entry, amount and side.
+struct CountedLine {
+  std::uint32_t entry;
+  double amount;
+  Side side;
+};
+
 }  // namespace
 
-std::string fkiv_rows(const KivonatAnswers& answers) {
+namespace {
+
+// A walk of an account's lines in the account tag's order, with their headers read by entry,
+// costs about this many times a scan's reading of a record: the list scans the line tables
+// whole when it asks for at least this share of the chart's accounts.
+constexpr std::size_t kScanShare = 10;
+
+//! Trial balance I's sums of `codes` from one scan of each line table and of `tetel` in record
+//! order (ScannedHeaders): each page read once and let go behind the scan, where the account
+//! tag's order reads the lines' pages all over the files and keeps them. The sums and the
+//! entries without a performance date come as the walk in the tag's order gives them: each sum
+//! takes the lines of one table only, of one account in record order, the order of the tag's
+//! equal keys, so it adds the same amounts in the same order; the ids are put in the tag
+//! walk's order (account, debit before credit, record order) at the end. Nothing when two
+//! codes have one key (cut to the field's width): the tag walk then counts their lines twice.
+std::optional<std::vector<KivonatSums>> sums_by_scans(framework::OwnerScope& tables, const std::vector<std::string>& codes,
+                                                      LineTable (&lines)[2], const KivonatAnswers& answers,
+                                                      const YearTests& years, MissingDates& missing) {
+  entry_ids::Entries accounts;
+  accounts.reserve(codes.size());
+  for (const std::string& code : codes)
+    if (const std::size_t number = accounts.size(); accounts.add(padr(code, kCodeWidth)) != number) return std::nullopt;
+  ScannedHeaders headers(tables.open("tetel"), answers.period, answers.closing, years);
+  std::vector<KivonatSums> sums(codes.size());
+  struct Missing {
+    std::uint32_t account;
+    std::string id;
+  };
+  std::vector<Missing> late;  // debit lines first, each table's in record order
+  for (LineTable& t : lines) {
+    framework::area_index(t.area).set_order(0u);
+    for (t.area.go_top(); !t.area.eof(); t.area.skip()) {
+      framework::TURELMET_TICK();
+      const std::uint32_t account = accounts.find(t.code());
+      if (account == entry_ids::Entries::kNone) continue;
+      const Classified* c = headers.find(t.stored_id());
+      if (c == nullptr) continue;
+      if (c->missing_performance_date) late.push_back({account, t.id()});
+      add_classified(t.side, t.amount(), *c, sums[account]);
+    }
+  }
+  std::stable_sort(late.begin(), late.end(), [](const Missing& a, const Missing& b) { return a.account < b.account; });
+  for (const Missing& m : late) missing.add(m.id);
+  return sums;
+}
+
+}  // namespace
+
+std::string fkiv_rows(const KivonatAnswers& answers, LineReading reading) {
   framework::OwnerScope tables("FKIVONAT.FKIV_ROWS");
   MissingDates missing;
-  EntryHeaders headers(tables);
   const KeptYearTests years;
   rt::dbf::WorkArea& szamla = tables.open("szamla");
   framework::area_index(szamla).set_order("sz1");
   LineTable lines[] = {{tables, "tart", Side::kDebit}, {tables, "kov", Side::kCredit}};
-  for (LineTable& t : lines) framework::area_index(t.area).set_order("szamla");
 
   std::vector<std::string> codes;
   for (const std::string& code : answers.accounts) codes.push_back(alltrim(code));
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
 
+  std::optional<std::vector<KivonatSums>> scanned;
+  if (reading == LineReading::kChosen)
+    reading = codes.size() * kScanShare >= szamla.record_count() ? LineReading::kScans : LineReading::kTagWalks;
+  if (reading == LineReading::kScans)
+    scanned = sums_by_scans(tables, codes, lines, answers, years.tests(), missing);
   std::vector<KivonatSums> accounts;
-  for (const std::string& code : codes) {
-    KivonatSums sums{.code = code, .name = account_name(szamla, code)};
-    const std::string key = padr(code, kCodeWidth);
-    for (LineTable& t : lines) {
-      if (!framework::area_index(t.area).seek(key, true)) continue;
-      for (; !t.area.eof() && t.code() == key; t.area.skip()) {
-        framework::TURELMET_TICK();
-        const std::string id = t.id();
-        const LineFacts* facts = headers.find(id);
-        if (facts == nullptr) continue;
-        NYITO_FORG_FKIV(t.side, t.amount(), id, *facts, answers.period, answers.closing, years.tests(), missing, sums);
-      }
+  if (scanned) {
+    for (std::size_t a = 0; a < codes.size(); ++a) {
+      KivonatSums& sums = (*scanned)[a];
+      sums.code = codes[a];
+      sums.name = account_name(szamla, codes[a]);
+      accounts.push_back(std::move(sums));
     }
-    accounts.push_back(std::move(sums));
+  } else {
+    // The lines of every account, in the order they are counted (account, debit then credit,
+    // the account tag's order), each account's from ends[a] to ends[a + 1].
+    rt::dbf::WorkArea& tetel = tables.open("tetel");
+    const std::size_t width = tetel.structure().field(static_cast<std::size_t>(tetel.field_pos("TAZON"))).width;
+    entry_ids::Entries entries;
+    std::vector<CountedLine> read;
+    std::vector<std::size_t> ends{0};
+    std::string buffer;
+    for (LineTable& t : lines) framework::area_index(t.area).set_order("szamla");
+    for (const std::string& code : codes) {
+      const std::string key = padr(code, kCodeWidth);
+      for (LineTable& t : lines) {
+        if (!framework::area_index(t.area).seek(key, true)) continue;
+        for (; !t.area.eof() && t.code() == key; t.area.skip()) {
+          framework::TURELMET_TICK();
+          read.push_back(CountedLine{entries.add(sought_id(t.stored_id(), width, buffer)), t.amount(), t.side});
+        }
+      }
+      ends.push_back(read.size());
+    }
+    HeadersByEntry headers;
+    headers.read(tetel, entries);
+    for (std::size_t a = 0; a < codes.size(); ++a) {
+      KivonatSums sums{.code = codes[a], .name = account_name(szamla, codes[a])};
+      for (std::size_t at = ends[a]; at < ends[a + 1]; ++at) {
+        const CountedLine& line = read[at];
+        const LineFacts* facts = headers.find(line.entry);
+        if (facts == nullptr) continue;
+        NYITO_FORG_FKIV(line.side, line.amount, alltrim(entries.id(line.entry)), *facts, answers.period,
+                        answers.closing, years.tests(), missing, sums);
+      }
+      accounts.push_back(std::move(sums));
+    }
   }
   services::lista_state().HEADER2 = period_header(answers.period);
   fkiv_write(accounts, answers.opening, answers.turnover_only);
@@ -267,6 +444,7 @@ class SpecTable {
  public:
   explicit SpecTable(framework::OwnerScope& tables) : area_(create(tables)) {
     szla_ = area_.field_pos("SZLA");
+    width_ = static_cast<int>(area_.structure().field(static_cast<std::size_t>(szla_)).width);
     for (const char* f : {"ERTEK", "ERTEK1", "ERTEK2", "ERTEK3"}) amounts_.push_back(area_.field_pos(f));
   }
 
@@ -277,6 +455,16 @@ class SpecTable {
   void append(std::string_view code) {
     area_.append_record({{szla_, Value(std::string(code))}});
     sums_.emplace_back();
+    if (rows_.add(area_.raw(szla_)) == recnos_.size()) recnos_.push_back(area_.recno());
+  }
+  //! The row of a line's account (`code` as the line holds it), as find() gives it: the first
+  //! row whose SZLA holds the code padded or cut to the field, as the exact seek of the `szla`
+  //! tag compares it. By a hash, not a seek: the lines of a whole table change account from one
+  //! line to the next.
+  std::optional<std::uint32_t> leaf(std::string_view code) {
+    const std::uint32_t row = rows_.find(padr(code, width_));
+    if (row == entry_ids::Entries::kNone) return std::nullopt;
+    return recnos_[row];
   }
   //! The row of `padded` (a code padded to the field), by an indexed seek.
   std::optional<std::uint32_t> find(const std::string& padded) {
@@ -311,9 +499,11 @@ class SpecTable {
   }
 
   rt::dbf::WorkArea& area_;
-  int szla_;
+  int szla_, width_;
   std::vector<int> amounts_;
   std::vector<KivonatSums> sums_;  // by record number - 1
+  entry_ids::Entries rows_;        // the SZLA of every row, each once
+  std::vector<std::uint32_t> recnos_;  // by number in rows_: the first row that holds it
 };
 
 //! The opening, period and closing sums of a group of leaf accounts (the total rows).
@@ -362,12 +552,12 @@ void specfkiv_rows(const SpecAnswers& answers) {
       leaves.push_back(code);
     }
 
-  // One pass over each line table in its own order; the account's row is sought once per run
+  // One pass over each line table in its own order; the account's row is looked up once per run
   // of lines on the same account.
   const Period period{.from = answers.from, .to = answers.to, .basis = DateBasis::kPosting};
   MissingDates missing;  // never filled on the posting-date basis
-  EntryHeaders headers(tables);
   const KeptYearTests years;
+  ScannedHeaders headers(tables.open("tetel"), period, answers.closing, years.tests());
   LineTable lines[] = {{tables, "tart", Side::kDebit}, {tables, "kov", Side::kCredit}};
   for (LineTable& t : lines) {
     framework::area_index(t.area).set_order(0u);
@@ -378,14 +568,13 @@ void specfkiv_rows(const SpecAnswers& answers) {
       const std::string_view code = t.code();
       if (last_code.empty() || code != last_code) {
         last_code.assign(code);
-        row = szamlak.find(last_code);
+        row = szamlak.leaf(last_code);
       }
       if (!row) continue;
-      const std::string id = t.id();
-      const LineFacts* facts = headers.find(id);
-      if (facts == nullptr) continue;
-      NYITO_FORG_FKIV(t.side, t.amount(), id, *facts, period, answers.closing, years.tests(), missing,
-                      szamlak.sums(*row));
+      const Classified* c = headers.find(t.stored_id());
+      if (c == nullptr) continue;
+      if (c->missing_performance_date) missing.add(t.id());
+      add_classified(t.side, t.amount(), *c, szamlak.sums(*row));
     }
   }
   for (std::uint32_t r = 1; r <= leaves.size(); ++r) szamlak.store(r, szamlak.sums(r));

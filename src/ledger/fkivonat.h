@@ -40,7 +40,10 @@ std::string fkiv_report_id(bool opening);
 
 //! The middle stage of trial balance I: fills the open report tables of fkiv_report_id()
 //! (HEADER2 and LISTAVEGE too). Returns the ids of entries without performance date.
-std::string fkiv_rows(const KivonatAnswers& answers);
+//! `reading`: how the lines are read, by the share of the accounts asked (fkivonat.cpp,
+//! kScanShare) or, for tests that compare the two, always one way; the rows are the same.
+enum class LineReading { kChosen, kScans, kTagWalks };
+std::string fkiv_rows(const KivonatAnswers& answers, LineReading reading = LineReading::kChosen);
 
 //! One account's sums in trial balance I (a `szamlak` row of its shape).
 struct KivonatSums {

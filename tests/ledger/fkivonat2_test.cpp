@@ -143,5 +143,34 @@ TEST_F(TrialBalanceIITest, ACodeHoldingAnXIsTakenForASubtotal) {
   EXPECT_EQ(run({.depth = 0, .from = "20240301", .to = "20240331"}), expected);
 }
 
+// The lines' rows and headers, found by hash rather than by a seek, as the seeks found them: of a
+// header twice the first in record order counts; an id stored with a leading blank is sought trimmed, so it finds the header of
+// the trimmed id; a line of an account outside the chart or without a header counts nowhere.
+TEST_F(TrialBalanceIITest, EachLineFindsTheRowAndTheHeaderItsSeeksFound) {
+  chart({"381", "454", "911"});
+  post("000001", "20240310", "381", "911", 100);
+  entry("000002", "V00", {{"KELTE", "20240312"}, {"KONYVELES", "20240312"}});
+  entry("000002", "V00", {{"KELTE", "20230105"}, {"KONYVELES", "20230105"}});
+  line("tart", "000002", "454", 20);
+  line("kov", "000002", "911", 20);
+  entry("00003", "V00", {{"KELTE", "20240313"}, {"KONYVELES", "20240313"}});
+  entry(" 00003", "V00", {{"KELTE", "20230105"}, {"KONYVELES", "20230105"}});
+  line("tart", " 00003", "381", 4);
+  line("kov", " 00003", "454", 4);
+  line("tart", "000009", "381", 9);  // no header
+  line("kov", "000009", "911", 9);
+  line("tart", "000001", "999", 7);  // outside the chart
+  const std::vector<std::string> expected = {
+      "CCCNNNZZ/0/ 381|Számla 381||0|104|0|104|0",
+      "CCCNNNZZ/0/ 454|Számla 454||0|20|4|16|0",
+      "CCCNNNZZ/0/ 911|Számla 911||0|0|120|0|120",
+      "----",
+      "CCCNNNNN/0/4 1 - 4|Összesen:||0|124|4|120|0",
+      "CCCNNNNN/0/4 5 - 9|Összesen:||0|0|120|0|120",
+      "CCCNNNNN/0/4 1 - 9|Összesen:||0|124|124|0|0",
+  };
+  EXPECT_EQ(run({.depth = 0, .from = "20240301", .to = "20240331"}), expected);
+}
+
 }  // namespace
 }  // namespace ledger::testing

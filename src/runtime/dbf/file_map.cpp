@@ -158,6 +158,18 @@ std::uint32_t FileMap::u32le(std::uint64_t offset) const {
 
 bool FileMap::lost() const { return slot_lost(slot_); }
 
+// Rule 9. MADV_DONTNEED of a shared file map drops only this process's entries of the pages;
+// the pages themselves are the file's, in the page cache, where every pwrite lands. A page the
+// bus-error handler put in place of a lost one (rule 2) reads as zeros again, as it did.
+void FileMap::release(std::uint64_t from, std::uint64_t to) const {
+  const std::uint64_t page = page_size();
+  from -= from % page;
+  to = std::min<std::uint64_t>(to, mapped_);
+  to -= to % page;
+  if (base_ == nullptr || to <= from) return;
+  ::madvise(base_ + from, to - from, MADV_DONTNEED);
+}
+
 bool FileMap::write(const void* data, std::size_t n, std::uint64_t offset) {
   if (!writable() || offset + n > length_ || lost()) return false;
   // Whatever was stored before (a change counter made odd) is seen before these bytes.

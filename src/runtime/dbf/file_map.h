@@ -36,6 +36,12 @@
 //     at once, each under no lock, lose none of their adds, and one killed around its add has
 //     added or not. It serves a count of its own with no pwrite to fall back on: when the map
 //     cannot serve, the caller does without the count (cdx_file.cpp, note 13).
+//  9. A map may let go of its pages in a range (release): the page table entries go, the
+//     file's pages stay in the page cache, and the next read there faults the page in again
+//     from that cache, as current as ever. A page stored through a writable map is marked
+//     dirty in the cache as its entry goes, so nothing stored is lost. It serves a long read
+//     that will not come back, whose touched pages would otherwise all count as the process's
+//     own memory until the map goes.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +81,9 @@ class FileMap {
     std::memcpy(out, base_ + offset, n);
     return !lost();
   }
+  //! Lets go of the whole pages from the one holding `from` up to the one holding `to`, that
+  //! one excluded (rule 9): the bytes read the same afterwards, at a fault's cost.
+  void release(std::uint64_t from, std::uint64_t to) const;
   //! Asks the processor to fetch bytes the caller will read soon (a hint: no fault, no error).
   void prefetch(std::uint64_t offset, std::size_t n) const {
     if (offset + n > length_) return;

@@ -29,6 +29,9 @@ namespace fs = rt::core::fs;
 namespace {
 
 constexpr std::size_t kWindowBytes = 64 * 1024;
+// Rule 11: the pages a scan through the map holds before it lets go of them. A megabyte is a
+// madvise call per megabyte read, nothing against the faults of its 256 pages.
+constexpr std::uint64_t kReleaseBytes = 1024 * 1024;
 constexpr std::size_t kTailBytes = 256 * 1024;
 // How far a shared append that reaches the end of the file writes spare slots ahead (rule 9),
 // in a table large enough to make it worth it.
@@ -179,6 +182,7 @@ bool Table::park() noexcept {
     kept->window_.clear();
     kept->window_.shrink_to_fit();
     kept->window_first_ = kept->window_records_ = kept->last_read_ = 0;
+    kept->scan_from_ = 0;
     std::string key = kept->key_;
     open_cache::Cache<Table>::instance().park(std::move(key), std::move(kept));
     return true;
@@ -338,6 +342,16 @@ bool Table::read_mapped(char* out, std::size_t n, std::uint64_t offset) {
   return true;
 }
 
+void Table::release_behind(bool next, std::uint64_t offset) {
+  if (!next || offset < scan_from_) {
+    scan_from_ = offset;
+    return;
+  }
+  if (offset - scan_from_ < kReleaseBytes) return;
+  map_.release(scan_from_, offset);
+  scan_from_ = offset;
+}
+
 std::uint32_t Table::refresh_count() {
   if (exclusive() || count_dirty_) return header_.count;  // the count is ours (rule 5)
   const std::uint32_t count = stored_count();
@@ -366,10 +380,12 @@ void Table::read_record(std::uint32_t recno, std::string& image) {
   image.resize(length);
   // An exclusive open reads in record order through its window (rule 5), which keeps a long
   // scan's memory small; the map serves it where it jumps about (index order).
+  const bool next = recno == last_read_ + 1 || recno == last_read_;  // a record read again stays in the run
   const bool in_order = exclusive() && (recno == last_read_ + 1 || recno == 1 ||
                                         (recno >= window_first_ && recno < window_first_ + window_records_));
   last_read_ = recno;
   if (!in_order && read_mapped(image.data(), length, offset)) {
+    release_behind(next, offset);
     // Past the end of a file cut under the map its last page reads as zeros: a flag that is
     // neither live nor deleted is worth one fstat.
     if (image[0] != f::kLiveFlag && image[0] != f::kDeletedFlag && image[0] != f::kEndOfFile &&

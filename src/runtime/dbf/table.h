@@ -71,6 +71,13 @@
 //          into a blank one under its own record lock, and takes off only the word it read. One
 //          open at a time does it (locks.h byte kHeaderByte). Until then a reader that goes
 //          by the end marker stops at such a record, as it does while its appender works.
+//  Rule 11: a read in record order through the map (a shared open's natural scan) lets go of
+//          the map's pages behind it, kReleaseBytes at a time (file_map.h rule 9), so a scan
+//          of a large table holds about that much of it as the process's memory, not all of
+//          it. The shared open keeps its map rather than reading through a window of its own
+//          (rule 5's): a window would be a copy that goes stale when another process writes,
+//          the map never is, and a page let go is read again from the same page cache. Reads
+//          out of order (an index's) keep their pages: they may come back to them.
 //  Rule 4: the change hook hears of every record write before it (phase before, then writing
 //          once the locks are taken and the first byte is next), so the index can mark itself
 //          changing while the record and its keys disagree, and after the record is on disk
@@ -278,6 +285,9 @@ class Table {
   //! Rule 6: copies bytes of a shared open through the map; false when they must be read
   //! with pread (no map, or beyond the file's end: pread then reports the cut).
   bool read_mapped(char* out, std::size_t n, std::uint64_t offset);
+  //! Rule 11: after a read through the map at `offset`; `next` when it followed the record read
+  //! before it.
+  void release_behind(bool next, std::uint64_t offset);
 
   std::filesystem::path path_;
   std::string filename_;
@@ -308,6 +318,8 @@ class Table {
   std::string window_;
   std::uint32_t window_first_ = 0, window_records_ = 0;
   std::uint32_t last_read_ = 0;
+  //! Rule 11: where the run of reads in record order through the map began, or last let go.
+  std::uint64_t scan_from_ = 0;
   std::string tail_;
   std::uint32_t tail_first_ = 0, tail_records_ = 0;
 };

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "runtime/core/date.h"
 #include "runtime/core/error.h"
 #include "runtime/core/literal.h"
+#include "runtime/core/strfn.h"
 #include "runtime/dbf/fields.h"
 #include "runtime/dbf/format.h"
 #include "runtime/dbf/locks.h"
@@ -474,6 +476,95 @@ TEST(Table, FilesFoundWhateverTheirCase) {
   a.put("SZOVEG", Value("x"));
   a.unlock();
   EXPECT_EQ(a.get("SZOVEG").as_text(), "x");
+}
+
+// The file pages this process has mapped in (kB): a map's pages count once touched.
+long scan_rss_file_kb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("RssFile:")) return std::stol(line.substr(8));
+  return -1;
+}
+
+// A shared open's scan in record order through the map (rule 11): it holds a megabyte or so of
+// the file's pages, not the 16 MB of the table; what it reads is the file's, a fresh open's
+// reading, and the write of another open seen wherever it lands against the scan: in pages let
+// go behind it (read again by number), in pages not reached yet, in the page it stands on.
+TEST(Table, ASharedScanLetsGoOfThePagesBehindItAndReadsWhatTheFileHolds) {
+  TempDir dir;
+  const auto path = dir / "t.dbf";
+  Table::create(path, Structure({{"N", 'N', 7}, {"T", 'C', 200}}));
+  constexpr std::uint32_t kRecords = 80000;  // 208 bytes each: 16.6 MB
+  {
+    WorkArea a(1, "T", Table::open(path, {OpenMode::exclusive}));
+    for (std::uint32_t i = 1; i <= kRecords; ++i) {
+      a.append_blank();
+      a.put("N", Value::number(i));
+      a.put("T", Value(std::string(200, static_cast<char>('a' + i % 26))));
+    }
+  }
+  struct Case {
+    const char* what;
+    std::uint32_t written;  // the record the other open writes while the scan stands on kAt
+  };
+  constexpr std::uint32_t kAt = 50000;
+  const Case cases[] = {
+      {"behind the scan, its page let go", 100},
+      {"ahead of the scan", 70000},
+      {"the record the scan stands on", kAt},
+      {"the last record", kRecords},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkArea scan(1, "S", Table::open(path));
+    WorkArea other(2, "O", Table::open(path));
+    const long start = scan_rss_file_kb();
+    ASSERT_GE(start, 0);
+    long most = 0;
+    std::uint32_t seen = 0;
+    const std::string changed = "changed " + std::to_string(c.written);
+    for (scan.go_top(); !scan.eof(); scan.skip()) {
+      const std::uint32_t r = scan.recno();
+      ASSERT_EQ(scan.get("N").as_number(), r);
+      const std::string text = rt::core::alltrim(scan.get("T").as_text());
+      EXPECT_EQ(text, r == c.written && r > kAt ? changed : std::string(200, static_cast<char>('a' + r % 26))) << r;
+      if (r == kAt) {
+        other.go_to(c.written);
+        ASSERT_TRUE(other.lock_record());
+        other.put("T", Value(changed));
+        other.unlock();
+        if (c.written == kAt) {
+          scan.go_to(kAt);  // read again: the page it stands on shows the write
+          EXPECT_EQ(rt::core::alltrim(scan.get("T").as_text()), changed);
+        }
+      }
+      if (r % 1000 == 0) most = std::max(most, scan_rss_file_kb() - start);
+      ++seen;
+    }
+    EXPECT_EQ(seen, kRecords);
+    EXPECT_LT(most, 6 * 1024) << "kB of the table's pages held by the scan";
+    scan.go_to(c.written);
+    EXPECT_EQ(rt::core::alltrim(scan.get("T").as_text()), changed);
+    // Put back for the next case.
+    other.go_to(c.written);
+    ASSERT_TRUE(other.lock_record());
+    other.put("T", Value(std::string(200, static_cast<char>('a' + c.written % 26))));
+    other.unlock();
+  }
+  // A fresh open's reading, record by record through pread (an exclusive open's window), is the
+  // scan's.
+  std::vector<std::string> scanned;
+  {
+    WorkArea scan(1, "S", Table::open(path));
+    for (scan.go_top(); !scan.eof(); scan.skip()) scanned.push_back(scan.get("T").as_text());
+  }
+  WorkArea fresh(2, "F", Table::open(path, {OpenMode::exclusive, true}));
+  std::size_t n = 0;
+  for (fresh.go_top(); !fresh.eof(); fresh.skip(), ++n) {
+    ASSERT_LT(n, scanned.size());
+    ASSERT_EQ(scanned[n], fresh.get("T").as_text()) << fresh.recno();
+  }
+  EXPECT_EQ(n, scanned.size());
 }
 
 }  // namespace
