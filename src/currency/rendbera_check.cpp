@@ -373,6 +373,11 @@ void Check::project_shares() {
     shares[key] += tema.get("ERTEK").as_number();
     if (trimmed(tema, "TEMASZAM") == "Y" && !pending.count(key)) pending[key] = tema.recno();
   });
+  // Books without shares get a row for nearly every cost line: the deleted rows are found
+  // once, and the tags are written once at the end, not key by key per row (the hold has the
+  // table alone, and nothing here seeks it).
+  framework::ReusableRecords reusable(tema);
+  framework::hold_index_keys(tema);
   for (const auto& [key, sum] : lines_sum) {
     const double difference = round2(round2(sum) - round2(shares[key]));
     if (difference == 0) continue;
@@ -383,7 +388,7 @@ void Check::project_shares() {
       framework::REC_LOCK();
       posting::put_number(tema, "tema", "ERTEK", tema.get("ERTEK").as_number() + difference);
     } else {
-      framework::ADD_REC();
+      reusable.add();
       framework::REC_LOCK();
       tema.put("TAZON", Value(id));
       tema.put("SZAMLA", Value(account));
@@ -394,6 +399,7 @@ void Check::project_shares() {
     tema.unlock();
     row(alltrim(id), "Témaszám hozzárendelés(Y függőben levő témaszámra lett helyezve a különbözet)"_852);
   }
+  framework::write_held_keys(tema);
 }
 
 void Check::rate_dates() {
