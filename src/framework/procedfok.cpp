@@ -578,16 +578,27 @@ ReusableRecords::ReusableRecords(WorkArea& area) : area_(area) {
 
 bool ReusableRecords::applies() const { return area_.table().exclusive() && !area_.order() && !area_.has_filter(); }
 
-void ReusableRecords::add() {
+void ReusableRecords::add(const std::vector<std::pair<int, rt::core::Value>>& values) {
   ws().select(area_.number());
-  if (!known_ || !applies()) return ADD_REC();
+  auto put_values = [&] {
+    REC_LOCK();
+    for (const auto& [pos, value] : values) area_.put(pos, value);
+  };
+  if (!known_ || !applies()) {
+    ADD_REC();
+    return put_values();
+  }
   DeletedShown shown;
   // Held alone, a record found deleted is still deleted when locked: take_back cannot fail.
   while (next_ < deleted_.size()) {
     area_.go_to(deleted_[next_++]);
-    if (area_.deleted() && take_back(area_)) return;
+    if (area_.deleted() && take_back(area_)) return put_values();
   }
-  append_new(area_);
+  // Locked by the append, as append_blank leaves it.
+  wait_until("ADD_REC", "A program file nyitásra várakozik."_852, [&] {
+    area_.append_record(values);
+    return true;
+  });
 }
 
 void RECTORL(std::string_view alias) {

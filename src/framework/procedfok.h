@@ -222,8 +222,10 @@ void ADD_REC();
 class ReusableRecords {
  public:
   explicit ReusableRecords(rt::dbf::WorkArea& area);
-  //! Selects the area and stands on a new record of it, as ADD_REC does there.
-  void add();
+  //! Selects the area and stands on a new record of it holding `values` (field position,
+  //! value), locked, as ADD_REC, REC_LOCK and a put() of each leave it. A record appended is
+  //! appended whole: its keys are worked out once, not first as a blank record's and again.
+  void add(const std::vector<std::pair<int, rt::core::Value>>& values);
 
  private:
   bool applies() const;

@@ -466,8 +466,8 @@ class ReusableRecordsTest : public ProcedfokTest, public ::testing::WithParamInt
                  {{"F6", "Hat"}, {"B2", "Ketto"}, {"E5", "Ot"}, {"A1", "Egy"}, {"D4", "Negy"}, {"C3", "Harom"}},
                  {{"kod", "KOD"}});
   }
-  //! Damages `table` as the case says, then writes `adds` new rows, each on the record `add`
-  //! stands on; the records written, in order.
+  //! Damages `table` as the case says, then makes `adds` new rows through `add`, which leaves
+  //! each locked with its KOD written; the records written, in order.
   std::vector<std::uint32_t> run(const char* table, const std::function<void(WorkArea&, int)>& add) {
     const RunCase& c = GetParam();
     DBOPEN("o", table, dir(), {}, c.exclusive);
@@ -490,8 +490,8 @@ class ReusableRecordsTest : public ProcedfokTest, public ::testing::WithParamInt
       add(a, i);
       EXPECT_FALSE(a.deleted()) << table << " add " << i;
       EXPECT_TRUE(rt::dbf::deleted_hidden());
-      REC_LOCK();
-      a.put("KOD", Value("N" + std::to_string(i)));
+      EXPECT_EQ(a.get("KOD").as_text(), rt::core::padr("N" + std::to_string(i), 5)) << table << " add " << i;
+      a.put("NEV", Value("Uj"));
       a.unlock();
       written.push_back(a.recno());
     }
@@ -506,9 +506,13 @@ TEST_P(ReusableRecordsTest, EachAddStandsWhereAddRecStands) {
   const std::vector<std::uint32_t> ours = run("egyik", [&](WorkArea& a, int i) {
     if (i == 0) reusable.emplace(a);
     workspace().select(0);  // add() selects the area itself
-    reusable->add();
+    reusable->add({{a.field_pos("KOD"), Value("N" + std::to_string(i))}});
   });
-  const std::vector<std::uint32_t> theirs = run("masik", [](WorkArea&, int) { ADD_REC(); });
+  const std::vector<std::uint32_t> theirs = run("masik", [](WorkArea& a, int i) {
+    ADD_REC();
+    REC_LOCK();
+    a.put("KOD", Value("N" + std::to_string(i)));
+  });
   EXPECT_EQ(ours, c.expected);
   EXPECT_EQ(theirs, c.expected);
   std::ifstream one(dir() / "egyik.dbf", std::ios::binary), two(dir() / "masik.dbf", std::ios::binary);
