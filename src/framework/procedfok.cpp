@@ -544,9 +544,10 @@ bool take_back(WorkArea& area) {
   return true;
 }
 
-void append_new(WorkArea& area) {
+//! ADD_REC's append: a blank record without `values`, locked by the append.
+void append_new(WorkArea& area, const std::vector<std::pair<int, rt::core::Value>>& values = {}) {
   wait_until("ADD_REC", "A program file nyitásra várakozik."_852, [&] {
-    area.append_blank();
+    area.append_record(values);
     return true;
   });
 }
@@ -594,11 +595,7 @@ void ReusableRecords::add(const std::vector<std::pair<int, rt::core::Value>>& va
     area_.go_to(deleted_[next_++]);
     if (area_.deleted() && take_back(area_)) return put_values();
   }
-  // Locked by the append, as append_blank leaves it.
-  wait_until("ADD_REC", "A program file nyitásra várakozik."_852, [&] {
-    area_.append_record(values);
-    return true;
-  });
+  append_new(area_, values);
 }
 
 void RECTORL(std::string_view alias) {
