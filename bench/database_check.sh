@@ -12,10 +12,9 @@
 # its own two index rebuilds (the medians of the whole wall time and of the two rebuilds' sum):
 #   dbcheck WHOLE_SECONDS REBUILDS_SECONDS RATIO 3
 #
-# Not yet measured to the end: the generated books carry no project shares, so the first full
-# check puts every cost and revenue line on project "Y", one new `tema` row each, and ADD_REC's
-# search for a reusable deleted record makes that quadratic (a run on 8 cores at load 60 had not
-# ended after 3 minutes). The figures of sound books need shares in `posttool gen` first.
+# The generated books carry no project shares, so the check puts every cost and revenue line
+# on project "Y", one new `tema` row each (28,587 at 100,000 lines): the figures are those of
+# that repair, not of sound books, which need shares in `posttool gen` first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

@@ -129,6 +129,10 @@ class Check {
     std::string naplo, kelte, teljdat, konyveles, dnem, storno, st_tt;
   };
   std::map<std::string, Posting> read_postings();
+  //! The postings as reversal_links read them. No later step adds, deletes or re-dates a header
+  //! (reversal_links itself writes only STORNO and NOTESZ, which no later step reads), so the
+  //! rate dates and the VAT rows take them from here instead of reading `tetel` again.
+  std::map<std::string, Posting> after_reversals_;
 
   std::vector<CheckRow>& rows_;
   framework::OwnerScope tables_;
@@ -292,7 +296,8 @@ void Check::postings() {
 }
 
 void Check::reversal_links() {
-  const std::map<std::string, Posting> postings = read_postings();
+  after_reversals_ = read_postings();
+  const std::map<std::string, Posting>& postings = after_reversals_;
   const std::string correcting = "Helyesbítő tétel azonosítója: "_852;
   std::set<std::pair<std::string, std::string>> mismatched;  // reversed, correcting
   std::vector<std::string> dangling;
@@ -373,6 +378,13 @@ void Check::project_shares() {
     shares[key] += tema.get("ERTEK").as_number();
     if (trimmed(tema, "TEMASZAM") == "Y" && !pending.count(key)) pending[key] = tema.recno();
   });
+  // Books without shares get a row for nearly every cost line: the deleted rows are found
+  // once, and the tags are written once at the end, not key by key per row (the hold has the
+  // table alone, and nothing here seeks it).
+  framework::ReusableRecords reusable(tema);
+  const int tazon = tema.field_pos("TAZON"), szamla = tema.field_pos("SZAMLA"), t_k = tema.field_pos("T_K"),
+            temaszam = tema.field_pos("TEMASZAM");
+  framework::hold_index_keys(tema);
   for (const auto& [key, sum] : lines_sum) {
     const double difference = round2(round2(sum) - round2(shares[key]));
     if (difference == 0) continue;
@@ -383,21 +395,17 @@ void Check::project_shares() {
       framework::REC_LOCK();
       posting::put_number(tema, "tema", "ERTEK", tema.get("ERTEK").as_number() + difference);
     } else {
-      framework::ADD_REC();
-      framework::REC_LOCK();
-      tema.put("TAZON", Value(id));
-      tema.put("SZAMLA", Value(account));
-      tema.put("T_K", Value(side));
-      tema.put("TEMASZAM", Value(std::string("Y")));
+      reusable.add({{tazon, Value(id)}, {szamla, Value(account)}, {t_k, Value(side)}, {temaszam, Value(std::string("Y"))}});
       posting::put_number(tema, "tema", "ERTEK", difference);
     }
     tema.unlock();
     row(alltrim(id), "Témaszám hozzárendelés(Y függőben levő témaszámra lett helyezve a különbözet)"_852);
   }
+  framework::write_held_keys(tema);
 }
 
 void Check::rate_dates() {
-  const std::map<std::string, Posting> postings = read_postings();
+  const std::map<std::string, Posting>& postings = after_reversals_;
   WorkArea& arfolyam = open("arfolyam");
   walk(arfolyam, [&] {
     if (!trimmed(arfolyam, "DATUM").empty() || trimmed(arfolyam, "TAZON").empty()) return;
@@ -415,7 +423,7 @@ void Check::vat_rows() {
   std::set<std::string> periods, postings, opening_invoices;
   WorkArea& afazar = open("afazar");
   walk(afazar, [&] { periods.insert(text(afazar, "AFAHONAP")); });
-  for (const auto& [id, p] : read_postings()) postings.insert(id);
+  for (const auto& [id, p] : after_reversals_) postings.insert(id);
   if (detail::company_has("anal_fej")) {
     WorkArea& anal_fej = open("anal_fej");
     walk(anal_fej, [&] { opening_invoices.insert(text(anal_fej, "NY_FEJAZON")); });

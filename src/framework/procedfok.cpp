@@ -519,6 +519,41 @@ void DBVISSZA(std::string_view owner, std::string_view alias) {
 
 // ---- Records ---------------------------------------------------------------------------
 
+namespace {
+
+//! ADD_REC's taking back of the deleted record `area` (the current area) stands on: false when
+//! another workstation took it between finding and locking it.
+bool take_back(WorkArea& area) {
+  REC_LOCK();
+  // Another workstation may have taken the record between finding and locking it
+  // (the lock re-reads it): then look again rather than share the record. This reading
+  // again is ours: find, lock and recall alone would let two workstations recall one
+  // record and each write its own row over the other's.
+  if (!area.deleted()) {
+    area.unlock();
+    return false;
+  }
+  area.recall();
+  // Under the caller's file lock the record is written under that lock: letting every lock
+  // go would let the file lock go with the record's, before the caller's write.
+  if (area.table().file_locked()) {
+    area.commit();
+    return true;
+  }
+  area.unlock();
+  return true;
+}
+
+//! ADD_REC's append: a blank record without `values`, locked by the append.
+void append_new(WorkArea& area, const std::vector<std::pair<int, rt::core::Value>>& values = {}) {
+  wait_until("ADD_REC", "A program file nyitásra várakozik."_852, [&] {
+    area.append_record(values);
+    return true;
+  });
+}
+
+}  // namespace
+
 void ADD_REC() {
   WorkArea& area = current_area();
   DeletedShown shown;
@@ -529,29 +564,38 @@ void ADD_REC() {
     if (!area.order())
       while (!area.eof() && !area.deleted()) area.skip(1);
     if (area.eof() || !area.deleted()) break;
-    REC_LOCK();
-    // Another workstation may have taken the record between finding and locking it
-    // (the lock re-reads it): then look again rather than share the record. This reading
-    // again is ours: find, lock and recall alone would let two workstations recall one
-    // record and each write its own row over the other's.
-    if (!area.deleted()) {
-      area.unlock();
-      continue;
-    }
-    area.recall();
-    // Under the caller's file lock the record is written under that lock: letting every lock
-    // go would let the file lock go with the record's, before the caller's write.
-    if (area.table().file_locked()) {
-      area.commit();
-      return;
-    }
-    area.unlock();
-    return;
+    if (take_back(area)) return;
   }
-  wait_until("ADD_REC", "A program file nyitásra várakozik."_852, [&] {
-    area.append_blank();
-    return true;
-  });
+  append_new(area);
+}
+
+ReusableRecords::ReusableRecords(WorkArea& area) : area_(area) {
+  if (!applies()) return;
+  DeletedShown shown;
+  for (area_.go_top(); !area_.eof(); area_.skip(1))
+    if (area_.deleted()) deleted_.push_back(area_.recno());
+  known_ = true;
+}
+
+bool ReusableRecords::applies() const { return area_.table().exclusive() && !area_.order() && !area_.has_filter(); }
+
+void ReusableRecords::add(const std::vector<std::pair<int, rt::core::Value>>& values) {
+  ws().select(area_.number());
+  auto put_values = [&] {
+    REC_LOCK();
+    for (const auto& [pos, value] : values) area_.put(pos, value);
+  };
+  if (!known_ || !applies()) {
+    ADD_REC();
+    return put_values();
+  }
+  DeletedShown shown;
+  // Held alone, a record found deleted is still deleted when locked: take_back cannot fail.
+  while (next_ < deleted_.size()) {
+    area_.go_to(deleted_[next_++]);
+    if (area_.deleted() && take_back(area_)) return put_values();
+  }
+  append_new(area_, values);
 }
 
 void RECTORL(std::string_view alias) {

@@ -212,6 +212,29 @@ bool FIL_LOCK();
 //! Stands on a new record of the current area: a blanked deleted record taken back, or an
 //! appended one (locked by the append). Lock with REC_LOCK before writing in either case.
 void ADD_REC();
+//! ADD_REC for a run of new records in an area this process holds alone (an exclusive open)
+//! in natural order without a filter: the deleted records ADD_REC would take back are found
+//! in one pass when the run begins, not searched for from the top for each new record, which
+//! made a run of appends to a table of n records take n times n steps. Nobody else can take
+//! one back meanwhile, so add() stands on the record ADD_REC would stand on, as long as the
+//! caller deletes no record of the area during the run. Any other area, or one whose order or
+//! filter changes, gets ADD_REC itself.
+class ReusableRecords {
+ public:
+  explicit ReusableRecords(rt::dbf::WorkArea& area);
+  //! Selects the area and stands on a new record of it holding `values` (field position,
+  //! value), locked, as ADD_REC, REC_LOCK and a put() of each leave it. A record appended is
+  //! appended whole: its keys are worked out once, not first as a blank record's and again.
+  void add(const std::vector<std::pair<int, rt::core::Value>>& values);
+
+ private:
+  bool applies() const;
+
+  rt::dbf::WorkArea& area_;
+  std::vector<std::uint32_t> deleted_;  //!< in natural order, as ADD_REC finds them
+  std::size_t next_ = 0;
+  bool known_ = false;  //!< deleted_ was gathered: the area was held alone as it is now
+};
 //! Deletes the current record of `alias` (empty: the current area) the reusable way: every
 //! field blanked, then flagged deleted.
 void RECTORL(std::string_view alias = {});

@@ -4,6 +4,7 @@
 // the user and leave every file byte for byte as the first run left it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,9 +42,7 @@ bool needs_the_user(const Expected& r) {
   return false;
 }
 
-struct Case;
-
-class RendberaCheckTest : public posting::testing::PostingCompanyTest, public ::testing::WithParamInterface<Case> {
+class CheckCompanyTest : public posting::testing::PostingCompanyTest {
  public:
   // What the cases use to damage the company and to look at the repair.
   using PostingCompanyTest::add;
@@ -57,7 +56,7 @@ class RendberaCheckTest : public posting::testing::PostingCompanyTest, public ::
   using PostingCompanyTest::turnover_mismatches;
   using PostingCompanyTest::dir;
 
-  RendberaCheckTest() {
+  CheckCompanyTest() {
     // The re-index needs the program's register; the menu and posttool tests run it, here the
     // check works on the fixture's indexes (another test of this program may have installed it).
     services::INDEXEK.uninstall();
@@ -134,7 +133,7 @@ class RendberaCheckTest : public posting::testing::PostingCompanyTest, public ::
   std::vector<std::string> mnb(const std::string& table, const std::string& id) { return field_of(table, "TAZON", id, "MNB_FT"); }
 };
 
-using Fix = RendberaCheckTest;
+using Fix = CheckCompanyTest;
 using Strings = std::vector<std::string>;
 
 struct Case {
@@ -145,6 +144,8 @@ struct Case {
   std::function<void(Fix&)> repaired;
 };
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
+
+class RendberaCheckTest : public CheckCompanyTest, public ::testing::WithParamInterface<Case> {};
 
 const std::string kOrphan = "Hiányzó tétel rekord. Számlaszám : ";
 const std::string kUnbalanced = "T és K oldal öszege nem egyezik.";
@@ -452,6 +453,150 @@ TEST_P(RendberaCheckTest, RepairsAndListsWhatItFound) {
 
 INSTANTIATE_TEST_SUITE_P(Damages, RendberaCheckTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The rows the check gives project "Y": one per posting, account and side whose shares fall
+// short of its lines, written on the deleted rows of `tema` in record order and then appended,
+// in the order of posting, account and side. Each case lists `tema` whole, record by record,
+// and every live row must be found through its tag, which the check wrote (no re-index here).
+class ProjectShareRowsTest : public CheckCompanyTest {
+ public:
+  //! Every record of `tema` in record order, deleted ones too.
+  std::vector<std::string> tema_records() {
+    framework::KeepSelection keep;
+    rt::dbf::WorkArea& area = framework::NET_USE(dir() / "tema", false, "FIXTURE_");
+    std::vector<std::string> out;
+    for (std::uint32_t r = 1; r <= area.record_count(); ++r) {
+      area.go_to(r);
+      if (area.deleted()) {
+        out.push_back("deleted");
+        continue;
+      }
+      std::string record;
+      for (const char* field : {"TAZON", "SZAMLA", "T_K", "TEMASZAM"}) record += rt::core::alltrim(area.get(field).as_text()) + " ";
+      out.push_back(record + rt::core::alltrim(rt::core::str(area.get("ERTEK").as_number(), 15, 2)));
+    }
+    framework::close_area(area.number());
+    return out;
+  }
+  //! Deletes record `recno` of `tema`: blanked, as the program deletes, or only flagged.
+  void delete_share(std::uint32_t recno, bool blank) {
+    framework::KeepSelection keep;
+    rt::dbf::WorkArea& area = framework::NET_USE(dir() / "tema", false, "FIXTURE_");
+    area.go_to(recno);
+    area.lock_record();
+    if (blank) area.blank_and_delete();
+    else area.delete_record();
+    area.unlock();
+    framework::close_area(area.number());
+  }
+  //! A share row of a posting that has no lines: the check passes over it.
+  void stray_share(const std::string& id) {
+    add("tema", {{{"TAZON", id}, {"SZAMLA", "5999"}, {"T_K", "T"}, {"TEMASZAM", "T001"}, {"ERTEK", "1"}}});
+  }
+};
+
+struct ShareCase {
+  std::string name;
+  std::function<void(ProjectShareRowsTest&)> books;
+  std::vector<std::string> listed;  // the postings the report names, in order
+  std::vector<std::string> tema;    // every record: TAZON SZAMLA T_K TEMASZAM ERTEK, or "deleted"
+};
+std::ostream& operator<<(std::ostream& out, const ShareCase& c) { return out << c.name; }
+
+class ProjectShareRows : public ProjectShareRowsTest, public ::testing::WithParamInterface<ShareCase> {};
+
+const std::vector<ShareCase> kShareCases = {
+    {"LinesWithoutSharesGetRowsAppendedInPostingAccountAndSideOrder",
+     [](ProjectShareRowsTest& f) {
+       f.balanced("000004", "V00", "454", "911", 40, {}, false);
+       f.balanced("000003", "S00", "5211", "454", 100, {}, false);
+       f.balanced("000005", "S00", "5212", "454", 70);  // its share stands: nothing to do
+     },
+     {"000003", "000004"},
+     {"000001 911 K T001 1000.00", "000005 5212 T T001 70.00", "000003 5211 T Y 100.00", "000004 911 K Y 40.00"}},
+    {"DeletedRowsAreTakenBackInRecordOrderBeforeAnyAppend",
+     [](ProjectShareRowsTest& f) {
+       for (const char* id : {"000091", "000092", "000093", "000094"}) f.stray_share(id);  // records 2 to 5
+       f.delete_share(4, false);  // flagged only: its fields give way to the new row's
+       f.delete_share(2, true);
+       f.entry("000003", "S00");
+       f.line("tart", "000003", "5211", 100);
+       f.line("tart", "000003", "5212", 20);
+       f.line("kov", "000003", "454", 120);
+       f.balanced("000004", "V00", "454", "911", 40, {}, false);
+     },
+     {"000003", "000003", "000004"},
+     {"000001 911 K T001 1000.00", "000003 5211 T Y 100.00", "000092 5999 T T001 1.00", "000003 5212 T Y 20.00",
+      "000094 5999 T T001 1.00", "000004 911 K Y 40.00"}},
+    {"DeletedRowsLeftOverStayDeleted",
+     [](ProjectShareRowsTest& f) {
+       for (const char* id : {"000091", "000092", "000093"}) f.stray_share(id);
+       f.delete_share(3, true);
+       f.delete_share(2, true);
+       f.delete_share(4, false);
+       f.balanced("000003", "S00", "5211", "454", 100, {}, false);
+     },
+     {"000003"},
+     {"000001 911 K T001 1000.00", "000003 5211 T Y 100.00", "deleted", "deleted"}},
+    {"SeveralLinesOfOneAccountMakeOneRowAndAStandingYRowTakesTheRest",
+     [](ProjectShareRowsTest& f) {
+       f.stray_share("000091");
+       f.delete_share(2, true);
+       f.entry("000003", "S00");
+       f.line("tart", "000003", "5211", 100);
+       f.line("tart", "000003", "5211", 50);
+       f.line("kov", "000003", "454", 150);
+       f.add("tema", {{{"TAZON", "000003"}, {"SZAMLA", "5211"}, {"T_K", "T"}, {"TEMASZAM", "Y"}, {"ERTEK", "30"}}});
+       f.entry("000004", "S00");
+       f.line("tart", "000004", "5212", 60);
+       f.line("tart", "000004", "5212", 15);
+       f.line("kov", "000004", "454", 75);
+       f.add("tema", {{{"TAZON", "000004"}, {"SZAMLA", "5212"}, {"T_K", "T"}, {"TEMASZAM", "T001"}, {"ERTEK", "70"}}});
+     },
+     {"000003", "000004"},
+     {"000001 911 K T001 1000.00", "000004 5212 T Y 5.00", "000003 5211 T Y 150.00", "000004 5212 T T001 70.00"}},
+};
+
+TEST_P(ProjectShareRows, GoOnDeletedRowsFirstAndAreFoundByTheirTags) {
+  const ShareCase& c = GetParam();
+  c.books(*this);
+  framework::DBCLOSE();
+  std::vector<std::string> listed;
+  for (const Expected& r : check(true)) {
+    EXPECT_EQ(r.b, kShare) << r.a;
+    listed.push_back(r.a);
+  }
+  EXPECT_EQ(listed, c.listed);
+  const std::vector<std::string> records = tema_records();
+  EXPECT_EQ(records, c.tema);
+  // Each tag holds every live record once: a key left behind by a record taken back, or one
+  // never written, shows.
+  std::vector<std::uint32_t> live;
+  for (std::uint32_t r = 1; r <= records.size(); ++r)
+    if (records[r - 1] != "deleted") live.push_back(r);
+  framework::DBOPEN("TEST", "tema");
+  rt::dbf::WorkArea& tema = framework::current_area();
+  rt::dbf::AreaIndex& index = framework::area_index(tema);
+  for (const char* tag : {"tema1", "szamla", "temaszam", "temaszamla"}) {
+    index.set_order(tag);
+    std::vector<std::uint32_t> keyed;
+    for (tema.go_top(); !tema.eof(); tema.skip()) keyed.push_back(tema.recno());
+    std::sort(keyed.begin(), keyed.end());
+    EXPECT_EQ(keyed, live) << tag;
+  }
+  for (std::uint32_t r : live) {
+    tema.go_to(r);
+    const std::string key = tema.get("TAZON").as_text() + tema.get("SZAMLA").as_text() + tema.get("T_K").as_text() +
+                            tema.get("TEMASZAM").as_text();
+    index.set_order("tema1");
+    EXPECT_TRUE(index.seek(key, true)) << records[r - 1];
+    EXPECT_EQ(tema.recno(), r) << records[r - 1];
+  }
+  framework::DBCLOSE();
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, ProjectShareRows, ::testing::ValuesIn(kShareCases),
+                         [](const ::testing::TestParamInfo<ShareCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace currency

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -437,6 +439,108 @@ INSTANTIATE_TEST_SUITE_P(
         // The other row passes the filter too, so the waiting ADD_REC sees it live.
         ReuseRaceCase{"filtered_next_deleted", 0, "NEV <> \"Alfa\"", {1, 3}, true, 3},
         ReuseRaceCase{"ordered_filtered_appends", 2, "NEV <> \"Beta\"", {1}, true, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run of new records through ReusableRecords: each add stands on the record ADD_REC stands
+// on, and the table ends as a run of ADD_REC leaves its twin, opened and damaged alike. Held
+// alone in natural order the deleted records are found once; any other area is ADD_REC's.
+struct RunCase {
+  const char* name;
+  bool exclusive;
+  std::uint32_t order;        // 0: natural order
+  std::uint32_t order_later;  // set after the first add (0: none)
+  const char* filter;
+  std::vector<std::uint32_t> blanked;  // RECTORL, in this order
+  std::vector<std::uint32_t> flagged;  // flagged deleted, fields kept
+  int adds;
+  std::vector<std::uint32_t> expected;  // the record of each add
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
+class ReusableRecordsTest : public ProcedfokTest, public ::testing::WithParamInterface<RunCase> {
+ protected:
+  ReusableRecordsTest() {
+    for (const char* name : {"egyik", "masik"})
+      make_table(dir(), name, {"KOD:C:5", "NEV:C:20"},
+                 {{"F6", "Hat"}, {"B2", "Ketto"}, {"E5", "Ot"}, {"A1", "Egy"}, {"D4", "Negy"}, {"C3", "Harom"}},
+                 {{"kod", "KOD"}});
+  }
+  //! Damages `table` as the case says, then makes `adds` new rows through `add`, which leaves
+  //! each locked with its KOD written; the records written, in order.
+  std::vector<std::uint32_t> run(const char* table, const std::function<void(WorkArea&, int)>& add) {
+    const RunCase& c = GetParam();
+    DBOPEN("o", table, dir(), {}, c.exclusive);
+    WorkArea& a = current_area();
+    area_index(a).set_order(c.order);
+    if (*c.filter) area_index(a).set_filter(c.filter);
+    for (std::uint32_t r : c.blanked) {
+      a.go_to(r);
+      RECTORL();
+    }
+    for (std::uint32_t r : c.flagged) {
+      a.go_to(r);
+      REC_LOCK();
+      a.delete_record();
+      a.unlock();
+    }
+    std::vector<std::uint32_t> written;
+    for (int i = 0; i < c.adds; ++i) {
+      if (i == 1 && c.order_later) area_index(a).set_order(c.order_later);
+      add(a, i);
+      EXPECT_FALSE(a.deleted()) << table << " add " << i;
+      EXPECT_TRUE(rt::dbf::deleted_hidden());
+      EXPECT_EQ(a.get("KOD").as_text(), rt::core::padr("N" + std::to_string(i), 5)) << table << " add " << i;
+      a.put("NEV", Value("Uj"));
+      a.unlock();
+      written.push_back(a.recno());
+    }
+    DBCLOSE("o");
+    return written;
+  }
+};
+
+TEST_P(ReusableRecordsTest, EachAddStandsWhereAddRecStands) {
+  const RunCase& c = GetParam();
+  std::optional<ReusableRecords> reusable;
+  const std::vector<std::uint32_t> ours = run("egyik", [&](WorkArea& a, int i) {
+    if (i == 0) reusable.emplace(a);
+    workspace().select(0);  // add() selects the area itself
+    reusable->add({{a.field_pos("KOD"), Value("N" + std::to_string(i))}});
+  });
+  const std::vector<std::uint32_t> theirs = run("masik", [](WorkArea& a, int i) {
+    ADD_REC();
+    REC_LOCK();
+    a.put("KOD", Value("N" + std::to_string(i)));
+  });
+  EXPECT_EQ(ours, c.expected);
+  EXPECT_EQ(theirs, c.expected);
+  std::ifstream one(dir() / "egyik.dbf", std::ios::binary), two(dir() / "masik.dbf", std::ios::binary);
+  const std::string a{std::istreambuf_iterator<char>(one), {}}, b{std::istreambuf_iterator<char>(two), {}};
+  EXPECT_TRUE(a == b) << "the tables differ";
+  // The keys of the new rows reached the tag: a seek finds each.
+  DBOPEN("o", "egyik", dir());
+  area_index("EGYIK").set_order("kod");
+  for (int i = 0; i < c.adds; ++i) {
+    EXPECT_TRUE(area_index("EGYIK").seek("N" + std::to_string(i), true)) << i;
+    EXPECT_EQ(area_of("EGYIK").recno(), c.expected[static_cast<std::size_t>(i)]) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ReusableRecordsTest,
+    ::testing::Values(
+        RunCase{"held_none_deleted_appends", true, 0, 0, "", {}, {}, 2, {7, 8}},
+        RunCase{"held_deleted_in_record_order_then_appends", true, 0, 0, "", {5, 2}, {}, 3, {2, 5, 7}},
+        RunCase{"held_flagged_only_is_taken_back", true, 0, 0, "", {}, {4}, 2, {4, 7}},
+        RunCase{"held_more_deleted_than_adds", true, 0, 0, "", {6, 1}, {3}, 2, {1, 3}},
+        RunCase{"held_every_record_deleted", true, 0, 0, "", {1, 2, 3, 4, 5, 6}, {}, 7, {1, 2, 3, 4, 5, 6, 7}},
+        RunCase{"shared_natural", false, 0, 0, "", {5, 2}, {}, 3, {2, 5, 7}},
+        // In an order the first record of the order decides: a flagged one keeps its key.
+        RunCase{"held_in_an_order", true, 1, 0, "", {5}, {2}, 3, {5, 7, 8}},
+        // Once in an order the first record of the order decides, not the deleted records found.
+        RunCase{"held_order_set_after_the_start", true, 0, 1, "", {}, {5, 2}, 3, {2, 7, 8}},
+        RunCase{"held_filtered", true, 0, 0, "NEV <> \"Ketto\"", {3}, {2}, 3, {3, 7, 8}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProcedfokTest, RecTorlBlanksTheAliasRecordAndKeepsTheSelection) {
