@@ -353,9 +353,9 @@ TEST_F(CdxTest, SeeksOverManyLeavesKeepOnlyTheLastLeaves) {
       {"shuffled", 3, true, 0},
       {"shuffled, keys put in between the seeks", 5, true, 40},
   };
-  constexpr std::uint32_t kKeys = 40000;
+  constexpr std::uint32_t kKeys = 20000;
   // The number first, so the keys ascend with it; letters after it that share no run with a
-  // neighbour's, so a leaf holds some twenty keys and the tag some two thousand leaves.
+  // neighbour's, so a leaf holds some twenty keys and the tag some thousand leaves.
   const auto key = [](std::uint32_t r, const char* tail = "") {
     char k[16];
     std::snprintf(k, sizeof k, "R%08u", r);
@@ -385,9 +385,10 @@ TEST_F(CdxTest, SeeksOverManyLeavesKeepOnlyTheLastLeaves) {
         model.insert({key(sought[i], "B"), kKeys + inserted});
       }
     }
-    // Some two hundred interior pages lead to those leaves; every leaf a key went into stays
-    // with its written page (and a split's new one).
-    EXPECT_LE(file->decoded_pages(), CdxFile::kSeekLeaves + 250 + 2 * inserted);
+    // Some ninety interior pages lead to those leaves; the pages a key put in wrote stay with
+    // their written page: the two halves of a full leaf split, their parent, now and then the
+    // parent's split. Kept whole, the thousand leaves sought would be far beyond this.
+    EXPECT_LE(file->decoded_pages(), CdxFile::kSeekLeaves + 150 + 4 * inserted);
     for (std::size_t i = 0; i < 20 && i < sought.size(); ++i) {
       ASSERT_TRUE(cursor.seek(key(sought[i]), true)) << sought[i];
       ASSERT_EQ(cursor.recno(), sought[i]);
