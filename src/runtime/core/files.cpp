@@ -10,6 +10,7 @@
 #include <fstream>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,7 +41,10 @@ std::string with_case(std::string name, bool up, std::size_t from = 0) {
 // files are named in lower case, in upper case, or (a list's report tables) with an upper-case
 // stem and a lower-case extension: those spellings are asked for by name, a stat each, before
 // the folder is read, which passes over every entry (a company folder has dozens) and is
-// what a name asked for in another case than it was made in cost on every open.
+// what a name asked for in another case than it was made in cost on every open. The pass reads
+// the names as the system gives them, in the order a directory iterator gives them, without
+// making a path of each (a list's tables ask for their missing index and memo files some
+// fifty times, and a company folder has dozens of entries).
 std::optional<std::string> find_in_dir(const Path& dir, const std::string& name) {
   std::error_code ec;
   if (std::filesystem::exists(dir / name, ec)) return name;
@@ -51,13 +55,19 @@ std::optional<std::string> find_in_dir(const Path& dir, const std::string& name)
                                        : with_case(with_case(name, true).substr(0, dot) + name.substr(dot), false, dot)};
   for (const std::string& spelling : spellings)
     if (!spelling.empty() && spelling != name && std::filesystem::exists(dir / spelling, ec)) return spelling;
-  std::filesystem::directory_iterator it(dir.empty() ? Path(".") : dir, ec);
-  if (ec) return std::nullopt;
-  for (const auto& entry : it) {
-    std::string candidate = entry.path().filename().string();
-    if (iequal(candidate, name)) return candidate;
+  DIR* const folder = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (folder == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view candidate(entry->d_name);
+    if (candidate == "." || candidate == "..") continue;
+    if (iequal(candidate, name)) {
+      found.emplace(candidate);
+      break;
+    }
   }
-  return std::nullopt;
+  ::closedir(folder);
+  return found;
 }
 
 }  // namespace

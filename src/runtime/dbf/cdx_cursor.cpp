@@ -66,7 +66,7 @@ void CdxCursor::set_entry(const CdxFile::NodePtr& leaf, std::size_t index) {
 }
 
 CdxCursor::Place CdxCursor::lower_bound(const CdxFile::Before& before) {
-  const auto path = file_.descend(file_.tag_tree(tag_), before);
+  const auto path = file_.descend(file_.tag_tree(tag_), before, true);
   return {path.back().node, path.back().index};
 }
 

@@ -133,6 +133,15 @@
 //     decoded, checked and encoded every page of every path again. The comparison is exact,
 //     so a counter come round to the one last seen, or a file made again in place (note 12),
 //     cannot pass a page that changed.
+// 18. The leaves a cursor's seek decodes are kept, but only the last kSeekLeaves of them: a
+//     run of seeks by keys spread over a large tag (each reference of an invoice search, a
+//     year's documents looked up by number) lands each in a leaf of its own, seldom wanted
+//     again, and keeping every one held the heap of a decoded page per seek, fresh pages
+//     touched for memory nobody read twice. The oldest leaf goes from the cache when a newer
+//     one comes, so its memory serves the next decode; a small tag's leaves all stay, and so
+//     do interior pages and the leaves this open wrote (their kept page, cdx_node.h rule 1).
+//     Dropping a page from the cache is always safe: the file has it (note 10 keeps what is
+//     cached honest, never the other way round).
 //
 // Lock and cursor states (each arrow names the function that takes it):
 //
@@ -802,7 +811,7 @@ bool CdxFile::store_mapped(std::uint32_t offset, const void* data, std::size_t s
 
 const std::string& CdxFile::Cached::bytes() const { return image.empty() ? node->page : image; }
 
-CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep) {
+CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep, bool seeking) {
   const auto it = nodes_.find(offset);
   if (it != nodes_.end() && it->second.epoch == pages_epoch_) {
     if (it->second.node->key_length != tree.key_length) bad(filename_, offset, "page shared by two trees");
@@ -830,8 +839,24 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
   // wrote it serves the patch (cdx_node.h, rule 1) where it would be encoded whole again.
   if (node->leaf && lock_depth_ > 0 && lock_write_) cdx::adopt_leaf_page(*node, reinterpret_cast<const unsigned char*>(page.data()), tree.pad);
   if (nodes_.size() >= kCacheLimit) nodes_.clear();
+  if (seeking && node->leaf) keep_seek_leaf(offset);
   nodes_.emplace(offset, Cached{node, std::move(page), tree.pad, file_size_, pages_epoch_});
   return node;
+}
+
+// Note 18: the ring of the last leaves seeks decoded; the one a new leaf replaces leaves the
+// cache unless it is no longer what a seek read (an interior page now, or a leaf this open
+// wrote since). A ring slot whose page went from the cache meanwhile drops nothing.
+void CdxFile::keep_seek_leaf(std::uint32_t offset) {
+  if (seek_leaves_.size() < kSeekLeaves) {
+    seek_leaves_.push_back(offset);
+    return;
+  }
+  std::uint32_t& slot = seek_leaves_[seek_next_];
+  seek_next_ = (seek_next_ + 1) % kSeekLeaves;
+  if (const auto it = nodes_.find(slot); it != nodes_.end() && it->second.node->leaf && it->second.node->page.empty())
+    nodes_.erase(it);
+  slot = offset;
 }
 
 // A leaf keeps the page it is written as, so the next key in or out of it patches that page
@@ -1244,12 +1269,12 @@ bool CdxFile::delete_entry(Tree& tree, std::string_view key, std::uint32_t recno
 
 // ---- Tree search (notes 4, 6) -------------------------------------------------------------
 
-std::vector<CdxFile::Step> CdxFile::descend(const Tree& tree, const Before& before) {
+std::vector<CdxFile::Step> CdxFile::descend(const Tree& tree, const Before& before, bool seeking) {
   std::vector<Step> path;
   path.reserve(8);  // deeper trees are rare: one allocation for every change of one key
   std::uint32_t offset = tree.root;
   for (int depth = 0; depth <= kMaxDepth; ++depth) {
-    NodePtr n = load(tree, offset);
+    NodePtr n = load(tree, offset, true, seeking);
     if (n->root != (depth == 0)) bad(filename_, offset, "root flag on the wrong node");
     if (depth > 0) {
       const Step& up = path.back();

@@ -73,6 +73,11 @@ class CdxFile {
 
   const std::string& filename() const { return filename_; }
 
+  //! The leaves a cursor's seeks keep decoded, the newest ones (cdx_file.cpp, note 18).
+  static constexpr std::size_t kSeekLeaves = 256;
+  //! The pages held decoded now: what note 18 bounds.
+  std::size_t decoded_pages() const { return nodes_.size(); }
+
   // ---- Tags ----
   //! Every tag in creation order.
   std::vector<TagInfo> tags();
@@ -232,7 +237,10 @@ class CdxFile {
   //! A page decoded, from the cache or the file; `keep` false leaves a page read from the
   //! file out of the cache: a scan walking along the leaves holds the one it stands on, and
   //! a leaf it left is seldom wanted again (its memory serves the next one).
-  NodePtr load(const Tree& tree, std::uint32_t offset, bool keep = true);
+  //! `seeking`: a cursor's seek asks, whose leaves are kept only while they are among the last
+  //! (cdx_file.cpp, note 18).
+  NodePtr load(const Tree& tree, std::uint32_t offset, bool keep = true, bool seeking = false);
+  void keep_seek_leaf(std::uint32_t offset);
   void store(const Tree& tree, cdx::Node node);
   //! Writes a node already encoded, into `page` when given, else as its kept leaf page
   //! (cdx_node.h, rule 1), and keeps it decoded in the cache.
@@ -250,7 +258,7 @@ class CdxFile {
   std::vector<std::uint32_t> tree_pages(const Tree& tree);
   void set_root(Tree& tree, std::uint32_t root);
 
-  std::vector<Step> descend(const Tree& tree, const Before& before);
+  std::vector<Step> descend(const Tree& tree, const Before& before, bool seeking = false);
   //! The path to the place of the entry (key, recno), key already of the tree's length.
   std::vector<Step> descend_to(const Tree& tree, const std::string& key, std::uint32_t recno);
   std::uint64_t subtree_count(const Tree& tree, std::uint32_t offset, int depth);
@@ -314,6 +322,8 @@ class CdxFile {
   //! the file's bytes again before it serves.
   std::uint64_t pages_epoch_ = 0;
   std::uint64_t pages_decoded_ = 0;
+  std::vector<std::uint32_t> seek_leaves_;   //!< the last leaves seeks decoded (note 18), a ring
+  std::size_t seek_next_ = 0;                //!< the ring's oldest slot once it is full
   std::unordered_map<std::uint32_t, std::uint64_t> counts_;  //!< keys below a node (per counter)
   std::unordered_map<std::uint32_t, std::uint32_t> roots_;   //!< tag header -> root offset
   //! Shared with the callers of tag_list(): a list handed out stays whole when the caches drop.

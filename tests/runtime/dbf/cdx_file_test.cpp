@@ -339,6 +339,65 @@ TEST_F(CdxSeek, ScopeHidesKeysFromTopBottomSkipAndSeek) {
   EXPECT_EQ(cursor.key_count(), 0u);
 }
 
+// Note 17: seeks spread over many more leaves than are kept (an invoice search's references)
+// find what they seek, the first leaves again once they left the cache, and hold at most the
+// last kSeekLeaves leaves they decoded beside the interior pages and the leaves this open wrote.
+TEST_F(CdxTest, SeeksOverManyLeavesKeepOnlyTheLastLeaves) {
+  struct Case {
+    const char* name;
+    std::uint32_t stride;  // every stride-th key is sought
+    bool shuffled;
+    std::uint32_t insert_every;  // a key put in after every so many seeks; 0: none
+  } cases[] = {
+      {"ascending", 7, false, 0},
+      {"shuffled", 3, true, 0},
+      {"shuffled, keys put in between the seeks", 5, true, 40},
+  };
+  constexpr std::uint32_t kKeys = 20000;
+  // The number first, so the keys ascend with it; letters after it that share no run with a
+  // neighbour's, so a leaf holds some twenty keys and the tag some thousand leaves.
+  const auto key = [](std::uint32_t r, const char* tail = "") {
+    char k[16];
+    std::snprintf(k, sizeof k, "R%08u", r);
+    std::string text = k;
+    std::mt19937 letters(r);
+    for (int i = 0; i < 16; ++i) text += static_cast<char>('A' + letters() % 26);
+    return pad(text + tail, 30);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<IndexEntry> entries;
+    for (std::uint32_t r = 1; r <= kKeys; ++r) entries.push_back({key(r), r});
+    Model model{ModelLess{KeyOrder(KeyType::character)}};
+    model.insert(entries.begin(), entries.end());
+    CdxFile::create(path_)->add_tag({"H", "HIVSZAM", "", KeyType::character, 30}, entries);
+    auto file = CdxFile::open(path_);
+    CdxCursor cursor(*file, "H");
+    std::vector<std::uint32_t> sought;
+    for (std::uint32_t r = 1; r <= kKeys; r += c.stride) sought.push_back(r);
+    if (c.shuffled) std::shuffle(sought.begin(), sought.end(), std::mt19937(c.stride));
+    std::uint32_t inserted = 0;
+    for (std::size_t i = 0; i < sought.size(); ++i) {
+      ASSERT_TRUE(cursor.seek(key(sought[i]), true)) << sought[i];
+      ASSERT_EQ(cursor.recno(), sought[i]);
+      if (c.insert_every != 0 && i % c.insert_every == 0) {
+        file->insert_key("H", key(sought[i], "B"), kKeys + ++inserted);
+        model.insert({key(sought[i], "B"), kKeys + inserted});
+      }
+    }
+    // Some ninety interior pages lead to those leaves; the pages a key put in wrote stay with
+    // their written page: the two halves of a full leaf split, their parent, now and then the
+    // parent's split. Kept whole, the thousand leaves sought would be far beyond this.
+    EXPECT_LE(file->decoded_pages(), CdxFile::kSeekLeaves + 150 + 4 * inserted);
+    for (std::size_t i = 0; i < 20 && i < sought.size(); ++i) {
+      ASSERT_TRUE(cursor.seek(key(sought[i]), true)) << sought[i];
+      ASSERT_EQ(cursor.recno(), sought[i]);
+    }
+    file->check();
+    expect_same(file->entries("H"), as_vector(model));
+  }
+}
+
 TEST_F(CdxSeek, CursorFindsItsPlaceAfterAnotherOpenChangedTheFile) {
   CdxCursor cursor(*file_, "NEV");
   ASSERT_TRUE(cursor.seek("BARACK"));
