@@ -376,6 +376,9 @@ class Worker {
     // A reversed entry is not offered for deletion; its correcting entry is.
     if (!e.storno.empty()) throw PostingRefused("a reversed entry is not deleted");
     stand_on(e.id);
+    // The mark as the record in hand shows it: another workstation may have reversed the
+    // entry since it was chosen, and the deletion goes on for an entry its user saw reversed.
+    if (!alltrim(text_of(tetel(), "STORNO")).empty()) throw PostingRefused("a reversed entry is not deleted");
     const posting::EntryInHand in_hand(e.id);
     if (!posting::BIZTORL()) throw PostingRefused("deleted meanwhile");
     log_.deleted(op_, e.id);
