@@ -422,6 +422,11 @@ TEST_F(FirstBooksRoadTest, TheRealProgramOpensTrialBalanceIWithTheFirstOpeningPo
   step("[Fejrész(F1)]", {"=3841", "Enter", "=1000000", "Enter", "Right", "Right", "IC", "=411", "Enter", "=1000000",
                          "Enter", "Escape"});
   step("Nyitó mérleg", {"Escape", "Escape"});
+  // The company menu shows through while the service menu is still open: the list keys wait
+  // until it has closed, or a slow program would take them as the service menu's items.
+  EXPECT_TRUE(shell::testing::ProgramRun::poll(std::chrono::seconds(20), [&] {
+    return program.screen().find("Mentés / visszatöltés") == std::string::npos;
+  })) << program.screen();
   step("2 - Listák /lekérdezések", {"=2", "Enter", "=2", "Enter"});
   step("Számlakeret", {"IC", "F10", "=20250101", "Enter", "=20251231", "Enter", "=I", "=N"});
   step("╔Főkönyvi kivonat", {"NPage", "NPage"});  // to the accounts of class 3
