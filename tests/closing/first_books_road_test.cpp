@@ -9,6 +9,7 @@
 // once more in the real program in a terminal of its own.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -420,13 +421,19 @@ TEST_F(FirstBooksRoadTest, TheRealProgramOpensTrialBalanceIWithTheFirstOpeningPo
   step("Induló nyitó év:", {"Home", "=2025", "Enter"});
   step("[Új tétel(Ins)]", {"IC", "Enter", "Enter", "=Nyitó mérleg", "Enter", "=NY-1", "Enter"});
   step("[Fejrész(F1)]", {"=3841", "Enter", "=1000000", "Enter", "Right", "Right", "IC", "=411", "Enter", "=1000000",
-                         "Enter", "Escape"});
-  step("Nyitó mérleg", {"Escape", "Escape"});
-  // The company menu shows through while the service menu is still open: the list keys wait
-  // until it has closed, or a slow program would take them as the service menu's items.
-  EXPECT_TRUE(shell::testing::ProgramRun::poll(std::chrono::seconds(20), [&] {
-    return program.screen().find("Mentés / visszatöltés") == std::string::npos;
-  })) << program.screen();
+                         "Enter"});
+  // Back to the company menu one key at a time, each sent once the screen before it has gone:
+  // a form clears the keys typed ahead when it ends, and the company menu shows through while
+  // the service menu is still open (only the open one carries the title "[Almenü]"), and its
+  // picture stays after it closes, so a key sent early is lost or goes to the wrong menu.
+  const auto leave = [&](const std::function<bool(const std::string&)>& arrived) {
+    program.key("Escape");
+    EXPECT_TRUE(shell::testing::ProgramRun::poll(std::chrono::seconds(20), [&] { return arrived(program.screen()); }))
+        << program.screen();
+  };
+  leave([](const std::string& s) { return s.find("[Fejrész(F1)]") == std::string::npos; });  // the line editor
+  leave([](const std::string& s) { return s.find("[Almenü]") != std::string::npos; });       // the opening's browse
+  leave([](const std::string& s) { return s.find("[Almenü]") == std::string::npos; });       // the service menu
   step("2 - Listák /lekérdezések", {"=2", "Enter", "=2", "Enter"});
   step("Számlakeret", {"IC", "F10", "=20250101", "Enter", "=20251231", "Enter", "=I", "=N"});
   step("╔Főkönyvi kivonat", {"NPage", "NPage"});  // to the accounts of class 3
@@ -434,7 +441,14 @@ TEST_F(FirstBooksRoadTest, TheRealProgramOpensTrialBalanceIWithTheFirstOpeningPo
   for (const char* row : {"║3841    │Elszámolási │T  │    1,000,000│            0│            0│    1,000,000│",
                           "║411     │Jegyzett tők│K  │    1,000,000│            0│            0│             │    1,000,000"})
     EXPECT_TRUE(program.wait_for(row)) << row << "\n" << program.screen();
-  step("╔Főkönyvi kivonat", {"Escape", "Escape", "Escape", "Escape"});  // to the system menu
+  // Out to the system menu's question, an Escape each time the screen has changed; one lost to
+  // a form that ended meanwhile is sent again once the screen has stood still.
+  EXPECT_TRUE(program.wait_for("╔Főkönyvi kivonat")) << program.screen();
+  for (int sent = 0; sent < 8 && program.screen().find("Kilép a programból?") == std::string::npos; ++sent) {
+    const std::string before = program.screen();
+    program.key("Escape");
+    shell::testing::ProgramRun::poll(std::chrono::seconds(5), [&] { return program.screen() != before; });
+  }
   step("Kilép a programból?", {"=I"});
   EXPECT_EQ(program.exit_code(), 0) << read("hiba.log");
   EXPECT_EQ(program.error_output(), "");
