@@ -269,6 +269,93 @@ TEST_F(PosttoolGenTest, AccountLinesPutsThatManyLinesOnOneNewAccount) {
     EXPECT_EQ(posttool("gen " + co() + " " + std::string(args)).code, 2) << args;
 }
 
+// One journal carries exactly the entries asked, general entries of two or three lines with a
+// document number each of their own, spread over both years among the others, which never fall
+// in it; the books pass verify and the index check, and the same seed makes the same bytes.
+TEST_F(PosttoolGenTest, JournalEntriesPutsThatManyEntriesIntoOneJournal) {
+  const auto before = files();
+  ToolRun r = posttool("gen " + co() + " --lines 3001 --journal-entries 700 --shares --seed 5");
+  ASSERT_EQ(r.code, 0) << errors();
+  EXPECT_NE(r.out.find(", lines 3001, "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", journal V00 carrying 700 entries\n"), std::string::npos) << r.out;
+  EXPECT_EQ(posttool("verify " + co()).code, 0);
+  EXPECT_EQ(index_failures(), "");
+  EXPECT_EQ(turnover_mismatches(), std::vector<std::string>{});
+
+  std::map<std::string, int> per_journal, per_entry;
+  std::map<std::string, std::string> journal_of;
+  std::set<std::string> numbers, years;
+  std::vector<std::string> ids;  // the journal's, in the order of the ids
+  for (const auto& e : rows("tetel")) {
+    ++per_journal[e.at("NAPLO")];
+    journal_of[e.at("TAZON")] = e.at("NAPLO");
+    if (e.at("NAPLO") != "V00") continue;
+    numbers.insert(e.at("BIZSZAM"));
+    years.insert(e.at("KONYVELES").substr(0, 4));
+    ids.push_back(e.at("TAZON"));
+  }
+  EXPECT_EQ(per_journal["V00"], 700);
+  EXPECT_EQ(numbers.size(), 700u) << "a document number twice in the journal";
+  EXPECT_EQ(years, (std::set<std::string>{"2024", "2025"}));
+  EXPECT_GT(per_journal.size(), 3u) << "the other entries go into the other journals";
+  for (const char* table : {"tart", "kov"})
+    for (const auto& l : rows(table)) ++per_entry[l.at("TAZON")];
+  std::map<int, int> sizes;
+  for (const auto& [id, n] : per_entry)
+    if (journal_of[id] == "V00") ++sizes[n];
+  EXPECT_EQ(sizes.begin()->first, 2);
+  EXPECT_EQ(sizes.rbegin()->first, 3);
+  // Spread among the others: no run of the journal's ids is much longer than 700 of ~1,000 gives.
+  std::sort(ids.begin(), ids.end());
+  EXPECT_NE(ids.front(), "000001");
+  EXPECT_LT(std::stol(ids.front()), 5);
+  EXPECT_GT(std::stol(ids.back()), static_cast<long>(journal_of.size()) - 5);
+  const auto tetel = rows("tetel");
+  const auto tart = rows("tart");
+  const auto tema = rows("tema");
+  EXPECT_FALSE(tema.empty()) << "--shares shares the cost lines among projects";
+
+  // The same seed on the same company: the same bytes, indexes included.
+  const auto made = files();
+  for (const auto& [name, bytes] : before) std::ofstream(dir() / name, std::ios::binary) << bytes;
+  ASSERT_EQ(posttool("gen " + co() + " --lines 3001 --journal-entries 700 --shares --seed 5").code, 0) << errors();
+  EXPECT_TRUE(files() == made) << "another run of the same seed made other bytes";
+
+  struct Case {
+    std::string args, message;
+  };
+  const std::vector<Case> refused = {
+      {"--entries 50 --journal-entries 5", "--journal-entries goes with --lines"},
+      {"--lines 40 --journal-entries 21", "at most one entry for two of the lines: 20 with --lines 40"},
+      {"--lines 40 --journal-entries 5 --account-lines 5", "takes no --account-lines or --plant"},
+      {"--lines 40 --journal-entries 5 --plant 1", "takes no --account-lines or --plant"},
+      {"--lines 40 --journal-entries 0", "--journal-entries takes a whole number from 1"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(posttool("gen " + co() + " " + c.args).code, 2) << c.args;
+    EXPECT_NE(errors().find(c.message), std::string::npos) << c.args << ": " << errors();
+  }
+  EXPECT_TRUE(files() == made) << "a refused run wrote";
+}
+
+// Every entry in the journal when the lines allow no more than its entries: two lines each;
+// and a company whose only journal it is keeps no room for other entries.
+TEST_F(PosttoolGenTest, JournalEntriesAtTheirMostAndWithoutAnotherJournal) {
+  ASSERT_EQ(posttool("gen " + co() + " --lines 41 --journal-entries 20 --seed 2").code, 0) << errors();
+  EXPECT_EQ(posttool("verify " + co()).code, 0);
+  std::map<std::string, int> per_journal;
+  for (const auto& e : rows("tetel")) ++per_journal[e.at("NAPLO")];
+  EXPECT_EQ(per_journal, (std::map<std::string, int>{{"V00", 20}})) << "41 lines: 20 entries, one of three lines";
+
+  clear("naplo");
+  add("naplo", {{{"KOD", "V00"}, {"NEV", "Vegyes"}, {"FIX", "1"}}});
+  const auto before = files();
+  const ToolRun r = posttool("gen " + co() + " --lines 100 --journal-entries 10 --seed 2");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(errors().find("needs a journal besides V00 for the other entries"), std::string::npos) << errors();
+  EXPECT_EQ(files(), before);
+}
+
 TEST_F(PosttoolGenTest, ByLinesOpensAMissingYearAndRefusesAClosedOne) {
   struct Case {
     std::string what;

@@ -47,7 +47,8 @@ const char* const kGenUsage =
     "  (either with [--fx M]: M euro settlements of the euro invoices, rule 7)\n"
     "  posttool gen CO [--entries N | --lines N] --opening-invoices N [...]\n"
     "  (any of them with [--shares] and [--plant N], rules 8 and 9)\n"
-    "  posttool gen CO --lines N --account-lines L [...]: one account carrying L of the lines (rule 10)\n";
+    "  posttool gen CO --lines N --account-lines L [...]: one account carrying L of the lines (rule 10)\n"
+    "  posttool gen CO --lines N --journal-entries J [...]: one journal carrying J of the entries (rule 11)\n";
 
 using namespace rt::core::literals;
 using rt::core::alltrim;
@@ -73,6 +74,7 @@ struct Settings {
   bool shares = false;  //!< --shares: the class 5, 8 and 9 lines shared among projects (rule 8)
   long plant = -1;      //!< --plant: this many faults of each kind (rule 9); -1 without it
   long account_lines = 0;  //!< --account-lines: this many lines on one account of their own (rule 10)
+  long journal_entries = 0;  //!< --journal-entries: this many entries in one journal of their own (rule 11)
   std::uint64_t seed = 1;
 };
 
@@ -109,6 +111,7 @@ Settings parse_settings(const std::vector<std::string>& args) {
     else if (name == "fx") s.fx = whole_number(name, value, 0, 100'000);
     else if (name == "plant") s.plant = whole_number(name, value, 0, 10'000);
     else if (name == "account-lines") s.account_lines = whole_number(name, value, 1, 1'000'000);
+    else if (name == "journal-entries") s.journal_entries = whole_number(name, value, 1, 999'999);
     else if (name == "seed") s.seed = static_cast<std::uint64_t>(whole_number(name, value, 0, 2'000'000'000));
     else throw UsageError("gen takes no --" + name);
   }
@@ -119,6 +122,14 @@ Settings parse_settings(const std::vector<std::string>& args) {
     throw UsageError("--lines makes entries of 2 to 5 lines: no --lines-per-entry with it");
   if (s.plant >= 0 && s.fx > 0) throw UsageError("--plant makes no euro settlements: no --fx with it");
   if (s.account_lines > 0 && s.total_lines < 0) throw UsageError("--account-lines goes with --lines");
+  if (s.journal_entries > 0) {
+    if (s.total_lines < 0) throw UsageError("--journal-entries goes with --lines");
+    // Both put entries of their own into the first general journal, which would then carry more.
+    if (s.account_lines > 0 || s.plant >= 0) throw UsageError("--journal-entries takes no --account-lines or --plant");
+    if (2 * s.journal_entries > s.total_lines)
+      throw UsageError("--journal-entries takes at most one entry for two of the lines: " +
+                       std::to_string(s.total_lines / 2) + " with --lines " + std::to_string(s.total_lines));
+  }
   if (!fs::is_directory(s.company)) throw UsageError("no company folder " + args[0]);
   return s;
 }
@@ -505,6 +516,16 @@ class Maker {
   Entry make(long index, long count, std::optional<int> lines = std::nullopt) {
     if (lines) lines_ = *lines;
     return make_in(pick_journal(), index, count);
+  }
+
+  //! No entry drawn afterwards falls in `naplo`, which gets only the entries given it (rule 11).
+  void keep_out(const std::string& naplo) {
+    std::erase_if(journals_, [&](const auto& j) { return j.first == naplo; });
+  }
+  //! Entry `index` of `count` of `lines` lines in `naplo`, of the kind the journal's letter says.
+  Entry in_journal(const std::string& naplo, long index, long count, int lines) {
+    lines_ = lines;
+    return make_in(naplo, index, count);
   }
 
   //! Entry `index` of `count` of `lines` lines: a general entry of the company's first general
@@ -915,6 +936,7 @@ struct Result {
   long opening_first = 0, opening_last = 0;
   long fx = 0;  //!< euro settlements made
   std::string carrier;  //!< the account of --account-lines (rule 10)
+  std::string journal;  //!< the journal of --journal-entries (rule 11)
   std::vector<std::pair<std::string, std::string>> planted;  //!< kind and id (rule 9)
 };
 
@@ -1108,6 +1130,46 @@ std::vector<int> line_plan(long total, std::uint64_t seed) {
   return plan;
 }
 
+//! With --journal-entries (rule 11): the lines of the journal's own entries, 2 or 3 each, drawn
+//! apart from the others'; within `total`, and leaving the other entries no lines or two at least.
+std::vector<int> journal_plan(long entries, long total, std::uint64_t seed) {
+  std::mt19937_64 random(seed ^ 0x6e61706c6fULL);
+  std::vector<int> plan;
+  long sum = 0;
+  for (long i = 0; i < entries; ++i) sum += plan.emplace_back(std::uniform_int_distribution<int>(2, 3)(random));
+  // More than the lines asked: threes made twos from the end (two an entry always fit).
+  for (auto it = plan.rbegin(); sum > total && it != plan.rend(); ++it)
+    if (*it == 3) *it = 2, --sum;
+  if (total - sum == 1) {  // never a one-line entry among the others
+    const auto three = std::find(plan.rbegin(), plan.rend(), 3);
+    if (three != plan.rend()) *three = 2, --sum;
+    else plan.back() = 3, ++sum;
+  }
+  return plan;
+}
+
+//! The lines of every entry of a --lines run, and which of them are the journal's own (rule 11):
+//! those spread evenly among the others, as the carrier's lines of rule 10 are.
+struct LinePlan {
+  std::vector<int> lines;
+  std::vector<bool> own;  //!< empty without --journal-entries
+};
+LinePlan plan_lines(long total, long journal_entries, std::uint64_t seed) {
+  if (journal_entries == 0) return {line_plan(total, seed), {}};
+  const std::vector<int> own = journal_plan(journal_entries, total, seed);
+  long own_lines = 0;
+  for (int n : own) own_lines += n;
+  const std::vector<int> rest = line_plan(total - own_lines, seed);
+  const long count = static_cast<long>(own.size() + rest.size());
+  LinePlan plan;
+  for (long i = 0, j = 0, k = 0; i < count; ++i) {
+    const bool mine = (i + 1) * journal_entries / count > i * journal_entries / count;
+    plan.own.push_back(mine);
+    plan.lines.push_back(mine ? own[static_cast<std::size_t>(j++)] : rest[static_cast<std::size_t>(k++)]);
+  }
+  return plan;
+}
+
 // ---- Project shares (rule 8) and planted faults (rule 9) ----------------------------------------
 
 //! Shares the class 5, 8 and 9 lines of each entry among projects: per account and side of an
@@ -1248,7 +1310,8 @@ Result generate(const Settings& s) {
     written.push_back("anal_fej");
     written.push_back("anal_tet");
   }
-  const std::vector<int> plan = by_lines ? line_plan(s.total_lines, s.seed) : std::vector<int>();
+  const LinePlan planned = by_lines ? plan_lines(s.total_lines, s.journal_entries, s.seed) : LinePlan();
+  const std::vector<int>& plan = planned.lines;
   const long entries = by_lines ? static_cast<long>(plan.size()) : s.entries;
   if (s.account_lines > entries)
     throw UsageError("--account-lines takes at most one line an entry: " + std::to_string(entries) + " entries");
@@ -1296,6 +1359,15 @@ Result generate(const Settings& s) {
       for (int kod = 499; kod >= 300; --kod) codes.push_back(std::to_string(kod));
       carrier = r.carrier = chart.new_forint_account(codes, "Generált átvezetési számla"_852);
     }
+    // Rule 11: the first general journal keeps to its own entries; the others need a journal besides.
+    if (s.journal_entries > 0) {
+      if (!company.journals.count('V')) throw Refused("--journal-entries needs a general (V) journal");
+      r.journal = company.journals.at('V').front();
+      std::size_t journals = 0;
+      for (const auto& [kind, list] : company.journals) journals += list.size();
+      if (journals < 2 && planned.lines.size() > static_cast<std::size_t>(s.journal_entries))
+        throw Refused("--journal-entries needs a journal besides " + r.journal + " for the other entries");
+    }
     const Roles roles(chart);
     // An entry of a --lines run stays below 7e13 / entries fillér before its VAT (27% at most),
     // so even the sum of every debit line keeps within the 12 integer digits of ERTEK.
@@ -1319,6 +1391,7 @@ Result generate(const Settings& s) {
       for (std::size_t i = 0; i < company.partners.size(); ++i)
         (i % 2 == 0 ? book.customers : book.suppliers).push_back(company.partners[i]);
     Maker maker(company, roles, s.lines, s.seed, ceiling, s.plant >= 0 ? &book : nullptr);
+    if (!r.journal.empty()) maker.keep_out(r.journal);
     // Rule 8: the projects the lines are shared among, made up to three.
     std::optional<Sharer> sharer;
     if (s.shares) {
@@ -1371,7 +1444,9 @@ Result generate(const Settings& s) {
     for (long i = 0; i < entries; ++i) {
       // Rule 10: the carrier's lines spread evenly over the entries, debit and credit in turn.
       const bool carries = (i + 1) * s.account_lines / entries > i * s.account_lines / entries;
+      const bool own = !planned.own.empty() && planned.own[static_cast<std::size_t>(i)];
       const Entry e = carries ? maker.carrying(i, entries, plan[static_cast<std::size_t>(i)], carrier, carried++ % 2 == 0)
+                      : own   ? maker.in_journal(r.journal, i, entries, plan[static_cast<std::size_t>(i)])
                       : by_lines ? maker.make(i, entries, plan[static_cast<std::size_t>(i)])
                                  : maker.make(i, entries);
       const std::string id = store(e);
@@ -1467,6 +1542,7 @@ int gen(const std::vector<std::string>& args) {
     if (s.opening > 0) std::cout << ", opening invoices " << r.opening_first << "-" << r.opening_last;
     if (s.fx > 0) std::cout << ", euro settlements " << r.fx;
     if (!r.carrier.empty()) std::cout << ", account " << r.carrier << " carrying " << s.account_lines << " lines";
+    if (!r.journal.empty()) std::cout << ", journal " << r.journal << " carrying " << s.journal_entries << " entries";
     std::cout << '\n';
     for (const auto& [kind, id] : r.planted) std::cout << kind << ' ' << id << '\n';
     return 0;

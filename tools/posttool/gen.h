@@ -8,6 +8,7 @@
 //   posttool gen CO [--entries N | --lines N] --opening-invoices N [...]
 //   (any of them with [--shares] and [--plant N])
 //   posttool gen CO --lines N --account-lines L [...]
+//   posttool gen CO --lines N --journal-entries J [...]
 //
 //   Rule 1: the tables are written in bulk: every table written is opened exclusively first,
 //           so a company in use by anyone is refused before anything changes; records are
@@ -64,6 +65,13 @@
 //           highest free three-digit code of the classes 3 and 4) that carries exactly L lines: L entries spread evenly over
 //           the span are general entries of the first general journal, each with one line on it,
 //           debit and credit in turn. No other line is drawn on it.
+//   Rule 11: --journal-entries J (with --lines, at most N / 2) makes the first general journal
+//           carry exactly J entries, for screens measured over one long journal: J general
+//           entries of 2 or 3 lines each (their line counts drawn apart from the others'),
+//           spread evenly over the span among the other entries, which are drawn as without it
+//           from the N lines left but never into that journal (refused when the company has no
+//           other). Their document numbers are the journal's own series, each one once. Not
+//           with --account-lines or --plant, whose entries go into that journal too.
 #pragma once
 
 #include <string>
