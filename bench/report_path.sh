@@ -50,11 +50,15 @@
 #     as many entries a second as one.
 #   alt_k_search: the compound search (Alt-K) by a text over a journal of 300,000 entries against
 #     the engine's natural scan of the same entries reading their texts (bench_posting_naplo).
-#   browse_key_p99: the 99th percentile of the keys End, PgUp, Home and PgDn in the journal
-#     browse of those 300,000 entries, with 1,000,000 lines shared out over them
-#     (bench_posting_naplo's BM_KeysInTheBrowse): OURS in milliseconds, REFERENCE 50 ms.
-#     Not yet among its keys: Alt-K of a document number, the account picker's type-ahead and
-#     Enter on an entry.
+#   browse_key_p99: the 99th percentile of KEYS keys (200) on the journal browse's screens
+#     (bench_journal_keys): End, PgDn, PgUp and Home in the browse of a journal of JOURNAL
+#     entries (300,000), the compound search (Alt-K) by a document number of that journal, the
+#     account picker's type-ahead of account codes, Enter on an entry and Esc back; each from the
+#     key to the next wait for a key. OURS in milliseconds (the median of three runs' p99),
+#     REFERENCE 50 ms; each kind's own p99 and median on "#" lines. The company: the demo company
+#     filled by `posttool gen --lines LINES --accounts ACCOUNTS --journal-entries JOURNAL
+#     --shares --seed SEED` (the entry screen's check wants the project shares of the cost
+#     lines), made only when missing in BUILD/bench-cache/journal-LINES-ACCOUNTS-JOURNAL-SEED.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -67,11 +71,11 @@ bin=$build/bin
 # The interpreter itself, not a version manager's shim that would add its own start to every run.
 python=$(python3 -c 'import sys; print(sys.executable)')
 for tool in bench_report_fill bench_account_card bench_vat_kigyujt bench_posting_store bench_posting_naplo bench_reindex_company \
-            posttool etalonbuild; do
+            bench_journal_keys posttool etalonbuild; do
   [ -x "$bin/$tool" ] || { echo "report_path.sh: build $tool in $build first" >&2; exit 2; }
 done
 rows=100000 lines=1000000 accounts=2000 card=100000 vat=100000 check=100000 entries=100000 stored=300
-journal=300000
+journal=300000 keys=200
 [ "$quick" = 1 ] && rows=10000 lines=100000 accounts=200 card=10000 vat=10000 check=10000 entries=10000 stored=30 \
   journal=30000
 seed=${VORN_SEED:-1}
@@ -124,9 +128,12 @@ cmp -s "$work/ours.txt" "$work/sqlite.txt" ||
   { echo "report_path.sh: the report rows differ from SQLite's" >&2; diff "$work/ours.txt" "$work/sqlite.txt" | head >&2; exit 1; }
 [ "$(wc -l < "$work/ours.txt")" = "$rows" ] || { echo "report_path.sh: not $rows rows" >&2; exit 1; }
 
-# The account card's company, made once per size and seed.
-cache=$build/bench-cache/card-$lines-$accounts-$card-$seed
-if [ ! -f "$cache/ready" ]; then
+# demo_company CACHE GEN-OPTIONS...: the demo company in CACHE/DEMO filled by `posttool gen`,
+# made once (CACHE/ready), its output in CACHE/gen.txt and its making's seconds in CACHE/made.txt.
+demo_company() {
+  local cache=$1; shift
+  [ -f "$cache/ready" ] && return 0
+  local start=$SECONDS
   rm -rf "$cache"
   mkdir -p "$cache"
   cp -r "$build/etalon-out/program/." "$cache/"
@@ -134,11 +141,15 @@ if [ ! -f "$cache/ready" ]; then
   cp -r "$build/etalon-out/konyv" "$cache/KONYV"
   printf '[global]\r\nverzio=2024-1.0\r\n' > "$cache/PARAM.INI"
   "$bin/etalonbuild" --company "$root/demo-company" "$root/etalon" "$cache" > /dev/null
-  "$bin/posttool" gen "$cache/DEMO" --lines "$lines" --accounts "$accounts" --account-lines "$card" --seed "$seed" \
-    > "$cache/gen.txt"
+  "$bin/posttool" gen "$cache/DEMO" "$@" --seed "$seed" > "$cache/gen.txt"
   "$bin/posttool" verify "$cache/DEMO" > /dev/null || { echo "report_path.sh: verify found faults" >&2; exit 1; }
+  echo "$((SECONDS - start))" > "$cache/made.txt"
   touch "$cache/ready"
-fi
+}
+
+# The account card's company, made once per size and seed.
+cache=$build/bench-cache/card-$lines-$accounts-$card-$seed
+demo_company "$cache" --lines "$lines" --accounts "$accounts" --account-lines "$card"
 company=$cache/DEMO
 carrier=$(sed -n 's/.*, account \([^ ]*\) carrying .*/\1/p' "$cache/gen.txt")
 [ -n "$carrier" ] || { echo "report_path.sh: no account carrying $card lines in $cache/gen.txt" >&2; exit 1; }
@@ -239,7 +250,24 @@ gbench search 'BM_SearchByTextOver100000' "$bin/bench_posting_naplo" "${naplo[@]
 gbench search_scan 'BM_NaturalScanOfTheSameEntries' "$bin/bench_posting_naplo" "${naplo[@]}"
 line alt_k_search "$(median search BM_SearchByTextOver100000/iterations:5 real_time)" \
   "$(median search_scan BM_NaturalScanOfTheSameEntries/iterations:5 real_time)" 3
-gbench browse 'BM_KeysInTheBrowse' "$bin/bench_posting_naplo" "${naplo[@]}" VORN_JOURNAL_LINES="$lines"
-echo "# browse: the median key $(median browse BM_KeysInTheBrowse/iterations:1 p50_ms) ms"
-line browse_key_p99 "$(median browse BM_KeysInTheBrowse/iterations:1 p99_ms)" 50 1
+
+# The keys of the journal browse's screens over the company of one long journal.
+cache=$build/bench-cache/journal-$lines-$accounts-$journal-$seed
+demo_company "$cache" --lines "$lines" --accounts "$accounts" --journal-entries "$journal" --shares
+book=$(sed -n 's/.*, journal \([^ ]*\) carrying .*/\1/p' "$cache/gen.txt")
+[ -n "$book" ] || { echo "report_path.sh: no journal carrying $journal entries in $cache/gen.txt" >&2; exit 1; }
+echo "# browse: the company of $journal entries in $book made in $(cat "$cache/made.txt") s"
+for run in 1 2 3; do
+  "$bin/bench_journal_keys" "$cache/DEMO" "$book" "$keys" > "$work/keys.$run" ||
+    { echo "report_path.sh: bench_journal_keys failed" >&2; exit 1; }
+done
+# Each kind's p99 and median, the median of the three runs.
+for kind in end pgdn pgup home alt_k_search type_ahead enter other all; do
+  p99=$(awk -v k="$kind" '$1 == k { print $3 }' "$work"/keys.[123] | median3)
+  p50=$(awk -v k="$kind" '$1 == k { print $5 }' "$work"/keys.[123] | median3)
+  n=$(awk -v k="$kind" '$1 == k { print $7; exit }' "$work/keys.1")
+  echo "# browse key $kind: p99 $p99 ms, median $p50 ms, $n keys"
+done
+grep -h '^#' "$work"/keys.[123] | sort -u
+line browse_key_p99 "$(awk '$1 == "all" { print $3 }' "$work"/keys.[123] | median3)" 50 1
 echo "# load: $(uptime | sed 's/.*load average: //')"
