@@ -311,21 +311,58 @@ std::vector<TalalSor> tetel_kereses(const KeresFeltetel& f) {
   const auto outside = [&](const InRange& range, ReadField& field) {
     return (range.on() || !field.stored()) && !range(field(tetel));
   };
+  //! The current entry passes every criterion.
+  const auto passes = [&](std::string_view id) {
+    if (!tazon_ok(id)) return false;
+    if (!naplo_ok.none() && !naplo_ok(naplo(tetel))) return false;
+    if (outside(kelte_ok, kelte) || outside(konyveles_ok, konyveles)) return false;
+    if (!szoveg_ok.none() && !szoveg_ok(szoveg(tetel))) return false;
+    if (!bizszam_ok.none() && !bizszam_ok(bizszam(tetel))) return false;
+    if (!hivszam_ok.none() && !hivszam_ok(hivszam(tetel))) return false;
+    if (!partner_ok.none() && !partner_ok(kod(tetel))) return false;
+    if (f.foosszeg != 0 && debit_total(tart, std::string(id)) != round2(f.foosszeg)) return false;
+    if ((!blank(f.szamla) || f.sorosszeg != 0) && !has_line(tart, std::string(id), f) && !has_line(kov, std::string(id), f))
+      return false;
+    return true;
+  };
   std::vector<TalalSor> found;
+  if (scan == &scans[0]) {
+    // A journal with a document number or a reference: the journal's tag of that field holds
+    // the entries carrying it together, however many the journal has. A field passes when its
+    // text, trimmed and upper-cased, is the criterion: its key is the criterion after some
+    // blanks, padded, one seek for each count of leading blanks the field has room for (only a
+    // blank upper-cases to a blank). The hits go in the journal's id order, the order of the
+    // walk of the journal's tag they stand for.
+    struct Narrow {
+      const std::string* value;
+      const char* tag;
+      const char* field;
+    };
+    const Narrow narrows[] = {{&f.bizszam, "nbizszam", "BIZSZAM"}, {&f.hivszam, "nhivszam", "HIVSZAM"}};
+    for (const Narrow& narrow : narrows) {
+      const int pos = blank(*narrow.value) ? -1 : tetel.field_pos(narrow.field);
+      if (pos < 0 || tetel.structure().field(static_cast<std::size_t>(pos)).type != 'C' || !index.set_order(narrow.tag))
+        continue;
+      const std::size_t width = tetel.structure().field(static_cast<std::size_t>(pos)).width;
+      const std::string wanted = upper_trim(*narrow.value);
+      const std::string journal = padr(seek_value, scan->width);
+      std::vector<std::pair<std::string, std::uint32_t>> hits;  // id and record
+      for (std::size_t lead = 0; lead + wanted.size() <= width; ++lead) {
+        const std::string key = journal + padr(std::string(lead, ' ') + wanted, static_cast<int>(width));
+        for (bool on = index.seek(key, false); on && !tetel.eof() && index.current_key() == key; tetel.skip()) {
+          const std::string_view id = tazon(tetel);
+          if (passes(id)) hits.emplace_back(std::string(id), tetel.recno());
+        }
+      }
+      std::sort(hits.begin(), hits.end());
+      for (auto& hit : hits) found.push_back({std::move(hit.first), ""});
+      return found;
+    }
+  }
   for (; !tetel.eof(); tetel.skip()) {
     if (scan && !scanned(scan_field(tetel))) break;
     const std::string_view id = tazon(tetel);
-    if (!tazon_ok(id)) continue;
-    if (!naplo_ok.none() && !naplo_ok(naplo(tetel))) continue;
-    if (outside(kelte_ok, kelte) || outside(konyveles_ok, konyveles)) continue;
-    if (!szoveg_ok.none() && !szoveg_ok(szoveg(tetel))) continue;
-    if (!bizszam_ok.none() && !bizszam_ok(bizszam(tetel))) continue;
-    if (!hivszam_ok.none() && !hivszam_ok(hivszam(tetel))) continue;
-    if (!partner_ok.none() && !partner_ok(kod(tetel))) continue;
-    if (f.foosszeg != 0 && debit_total(tart, std::string(id)) != round2(f.foosszeg)) continue;
-    if ((!blank(f.szamla) || f.sorosszeg != 0) && !has_line(tart, std::string(id), f) && !has_line(kov, std::string(id), f))
-      continue;
-    found.push_back({std::string(id), ""});
+    if (passes(id)) found.push_back({std::string(id), ""});
   }
   return found;
 }

@@ -921,6 +921,64 @@ TEST_F(NaploTest, TheSearchByATextComparesTheWholeTrimmedTextInAnyCase) {
   }
 }
 
+// A journal with a document number or a reference: the hits are the journal's entries whose
+// field, trimmed and upper-cased, is the criterion whole, in the order of their ids, whatever
+// order they were written in, leading blanks and letter case as stored.
+TEST_F(NaploTest, TheSearchOfAJournalByANumberFindsItsEntriesInTheirIdOrder) {
+  struct Written {
+    std::string id, naplo, bizszam, hivszam, szoveg;
+  };
+  const std::vector<Written> written = {
+      {"000009", "V00", "V-7", "R-1", "Bér"},  // the last id, written first
+      {"000002", "V00", "  v-7", "r-1", "Más"},
+      {"000005", "B00", "V-7", "R-1", "Bér"},  // another journal, the same number
+      {"000003", "V00", "V-77", "R-11", "Bér"},
+      {"000004", "V00", "V-7", "", "Bér"},  // deleted below
+      {"000006", "V00", std::string(30, 'N'), "", "Bér"},  // as wide as the field
+      {"000007", "V00", "V-", "R-", "Bér"},
+      {"000001", "V00", "V-7  ", "  R-1", "Más"},  // the first id, written last
+  };
+  for (const Written& w : written)
+    entry(w.id, w.naplo, {{"BIZSZAM", w.bizszam}, {"HIVSZAM", w.hivszam}, {"SZOVEG", w.szoveg}});
+  {
+    rt::dbf::WorkArea& tetel = stand_on("000004");
+    ASSERT_TRUE(tetel.lock_record());
+    tetel.delete_record();
+    tetel.unlock();
+    framework::DBCLOSE("TEST");
+  }
+  struct Case {
+    std::string name, naplo, bizszam, hivszam, szoveg;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {"a number: blanks and case as stored, the deleted one and the other journal's left out", "V00", "v-7", "", "",
+       {"000001", "000002", "000009"}},
+      {"the criterion's own blanks", "V00", "  V-7 ", "", "", {"000001", "000002", "000009"}},
+      {"the beginning of a number is not the number", "V00", "V-", "", "", {"000007"}},
+      {"a longer number", "V00", "V-77", "", "", {"000003"}},
+      {"as wide as the field", "V00", std::string(30, 'n'), "", "", {"000006"}},
+      {"longer than the field", "V00", std::string(31, 'N'), "", "", {}},
+      {"the other journal", "B00", "V-7", "", "", {"000005"}},
+      {"a journal without it", "E00", "V-7", "", "", {}},
+      {"a reference", "V00", "", "R-1", "", {"000001", "000002", "000009"}},
+      {"a number and a reference", "V00", "V-7", "r-1", "", {"000001", "000002", "000009"}},
+      {"a number and another reference", "V00", "V-7", "R-11", "", {}},
+      {"a number and a text", "V00", "V-7", "", "bér", {"000009"}},
+      {"a reference and a text", "V00", "", "R-1", "MÁS", {"000001", "000002"}},
+  };
+  for (const Case& c : cases) {
+    KeresFeltetel f;
+    f.naplo = c.naplo;
+    f.bizszam = c.bizszam;
+    f.hivszam = c.hivszam;
+    f.szoveg = rt::core::utf8_to_cp852(c.szoveg);
+    std::vector<std::string> got;
+    for (const TalalSor& t : tetel_kereses(f)) got.push_back(t.tazon);
+    EXPECT_EQ(got, c.ids) << c.name;
+  }
+}
+
 TEST_F(NaploTest, AltKListsTheHitsAndShowsOne) {
   posted("000001", "V00", "384", "311", 1000, {{"SZOVEG", "Bérleti díj"}, {"BIZSZAM", "B-1"}});
   posted("000002", "V00", "384", "311", 1000, {{"SZOVEG", "Más"}});
