@@ -5,7 +5,8 @@
 //
 // VORN_JOURNAL_ENTRIES sets another count of entries (a multiple of 1,000, so the texts repeat
 // evenly), VORN_JOURNAL_LINES a count of lines to share out over them (none by default), for
-// report_path.sh's search and browse keys over a big company.
+// report_path.sh's search over a big company (its browse keys run bench_journal_keys over a
+// company `posttool gen` made, whose screens find every table they read).
 #pragma once
 
 #include <algorithm>

@@ -16,7 +16,9 @@
 //   Rule 3: a run whose screens lack what they are known to show (the found entry's number,
 //           the picker's list, the entry's form) is an error, never a figure.
 //
-// Prints a line per kind and one for all, "KIND p99 MS median MS keys N", and on standard
+// Prints a line per kind and one for all, "KIND p99 MS median MS keys N cpu_p99 MS" (the
+// thread's CPU time of the keys beside their wall time, which on a busy machine also holds the
+// waits for a core), each key's times on standard error with VORN_KEYS_EACH, and on standard
 // error the screens of the waits when VORN_KEYS_SCREENS is set. Leaving an entry writes its
 // lines back as the program does: the first run over a company made by `posttool gen` stores
 // the blank percentages of the entries it opens as zero, the same values on every later run.
@@ -26,7 +28,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@
 
 #include "headless_viewer.h"
 #include "posting/konyvel_naplo.h"
+#include "screen_waits.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/workarea.h"
@@ -65,16 +67,18 @@ class Waits : public rt::term::HeadlessBackend {
   struct Wait {
     std::size_t left;
     Clock::time_point came, left_at;
+    double cpu_came = 0, cpu_left = 0;  //!< the thread's CPU seconds then
     std::vector<std::string> screen;
   };
   std::optional<rt::term::InputEvent> read_event(std::chrono::milliseconds timeout) override {
     if (timeout.count() > 0) {
-      Wait w{remaining(), Clock::now(), {}, {}};
+      Wait w{remaining(), Clock::now(), {}, bench::thread_cpu_seconds(), 0, {}};
       w.screen = lines(true);
       if (show) {
         std::cerr << "---- wait, " << w.left << " keys left\n";
         for (const std::string& l : w.screen) std::cerr << l << '\n';
       }
+      w.cpu_left = bench::thread_cpu_seconds();
       w.left_at = Clock::now();
       waits.push_back(std::move(w));
     }
@@ -216,7 +220,7 @@ int main(int argc, char** argv) {
 
   // Key i is read with script.size() - i keys left: from the first wait with that many to the
   // next wait after it.
-  std::vector<double> ms[kKinds];
+  std::vector<double> ms[kKinds], cpu[kKinds];
   int merged = 0;
   std::size_t w = 0;
   for (std::size_t i = 0; i < script.size(); ++i) {
@@ -239,19 +243,25 @@ int main(int argc, char** argv) {
       }
     }
     ms[script[i].kind].push_back(std::chrono::duration<double, std::milli>(screen->waits[next].came - from.left_at).count());
+    cpu[script[i].kind].push_back((screen->waits[next].cpu_came - from.cpu_left) * 1000);
+    if (std::getenv("VORN_KEYS_EACH"))
+      std::fprintf(stderr, "key %zu %s: %.3f ms, CPU %.3f ms\n", i, kNames[script[i].kind], ms[script[i].kind].back(),
+                   cpu[script[i].kind].back());
   }
-  std::vector<double> all;
-  const auto line = [](const char* name, std::vector<double> v) {
+  std::vector<double> all, all_cpu;
+  const auto p99 = [](std::vector<double>& v) { return v[std::min(v.size() - 1, v.size() * 99 / 100)]; };
+  const auto line = [&](const char* name, std::vector<double> v, std::vector<double> c) {
     if (v.empty()) return;
     std::sort(v.begin(), v.end());
-    std::printf("%s p99 %.3f median %.3f keys %zu\n", name, v[std::min(v.size() - 1, v.size() * 99 / 100)],
-                v[v.size() / 2], v.size());
+    std::sort(c.begin(), c.end());
+    std::printf("%s p99 %.3f median %.3f keys %zu cpu_p99 %.3f\n", name, p99(v), v[v.size() / 2], v.size(), p99(c));
   };
   for (int k = 0; k < kKinds; ++k) {
-    line(kNames[k], ms[k]);
+    line(kNames[k], ms[k], cpu[k]);
     if (k != kOther) all.insert(all.end(), ms[k].begin(), ms[k].end());
+    if (k != kOther) all_cpu.insert(all_cpu.end(), cpu[k].begin(), cpu[k].end());
   }
-  line("all", all);
+  line("all", all, all_cpu);
   if (merged > 0) std::printf("# %d keys read without a wait of their own\n", merged);
   return 0;
 }

@@ -2,7 +2,7 @@
 # report_path.sh [--quick] [BUILD]: the heavy screens, each figure against a reference measured in
 # the same run. Run by hand (never in the test suite) after
 #   ./scripts/build.sh release posttool etalonbuild bench_report_fill bench_account_card \
-#     bench_vat_kigyujt bench_posting_store bench_posting_naplo bench_reindex_company
+#     bench_vat_kigyujt bench_posting_store bench_posting_naplo bench_reindex_company bench_journal_keys
 # BUILD is the build folder (default $VORN_BUILD, else build/ of this checkout); the scratch files
 # and the generated companies go there (BUILD/bench-cache, each made once per size and seed, SEED
 # from $VORN_SEED, else 1). With --quick every size is a tenth.
@@ -50,12 +50,13 @@
 #     as many entries a second as one.
 #   alt_k_search: the compound search (Alt-K) by a text over a journal of 300,000 entries against
 #     the engine's natural scan of the same entries reading their texts (bench_posting_naplo).
-#   browse_key_p99: the 99th percentile of KEYS keys (200) on the journal browse's screens
-#     (bench_journal_keys): End, PgDn, PgUp and Home in the browse of a journal of JOURNAL
-#     entries (300,000), the compound search (Alt-K) by a document number of that journal, the
-#     account picker's type-ahead of account codes, Enter on an entry and Esc back; each from the
-#     key to the next wait for a key. OURS in milliseconds (the median of three runs' p99),
-#     REFERENCE 50 ms; each kind's own p99 and median on "#" lines. The company: the demo company
+#   browse_key_p99: the 99th percentile of KEYS keys (200, a tenth with --quick as every size) on
+#     the journal browse's screens (bench_journal_keys): End, PgDn, PgUp and Home in the browse
+#     of a journal of JOURNAL entries (300,000), the compound search (Alt-K) by a document number
+#     of that journal, the account picker's type-ahead of account codes, Enter on an entry and
+#     Esc back; each from the key to the next wait for a key. OURS in milliseconds (the median of
+#     three runs' p99), REFERENCE 50 ms; each kind's own p99, median and CPU p99 on "#" lines
+#     (the keys that only lead to them as "other"), with the seconds the company took to make. The company: the demo company
 #     filled by `posttool gen --lines LINES --accounts ACCOUNTS --journal-entries JOURNAL
 #     --shares --seed SEED` (the entry screen's check wants the project shares of the cost
 #     lines), made only when missing in BUILD/bench-cache/journal-LINES-ACCOUNTS-JOURNAL-SEED.
@@ -77,7 +78,7 @@ done
 rows=100000 lines=1000000 accounts=2000 card=100000 vat=100000 check=100000 entries=100000 stored=300
 journal=300000 keys=200
 [ "$quick" = 1 ] && rows=10000 lines=100000 accounts=200 card=10000 vat=10000 check=10000 entries=10000 stored=30 \
-  journal=30000
+  journal=30000 keys=20
 seed=${VORN_SEED:-1}
 
 work=$(mktemp -d "$build/report-path.XXXXXX")
@@ -265,9 +266,10 @@ done
 for kind in end pgdn pgup home alt_k_search type_ahead enter other all; do
   p99=$(awk -v k="$kind" '$1 == k { print $3 }' "$work"/keys.[123] | median3)
   p50=$(awk -v k="$kind" '$1 == k { print $5 }' "$work"/keys.[123] | median3)
+  cpu=$(awk -v k="$kind" '$1 == k { print $9 }' "$work"/keys.[123] | median3)
   n=$(awk -v k="$kind" '$1 == k { print $7; exit }' "$work/keys.1")
-  echo "# browse key $kind: p99 $p99 ms, median $p50 ms, $n keys"
+  echo "# browse key $kind: p99 $p99 ms, median $p50 ms, $n keys; CPU p99 $cpu ms"
 done
-grep -h '^#' "$work"/keys.[123] | sort -u
+grep -h '^#' "$work"/keys.[123] | sort -u || true
 line browse_key_p99 "$(awk '$1 == "all" { print $3 }' "$work"/keys.[123] | median3)" 50 1
 echo "# load: $(uptime | sed 's/.*load average: //')"
