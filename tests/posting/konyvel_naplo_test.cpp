@@ -70,6 +70,14 @@ class NaploTest : public PostingCompanyTest {
     return r;
   }
 
+  //! Deletes the entry `id` as a workstation does, under its record lock.
+  void delete_entry(const std::string& id) {
+    rt::dbf::WorkArea& tetel = stand_on(id);
+    ASSERT_TRUE(tetel.lock_record());
+    tetel.delete_record();
+    tetel.unlock();
+    framework::DBCLOSE("TEST");
+  }
   void keys(const std::vector<int>& codes) { screen_->keys(codes); }
   void type(const std::string& utf8) { screen_->type(utf8); }
   //! Chooses a journal in the picker by typing its code.
@@ -875,13 +883,7 @@ TEST_F(NaploTest, TheSearchByATextComparesTheWholeTrimmedTextInAnyCase) {
   // The field after the text begins as a longer criterion goes on: a comparison running past
   // the text's width would find it there.
   for (const auto& [id, e] : entries) entry(id, e[0], {{"SZOVEG", e[1]}, {"BIZSZAM", "X-1"}});
-  {
-    rt::dbf::WorkArea& tetel = stand_on("000006");
-    ASSERT_TRUE(tetel.lock_record());
-    tetel.delete_record();
-    tetel.unlock();
-    framework::DBCLOSE("TEST");
-  }
+  delete_entry("000006");
   struct Case {
     std::string name;
     std::string naplo;
@@ -940,13 +942,7 @@ TEST_F(NaploTest, TheSearchOfAJournalByANumberFindsItsEntriesInTheirIdOrder) {
   };
   for (const Written& w : written)
     entry(w.id, w.naplo, {{"BIZSZAM", w.bizszam}, {"HIVSZAM", w.hivszam}, {"SZOVEG", w.szoveg}});
-  {
-    rt::dbf::WorkArea& tetel = stand_on("000004");
-    ASSERT_TRUE(tetel.lock_record());
-    tetel.delete_record();
-    tetel.unlock();
-    framework::DBCLOSE("TEST");
-  }
+  delete_entry("000004");
   struct Case {
     std::string name, naplo, bizszam, hivszam, szoveg;
     std::vector<std::string> ids;
