@@ -375,12 +375,16 @@ struct InvoiceValue {
   bool found = false;
   char kind = ' ';
   double brutto = 0, dbrutto = 0, arfkulonb = 0, kiegy = 0, dkiegy = 0;
+  posting::szamlainfo settled;  // what the bank and cash entries of the reference settled
 };
 
 InvoiceValue invoice_value(const std::string& reference, posting::InvoiceQueries& queries) {
   InvoiceValue v;
   const posting::nyitoanalinfo opening = posting::nyitoanalinfo{}.nyitoanal_ertek(reference);
-  const posting::szamlainfo posted = queries.invoice(reference);
+  // The invoice and what settled it from one walk over the reference's entries.
+  posting::InvoiceQueries::InvoiceAndSettled both = queries.invoice_and_settled(reference);
+  const posting::szamlainfo& posted = both.invoice;
+  v.settled = std::move(both.settled);
   const std::string side = opening.v_sz ? rt::core::upper(alltrim(*opening.v_sz)) : std::string();
   if (opening.dnem && !alltrim(*opening.dnem).empty() && (side == "E" || side == "S")) {
     v.found = true;
@@ -401,17 +405,14 @@ InvoiceValue invoice_value(const std::string& reference, posting::InvoiceQueries
   return v;
 }
 
-}  // namespace
-
-std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references) {
+//! KEREKITES over a run's held tables `nyitva`.
+std::vector<Kerekites> residue_run(const std::vector<std::string>& references, ArfkulTablak& nyitva) {
   framework::TraceFrame frame("KEREKITES");
   std::vector<Kerekites> changes;
-  if (references.empty()) return changes;
-  ArfkulTablak nyitva;
   for (const std::string& reference : references) {
     const InvoiceValue invoice = invoice_value(reference, nyitva.queries());
     if (!invoice.found) continue;
-    const posting::szamlainfo settled = nyitva.queries().settled(reference);
+    const posting::szamlainfo& settled = invoice.settled;
     if (round2(invoice.dbrutto) != round2(settled.dbrutto + invoice.dkiegy)) continue;
     const double paid = round2(settled.brutto + invoice.kiegy);
     if (round2(invoice.brutto - paid) == 0) continue;
@@ -484,6 +485,14 @@ std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references) {
     changes.push_back({reference, id, before, after});
   }
   return changes;
+}
+
+}  // namespace
+
+std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references) {
+  if (references.empty()) return {};
+  ArfkulTablak nyitva;
+  return residue_run(references, nyitva);
 }
 
 std::vector<std::string> currency_payments(const std::string& naplo) {
@@ -603,7 +612,8 @@ TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_jo
       references.push_back(sor.hivszam);
     run.sorok.push_back(std::move(sor));
   }
-  run.kerekitesek = KEREKITES(references);
+  // The residue run over the run's own held tables and queries.
+  if (!references.empty()) run.kerekitesek = residue_run(references, nyitva);
   return run;
 }
 

@@ -159,6 +159,14 @@ class InvoiceQueries {
   ReferenceValues of_reference(std::string_view reference);
   //! `szamla_ertek`(reference, false): the residue run asks it of every reference it met.
   szamlainfo invoice(std::string_view reference);
+  //! `szamla_ertek`(reference, false) and `szamla_kiegy`(reference, false) from one walk over
+  //! the reference's entries, each entry's lines summed once (a cash entry both settles and
+  //! may be the invoice): the residue run asks both of every reference it met.
+  struct InvoiceAndSettled {
+    szamlainfo invoice;
+    szamlainfo settled;
+  };
+  InvoiceAndSettled invoice_and_settled(std::string_view reference);
   //! `szamla_kiegy`(reference, false) alone, for a caller that needs no other kind.
   szamlainfo settled(std::string_view reference);
   //! The queries' own area on tetel, for a collection that walks the entries it asks about:
