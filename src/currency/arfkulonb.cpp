@@ -583,6 +583,12 @@ ArfkulTablak::ArfkulTablak() {
       {"szamla", Mappa::kereses, "KF_SZAMLA"},  {"arfolyam", Mappa::kereses, "KF_ARFOLYAM"},
       {"tema", Mappa::kereses, "KF_TEMA"}};
   hold_open(tables_, kNyitasok);
+  // The payments' and the references' lines are read through the line writer's areas, which
+  // the stores write them through: its writes leave their index pages decoded there.
+  rt::dbf::WorkArea* tart = rt::dbf::workspace().find("KF_TART");
+  rt::dbf::WorkArea* kov = rt::dbf::workspace().find("KF_KOV");
+  invoices_ = tart && kov ? std::make_unique<posting::InvoiceQueries>(posting::InvoiceQueries::Lines{*tart, *kov})
+                          : std::make_unique<posting::InvoiceQueries>();
 }
 
 ArfkulTablak::~ArfkulTablak() = default;

@@ -63,7 +63,7 @@ class DocumentSigns {
 //! character field's stored bytes are its text. Outside the anonymous namespace, as each query
 //! holds two.
 struct SideTable {
-  explicit SideTable(rt::dbf::WorkArea& lines) : area(lines) {}
+  explicit SideTable(rt::dbf::WorkArea& lines, bool shared = false) : area(lines), shared(shared) {}
   void find() {
     if (tazon >= 0) return;
     szamla = field_at(area, "SZAMLA");
@@ -84,6 +84,8 @@ struct SideTable {
     return in_place ? rt::core::parse_field_number(area.raw(pos)) : area.get(pos).as_number();
   }
   rt::dbf::WorkArea& area;
+  //! The area is a caller's, which others move between sums: its order is set before a seek.
+  bool shared = false;
   int tazon = -1, szamla = -1, ertek = -1, dertek = -1, mnb = -1;
   bool in_place = false;
 };
@@ -126,7 +128,9 @@ struct Side {
 Side sum_side(SideTable& table, const std::string& id) {
   Side s;
   rt::dbf::WorkArea& lines = table.area;
-  framework::area_index(lines).seek(id, true);
+  rt::dbf::AreaIndex& index = framework::area_index(lines);
+  if (table.shared && index.order_name() != "TAZON") index.set_order("tazon");
+  index.seek(id, true);
   table.find();
   for (; !lines.eof() && lines.raw(table.tazon) == id; lines.skip()) {
     const double ertek = table.amount(table.ertek), dertek = table.amount(table.dertek);
@@ -201,6 +205,9 @@ struct SzamlainfoQuery {
   //! `owner` names the scope: a query held for a run (InvoiceQueries) has a name of its own, so
   //! the single queries inside the run, closing what "SZAMLAINFO" opened, leave its areas be.
   explicit SzamlainfoQuery(std::string owner = "SZAMLAINFO") : tables(std::move(owner)) {}
+  //! The lines read through the caller's areas `lines` (tart, kov) instead of areas of its own.
+  SzamlainfoQuery(std::string owner, const InvoiceQueries::Lines& lines)
+      : tables(std::move(owner)), tart(lines.tart), kov(lines.kov), tart_lines{tart, true}, kov_lines{kov, true} {}
 
   framework::OwnerScope tables;
   rt::dbf::WorkArea& tetel = open("tetel", "SZI_TETEL", "tazon");
@@ -472,6 +479,9 @@ QueryTables::QueryTables() : tables_(std::make_unique<framework::OwnerScope>("SZ
 QueryTables::~QueryTables() = default;
 
 InvoiceQueries::InvoiceQueries() : query_(std::make_unique<SzamlainfoQuery>("SZAMLAINFO.SOROZAT")) {}
+
+InvoiceQueries::InvoiceQueries(const Lines& lines)
+    : query_(std::make_unique<SzamlainfoQuery>("SZAMLAINFO.SOROZAT", lines)) {}
 
 InvoiceQueries::~InvoiceQueries() = default;
 

@@ -140,6 +140,15 @@ struct SzamlainfoQuery;
 class InvoiceQueries {
  public:
   InvoiceQueries();
+  //! Areas on tart and kov held by the caller for a run that also writes lines through them
+  //! (the line writer's): read through them, the index pages its writes changed are the ones
+  //! it left decoded, where areas of the queries' own decode them again after every write.
+  //! Their order and record are moved; the caller's users set their own.
+  struct Lines {
+    rt::dbf::WorkArea& tart;
+    rt::dbf::WorkArea& kov;
+  };
+  explicit InvoiceQueries(const Lines& lines);
   ~InvoiceQueries();
   InvoiceQueries(const InvoiceQueries&) = delete;
   InvoiceQueries& operator=(const InvoiceQueries&) = delete;

@@ -479,6 +479,69 @@ TEST_F(InvoiceInfoTest, TheHeldEntrySumsGiveWhatKigyujtGivesForEachEntry) {
   EXPECT_EQ(alone[0], "10000.00 2700.00 | 0.00 0.00 | 0.00 | 10000.00 2700.00");
 }
 
+// A run that writes lines through its own areas on tart and kov has its queries read the
+// lines through them: each answer must be what the single queries give, whatever order and
+// record the caller left the areas on, and a line written through them between two questions
+// must be in the second answer.
+TEST_F(InvoiceInfoTest, QueriesThroughTheCallersLineAreasGiveWhatTheSingleOnesGive) {
+  post({
+      {"000001", "E00", "R1", {{"311", 12700}}, {{"911", 10000}, {"467", 2700}}, kAm27},
+      {"000002", "E00", "R1", {{"311", 70}}, {{"976", 70}}, {{"BIZTIP", "X"}}},
+      {"000003", "B00", "R1", {{"384", 5000, 12.5}}, {{"311", 5000, 12.5}}, {{"DNEM", "EUR"}}},
+      {"000004", "S00", "S5", {{"511", 1000}, {"466", 270}}, {{"454", 1270}}, {{"DNEM", "EUR"}}},
+      {"000005", "B00", "S5", {{"454", 1270}}, {{"384", 1270}}},
+      {"000006", "P00", "P9", {{"311", 254}}, {{"911", 200}, {"467", 54}}, kAm27},
+  });
+  framework::OwnerScope tables("TEST.LINES");
+  rt::dbf::WorkArea& tetel = tables.open("tetel", dir(), "TEST_TETEL");
+  rt::dbf::WorkArea& tart = tables.open("tart", dir(), "TEST_TART");
+  rt::dbf::WorkArea& kov = tables.open("kov", dir(), "TEST_KOV");
+  framework::area_index(tetel).set_order("tazon");
+  InvoiceQueries queries(InvoiceQueries::Lines{tart, kov});
+  // Where the caller leaves its areas between two questions: the order by name ("" natural)
+  // and the record, 0 at the end.
+  struct Case {
+    std::string reference, entry, order;
+    std::uint32_t record;
+  };
+  const std::vector<Case> cases = {{"R1", "000003", "tazon", 1}, {"S5", "000005", "szamla", 3},
+                                   {"P9", "000006", "", 0},      {"R1", "000001", "szamla", 0},
+                                   {"S5", "000004", "", 2}};
+  const auto ask = [&](const Case& c) {
+    for (rt::dbf::WorkArea* lines : {&tart, &kov}) {
+      framework::area_index(*lines).set_order(c.order);
+      if (c.record == 0) lines->go_bottom(), lines->skip();
+      else lines->go_to(c.record);
+    }
+    const InvoiceQueries::InvoiceAndSettled both = queries.invoice_and_settled(c.reference);
+    EXPECT_TRUE(framework::area_index(tetel).seek(c.entry, true));
+    return std::tuple{value_text(both.invoice), value_text(both.settled), value_text(queries.entry(tetel))};
+  };
+  const auto single = [&](const Case& c) {
+    return std::tuple{value_text(szamlainfo{}.szamla_ertek(c.reference, false)),
+                      value_text(szamlainfo{}.szamla_kiegy(c.reference, false)),
+                      value_text(szamlainfo{}.tetel_ertek(c.entry))};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reference + " " + c.entry + " " + c.order);
+    EXPECT_EQ(ask(c), single(c));
+  }
+  // A payment's line grows through the caller's area: the next answer has it.
+  const Case payment = cases[0];
+  const auto before = ask(payment);
+  framework::area_index(tart).set_order("tazon");
+  ASSERT_TRUE(framework::area_index(tart).seek("000003", true));
+  rt::dbf::workspace().select(tart.number());
+  framework::REC_LOCK();
+  tart.put("ERTEK", rt::core::Value::number(6000, 2));
+  tart.commit();
+  tart.unlock();
+  const auto after = ask(payment);
+  EXPECT_EQ(after, single(payment));
+  EXPECT_NE(std::get<1>(after), std::get<1>(before));
+  EXPECT_NE(std::get<2>(after), std::get<2>(before));
+}
+
 TEST_F(InvoiceInfoTest, TheCallersEntryStaysWhereItStood) {
   post({{"000001", "E00", "S1", {{"311", 127}}, {{"911", 100}, {"467", 27}}, kAm27},
         {"000002", "E00", "S2", {{"311", 127}}, {{"911", 100}, {"467", 27}}, kAm27}});
