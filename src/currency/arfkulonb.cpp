@@ -67,6 +67,11 @@ using shared::trimmed;
 //! The tables of one row, in areas of the row's own: the caller's TETEL keeps its order,
 //! filter and record, and no filter of the caller hides an invoice.
 struct RowTables {
+  RowTables() = default;
+  //! The payments found on `tetel_alias`: the bulk run's is the store's TETEL, which the
+  //! stores' writes leave decoded, where an area of the row's own decodes their pages again.
+  explicit RowTables(std::string tetel_alias) : tetel(open("tetel", "tazon", std::move(tetel_alias))) {}
+
   framework::OwnerScope tables{"ARFKULONB.ADATKIGYUJT"};
   WorkArea& tetel = open("tetel", "tazon");
   WorkArea& lookup = open("tetel", "hivszam", "ARFK_HIV");
@@ -604,8 +609,9 @@ TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_jo
   ArfkulTablak nyitva;
   nyitva.hold_lookups();
   // The row's tables in one scope for the run: opened and closed per payment, each of them
-  // cost a registry row, a snapshot of its area and the area put back.
-  RowTables rows;
+  // cost a registry row, a snapshot of its area and the area put back. Without a screen
+  // nobody else stands on TETEL: the rows find the payments on the store's own.
+  RowTables rows("TETEL");
   TomegesFutas run;
   // The references in the order of their first difference, for the residue run; looked up in
   // a set, since a journal's run meets thousands of them.
