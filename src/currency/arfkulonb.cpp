@@ -318,6 +318,8 @@ std::optional<std::string> store_with(const ArfkulSor& row, Lookups* lookups) {
   {
     posting::EntryLock payment_lock(tetel, payment);
     if (!posting::find_entry(tetel, payment)) return std::string(posting::kTorolveMeanwhile);
+    // Under the payment's lock its record stays the payment's: a deletion takes the lock first.
+    const std::uint32_t payment_record = tetel.recno();
     const std::string link = alltrim(tetel.get("ARFTAZON").as_text());
     if (link != alltrim(row.arftazon)) return "Lekönyvelt árfolyam különbözet!"_852;
     link_before = link;
@@ -327,7 +329,7 @@ std::optional<std::string> store_with(const ArfkulSor& row, Lookups* lookups) {
       fields.insert(fields.end(), header.begin(), header.end());
       std::optional<posting::EntryLock> entry_lock;
       id = posting::new_entry(tetel, {}, fields, entry_lock);
-      posting::find_entry(tetel, payment);
+      tetel.go_to(payment_record);
       rt::dbf::workspace().select(tetel.number());
       framework::REC_LOCK();
       tetel.put("ARFTAZON", Value(id));
@@ -507,8 +509,11 @@ std::vector<std::string> currency_payments(const std::string& naplo) {
   index.clear_filter();
   index.set_order("ntazon");
   const std::string key = padr(rt::core::upper(alltrim(naplo)), 3);
+  // The tag's key begins with the journal's bytes as stored (naplo + tazon): the walk compares
+  // those, where asking the index for each record's key evaluates the expression anew.
+  const int journal = tetel.field_pos("NAPLO");
   std::vector<std::string> ids;
-  for (bool on = index.seek(key); on && !tetel.eof() && index.current_key().starts_with(key); tetel.skip()) {
+  for (bool on = index.seek(key); on && !tetel.eof() && tetel.raw(journal) == key; tetel.skip()) {
     if (tetel.deleted() || posting::forintos(tetel.get("DNEM").as_text())) continue;
     if (trimmed(tetel, "HIVSZAM").empty()) continue;
     ids.push_back(tetel.get("TAZON").as_text());

@@ -406,6 +406,27 @@ TEST_F(ArfkulonbStoreTest, TheResidueRunLeavesADifferenceOfAClosedYear) {
   EXPECT_TRUE(turnover_mismatches().empty());
 }
 
+// The payments of a journal are read on its part of tag ntazon: the walk must take every
+// currency payment with a reference of that journal and end where its entries end, however
+// the journal's code is written.
+TEST_F(ArfkulonbStoreTest, TheCurrencyPaymentsOfAJournalAreThoseOfItsOwnEntries) {
+  entry("000001", "B00", {{"HIVSZAM", "A"}, {"DNEM", "EUR"}});
+  entry("000002", "B01", {{"HIVSZAM", "B"}, {"DNEM", "EUR"}});
+  entry("000003", "B01", {{"HIVSZAM", "C"}, {"DNEM", "HUF"}});  // forints
+  entry("000004", "B01", {{"DNEM", "USD"}});                    // no reference
+  entry("000005", "B02", {{"HIVSZAM", "D"}, {"DNEM", "EUR"}});
+  entry("000006", "B01", {{"HIVSZAM", "E"}, {"DNEM", "USD"}});
+  entry("000007", "P01", {{"HIVSZAM", "F"}, {"DNEM", "EUR"}});
+  struct Case {
+    std::string journal;
+    std::vector<std::string> payments;
+  };
+  const std::vector<Case> cases = {{"B00", {"000001"}}, {"B01", {"000002", "000006"}}, {"b01", {"000002", "000006"}},
+                                   {" B01 ", {"000002", "000006"}}, {"B02", {"000005"}}, {"P01", {"000007"}},
+                                   {"B0", {}}, {"B03", {}}, {"", {}}};
+  for (const Case& c : cases) EXPECT_EQ(currency_payments(c.journal), c.payments) << "'" << c.journal << "'";
+}
+
 TEST_F(ArfkulonbStoreTest, TheBulkRunPostsWhatItCanCountsTheRestAndASecondRunPostsNothing) {
   invoice("000001", "E00", "E-1", 1000, 390);
   payment("000101", "E-1", 1000, 385);  // a loss of 5,000
