@@ -128,9 +128,16 @@ bool opening_invoice(RowTables& t, ArfkulSor& row, const OpeningJournal& choose)
 //! The first sales or purchase entry of the reference that is no difference itself.
 bool posted_invoice(RowTables& t, ArfkulSor& row, Lookups* lookups) {
   rt::dbf::AreaIndex& index = framework::area_index(t.lookup);
-  for (const char kind : {'E', 'S'}) {
-    const std::string key = reference_key(row.hivszam) + kind;
-    for (bool on = index.seek(key, true); on && !t.lookup.eof() && index.current_key() == key; t.lookup.skip()) {
+  // One soft seek for both kinds: tag hivszam keeps the reference's entries by kind, so its E
+  // entries come first, then those of the kinds between, then its S entries; a purchase
+  // invoice's row costs no seek of the E entries it has none of.
+  const std::string reference = reference_key(row.hivszam);
+  index.seek(reference + 'E', false, true);
+  for (; !t.lookup.eof(); t.lookup.skip()) {
+    const std::string key = index.current_key();
+    if (!key.starts_with(reference)) break;
+    {
+      if (key.size() != reference.size() + 1 || (key.back() != 'E' && key.back() != 'S')) continue;
       if (t.lookup.deleted() || services::ARF_KUL_TETEL(t.lookup.get("BIZTIP").as_text())) continue;
       row.szamla_tazon = t.lookup.get("TAZON").as_text();
       row.naplo = rt::core::upper(trimmed(t.lookup, "NAPLO"));
