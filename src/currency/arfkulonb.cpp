@@ -136,18 +136,16 @@ bool posted_invoice(RowTables& t, ArfkulSor& row, Lookups* lookups) {
   for (; !t.lookup.eof(); t.lookup.skip()) {
     const std::string key = index.current_key();
     if (!key.starts_with(reference)) break;
-    {
-      if (key.size() != reference.size() + 1 || (key.back() != 'E' && key.back() != 'S')) continue;
-      if (t.lookup.deleted() || services::ARF_KUL_TETEL(t.lookup.get("BIZTIP").as_text())) continue;
-      row.szamla_tazon = t.lookup.get("TAZON").as_text();
-      row.naplo = rt::core::upper(trimmed(t.lookup, "NAPLO"));
-      row.teljdat = trimmed(t.lookup, "TELJDAT");
-      row.szamla_dnem = rt::core::upper(trimmed(t.lookup, "DNEM"));
-      row.kod = trimmed(t.lookup, "KOD");
-      row.szamla_arf = lookups ? services::MIAZARF(lookups->arfolyam, row.szamla_dnem, row.teljdat, 0, row.szamla_tazon)
-                               : services::MIAZARF(row.szamla_dnem, row.teljdat, 0, row.szamla_tazon);
-      return true;
-    }
+    if (key.size() != reference.size() + 1 || (key.back() != 'E' && key.back() != 'S')) continue;
+    if (t.lookup.deleted() || services::ARF_KUL_TETEL(t.lookup.get("BIZTIP").as_text())) continue;
+    row.szamla_tazon = t.lookup.get("TAZON").as_text();
+    row.naplo = rt::core::upper(trimmed(t.lookup, "NAPLO"));
+    row.teljdat = trimmed(t.lookup, "TELJDAT");
+    row.szamla_dnem = rt::core::upper(trimmed(t.lookup, "DNEM"));
+    row.kod = trimmed(t.lookup, "KOD");
+    row.szamla_arf = lookups ? services::MIAZARF(lookups->arfolyam, row.szamla_dnem, row.teljdat, 0, row.szamla_tazon)
+                             : services::MIAZARF(row.szamla_dnem, row.teljdat, 0, row.szamla_tazon);
+    return true;
   }
   return false;
 }

@@ -495,7 +495,7 @@ namespace {
 
 //! Steps through every entry of `reference` on tag hivszam, one seek for all its kinds, in the
 //! tag's order (kind, then record): fn(kind, first) with q.tetel on the entry, `first` the
-//! first entry of its kind; fn returns false to end the walk.
+//! first entry of its kind.
 template <class Fn>
 void each_of_reference(SzamlainfoQuery& q, std::string_view reference, Fn fn) {
   // Tag hivszam holds the 30 characters of the reference, then the kind.
@@ -522,7 +522,7 @@ void each_of_reference(SzamlainfoQuery& q, std::string_view reference, Fn fn) {
     const char k = size > key.size() ? current(key.size()) : ' ';
     const bool first = k != kind;
     kind = k;
-    if (!fn(k, first)) return;
+    fn(k, first);
     // The next reference's first entry lies anywhere in the table: when the index pages say
     // the next key is another reference's, the walk ends without reading its record.
     if (const auto next = index.key_after(); next && next->substr(0, key.size()) != key) break;
@@ -545,7 +545,6 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
     } else if ((k == 'E' || k == 'S' || k == 'V') && whole && services::ARF_KUL_TETEL(q.tetel.get("BIZTIP").as_text())) {
       out.arfkulonb.push_back(q.values().arfkulonb);
     }
-    return true;
   });
   round_amounts(out.settled);
   return out;
@@ -570,7 +569,7 @@ InvoiceQueries::InvoiceAndSettled InvoiceQueries::invoice_and_settled(std::strin
     const bool settles = k == 'B' || k == 'P';
     const bool may_be_invoice = at != std::string_view::npos && !chosen_before(at);
     if (at != std::string_view::npos) found[at] = true;
-    if (!settles && !may_be_invoice) return true;
+    if (!settles && !may_be_invoice) return;
     if (settles && first) out.settled.dnem = q.tetel.get("DNEM").as_text();
     if (may_be_invoice && first) {
       szamlainfo& info = invoice[at];
@@ -580,11 +579,10 @@ InvoiceQueries::InvoiceAndSettled InvoiceQueries::invoice_and_settled(std::strin
     }
     // A cash or general entry without a VAT category only settles or rebooks the invoice.
     const bool adds = may_be_invoice && !((k == 'P' || k == 'V') && alltrim(q.tetel.get("AFAMOD").as_text()).empty());
-    if (!settles && !adds) return true;
+    if (!settles && !adds) return;
     const EntryValues e = q.values();
     if (settles) add_gross(out.settled, e);
     if (adds) add(invoice[at], e);
-    return true;
   });
   for (std::size_t i = 0; i < kChoice.size(); ++i)
     if (found[i]) {
