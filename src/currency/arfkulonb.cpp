@@ -67,6 +67,11 @@ using shared::trimmed;
 //! The tables of one row, in areas of the row's own: the caller's TETEL keeps its order,
 //! filter and record, and no filter of the caller hides an invoice.
 struct RowTables {
+  RowTables() = default;
+  //! The payments found on `tetel_alias`: the bulk run's is the store's TETEL, which the
+  //! stores' writes leave decoded, where an area of the row's own decodes their pages again.
+  explicit RowTables(std::string tetel_alias) : tetel(open("tetel", "tazon", std::move(tetel_alias))) {}
+
   framework::OwnerScope tables{"ARFKULONB.ADATKIGYUJT"};
   WorkArea& tetel = open("tetel", "tazon");
   WorkArea& lookup = open("tetel", "hivszam", "ARFK_HIV");
@@ -123,19 +128,24 @@ bool opening_invoice(RowTables& t, ArfkulSor& row, const OpeningJournal& choose)
 //! The first sales or purchase entry of the reference that is no difference itself.
 bool posted_invoice(RowTables& t, ArfkulSor& row, Lookups* lookups) {
   rt::dbf::AreaIndex& index = framework::area_index(t.lookup);
-  for (const char kind : {'E', 'S'}) {
-    const std::string key = reference_key(row.hivszam) + kind;
-    for (bool on = index.seek(key, true); on && !t.lookup.eof() && index.current_key() == key; t.lookup.skip()) {
-      if (t.lookup.deleted() || services::ARF_KUL_TETEL(t.lookup.get("BIZTIP").as_text())) continue;
-      row.szamla_tazon = t.lookup.get("TAZON").as_text();
-      row.naplo = rt::core::upper(trimmed(t.lookup, "NAPLO"));
-      row.teljdat = trimmed(t.lookup, "TELJDAT");
-      row.szamla_dnem = rt::core::upper(trimmed(t.lookup, "DNEM"));
-      row.kod = trimmed(t.lookup, "KOD");
-      row.szamla_arf = lookups ? services::MIAZARF(lookups->arfolyam, row.szamla_dnem, row.teljdat, 0, row.szamla_tazon)
-                               : services::MIAZARF(row.szamla_dnem, row.teljdat, 0, row.szamla_tazon);
-      return true;
-    }
+  // One soft seek for both kinds: tag hivszam keeps the reference's entries by kind, so its E
+  // entries come first, then those of the kinds between, then its S entries; a purchase
+  // invoice's row costs no seek of the E entries it has none of.
+  const std::string reference = reference_key(row.hivszam);
+  index.seek(reference + 'E', false, true);
+  for (; !t.lookup.eof(); t.lookup.skip()) {
+    const std::string key = index.current_key();
+    if (!key.starts_with(reference)) break;
+    if (key.size() != reference.size() + 1 || (key.back() != 'E' && key.back() != 'S')) continue;
+    if (t.lookup.deleted() || services::ARF_KUL_TETEL(t.lookup.get("BIZTIP").as_text())) continue;
+    row.szamla_tazon = t.lookup.get("TAZON").as_text();
+    row.naplo = rt::core::upper(trimmed(t.lookup, "NAPLO"));
+    row.teljdat = trimmed(t.lookup, "TELJDAT");
+    row.szamla_dnem = rt::core::upper(trimmed(t.lookup, "DNEM"));
+    row.kod = trimmed(t.lookup, "KOD");
+    row.szamla_arf = lookups ? services::MIAZARF(lookups->arfolyam, row.szamla_dnem, row.teljdat, 0, row.szamla_tazon)
+                             : services::MIAZARF(row.szamla_dnem, row.teljdat, 0, row.szamla_tazon);
+    return true;
   }
   return false;
 }
@@ -313,6 +323,8 @@ std::optional<std::string> store_with(const ArfkulSor& row, Lookups* lookups) {
   {
     posting::EntryLock payment_lock(tetel, payment);
     if (!posting::find_entry(tetel, payment)) return std::string(posting::kTorolveMeanwhile);
+    // Under the payment's lock its record stays the payment's: a deletion takes the lock first.
+    const std::uint32_t payment_record = tetel.recno();
     const std::string link = alltrim(tetel.get("ARFTAZON").as_text());
     if (link != alltrim(row.arftazon)) return "Lekönyvelt árfolyam különbözet!"_852;
     link_before = link;
@@ -322,7 +334,7 @@ std::optional<std::string> store_with(const ArfkulSor& row, Lookups* lookups) {
       fields.insert(fields.end(), header.begin(), header.end());
       std::optional<posting::EntryLock> entry_lock;
       id = posting::new_entry(tetel, {}, fields, entry_lock);
-      posting::find_entry(tetel, payment);
+      tetel.go_to(payment_record);
       rt::dbf::workspace().select(tetel.number());
       framework::REC_LOCK();
       tetel.put("ARFTAZON", Value(id));
@@ -375,12 +387,16 @@ struct InvoiceValue {
   bool found = false;
   char kind = ' ';
   double brutto = 0, dbrutto = 0, arfkulonb = 0, kiegy = 0, dkiegy = 0;
+  posting::szamlainfo settled;  // what the bank and cash entries of the reference settled
 };
 
 InvoiceValue invoice_value(const std::string& reference, posting::InvoiceQueries& queries) {
   InvoiceValue v;
   const posting::nyitoanalinfo opening = posting::nyitoanalinfo{}.nyitoanal_ertek(reference);
-  const posting::szamlainfo posted = queries.invoice(reference);
+  // The invoice and what settled it from one walk over the reference's entries.
+  posting::InvoiceQueries::InvoiceAndSettled both = queries.invoice_and_settled(reference);
+  const posting::szamlainfo& posted = both.invoice;
+  v.settled = std::move(both.settled);
   const std::string side = opening.v_sz ? rt::core::upper(alltrim(*opening.v_sz)) : std::string();
   if (opening.dnem && !alltrim(*opening.dnem).empty() && (side == "E" || side == "S")) {
     v.found = true;
@@ -401,17 +417,14 @@ InvoiceValue invoice_value(const std::string& reference, posting::InvoiceQueries
   return v;
 }
 
-}  // namespace
-
-std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references) {
+//! KEREKITES over a run's held tables `nyitva`.
+std::vector<Kerekites> residue_run(const std::vector<std::string>& references, ArfkulTablak& nyitva) {
   framework::TraceFrame frame("KEREKITES");
   std::vector<Kerekites> changes;
-  if (references.empty()) return changes;
-  ArfkulTablak nyitva;
   for (const std::string& reference : references) {
     const InvoiceValue invoice = invoice_value(reference, nyitva.queries());
     if (!invoice.found) continue;
-    const posting::szamlainfo settled = nyitva.queries().settled(reference);
+    const posting::szamlainfo& settled = invoice.settled;
     if (round2(invoice.dbrutto) != round2(settled.dbrutto + invoice.dkiegy)) continue;
     const double paid = round2(settled.brutto + invoice.kiegy);
     if (round2(invoice.brutto - paid) == 0) continue;
@@ -486,6 +499,14 @@ std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references) {
   return changes;
 }
 
+}  // namespace
+
+std::vector<Kerekites> KEREKITES(const std::vector<std::string>& references) {
+  if (references.empty()) return {};
+  ArfkulTablak nyitva;
+  return residue_run(references, nyitva);
+}
+
 std::vector<std::string> currency_payments(const std::string& naplo) {
   framework::OwnerScope tables("ARFKULONB.PAYMENTS");
   WorkArea& tetel = tables.open("tetel", framework::data_state().PATH1, "ARFK_FIZ");
@@ -493,8 +514,11 @@ std::vector<std::string> currency_payments(const std::string& naplo) {
   index.clear_filter();
   index.set_order("ntazon");
   const std::string key = padr(rt::core::upper(alltrim(naplo)), 3);
+  // The tag's key begins with the journal's bytes as stored (naplo + tazon): the walk compares
+  // those, where asking the index for each record's key evaluates the expression anew.
+  const int journal = tetel.field_pos("NAPLO");
   std::vector<std::string> ids;
-  for (bool on = index.seek(key); on && !tetel.eof() && index.current_key().starts_with(key); tetel.skip()) {
+  for (bool on = index.seek(key); on && !tetel.eof() && tetel.raw(journal) == key; tetel.skip()) {
     if (tetel.deleted() || posting::forintos(tetel.get("DNEM").as_text())) continue;
     if (trimmed(tetel, "HIVSZAM").empty()) continue;
     ids.push_back(tetel.get("TAZON").as_text());
@@ -574,6 +598,12 @@ ArfkulTablak::ArfkulTablak() {
       {"szamla", Mappa::kereses, "KF_SZAMLA"},  {"arfolyam", Mappa::kereses, "KF_ARFOLYAM"},
       {"tema", Mappa::kereses, "KF_TEMA"}};
   hold_open(tables_, kNyitasok);
+  // The payments' and the references' lines are read through the line writer's areas, which
+  // the stores write them through: its writes leave their index pages decoded there.
+  rt::dbf::WorkArea* tart = rt::dbf::workspace().find("KF_TART");
+  rt::dbf::WorkArea* kov = rt::dbf::workspace().find("KF_KOV");
+  invoices_ = tart && kov ? std::make_unique<posting::InvoiceQueries>(posting::InvoiceQueries::Lines{*tart, *kov})
+                          : std::make_unique<posting::InvoiceQueries>();
 }
 
 ArfkulTablak::~ArfkulTablak() = default;
@@ -589,8 +619,9 @@ TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_jo
   ArfkulTablak nyitva;
   nyitva.hold_lookups();
   // The row's tables in one scope for the run: opened and closed per payment, each of them
-  // cost a registry row, a snapshot of its area and the area put back.
-  RowTables rows;
+  // cost a registry row, a snapshot of its area and the area put back. Without a screen
+  // nobody else stands on TETEL: the rows find the payments on the store's own.
+  RowTables rows("TETEL");
   TomegesFutas run;
   // The references in the order of their first difference, for the residue run; looked up in
   // a set, since a journal's run meets thousands of them.
@@ -603,7 +634,8 @@ TomegesFutas bulk_run(const std::string& naplo, const OpeningJournal& opening_jo
       references.push_back(sor.hivszam);
     run.sorok.push_back(std::move(sor));
   }
-  run.kerekitesek = KEREKITES(references);
+  // The residue run over the run's own held tables and queries.
+  if (!references.empty()) run.kerekitesek = residue_run(references, nyitva);
   return run;
 }
 

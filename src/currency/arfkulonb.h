@@ -148,7 +148,7 @@ class ArfkulTablak {
   ArfkulTablak();
   ~ArfkulTablak();
 
-  posting::InvoiceQueries& queries() { return invoices_; }
+  posting::InvoiceQueries& queries() { return *invoices_; }
 
   //! The master data each payment looks up (rates, units, document types, the chart, the
   //! years) and the shares' table, in areas of the run's own from here on (arfkulonb.cpp); a
@@ -159,8 +159,9 @@ class ArfkulTablak {
 
  private:
   posting::QueryTables held_;  // opens the queries' tables first, so invoices_ only selects them
-  posting::InvoiceQueries invoices_;
   framework::OwnerScope tables_{"ARFKULONB.TABLAK"};
+  // Made once tables_ holds the line writer's areas, which it reads the lines through.
+  std::unique_ptr<posting::InvoiceQueries> invoices_;
   std::unique_ptr<Lookups> lookups_;  // closed first
 };
 

@@ -1,6 +1,7 @@
 // The invoice information objects.
 #include "posting/szamlainfo.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -62,7 +63,7 @@ class DocumentSigns {
 //! character field's stored bytes are its text. Outside the anonymous namespace, as each query
 //! holds two.
 struct SideTable {
-  explicit SideTable(rt::dbf::WorkArea& lines) : area(lines) {}
+  explicit SideTable(rt::dbf::WorkArea& lines, bool shared = false) : area(lines), shared(shared) {}
   void find() {
     if (tazon >= 0) return;
     szamla = field_at(area, "SZAMLA");
@@ -83,6 +84,8 @@ struct SideTable {
     return in_place ? rt::core::parse_field_number(area.raw(pos)) : area.get(pos).as_number();
   }
   rt::dbf::WorkArea& area;
+  //! The area is a caller's, which others move between sums: its order is set before a seek.
+  bool shared = false;
   int tazon = -1, szamla = -1, ertek = -1, dertek = -1, mnb = -1;
   bool in_place = false;
 };
@@ -125,7 +128,9 @@ struct Side {
 Side sum_side(SideTable& table, const std::string& id) {
   Side s;
   rt::dbf::WorkArea& lines = table.area;
-  framework::area_index(lines).seek(id, true);
+  rt::dbf::AreaIndex& index = framework::area_index(lines);
+  if (table.shared && index.order_name() != "TAZON") index.set_order("tazon");
+  index.seek(id, true);
   table.find();
   for (; !lines.eof() && lines.raw(table.tazon) == id; lines.skip()) {
     const double ertek = table.amount(table.ertek), dertek = table.amount(table.dertek);
@@ -200,6 +205,9 @@ struct SzamlainfoQuery {
   //! `owner` names the scope: a query held for a run (InvoiceQueries) has a name of its own, so
   //! the single queries inside the run, closing what "SZAMLAINFO" opened, leave its areas be.
   explicit SzamlainfoQuery(std::string owner = "SZAMLAINFO") : tables(std::move(owner)) {}
+  //! The lines read through the caller's areas `lines` (tart, kov) instead of areas of its own.
+  SzamlainfoQuery(std::string owner, const InvoiceQueries::Lines& lines)
+      : tables(std::move(owner)), tart(lines.tart), kov(lines.kov), tart_lines{tart, true}, kov_lines{kov, true} {}
 
   framework::OwnerScope tables;
   rt::dbf::WorkArea& tetel = open("tetel", "SZI_TETEL", "tazon");
@@ -472,6 +480,9 @@ QueryTables::~QueryTables() = default;
 
 InvoiceQueries::InvoiceQueries() : query_(std::make_unique<SzamlainfoQuery>("SZAMLAINFO.SOROZAT")) {}
 
+InvoiceQueries::InvoiceQueries(const Lines& lines)
+    : query_(std::make_unique<SzamlainfoQuery>("SZAMLAINFO.SOROZAT", lines)) {}
+
 InvoiceQueries::~InvoiceQueries() = default;
 
 szamlainfo InvoiceQueries::entry(rt::dbf::WorkArea& tetel) {
@@ -480,13 +491,15 @@ szamlainfo InvoiceQueries::entry(rt::dbf::WorkArea& tetel) {
   return info;
 }
 
-InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view reference) {
-  SzamlainfoQuery& q = *query_;
-  ReferenceValues out;
-  const std::string up = rt::core::upper(reference);
-  // Tag hivszam holds the 30 characters of the reference, then the kind; a longer text names
-  // no entry of nnhivszam's, whose key is the kind and the whole reference.
-  const std::string key = padr(up, 30);
+namespace {
+
+//! Steps through every entry of `reference` on tag hivszam, one seek for all its kinds, in the
+//! tag's order (kind, then record): fn(kind, first) with q.tetel on the entry, `first` the
+//! first entry of its kind.
+template <class Fn>
+void each_of_reference(SzamlainfoQuery& q, std::string_view reference, Fn fn) {
+  // Tag hivszam holds the 30 characters of the reference, then the kind.
+  const std::string key = padr(rt::core::upper(reference), 30);
   rt::dbf::AreaIndex& index = framework::area_index(q.tetel);
   // A run of references keeps the order it set for the first: setting it makes a new one.
   if (index.order_name() != "HIVSZAM") index.set_order("hivszam");
@@ -494,34 +507,89 @@ InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view re
   // makes it (852 capitals), not asked of the index: that evaluates the expression anew.
   const int hivszam = field_at(q.tetel, "HIVSZAM"), naplo = field_at(q.tetel, "NAPLO");
   char kind = 0;
-  if (index.seek(key)) {
-    for (; !q.tetel.eof(); q.tetel.skip()) {
-      // Its bytes are taken one by one as the key is compared, not made into a text first.
-      const std::string_view ref = q.tetel.raw(hivszam), journal = q.tetel.raw(naplo).substr(0, 1);
-      const auto current = [&](std::size_t i) {
-        return i < ref.size() ? static_cast<char>(rt::core::upper_char(static_cast<unsigned char>(ref[i])))
-                              : journal[i - ref.size()];
-      };
-      const std::size_t size = ref.size() + journal.size();
-      std::size_t same = 0;
-      while (same < key.size() && same < size && current(same) == key[same]) ++same;
-      if (same < key.size()) break;
-      const char k = size > key.size() ? current(key.size()) : ' ';
-      const bool first = k != kind;
-      kind = k;
-      if (k == 'B' || k == 'P') {
-        // settled_of: each kind's first entry gives the currency.
-        if (first) out.settled.dnem = q.entry_fields.dnem.text(q.tetel);
-        add_gross(out.settled, q.values());
-      } else if ((k == 'E' || k == 'S' || k == 'V') && up.size() <= 30 &&
-                 services::ARF_KUL_TETEL(q.tetel.get("BIZTIP").as_text())) {
-        out.arfkulonb.push_back(q.values().arfkulonb);
-      }
-      // The next reference's first entry lies anywhere in the table: when the index pages say
-      // the next key is another reference's, the walk ends without reading its record.
-      if (const auto next = index.key_after(); next && next->substr(0, key.size()) != key) break;
-    }
+  if (!index.seek(key)) return;
+  for (; !q.tetel.eof(); q.tetel.skip()) {
+    // Its bytes are taken one by one as the key is compared, not made into a text first.
+    const std::string_view ref = q.tetel.raw(hivszam), journal = q.tetel.raw(naplo).substr(0, 1);
+    const auto current = [&](std::size_t i) {
+      return i < ref.size() ? static_cast<char>(rt::core::upper_char(static_cast<unsigned char>(ref[i])))
+                            : journal[i - ref.size()];
+    };
+    const std::size_t size = ref.size() + journal.size();
+    std::size_t same = 0;
+    while (same < key.size() && same < size && current(same) == key[same]) ++same;
+    if (same < key.size()) break;
+    const char k = size > key.size() ? current(key.size()) : ' ';
+    const bool first = k != kind;
+    kind = k;
+    fn(k, first);
+    // The next reference's first entry lies anywhere in the table: when the index pages say
+    // the next key is another reference's, the walk ends without reading its record.
+    if (const auto next = index.key_after(); next && next->substr(0, key.size()) != key) break;
   }
+}
+
+}  // namespace
+
+InvoiceQueries::ReferenceValues InvoiceQueries::of_reference(std::string_view reference) {
+  SzamlainfoQuery& q = *query_;
+  ReferenceValues out;
+  // A longer text than the tag's 30 characters names no entry of nnhivszam's, whose key is the
+  // kind and the whole reference.
+  const bool whole = reference.size() <= 30;
+  each_of_reference(q, reference, [&](char k, bool first) {
+    if (k == 'B' || k == 'P') {
+      // settled_of: each kind's first entry gives the currency.
+      if (first) out.settled.dnem = q.entry_fields.dnem.text(q.tetel);
+      add_gross(out.settled, q.values());
+    } else if ((k == 'E' || k == 'S' || k == 'V') && whole && services::ARF_KUL_TETEL(q.tetel.get("BIZTIP").as_text())) {
+      out.arfkulonb.push_back(q.values().arfkulonb);
+    }
+  });
+  round_amounts(out.settled);
+  return out;
+}
+
+InvoiceQueries::InvoiceAndSettled InvoiceQueries::invoice_and_settled(std::string_view reference) {
+  SzamlainfoQuery& q = *query_;
+  InvoiceAndSettled out;
+  // invoice_of takes the first kind of "E", "S", "V", "P" that has the reference; the walk
+  // meets them as "E", "P", "S", "V", so each is summed apart until the kinds before it in
+  // that choice are known to be absent: a kind found, those after it are only stepped over.
+  constexpr std::string_view kChoice = "ESVP";
+  std::array<szamlainfo, 4> invoice;
+  std::array<bool, 4> found{};
+  const auto chosen_before = [&](std::size_t at) {
+    for (std::size_t i = 0; i < at; ++i)
+      if (found[i]) return true;
+    return false;
+  };
+  each_of_reference(q, reference, [&](char k, bool first) {
+    const std::size_t at = kChoice.find(k);
+    const bool settles = k == 'B' || k == 'P';
+    const bool may_be_invoice = at != std::string_view::npos && !chosen_before(at);
+    if (at != std::string_view::npos) found[at] = true;
+    if (!settles && !may_be_invoice) return;
+    if (settles && first) out.settled.dnem = q.tetel.get("DNEM").as_text();
+    if (may_be_invoice && first) {
+      szamlainfo& info = invoice[at];
+      info.dnem = q.tetel.get("DNEM").as_text();
+      info.pforg = q.tetel.get("PFORG").as_text();
+      q.links(q.tetel, info);
+    }
+    // A cash or general entry without a VAT category only settles or rebooks the invoice.
+    const bool adds = may_be_invoice && !((k == 'P' || k == 'V') && alltrim(q.tetel.get("AFAMOD").as_text()).empty());
+    if (!settles && !adds) return;
+    const EntryValues e = q.values();
+    if (settles) add_gross(out.settled, e);
+    if (adds) add(invoice[at], e);
+  });
+  for (std::size_t i = 0; i < kChoice.size(); ++i)
+    if (found[i]) {
+      out.invoice = std::move(invoice[i]);
+      break;
+    }
+  round_amounts(out.invoice);
   round_amounts(out.settled);
   return out;
 }

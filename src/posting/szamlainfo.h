@@ -140,6 +140,15 @@ struct SzamlainfoQuery;
 class InvoiceQueries {
  public:
   InvoiceQueries();
+  //! Areas on tart and kov held by the caller for a run that also writes lines through them
+  //! (the line writer's): read through them, the index pages its writes changed are the ones
+  //! it left decoded, where areas of the queries' own decode them again after every write.
+  //! Their order and record are moved; the caller's users set their own.
+  struct Lines {
+    rt::dbf::WorkArea& tart;
+    rt::dbf::WorkArea& kov;
+  };
+  explicit InvoiceQueries(const Lines& lines);
   ~InvoiceQueries();
   InvoiceQueries(const InvoiceQueries&) = delete;
   InvoiceQueries& operator=(const InvoiceQueries&) = delete;
@@ -159,6 +168,14 @@ class InvoiceQueries {
   ReferenceValues of_reference(std::string_view reference);
   //! `szamla_ertek`(reference, false): the residue run asks it of every reference it met.
   szamlainfo invoice(std::string_view reference);
+  //! `szamla_ertek`(reference, false) and `szamla_kiegy`(reference, false) from one walk over
+  //! the reference's entries, each entry's lines summed once (a cash entry both settles and
+  //! may be the invoice): the residue run asks both of every reference it met.
+  struct InvoiceAndSettled {
+    szamlainfo invoice;
+    szamlainfo settled;
+  };
+  InvoiceAndSettled invoice_and_settled(std::string_view reference);
   //! `szamla_kiegy`(reference, false) alone, for a caller that needs no other kind.
   szamlainfo settled(std::string_view reference);
   //! The queries' own area on tetel, for a collection that walks the entries it asks about:

@@ -89,6 +89,48 @@ TEST_F(ArfkulonbRowTest, TheProposalFollowsTheInvoicesKindTheDirectionAndThePaym
   EXPECT_EQ(rt::core::cp852_to_utf8(one.szoveg), "Árfolyamveszteség");
 }
 
+// The row's invoice is the reference's first sales entry that is no difference, else its first
+// purchase entry that is none, whatever kinds lie between them in tag hivszam (a cash entry, an
+// accented journal) or after them.
+TEST_F(ArfkulonbRowTest, TheRowsInvoiceIsTheFirstSalesThenPurchaseEntryThatIsNoDifference) {
+  // E-A: a difference before the sales invoice.
+  entry("000001", "E00", {{"HIVSZAM", "E-A"}, {"DNEM", "EUR"}, {"BIZTIP", "V"}});
+  invoice("000002", "E00", "E-A", 100, 390);
+  payment("000101", "E-A", 100, 385);
+  // S-A: a purchase invoice only, a general entry after it.
+  invoice("000003", "S00", "S-A", 100, 390);
+  entry("000004", "V00", {{"HIVSZAM", "S-A"}, {"DNEM", "EUR"}});
+  payment("000102", "S-A", 100, 385);
+  // M-A: a cash entry and an accented journal's entry between a sales difference and the
+  // purchase invoice.
+  entry("000005", "E00", {{"HIVSZAM", "M-A"}, {"DNEM", "EUR"}, {"BIZTIP", "N"}});
+  entry("000006", "P01", {{"HIVSZAM", "M-A"}, {"DNEM", "EUR"}});
+  entry("000007", "É01", {{"HIVSZAM", "M-A"}, {"DNEM", "EUR"}});
+  invoice("000008", "S00", "M-A", 100, 390);
+  payment("000103", "M-A", 100, 385);
+  // B-A: a sales and a purchase invoice: the sales one.
+  invoice("000009", "S00", "B-A", 100, 390);
+  invoice("000010", "E00", "B-A", 100, 390);
+  payment("000104", "B-A", 100, 385);
+  // N-A: differences and a general entry only; N-AB begins with it.
+  entry("000011", "S00", {{"HIVSZAM", "N-A"}, {"DNEM", "EUR"}, {"BIZTIP", "X"}});
+  entry("000012", "V00", {{"HIVSZAM", "N-A"}, {"DNEM", "EUR"}});
+  invoice("000013", "E00", "N-AB", 100, 390);
+  payment("000105", "N-A", 100, 385);
+  struct Case {
+    std::string payment, invoice, journal;
+  };
+  const std::vector<Case> cases = {{"000101", "000002", "E00"}, {"000102", "000003", "S00"},
+                                   {"000103", "000008", "S00"}, {"000104", "000010", "E00"},
+                                   {"000105", "", ""}};
+  for (const Case& c : cases) {
+    const std::optional<ArfkulSor> row = ADATKIGYUJT(c.payment);
+    ASSERT_TRUE(row.has_value()) << c.payment;
+    EXPECT_EQ(row->szamla_tazon, c.invoice) << c.payment;
+    EXPECT_EQ(row->naplo, c.journal) << c.payment;
+  }
+}
+
 TEST_F(ArfkulonbRowTest, APaymentWithFifoBatchesTakesItsForintsAndShowsFifo) {
   invoice("000001", "S00", "S-1", 1000, 390);
   entry("000101", "B01", {{"HIVSZAM", "S-1"}, {"DNEM", "EUR"}});
@@ -404,6 +446,27 @@ TEST_F(ArfkulonbStoreTest, TheResidueRunLeavesADifferenceOfAClosedYear) {
     EXPECT_EQ(lines("kov", difference_id), (std::vector<posting::testing::Line>{{"311", std::stod(c.after)}}));
   }
   EXPECT_TRUE(turnover_mismatches().empty());
+}
+
+// The payments of a journal are read on its part of tag ntazon: the walk must take every
+// currency payment with a reference of that journal and end where its entries end, however
+// the journal's code is written.
+TEST_F(ArfkulonbStoreTest, TheCurrencyPaymentsOfAJournalAreThoseOfItsOwnEntries) {
+  entry("000001", "B00", {{"HIVSZAM", "A"}, {"DNEM", "EUR"}});
+  entry("000002", "B01", {{"HIVSZAM", "B"}, {"DNEM", "EUR"}});
+  entry("000003", "B01", {{"HIVSZAM", "C"}, {"DNEM", "HUF"}});  // forints
+  entry("000004", "B01", {{"DNEM", "USD"}});                    // no reference
+  entry("000005", "B02", {{"HIVSZAM", "D"}, {"DNEM", "EUR"}});
+  entry("000006", "B01", {{"HIVSZAM", "E"}, {"DNEM", "USD"}});
+  entry("000007", "P01", {{"HIVSZAM", "F"}, {"DNEM", "EUR"}});
+  struct Case {
+    std::string journal;
+    std::vector<std::string> payments;
+  };
+  const std::vector<Case> cases = {{"B00", {"000001"}}, {"B01", {"000002", "000006"}}, {"b01", {"000002", "000006"}},
+                                   {" B01 ", {"000002", "000006"}}, {"B02", {"000005"}}, {"P01", {"000007"}},
+                                   {"B0", {}}, {"B03", {}}, {"", {}}};
+  for (const Case& c : cases) EXPECT_EQ(currency_payments(c.journal), c.payments) << "'" << c.journal << "'";
 }
 
 TEST_F(ArfkulonbStoreTest, TheBulkRunPostsWhatItCanCountsTheRestAndASecondRunPostsNothing) {

@@ -386,6 +386,68 @@ TEST_F(InvoiceInfoTest, TheHeldInvoiceQueryGivesWhatTheSingleOneGives) {
   EXPECT_TRUE(single[2].korrekcio.has_value());
 }
 
+// The residue run asks each reference's invoice and what settled it from one walk over its
+// entries: each must be what szamla_ertek and szamla_kiegy without the opening give, whichever
+// kinds the reference has (the invoice's kind chosen E, S, V, P, but the walk meeting them as
+// B, E, P, S, V), asked between the other held queries.
+TEST_F(InvoiceInfoTest, OneWalkGivesTheInvoiceAndWhatSettledIt) {
+  post({
+      // An invoice with a difference, paid by bank and cash in two currencies.
+      {"000001", "E00", "R1", {{"311", 12700}}, {{"911", 10000}, {"467", 2700}}, kAm27},
+      {"000002", "E00", "R1", {{"311", 70}}, {{"976", 70}}, {{"BIZTIP", "X"}}},
+      {"000003", "B00", "R1", {{"384", 5000, 12.5}}, {{"311", 5000, 12.5}}, {{"DNEM", "EUR"}}},
+      {"000004", "P00", "R1", {{"381", 2000}}, {{"311", 2000}}, {{"DNEM", "HUF"}}},
+      // A purchase invoice reversed, and a sales entry of the same reference after it in the
+      // choice: the sales one is the invoice.
+      {"000005", "S00", "S5", {{"511", 1000}, {"466", 270}}, {{"454", 1270}}, {{"DNEM", "EUR"}, {"STORNO", "000001"}}},
+      {"000006", "E00", "S5", {{"311", 254}}, {{"911", 200}, {"467", 54}}, {{"AFAMOD", "AM"}, {"AFAKULCS", "27"}, {"DNEM", "HUF"}}},
+      // A purchase invoice alone, paid by bank.
+      {"000007", "S00", "S6", {{"511", 500}}, {{"454", 500}}, {{"PFORG", "N"}, {"ST_TT", "000006"}}},
+      {"000008", "B00", "S6", {{"454", 500}}, {{"384", 500}}},
+      // General entries: one without a VAT category, one with; a cash entry that settles.
+      {"000009", "V00", "V7", {{"311", 10}}, {{"911", 10}}},
+      {"000010", "V00", "V7", {{"311", 127}}, {{"911", 100}, {"467", 27}}, kAm27},
+      {"000011", "P00", "V7", {{"381", 127}}, {{"311", 127}}},
+      // Cash entries only: the one with a VAT category is the invoice, both settle.
+      {"000012", "P00", "P9", {{"381", 40}}, {{"311", 40}}},
+      {"000013", "P00", "P9", {{"311", 254}}, {{"911", 200}, {"467", 54}}, kAm27},
+      // Cash entries and a general one after them in the walk: the general one is the invoice.
+      {"000014", "P00", "Q1", {{"311", 254}}, {{"911", 200}, {"467", 54}}, kAm27},
+      {"000015", "V00", "Q1", {{"311", 127}}, {{"911", 100}, {"467", 27}}, kAm27},
+      // Payments without an invoice, and a reference beginning with another.
+      {"000016", "B00", "B8", {{"384", 900}}, {{"311", 900}}},
+      {"000017", "B00", "R10", {{"384", 900}}, {{"311", 900}}},
+      {"000018", "S00", "R10", {{"454", 20}}, {{"976", 20}}, {{"BIZTIP", "N"}}},
+  });
+  const std::vector<std::string> references = {"R1", "r1", "S5", "S6", "V7", "P9", "Q1", "B8", "R10", "R", "NONE"};
+  std::vector<szamlainfo> invoice, settled;
+  for (const std::string& reference : references) {
+    invoice.push_back(szamlainfo{}.szamla_ertek(reference, false));
+    settled.push_back(szamlainfo{}.szamla_kiegy(reference, false));
+  }
+  InvoiceQueries queries;
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    SCOPED_TRACE(references[i]);
+    queries.settled(references[(i + 1) % references.size()]);
+    queries.of_reference(references[(i + 2) % references.size()]);
+    const InvoiceQueries::InvoiceAndSettled got = queries.invoice_and_settled(references[i]);
+    EXPECT_EQ(value_text(got.invoice), value_text(invoice[i]));
+    EXPECT_EQ(got.invoice.dnem, invoice[i].dnem);
+    EXPECT_EQ(got.invoice.pforg, invoice[i].pforg);
+    EXPECT_EQ(got.invoice.korrekcio, invoice[i].korrekcio);
+    EXPECT_EQ(got.invoice.elozmeny, invoice[i].elozmeny);
+    EXPECT_EQ(value_text(got.settled), value_text(settled[i]));
+    EXPECT_EQ(got.settled.dnem, settled[i].dnem);
+  }
+  // The cases tell apart what they are meant to.
+  EXPECT_EQ(invoice[2].dnem, std::optional<std::string>("HUF"));  // S5: the sales entry, not the purchase one
+  EXPECT_TRUE(invoice[3].elozmeny.has_value());
+  EXPECT_NE(value_text(invoice[5]), value_text(szamlainfo{}));   // P9: the cash entry with a category
+  EXPECT_NE(value_text(invoice[6]), value_text(invoice[5]));     // Q1: the general entry, not the cash one
+  EXPECT_EQ(settled[0].dnem, std::optional<std::string>("HUF"));  // R1: the cash entry's, after the bank's
+  EXPECT_FALSE(invoice[7].dnem.has_value());                      // B8: no invoice
+}
+
 // The letters' collection sums every entry of its walk with one EntrySums: each answer must be
 // what KIGYUJT gives for the entry alone, whatever type, sign, journal and currency came before.
 TEST_F(InvoiceInfoTest, TheHeldEntrySumsGiveWhatKigyujtGivesForEachEntry) {
@@ -415,6 +477,69 @@ TEST_F(InvoiceInfoTest, TheHeldEntrySumsGiveWhatKigyujtGivesForEachEntry) {
   EXPECT_EQ(held, alone);
   ASSERT_EQ(alone.size(), 6u);
   EXPECT_EQ(alone[0], "10000.00 2700.00 | 0.00 0.00 | 0.00 | 10000.00 2700.00");
+}
+
+// A run that writes lines through its own areas on tart and kov has its queries read the
+// lines through them: each answer must be what the single queries give, whatever order and
+// record the caller left the areas on, and a line written through them between two questions
+// must be in the second answer.
+TEST_F(InvoiceInfoTest, QueriesThroughTheCallersLineAreasGiveWhatTheSingleOnesGive) {
+  post({
+      {"000001", "E00", "R1", {{"311", 12700}}, {{"911", 10000}, {"467", 2700}}, kAm27},
+      {"000002", "E00", "R1", {{"311", 70}}, {{"976", 70}}, {{"BIZTIP", "X"}}},
+      {"000003", "B00", "R1", {{"384", 5000, 12.5}}, {{"311", 5000, 12.5}}, {{"DNEM", "EUR"}}},
+      {"000004", "S00", "S5", {{"511", 1000}, {"466", 270}}, {{"454", 1270}}, {{"DNEM", "EUR"}}},
+      {"000005", "B00", "S5", {{"454", 1270}}, {{"384", 1270}}},
+      {"000006", "P00", "P9", {{"311", 254}}, {{"911", 200}, {"467", 54}}, kAm27},
+  });
+  framework::OwnerScope tables("TEST.LINES");
+  rt::dbf::WorkArea& tetel = tables.open("tetel", dir(), "TEST_TETEL");
+  rt::dbf::WorkArea& tart = tables.open("tart", dir(), "TEST_TART");
+  rt::dbf::WorkArea& kov = tables.open("kov", dir(), "TEST_KOV");
+  framework::area_index(tetel).set_order("tazon");
+  InvoiceQueries queries(InvoiceQueries::Lines{tart, kov});
+  // Where the caller leaves its areas between two questions: the order by name ("" natural)
+  // and the record, 0 at the end.
+  struct Case {
+    std::string reference, entry, order;
+    std::uint32_t record;
+  };
+  const std::vector<Case> cases = {{"R1", "000003", "tazon", 1}, {"S5", "000005", "szamla", 3},
+                                   {"P9", "000006", "", 0},      {"R1", "000001", "szamla", 0},
+                                   {"S5", "000004", "", 2}};
+  const auto ask = [&](const Case& c) {
+    for (rt::dbf::WorkArea* lines : {&tart, &kov}) {
+      framework::area_index(*lines).set_order(c.order);
+      if (c.record == 0) lines->go_bottom(), lines->skip();
+      else lines->go_to(c.record);
+    }
+    const InvoiceQueries::InvoiceAndSettled both = queries.invoice_and_settled(c.reference);
+    EXPECT_TRUE(framework::area_index(tetel).seek(c.entry, true));
+    return std::tuple{value_text(both.invoice), value_text(both.settled), value_text(queries.entry(tetel))};
+  };
+  const auto single = [&](const Case& c) {
+    return std::tuple{value_text(szamlainfo{}.szamla_ertek(c.reference, false)),
+                      value_text(szamlainfo{}.szamla_kiegy(c.reference, false)),
+                      value_text(szamlainfo{}.tetel_ertek(c.entry))};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reference + " " + c.entry + " " + c.order);
+    EXPECT_EQ(ask(c), single(c));
+  }
+  // A payment's line grows through the caller's area: the next answer has it.
+  const Case payment = cases[0];
+  const auto before = ask(payment);
+  framework::area_index(tart).set_order("tazon");
+  ASSERT_TRUE(framework::area_index(tart).seek("000003", true));
+  rt::dbf::workspace().select(tart.number());
+  framework::REC_LOCK();
+  tart.put("ERTEK", rt::core::Value::number(6000, 2));
+  tart.commit();
+  tart.unlock();
+  const auto after = ask(payment);
+  EXPECT_EQ(after, single(payment));
+  EXPECT_NE(std::get<1>(after), std::get<1>(before));
+  EXPECT_NE(std::get<2>(after), std::get<2>(before));
 }
 
 TEST_F(InvoiceInfoTest, TheCallersEntryStaysWhereItStood) {
