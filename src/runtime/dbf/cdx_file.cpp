@@ -93,8 +93,11 @@
 //     lock, and takes off the count it read then. It lets the file lock go before the rebuild:
 //     appenders meanwhile wait for the index, and their counts stay. A heal of note 9
 //     meanwhile gives such a record its blank keys; the first write then moves them as any
-//     write does. Where the header cannot be mapped the appender puts the blank key in as
-//     before.
+//     write does. Every build moves the tag stamp (note 15), so the appender reads the stamp
+//     as it counts itself in (quiet_stamp): found the same under the first write's lock, no
+//     tag holds the blank key, and the first write only puts keys in, without looking for a
+//     blank key in each tag first. Where the header cannot be mapped the appender puts the
+//     blank key in as before.
 // 14. What an opening can afford to look at (check_roots): the directory header, the tag
 //     directory, each tag header and each tag's root page, a few pages whatever the table's
 //     size. In a small company most trees are their root alone, so this finds most damage
@@ -608,6 +611,22 @@ std::uint32_t CdxFile::pending() {
   if (::pread(fd_, w, sizeof w, cdx::kHdrPending) != static_cast<ssize_t>(sizeof w))
     bad(filename_, cdx::kHdrPending, "file shorter than its header");
   return cdx::get_u32le(w);
+}
+
+// The stamp first, then the counter. Every build reads the table under the write lock and moves
+// the stamp inside its change, the counter odd: a stamp read before the move differs at the
+// first write; one read after it with the counter even was read once the build had ended, so
+// the build read the table before the record was written.
+std::optional<std::uint32_t> CdxFile::quiet_stamp() {
+  if (!head_.attached()) return std::nullopt;
+  const std::uint32_t stamp = head_.u32le(cdx::kHdrTagStamp);
+  if (head_.u32le(cdx::kHdrCounter) % 2 != 0) return std::nullopt;
+  return stamp;
+}
+
+bool CdxFile::tags_kept_since(std::optional<std::uint32_t> stamp) {
+  if (lock_depth_ == 0 || !lock_write_) fail(ErrorCode::internal, "Index stamp asked outside a write lock", filename_);
+  return stamp && head_.attached() && head_.u32le(cdx::kHdrTagStamp) == *stamp;
 }
 
 bool CdxFile::settle_pending(const std::function<bool()>& all_dead) {
