@@ -613,10 +613,10 @@ std::uint32_t CdxFile::pending() {
   return cdx::get_u32le(w);
 }
 
-// The stamp first, then the counter. Every build reads the table under the write lock and moves
-// the stamp inside its change, the counter odd: a stamp read before the move differs at the
-// first write; one read after it with the counter even was read once the build had ended, so
-// the build read the table before the record was written.
+// The stamp first, then the counter. A build reads the table before its change or inside it,
+// and moves the stamp inside it, the counter odd: a stamp read before the move differs at the
+// first write; one read after it with the counter even was read once the change had ended, so
+// the build read the table before the record was written, and without it.
 std::optional<std::uint32_t> CdxFile::quiet_stamp() {
   if (!head_.attached()) return std::nullopt;
   const std::uint32_t stamp = head_.u32le(cdx::kHdrTagStamp);
