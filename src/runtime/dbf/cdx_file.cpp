@@ -850,13 +850,12 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
     nodes_.erase(it);
   }
   ++pages_decoded_;
-  const cdx::NodeContext ctx{tree.key_length, tree.pad, file_size_, &filename_};
+  // A leaf a write scope reads is one it is about to change: the page as another workstation
+  // wrote it serves the patch (cdx_node.h, rule 1) where it would be encoded whole again.
+  const cdx::NodeContext ctx{tree.key_length, tree.pad, file_size_, &filename_, keep && lock_depth_ > 0 && lock_write_};
   auto node = std::make_shared<Node>(cdx::decode_node(reinterpret_cast<const unsigned char*>(page.data()), offset, ctx));
   if (!ascending(*node, tree.order)) bad(filename_, offset, "keys out of order inside a node");
   if (!keep) return node;
-  // A leaf a write scope reads is one it is about to change: the page as another workstation
-  // wrote it serves the patch (cdx_node.h, rule 1) where it would be encoded whole again.
-  if (node->leaf && lock_depth_ > 0 && lock_write_) cdx::adopt_leaf_page(*node, reinterpret_cast<const unsigned char*>(page.data()), tree.pad);
   if (nodes_.size() >= kCacheLimit) nodes_.clear();
   if (seeking && node->leaf) keep_seek_leaf(offset);
   nodes_.emplace(offset, Cached{node, std::move(page), tree.pad, file_size_, pages_epoch_});
