@@ -794,6 +794,22 @@ std::string CdxFile::read_page(std::uint32_t offset, std::uint32_t size) {
   return page;
 }
 
+// Note 17: most pages another workstation's change leaves suspect are still the file's, so the
+// comparison looks at the page where the map holds it instead of copying it out first; the
+// counter is checked after it as after any read (note 10).
+bool CdxFile::page_is(std::uint32_t offset, const std::string& bytes) {
+  if (!map_tried_ && !exclusive_) mapped_counter();
+  if (!map_.mapped() || offset % cdx::kPageSize != 0 || offset + std::uint64_t(bytes.size()) > map_.length() ||
+      offset + std::uint64_t(bytes.size()) > file_size_)
+    return read_page(offset, static_cast<std::uint32_t>(bytes.size())) == bytes;
+  bool same = false;
+  const bool whole = map_.holds(bytes.data(), bytes.size(), offset, same);
+  std::atomic_thread_fence(std::memory_order_acquire);  // the page is read before the counter
+  if (light_ && mapped_counter() != counter_) promote();  // note 10: read past a writer
+  if (!whole) bad(filename_, offset, "page could not be read whole");
+  return same;
+}
+
 // Note 11: inside the file through the map, beyond its end (a page just taken from the end)
 // with pwrite, which grows it. Either is one write for the kill switch.
 void CdxFile::write_at(std::uint32_t offset, const void* data, std::size_t size) {
@@ -837,18 +853,18 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
     return it->second.node;
   }
   if (offset < cdx::kHeaderSize) bad(filename_, offset, "node pointer into the file header");
-  std::string page = read_page(offset);
   if (it != nodes_.end()) {
     // Note 17: the same bytes for the same kind of tree decode to the same node, whoever wrote
     // them and whatever happened between.
     Cached& cached = it->second;
     if (cached.node->key_length == tree.key_length && cached.pad == tree.pad && cached.file_size <= file_size_ &&
-        page == cached.bytes()) {
+        page_is(offset, cached.bytes())) {
       cached.epoch = pages_epoch_;
       return cached.node;
     }
     nodes_.erase(it);
   }
+  std::string page = read_page(offset);
   ++pages_decoded_;
   // A leaf a write scope reads is one it is about to change: the page as another workstation
   // wrote it serves the patch (cdx_node.h, rule 1) where it would be encoded whole again.

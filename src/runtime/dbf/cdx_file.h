@@ -253,6 +253,9 @@ class CdxFile {
   //! (cdx_node.h, rule 1), and keeps it decoded in the cache.
   void store_page(cdx::Node node, char pad, const unsigned char* page = nullptr);
   std::string read_page(std::uint32_t offset, std::uint32_t size = 512);
+  //! Whether the file's page at `offset` is `bytes` (a page): read_page() and a comparison,
+  //! made in place where the map reaches the page.
+  bool page_is(std::uint32_t offset, const std::string& bytes);
   void write_at(std::uint32_t offset, const void* data, std::size_t size);
   //! Note 11: stores bytes inside the file through the writable map; false when the caller
   //! must write them with pwrite.
