@@ -439,6 +439,20 @@ std::uint32_t pending_appends(const std::filesystem::path& cdx) {
   return n;
 }
 
+// tart and its index copied into a folder of its own, for one case of a table.
+void copy_tart(const std::filesystem::path& from, const testing::TempDir& to) {
+  for (const char* name : {"tart.dbf", "tart.cdx"}) std::filesystem::copy_file(from / name, to / name);
+}
+
+// Once the appender's first write is made: no append waits for its keys, and another open finds
+// the index sound, the same as a build from the table, and the records in `order` by TAZON.
+void expect_keys_in(WorkArea& b, const std::filesystem::path& cdx, const Recnos& order) {
+  EXPECT_EQ(pending_appends(cdx), 0u);
+  b.index()->index().file().check();
+  EXPECT_EQ(b.index()->index().verify(), "");
+  EXPECT_EQ(forward(b), order);
+}
+
 // A record appended blank is written once by the program before its lock goes; its keys go in
 // with that write, not blank first. Until then another workstation's order does not show it
 // and its check accepts it, because the appender holds the record; afterwards every tag holds
@@ -478,7 +492,7 @@ TEST_F(WorkAreaIndexTest, ABlankAppendEntersItsKeysAtItsFirstWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempDir copy;
-    for (const char* name : {"tart.dbf", "tart.cdx"}) std::filesystem::copy_file(dir_ / name, copy / name);
+    copy_tart(dir_.path(), copy);
     Workspace ours, theirs;
     WorkArea& a = ours.open(copy / "tart.dbf");
     WorkArea& b = theirs.open(copy / "tart.dbf");
@@ -490,10 +504,7 @@ TEST_F(WorkAreaIndexTest, ABlankAppendEntersItsKeysAtItsFirstWrite) {
     EXPECT_EQ(b.index()->index().file().entries("NEV").size(), 3u);
     c.finish(a);
     a.commit();
-    EXPECT_EQ(pending_appends(copy / "tart.cdx"), 0u);
-    b.index()->index().file().check();
-    EXPECT_EQ(b.index()->index().verify(), "");
-    EXPECT_EQ(forward(b), c.tazon_order);
+    expect_keys_in(b, copy / "tart.cdx", c.tazon_order);
     EXPECT_EQ(b.index()->key_count(), c.tazon_order.size());
   }
 }
@@ -602,7 +613,7 @@ TEST_F(WorkAreaIndexTest, AFirstWriteLeavesOneEntryPerTagWhateverWasBuiltMeanwhi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempDir copy;
-    for (const char* name : {"tart.dbf", "tart.cdx"}) std::filesystem::copy_file(dir_ / name, copy / name);
+    copy_tart(dir_.path(), copy);
     Workspace ours, theirs;
     WorkArea& a = ours.open(copy / "tart.dbf");
     c.before(copy.path());
@@ -612,10 +623,7 @@ TEST_F(WorkAreaIndexTest, AFirstWriteLeavesOneEntryPerTagWhateverWasBuiltMeanwhi
     a.put("TAZON", Value("D4"));
     a.put("NEV", Value("negyedik"));
     a.unlock();
-    EXPECT_EQ(pending_appends(copy / "tart.cdx"), 0u);
-    b.index()->index().file().check();
-    EXPECT_EQ(b.index()->index().verify(), "");
-    EXPECT_EQ(forward(b), c.tazon_order);
+    expect_keys_in(b, copy / "tart.cdx", c.tazon_order);
     for (const TagInfo& tag : b.index()->index().tags())
       EXPECT_EQ(b.index()->index().file().entries(tag.name).size(), c.tazon_order.size()) << tag.name;
   }
