@@ -93,8 +93,11 @@
 //     lock, and takes off the count it read then. It lets the file lock go before the rebuild:
 //     appenders meanwhile wait for the index, and their counts stay. A heal of note 9
 //     meanwhile gives such a record its blank keys; the first write then moves them as any
-//     write does. Where the header cannot be mapped the appender puts the blank key in as
-//     before.
+//     write does. Every build moves the tag stamp (note 15), so the appender reads the stamp
+//     as it counts itself in (quiet_stamp): found the same under the first write's lock, no
+//     tag holds the blank key, and the first write only puts keys in, without looking for a
+//     blank key in each tag first. Where the header cannot be mapped the appender puts the
+//     blank key in as before.
 // 14. What an opening can afford to look at (check_roots): the directory header, the tag
 //     directory, each tag header and each tag's root page, a few pages whatever the table's
 //     size. In a small company most trees are their root alone, so this finds most damage
@@ -610,6 +613,22 @@ std::uint32_t CdxFile::pending() {
   return cdx::get_u32le(w);
 }
 
+// The stamp first, then the counter. A build reads the table before its change or inside it,
+// and moves the stamp inside it, the counter odd: a stamp read before the move differs at the
+// first write; one read after it with the counter even was read once the change had ended, so
+// the build read the table before the record was written, and without it.
+std::optional<std::uint32_t> CdxFile::quiet_stamp() {
+  if (!head_.attached()) return std::nullopt;
+  const std::uint32_t stamp = head_.u32le(cdx::kHdrTagStamp);
+  if (head_.u32le(cdx::kHdrCounter) % 2 != 0) return std::nullopt;
+  return stamp;
+}
+
+bool CdxFile::tags_kept_since(std::optional<std::uint32_t> stamp) {
+  if (lock_depth_ == 0 || !lock_write_) fail(ErrorCode::internal, "Index stamp asked outside a write lock", filename_);
+  return stamp && head_.attached() && head_.u32le(cdx::kHdrTagStamp) == *stamp;
+}
+
 bool CdxFile::settle_pending(const std::function<bool()>& all_dead) {
   if (read_only_ || !key_source_) return false;
   Lock lock(*this, true);
@@ -775,6 +794,22 @@ std::string CdxFile::read_page(std::uint32_t offset, std::uint32_t size) {
   return page;
 }
 
+// Note 17: most pages another workstation's change leaves suspect are still the file's, so the
+// comparison looks at the page where the map holds it instead of copying it out first; the
+// counter is checked after it as after any read (note 10).
+bool CdxFile::page_is(std::uint32_t offset, const std::string& bytes) {
+  if (!map_tried_ && !exclusive_) mapped_counter();
+  if (!map_.mapped() || offset % cdx::kPageSize != 0 || offset + std::uint64_t(bytes.size()) > map_.length() ||
+      offset + std::uint64_t(bytes.size()) > file_size_)
+    return read_page(offset, static_cast<std::uint32_t>(bytes.size())) == bytes;
+  bool same = false;
+  const bool whole = map_.holds(bytes.data(), bytes.size(), offset, same);
+  std::atomic_thread_fence(std::memory_order_acquire);  // the page is read before the counter
+  if (light_ && mapped_counter() != counter_) promote();  // note 10: read past a writer
+  if (!whole) bad(filename_, offset, "page could not be read whole");
+  return same;
+}
+
 // Note 11: inside the file through the map, beyond its end (a page just taken from the end)
 // with pwrite, which grows it. Either is one write for the kill switch.
 void CdxFile::write_at(std::uint32_t offset, const void* data, std::size_t size) {
@@ -818,26 +853,25 @@ CdxFile::NodePtr CdxFile::load(const Tree& tree, std::uint32_t offset, bool keep
     return it->second.node;
   }
   if (offset < cdx::kHeaderSize) bad(filename_, offset, "node pointer into the file header");
-  std::string page = read_page(offset);
   if (it != nodes_.end()) {
     // Note 17: the same bytes for the same kind of tree decode to the same node, whoever wrote
     // them and whatever happened between.
     Cached& cached = it->second;
     if (cached.node->key_length == tree.key_length && cached.pad == tree.pad && cached.file_size <= file_size_ &&
-        page == cached.bytes()) {
+        page_is(offset, cached.bytes())) {
       cached.epoch = pages_epoch_;
       return cached.node;
     }
     nodes_.erase(it);
   }
+  std::string page = read_page(offset);
   ++pages_decoded_;
-  const cdx::NodeContext ctx{tree.key_length, tree.pad, file_size_, &filename_};
+  // A leaf a write scope reads is one it is about to change: the page as another workstation
+  // wrote it serves the patch (cdx_node.h, rule 1) where it would be encoded whole again.
+  const cdx::NodeContext ctx{tree.key_length, tree.pad, file_size_, &filename_, keep && lock_depth_ > 0 && lock_write_};
   auto node = std::make_shared<Node>(cdx::decode_node(reinterpret_cast<const unsigned char*>(page.data()), offset, ctx));
   if (!ascending(*node, tree.order)) bad(filename_, offset, "keys out of order inside a node");
   if (!keep) return node;
-  // A leaf a write scope reads is one it is about to change: the page as another workstation
-  // wrote it serves the patch (cdx_node.h, rule 1) where it would be encoded whole again.
-  if (node->leaf && lock_depth_ > 0 && lock_write_) cdx::adopt_leaf_page(*node, reinterpret_cast<const unsigned char*>(page.data()), tree.pad);
   if (nodes_.size() >= kCacheLimit) nodes_.clear();
   if (seeking && node->leaf) keep_seek_leaf(offset);
   nodes_.emplace(offset, Cached{node, std::move(page), tree.pad, file_size_, pages_epoch_});

@@ -131,6 +131,13 @@ class CdxFile {
   void count_pending(bool in);
   //! The count as the file has it now.
   std::uint32_t pending();
+  //! Note 13: the tag stamp as an appender counted in reads it, through the header map (the
+  //! stamp, then the counter), just before its record is written; nullopt while a change is
+  //! under way, which may be a build taking the record's blank key.
+  std::optional<std::uint32_t> quiet_stamp();
+  //! Under the write lock: true when no tag was built or changed since `stamp` was read, so no
+  //! tag holds the blank key of an append counted in then (a nullopt stamp proves nothing).
+  bool tags_kept_since(std::optional<std::uint32_t> stamp);
   //! Rebuilds every tag when the count is not zero and takes off the appends it counted then;
   //! true when it rebuilt. `all_dead` is asked under the index's write lock, before the count
   //! is read: true when no appender can be alive (for a shared table: nobody holds a record
@@ -246,6 +253,9 @@ class CdxFile {
   //! (cdx_node.h, rule 1), and keeps it decoded in the cache.
   void store_page(cdx::Node node, char pad, const unsigned char* page = nullptr);
   std::string read_page(std::uint32_t offset, std::uint32_t size = 512);
+  //! Whether the file's page at `offset` is `bytes` (a page): read_page() and a comparison,
+  //! made in place where the map reaches the page.
+  bool page_is(std::uint32_t offset, const std::string& bytes);
   void write_at(std::uint32_t offset, const void* data, std::size_t size);
   //! Note 11: stores bytes inside the file through the writable map; false when the caller
   //! must write them with pwrite.

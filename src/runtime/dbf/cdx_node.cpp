@@ -104,6 +104,31 @@ void Node::erase(std::size_t i) {
   if (!leaf) children.erase(children.begin() + static_cast<long>(i));
 }
 
+namespace {
+
+// Rule 1: the page stores its entries as encode_leaf_at would when each entry sets no bit
+// beyond its counts and its trailing and shared runs are as long as they can be (a longer one
+// would show as a pad byte before the trailing run, or a byte of the shared run after it), the
+// widths are those the largest record number gives and the gap between the entries and the
+// key bytes is zeroed. The key bytes then lie where the encode puts them, one key after the
+// other from the end. `previous` is empty for the first entry.
+bool whole_entry(std::uint64_t v, std::uint32_t recno, std::uint32_t dup, std::uint32_t trail, unsigned rb, unsigned db,
+                 std::string_view key, std::string_view previous, char pad) {
+  const std::uint32_t kl = static_cast<std::uint32_t>(key.size());
+  if (v != (std::uint64_t(recno) | (std::uint64_t(dup) << rb) | (std::uint64_t(trail) << (rb + db)))) return false;
+  if (trail < kl && key[kl - trail - 1] == pad) return false;
+  return previous.empty() || dup >= kl - trail || previous[dup] != key[dup];
+}
+
+bool whole_leaf(const unsigned char* page, const Widths& w, std::size_t entries_end, std::size_t key_end) {
+  static constexpr unsigned char kZeros[kPageSize] = {};
+  return page[kLeafRecBits] == w.rb && page[kLeafDupBits] == w.db && page[kLeafTrailBits] == w.tb &&
+         page[kLeafEntryBytes] == w.n && key_end >= entries_end &&
+         std::memcmp(page + entries_end, kZeros, key_end - entries_end) == 0;
+}
+
+}  // namespace
+
 Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeContext& ctx) {
   auto bad = [&](const std::string& why) -> void {
     rt::core::throw_corruption("CDX", *ctx.filename, offset, "index node: " + why);
@@ -156,6 +181,10 @@ Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeCont
   node.keys.resize(count * kl);
   node.recnos.resize(count);
   char* const keys = node.keys.data();
+  // Rule 1: whether the page is the whole encode of its entries is found in the same pass.
+  bool whole = ctx.keep_page;
+  std::vector<std::uint16_t> at(whole ? count : 0);
+  std::uint32_t max_recno = 0;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint64_t v = 0;
     for (unsigned b = 0; b < n; ++b) v |= std::uint64_t(page[kLeafEntries + i * n + b]) << (8 * b);
@@ -174,8 +203,18 @@ Node decode_node(const unsigned char* page, std::uint32_t offset, const NodeCont
     if (stored != 0) std::memcpy(key + dup, page + key_end, stored);
     if (trail != 0) std::memset(key + dup + stored, static_cast<unsigned char>(ctx.pad), trail);
     node.recnos[i] = recno;
+    if (whole) {
+      max_recno = std::max(max_recno, recno);
+      at[i] = static_cast<std::uint16_t>(key_end);
+      whole = whole_entry(v, recno, dup, trail, rb, db, std::string_view(key, kl),
+                          i == 0 ? std::string_view() : std::string_view(key - kl, kl), ctx.pad);
+    }
   }
   if (get_u16le(page + kLeafFree) != key_end - entries_end) bad("leaf free-byte count");
+  if (whole && whole_leaf(page, leaf_widths(kl, max_recno), entries_end, key_end)) {
+    node.page.assign(reinterpret_cast<const char*>(page), kPageSize);
+    node.key_at = std::move(at);
+  }
   return node;
 }
 
@@ -329,44 +368,6 @@ bool keep_leaf_page(Node& node, char pad) {
   if (encode_leaf_at(node, pad, reinterpret_cast<unsigned char*>(node.page.data()), node.key_at.data())) return true;
   drop_page(node);
   return false;
-}
-
-// Rule 1: decode_node took the keys as the page stores them, so the page is the whole encode
-// exactly when it stores them as encode_leaf_at would: the widths the largest record number
-// gives, no bit set beyond the counts, every trailing and shared run as long as it can be (a
-// longer one would show as a pad byte before the trailing run, or a byte of the shared run
-// after it), and the gap between the entries and the key bytes zeroed. The key bytes then lie
-// where the encode puts them, one key after the other from the end.
-bool adopt_leaf_page(Node& node, const unsigned char* page, char pad) {
-  if (!node.leaf) return false;
-  const std::uint32_t kl = node.key_length;
-  std::uint32_t max_recno = 0;
-  for (auto r : node.recnos) max_recno = std::max(max_recno, r);
-  const Widths w = leaf_widths(kl, max_recno);
-  if (page[kLeafRecBits] != w.rb || page[kLeafDupBits] != w.db || page[kLeafTrailBits] != w.tb ||
-      page[kLeafEntryBytes] != w.n)
-    return false;
-  std::vector<std::uint16_t> at(node.size());
-  std::size_t key_end = kPageSize;
-  for (std::size_t i = 0; i < node.size(); ++i) {
-    std::uint64_t v = 0;
-    for (unsigned b = 0; b < w.n; ++b) v |= std::uint64_t(page[kLeafEntries + i * w.n + b]) << (8 * b);
-    const std::uint32_t dup = static_cast<std::uint32_t>(v >> w.rb) & ((1u << w.db) - 1);
-    const std::uint32_t trail = static_cast<std::uint32_t>(v >> (w.rb + w.db)) & ((1u << w.tb) - 1);
-    if (v != (std::uint64_t(node.recnos[i]) | (std::uint64_t(dup) << w.rb) | (std::uint64_t(trail) << (w.rb + w.db))))
-      return false;
-    const std::string_view key = node.key(i);
-    if (trail < kl && key[kl - trail - 1] == pad) return false;
-    if (i > 0 && dup < kl - trail && node.key(i - 1)[dup] == key[dup]) return false;
-    key_end -= kl - dup - trail;
-    at[i] = static_cast<std::uint16_t>(key_end);
-  }
-  static constexpr unsigned char kZeros[kPageSize] = {};
-  const std::size_t entries_end = kLeafEntries + node.size() * w.n;
-  if (key_end < entries_end || std::memcmp(page + entries_end, kZeros, key_end - entries_end) != 0) return false;
-  node.page.assign(reinterpret_cast<const char*>(page), kPageSize);
-  node.key_at = std::move(at);
-  return true;
 }
 
 // The raw edits below keep the page for the patch; Node::insert and Node::erase would drop it.

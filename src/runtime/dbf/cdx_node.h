@@ -4,10 +4,10 @@
 // Rules of a leaf's kept page (Node::page, Node::key_at):
 //  1. A leaf may carry the page this engine encoded for exactly its entries, byte for byte what
 //     encode_leaf writes for them, with the page offset where each entry's stored key bytes
-//     begin. A page read from a file is kept only when adopt_leaf_page finds it to be that
-//     page: another writer's page may hold the same entries in other bytes (wider entries,
-//     shorter shared runs, a gap not zeroed), and patching it would write bytes no full encode
-//     of those entries gives.
+//     begin. A page read from a file is kept only when its decode finds it to be that page
+//     (NodeContext::keep_page): another writer's page may hold the same entries in other
+//     bytes (wider entries, shorter shared runs, a gap not zeroed), and patching it would
+//     write bytes no full encode of those entries gives.
 //  2. leaf_insert and leaf_erase patch the kept page from the changed entry on: the entries
 //     and key bytes after it move as they are, only the changed entry and the one after it
 //     (whose shared run depends on its new neighbour) are encoded again. So a key in or out of
@@ -57,6 +57,9 @@ struct NodeContext {
   char pad;                  //!< the byte that trailing counts stand for
   std::uint64_t file_size;   //!< pointers must fall inside
   const std::string* filename;
+  //! A leaf keeps the page it was decoded from when that is the whole encode of its entries
+  //! (rule 1), found in the decode's own pass: for a leaf about to be changed.
+  bool keep_page = false;
 };
 
 //! Decodes one page; a page that is not a sane node throws a corruption error naming
@@ -75,11 +78,6 @@ bool encode_leaf(const Node& node, char pad, unsigned char* page);
 //! place, siblings and root flag; a leaf without one is encoded whole. False, and no page
 //! kept, when its entries do not fit one page.
 bool keep_leaf_page(Node& node, char pad);
-
-//! Keeps `page`, the page `node` was decoded from, as the leaf's kept page when it is byte for
-//! byte what encode_leaf writes for the node's entries (rule 1); false, nothing kept, when not.
-//! Cheaper than the encode: the keys are not gone through again, only each entry's counts.
-bool adopt_leaf_page(Node& node, const unsigned char* page, char pad);
 
 //! Inserts an entry into a leaf, patching its kept page (rule 2) where it has one.
 void leaf_insert(Node& node, std::size_t i, std::string_view key, std::uint32_t recno, char pad);

@@ -81,6 +81,12 @@ class FileMap {
     std::memcpy(out, base_ + offset, n);
     return !lost();
   }
+  //! Whether the n bytes at offset (inside length()) are `with`, compared where they lie:
+  //! read() and a comparison without the copy; false when the file shrank under the map.
+  bool holds(const void* with, std::size_t n, std::uint64_t offset, bool& same) const {
+    same = std::memcmp(base_ + offset, with, n) == 0;
+    return !lost();
+  }
   //! Lets go of the whole pages from the one holding `from` up to the one holding `to`, that
   //! one excluded (rule 9): the bytes read the same afterwards, at a fault's cost.
   void release(std::uint64_t from, std::uint64_t to) const;

@@ -448,6 +448,7 @@ void TableIndex::defer(const RecordChange& change) {
   if (change.phase == Phase::writing) {
     file_->count_pending(true);
     counted_ = true;
+    pending_stamp_ = file_->quiet_stamp();
     return;
   }
   deferring_ = false;
@@ -512,6 +513,9 @@ void TableIndex::update_keys(const RecordChange& change) {
   }
   CdxFile::Lock lock(*file_, true);
   const bool first = change.recno == pending_ && change.kind != RecordChange::Kind::append;
+  // Note 13: unless a build gave the record its blank keys meanwhile, no tag holds an old key
+  // of it to take out.
+  const bool fresh = first && file_->tags_kept_since(pending_stamp_);
   const auto all = file_->tag_list();
   const bool known = moves_.list && moves_.recno == change.recno && moves_.tags.size() == all->size();
   for (std::size_t i = 0; i < all->size(); ++i) {
@@ -528,7 +532,7 @@ void TableIndex::update_keys(const RecordChange& change) {
     // The first write of a pending append (note 13) enters the key even when it did not
     // change: the blank key went in only if a heal gave it one meanwhile.
     if (old_key == new_key && !first) continue;
-    if (old_key && old_key != new_key) file_->delete_key(tag.name, *old_key, change.recno);
+    if (old_key && old_key != new_key && !fresh) file_->delete_key(tag.name, *old_key, change.recno);
     if (new_key) file_->insert_key(tag.name, *new_key, change.recno);
   }
   moves_.tags.clear();
@@ -536,6 +540,7 @@ void TableIndex::update_keys(const RecordChange& change) {
   if (first) {
     file_->count_pending(false);
     pending_ = 0;
+    pending_stamp_.reset();
   }
 }
 

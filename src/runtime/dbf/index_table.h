@@ -227,6 +227,7 @@ class TableIndex {
   bool deferring_ = false;     //!< the append told now does
   bool counted_ = false;       //!< and has counted itself in
   std::uint32_t pending_ = 0;  //!< the record whose first write brings its keys
+  std::optional<std::uint32_t> pending_stamp_;  //!< the tag stamp as it was counted in
 
   // Deferred keys (rules 1 to 4).
   struct Move {

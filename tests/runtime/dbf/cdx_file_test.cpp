@@ -1197,11 +1197,17 @@ TEST(CdxNode, APageReadBackIsKeptOnlyWhenItIsTheWholeEncode) {
     unsigned char page[cdx::kPageSize];
     lay_out(d, t, n, page);
     if (c.after) c.after(page);
-    cdx::Node back = cdx::decode_node(page, node.offset, {kl, ' ', 1u << 20, &name});
+    // Only a decode asked to keep the page keeps it.
+    const cdx::Node plain = cdx::decode_node(page, node.offset, {kl, ' ', 1u << 20, &name});
+    EXPECT_TRUE(plain.page.empty());
+    EXPECT_TRUE(plain.key_at.empty());
+    cdx::Node back = cdx::decode_node(page, node.offset, {kl, ' ', 1u << 20, &name, true});
     ASSERT_EQ(back.keys, node.keys);
     ASSERT_EQ(back.recnos, node.recnos);
+    ASSERT_EQ(plain.keys, node.keys);
+    ASSERT_EQ(plain.recnos, node.recnos);
     EXPECT_EQ(std::memcmp(page, want, cdx::kPageSize) == 0, c.adopted) << "the layout of the case";
-    ASSERT_EQ(cdx::adopt_leaf_page(back, page, ' '), c.adopted);
+    ASSERT_EQ(!back.page.empty(), c.adopted);
     if (!c.adopted) {
       EXPECT_TRUE(back.page.empty());
       continue;

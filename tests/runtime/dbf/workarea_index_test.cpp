@@ -439,6 +439,20 @@ std::uint32_t pending_appends(const std::filesystem::path& cdx) {
   return n;
 }
 
+// tart and its index copied into a folder of its own, for one case of a table.
+void copy_tart(const std::filesystem::path& from, const testing::TempDir& to) {
+  for (const char* name : {"tart.dbf", "tart.cdx"}) std::filesystem::copy_file(from / name, to / name);
+}
+
+// Once the appender's first write is made: no append waits for its keys, and another open finds
+// the index sound, the same as a build from the table, and the records in `order` by TAZON.
+void expect_keys_in(WorkArea& b, const std::filesystem::path& cdx, const Recnos& order) {
+  EXPECT_EQ(pending_appends(cdx), 0u);
+  b.index()->index().file().check();
+  EXPECT_EQ(b.index()->index().verify(), "");
+  EXPECT_EQ(forward(b), order);
+}
+
 // A record appended blank is written once by the program before its lock goes; its keys go in
 // with that write, not blank first. Until then another workstation's order does not show it
 // and its check accepts it, because the appender holds the record; afterwards every tag holds
@@ -478,7 +492,7 @@ TEST_F(WorkAreaIndexTest, ABlankAppendEntersItsKeysAtItsFirstWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempDir copy;
-    for (const char* name : {"tart.dbf", "tart.cdx"}) std::filesystem::copy_file(dir_ / name, copy / name);
+    copy_tart(dir_.path(), copy);
     Workspace ours, theirs;
     WorkArea& a = ours.open(copy / "tart.dbf");
     WorkArea& b = theirs.open(copy / "tart.dbf");
@@ -490,10 +504,7 @@ TEST_F(WorkAreaIndexTest, ABlankAppendEntersItsKeysAtItsFirstWrite) {
     EXPECT_EQ(b.index()->index().file().entries("NEV").size(), 3u);
     c.finish(a);
     a.commit();
-    EXPECT_EQ(pending_appends(copy / "tart.cdx"), 0u);
-    b.index()->index().file().check();
-    EXPECT_EQ(b.index()->index().verify(), "");
-    EXPECT_EQ(forward(b), c.tazon_order);
+    expect_keys_in(b, copy / "tart.cdx", c.tazon_order);
     EXPECT_EQ(b.index()->key_count(), c.tazon_order.size());
   }
 }
@@ -555,6 +566,67 @@ TEST_F(WorkAreaIndexTest, AHealWhileAKeyIsPendingLeavesOneEntryPerRecord) {
   EXPECT_EQ(b.index()->index().verify(), "");
   EXPECT_EQ(forward(b), (Recnos{2, 1, 3, 4}));
   EXPECT_EQ(b.index()->index().file().entries("NEV").size(), 4u);
+}
+
+// Whatever another workstation does between a blank append and its first write, the record
+// ends with one entry per tag: a tag built meanwhile from the table (made anew, made again
+// under its name, a heal) took its blank key, which the first write moves; where nothing was
+// built, there is no blank key to move and the keys only go in.
+TEST_F(WorkAreaIndexTest, AFirstWriteLeavesOneEntryPerTagWhateverWasBuiltMeanwhile) {
+  auto interrupt = [](const std::filesystem::path& cdx) {  // a writer died inside its change
+    std::string bytes = testing::slurp(cdx);
+    std::FILE* f = std::fopen(cdx.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 8, SEEK_SET);
+    std::fputc(bytes[8] | 1, f);
+    std::fclose(f);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> before;  // before the append, on the folder
+    std::function<void(WorkArea&)> meanwhile;                  // by the other workstation
+    Recnos tazon_order;
+  };
+  const auto nothing = [](const std::filesystem::path&) {};
+  const Case cases[] = {
+      {"nothing built", nothing, [](WorkArea&) {}, {2, 1, 3, 4}},
+      {"another record written", nothing,
+       [](WorkArea& b) {
+         b.append_blank();
+         b.put("TAZON", Value("E5"));
+         b.unlock();
+       },
+       {2, 1, 3, 4, 5}},
+      {"a tag made", nothing, [](WorkArea& b) { b.index()->index().create_tag("NEVTAZON", "NEV+TAZON"); }, {2, 1, 3, 4}},
+      {"a tag made again under its name", nothing, [](WorkArea& b) { b.index()->index().create_tag("NEV", "NEV"); },
+       {2, 1, 3, 4}},
+      {"a heal", nothing,
+       [&](WorkArea& b) {
+         b.go_top();  // the other open takes its pages in before the damage
+         interrupt(b.index()->index().path());
+         b.go_top();
+       },
+       {2, 1, 3, 4}},
+      {"counted in while a change was under way", [&](const std::filesystem::path& dir) { interrupt(dir / "tart.cdx"); },
+       [](WorkArea&) {}, {2, 1, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir copy;
+    copy_tart(dir_.path(), copy);
+    Workspace ours, theirs;
+    WorkArea& a = ours.open(copy / "tart.dbf");
+    c.before(copy.path());
+    a.append_blank();
+    WorkArea& b = theirs.open(copy / "tart.dbf");
+    c.meanwhile(b);
+    a.put("TAZON", Value("D4"));
+    a.put("NEV", Value("negyedik"));
+    a.unlock();
+    expect_keys_in(b, copy / "tart.cdx", c.tazon_order);
+    for (const TagInfo& tag : b.index()->index().tags())
+      EXPECT_EQ(b.index()->index().file().entries(tag.name).size(), c.tazon_order.size()) << tag.name;
+  }
 }
 
 }  // namespace
