@@ -530,7 +530,10 @@ void print_list_rows(bool borders = false) {
   rt::dbf::workspace().select(tabla.number());
   const int soraz = tabla.field_pos("SORAZ"), tipus = tabla.field_pos("TIPUS"), sorinfo = tabla.field_pos("SORINFO"),
             cellainfo = tabla.field_pos("CELLAINFO"), cellakeret = tabla.field_pos("CELLAKERET");
+  // Room for every line at once: pages of it that no line reaches are never touched, while
+  // growing by doubling would touch fresh pages and copy into them at every step.
   std::string lines;
+  lines.reserve(static_cast<std::size_t>(tabla.record_count()) * 256);
   const auto line = [&](const reports::RowRead& row) {
     lines += csv(tabla.get(soraz).as_text()) + ',' + csv(tabla.get(tipus).as_text()) + ',' +
              number_text(tabla.get(sorinfo).as_number()) + ',' + csv(tabla.get(cellainfo).as_text());
