@@ -209,16 +209,22 @@ class FieldSlot {
   std::string_view text(WorkArea& a) {
     const int pos = position(a);
     if (pos >= 0 && a.structure().field(static_cast<std::size_t>(pos)).type == 'C') return a.raw(pos);
+    return other_text(a, pos);
+  }
+
+ private:
+  //! A memo, read by the position found; no such field throws as text_field does. Apart from
+  //! text(), whose character fields are every cell's key.
+  [[gnu::noinline]] std::string_view other_text(WorkArea& a, int pos) {
     if (pos < 0) {
-      other_ = text_field(a, name_);  // no such field: throws as before
+      other_ = text_field(a, name_);
       return other_;
     }
-    const Value v = a.get(pos);  // a memo, read by the position found
+    const Value v = a.get(pos);
     other_ = v.is_text() ? v.as_text() : std::string();
     return other_;
   }
 
- private:
   std::string_view name_;
   int pos_ = -1;
   std::string other_;

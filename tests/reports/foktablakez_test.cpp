@@ -37,6 +37,17 @@ using testing::kAllTypes;
 
 std::string row_id(long n) { return rt::core::padl(std::to_string(n), 10, '0'); }
 
+//! A cell record of report "TESZT" appended past the cell writer, as another writer of the
+//! copy would add it.
+void append_cell(long row, const char* letter, const Value& sz) {
+  rt::dbf::WorkArea& cellak = *rt::dbf::workspace().find("CELLAK");
+  cellak.append_record({{cellak.field_pos("TABLA"), Value("TESZT")},
+                        {cellak.field_pos("SORAZ"), Value(row_id(row))},
+                        {cellak.field_pos("CELLA"), Value(letter)},
+                        {cellak.field_pos("SZ"), sz}});
+  cellak.unlock();
+}
+
 // A date cell keeps its day as "yyyy.mm.dd", every part zero-padded to its width.
 TEST_F(EngineTest, ADateCellKeepsItsDayAsDottedDigits) {
   open_report(kAllTypes);
@@ -562,14 +573,6 @@ TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
     const char* name;
     std::function<void()> fill;  // rows 1 to 3 of kAllTypes
   };
-  const auto append_cell = [](long row, const char* letter, const Value& sz) {
-    rt::dbf::WorkArea& cellak = area("CELLAK");
-    cellak.append_record({{cellak.field_pos("TABLA"), Value("TESZT")},
-                          {cellak.field_pos("SORAZ"), Value(row_id(row))},
-                          {cellak.field_pos("CELLA"), Value(letter)},
-                          {cellak.field_pos("SZ"), sz}});
-    cellak.unlock();
-  };
   const std::vector<Case> cases = {
       {"out of column order, rows interleaved",
        [] {
@@ -597,7 +600,7 @@ TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
          ADATBEIR("A", text("utolsó"));
        }},
       {"two records of one key, a row without cells, a row of its own types",
-       [append_cell] {
+       [] {
          TABLASOR();
          ADATBEIR("B", text("az első"));
          append_cell(1, "B", text("a második"));
@@ -718,14 +721,6 @@ TEST_F(EngineTest, RowsReadInTurnSeeTheCellsWrittenBetweenTheReads) {
 // rows. Read in the middle of a fill and after its end; the areas' orders and records are put
 // back.
 TEST_F(EngineTest, TheWholeListReadAsWrittenReadsWhatItsTagsGiveOrRefuses) {
-  const auto append_cell = [](long row, const char* letter, const Value& sz) {
-    rt::dbf::WorkArea& cellak = area("CELLAK");
-    cellak.append_record({{cellak.field_pos("TABLA"), Value("TESZT")},
-                          {cellak.field_pos("SORAZ"), Value(row_id(row))},
-                          {cellak.field_pos("CELLA"), Value(letter)},
-                          {cellak.field_pos("SZ"), sz}});
-    cellak.unlock();
-  };
   struct Case {
     const char* name;
     bool as_written;  // the copies stand in their tags' order
@@ -747,7 +742,7 @@ TEST_F(EngineTest, TheWholeListReadAsWrittenReadsWhatItsTagsGiveOrRefuses) {
          ADATBEIR("J", Value("202403"));
        }},
       {"two records of one key: the first counts", true,
-       [append_cell] {
+       [] {
          TABLASOR();
          ADATBEIR("B", text("az első"));
          append_cell(1, "B", text("a második"));
@@ -782,7 +777,7 @@ TEST_F(EngineTest, TheWholeListReadAsWrittenReadsWhatItsTagsGiveOrRefuses) {
          ADATBEIR("B", text("vissza"), {.row_id = row_id(1)});
        }},
       {"a cell of an earlier row after the cells of the last row", false,
-       [append_cell] {
+       [] {
          TABLASOR();
          ADATBEIR("A", text("első"));
          TABLASOR();
