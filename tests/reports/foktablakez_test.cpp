@@ -37,6 +37,17 @@ using testing::kAllTypes;
 
 std::string row_id(long n) { return rt::core::padl(std::to_string(n), 10, '0'); }
 
+//! Row 1 with a cell written and removed beside one kept, then row 2, whose cell takes the
+//! removed cell's record back.
+void remove_a_cell_and_take_its_record_back() {
+  TABLASOR();
+  ADATBEIR("B", Value(rt::core::utf8_to_cp852("eltűnik")));
+  ADATBEIR("G", Value::number(-7, 0));
+  ADATBEIR("B", Value(""));
+  TABLASOR();
+  ADATBEIR("B", Value(rt::core::utf8_to_cp852("a visszavett helyen")));
+}
+
 //! A cell record of report "TESZT" appended past the cell writer, as another writer of the
 //! copy would add it.
 void append_cell(long row, const char* letter, const Value& sz) {
@@ -590,12 +601,7 @@ TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
        }},
       {"a removed cell's record taken back by another row",
        [] {
-         TABLASOR();
-         ADATBEIR("B", text("eltűnik"));
-         ADATBEIR("G", Value::number(-7, 0));
-         ADATBEIR("B", Value(""));
-         TABLASOR();
-         ADATBEIR("B", text("a visszavett helyen"));
+         remove_a_cell_and_take_its_record_back();
          TABLASOR();
          ADATBEIR("A", text("utolsó"));
        }},
@@ -785,15 +791,7 @@ TEST_F(EngineTest, TheWholeListReadAsWrittenReadsWhatItsTagsGiveOrRefuses) {
          append_cell(3, "A", text("sor nélkül"));
          append_cell(2, "B", text("vissza"));
        }},
-      {"a removed cell's record taken back by a later row", false,
-       [] {
-         TABLASOR();
-         ADATBEIR("B", text("eltűnik"));
-         ADATBEIR("G", Value::number(-7, 0));
-         ADATBEIR("B", Value(""));
-         TABLASOR();
-         ADATBEIR("B", text("a visszavett helyen"));
-       }},
+      {"a removed cell's record taken back by a later row", false, remove_a_cell_and_take_its_record_back},
       {"a rule row between rows", false,
        [] {
          TABLASOR();
