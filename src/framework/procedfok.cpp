@@ -280,6 +280,12 @@ void write_held_keys(WorkArea& area) {
   area_index(area).index().write_deferred_keys();
 }
 
+void drop_held_keys(WorkArea& area) {
+  if (!area_index(area).index().deferring_keys()) return;
+  area.commit();
+  area_index(area).index().forget_deferred_keys();
+}
+
 void close_area(int number) {
   // The buffer goes to disk while the index side still hears of it, so no key is left stale.
   // A failed write is reported after the area is closed, as the table engine's close does.
@@ -772,9 +778,18 @@ void MUNKAFILETORLES(std::size_t index) {
 }
 
 void LISTATABLAZARAS(std::string_view owner, std::string_view prefix) {
+  constexpr std::string_view aliases[] = {"tablafej", "tabfej", "tabla", "cellak"};
+  constexpr std::string_view suffixes[] = {"TT", "TF", "TA", "CC"};
   if (ws().number_of("TABLAFEJ") != 0)
-    for (std::string_view alias : {"tablafej", "tabfej", "tabla", "cellak"}) DBCLOSE(owner, alias);
-  for (std::string_view suffix : {"TT", "TF", "TA", "CC"})
+    for (std::size_t i = 0; i < std::size(aliases); ++i) {
+      // Keys a fill still holds in memory (hold_index_keys) would be written at the close only
+      // to be deleted with the file: they are dropped.
+      rt::dbf::WorkArea* area = ws().find(aliases[i]);
+      if (area != nullptr && upper(area->table().path().stem().string()) == upper(std::string(prefix) + std::string(suffixes[i])))
+        drop_held_keys(*area);
+      DBCLOSE(owner, aliases[i]);
+    }
+  for (std::string_view suffix : suffixes)
     remove_table_files(data_state().PATH1, std::string(prefix) + std::string(suffix));
 }
 

@@ -170,6 +170,9 @@ rt::dbf::AreaIndex& area_index(std::string_view alias);
 void hold_index_keys(rt::dbf::WorkArea& area);
 //! The record buffer and the held tags to disk; the keys are held no longer.
 void write_held_keys(rt::dbf::WorkArea& area);
+//! For a table about to be deleted: the record buffer to disk and the held keys let go
+//! unwritten (the index stays marked unfinished); the area is only closed after this.
+void drop_held_keys(rt::dbf::WorkArea& area);
 //! Closes an area opened through this layer (its index side first); an empty area is left alone.
 void close_area(int number);
 

@@ -20,6 +20,7 @@
 #include "runtime/core/strfn.h"
 #include "runtime/dbf/failure.h"
 #include "runtime/dbf/index_area.h"
+#include "runtime/dbf/index_key.h"
 #include "runtime/dbf/index_table.h"
 #include "runtime/dbf/table.h"
 #include "runtime/dbf/workarea.h"
@@ -208,11 +209,22 @@ class FieldSlot {
   std::string_view text(WorkArea& a) {
     const int pos = position(a);
     if (pos >= 0 && a.structure().field(static_cast<std::size_t>(pos)).type == 'C') return a.raw(pos);
-    other_ = text_field(a, name_);  // a memo, or no such field (which throws as before)
-    return other_;
+    return other_text(a, pos);
   }
 
  private:
+  //! A memo, read by the position found; no such field throws as text_field does. Apart from
+  //! text(), whose character fields are every cell's key.
+  [[gnu::noinline]] std::string_view other_text(WorkArea& a, int pos) {
+    if (pos < 0) {
+      other_ = text_field(a, name_);
+      return other_;
+    }
+    const Value v = a.get(pos);
+    other_ = v.is_text() ? v.as_text() : std::string();
+    return other_;
+  }
+
   std::string_view name_;
   int pos_ = -1;
   std::string other_;
@@ -479,6 +491,17 @@ bool at_first_cell(WorkArea& cellak, std::string_view code, std::string_view row
   return !cellak.eof() && cellak.recno() == next_row_cell;
 }
 
+//! The cell cellak stands on into `row`, when it is the first of its column in the row
+//! (`taken`: the columns met so far): a cell counts where CELLAADAT's exact seek would land.
+void take_cell(WorkArea& cellak, RowRead& row, std::size_t n, bool trim, std::uint32_t& taken) {
+  const std::string_view letter = rtrim_view(cell_column.text(cellak));
+  const std::size_t at = letter.size() == 1 ? kColumnLetters.find(letter[0]) : std::string_view::npos;
+  if (at != std::string_view::npos && at < n && (taken & (1u << at)) == 0) {
+    taken |= 1u << at;
+    row.values[at] = stored_value(cellak, row.params[at].type, trim);
+  }
+}
+
 }  // namespace
 
 RowRead read_row(int columns, bool trim) {
@@ -500,16 +523,103 @@ RowRead read_row(int columns, bool trim) {
   if (!at_first_cell(cellak, code, row_id) && !seek_first_tag(cellak, key, false)) return row;
   std::uint32_t taken = 0;
   do {
-    const std::string_view letter = rtrim_view(cell_column.text(cellak));
-    const std::size_t at = letter.size() == 1 ? kColumnLetters.find(letter[0]) : std::string_view::npos;
-    if (at != std::string_view::npos && at < n && (taken & (1u << at)) == 0) {
-      taken |= 1u << at;
-      row.values[at] = stored_value(cellak, row.params[at].type, trim);
-    }
+    take_cell(cellak, row, n, trim, taken);
     cellak.skip(1);
   } while (!cellak.eof() && in_row(cellak, code, row_id));
   next_row_cell = cellak.eof() ? 0 : cellak.recno();
   return row;
+}
+
+namespace {
+
+//! A row's place in tag "sorrend" (TABLA+STRZERO(SORREND,6)) of a row whose SORREND is a whole
+//! number of six digits at most, else nothing (STRZERO of anything else is not worked out here).
+std::optional<std::string> list_order_key(WorkArea& tabla) {
+  const int pos = row_order.position(tabla);
+  if (pos < 0) return std::nullopt;
+  const Value v = tabla.get(pos);
+  if (!v.is_number()) return std::nullopt;
+  const double n = v.as_number();
+  if (!(n >= 0 && n <= 999999) || n != std::floor(n)) return std::nullopt;
+  return std::string(row_code.text(tabla)) + padl(std::to_string(static_cast<long>(n)), 6, '0');
+}
+
+}  // namespace
+
+bool read_rows_as_written(int columns, bool trim, const std::function<void(const RowRead&)>& each) {
+  WorkArea& fej = tablafej_area.get();
+  WorkArea& tabla = tabla_area.get();
+  WorkArea& cellak = cellak_area.get();
+  const std::size_t n = static_cast<std::size_t>(std::max(0, columns));
+  if (n == 0) return false;
+  const rt::dbf::KeyOrder order;  // the collation of character keys
+  KeepPlace keep_rows(tabla);
+  KeepPlace keep_cells(cellak);
+  if (!index_of(tabla).set_order(std::uint32_t{0}) || !index_of(cellak).set_order(std::uint32_t{0})) return false;
+  // The cell tag's key is the three fields side by side, compared part by part: each has its
+  // fixed width, so that is the order of the whole key.
+  const int code_at = cell_code.position(cellak), row_at = cell_row.position(cellak),
+            letter_at = cell_column.position(cellak);
+  const auto text_of_width = [&](int pos, std::size_t width) {
+    return pos >= 0 && cellak.structure().field(static_cast<std::size_t>(pos)).type == 'C' &&
+           cellak.raw(pos).size() == width;
+  };
+  if (!text_of_width(code_at, kCodeWidth) || !text_of_width(row_at, kRowIdWidth) || !text_of_width(letter_at, 1))
+    return false;
+  // Parts equal as bytes are equal in the collation, which maps each byte to a weight of its own.
+  const auto compare = [&order](std::string_view a, std::string_view b) { return a == b ? 0 : order.compare(a, b); };
+  std::string last_place, last_row;
+  std::array<char, kCodeWidth + kRowIdWidth + 1> last_cell{};
+  const std::string_view last_code(last_cell.data(), kCodeWidth), last_id(last_cell.data() + kCodeWidth, kRowIdWidth),
+      last_letter(last_cell.data() + kCodeWidth + kRowIdWidth, 1);
+  bool first_row = true, first_cell = true;
+  std::string_view cell_code_now, cell_id_now, cell_letter_now;
+  const auto cell_in_order = [&]() {
+    cell_code_now = cellak.raw(code_at);
+    cell_id_now = cellak.raw(row_at);
+    cell_letter_now = cellak.raw(letter_at);
+    if (first_cell) return true;
+    int c = compare(cell_code_now, last_code);
+    if (c == 0) c = compare(cell_id_now, last_id);
+    if (c == 0) c = compare(cell_letter_now, last_letter);
+    return c >= 0;
+  };
+  const auto step_cell = [&]() {
+    std::copy(cell_code_now.begin(), cell_code_now.end(), last_cell.begin());
+    std::copy(cell_id_now.begin(), cell_id_now.end(), last_cell.begin() + kCodeWidth);
+    last_cell.back() = cell_letter_now[0];
+    first_cell = false;
+    cellak.skip(1);
+  };
+  cellak.go_top();
+  for (tabla.go_top(); !tabla.eof(); tabla.skip(1)) {
+    // The row's place in the list's order, and its cells' key, each after the last row's.
+    const std::optional<std::string> place = list_order_key(tabla);
+    if (!place || (!first_row && order.compare(*place, last_place) < 0)) return false;
+    const std::string key = pad_code(row_code.text(tabla)) + pad_row(row_id_field.text(tabla));
+    if (!first_row && order.compare(key, last_row) <= 0) return false;
+    last_place = *place;
+    last_row = key;
+    first_row = false;
+    const std::string_view code = std::string_view(key).substr(0, kCodeWidth);
+    const std::string_view row_id = std::string_view(key).substr(kCodeWidth);
+    RowRead row = kept_blank_row(fej, tabla, n);
+    std::uint32_t taken = 0;
+    for (; !cellak.eof(); step_cell()) {
+      if (!cell_in_order()) return false;
+      if (cell_code_now == code && cell_id_now == row_id) {
+        take_cell(cellak, row, n, trim, taken);
+        continue;
+      }
+      const int c = compare(cell_code_now, code);
+      if (c > 0 || (c == 0 && compare(cell_id_now, row_id) > 0)) break;  // a later row's: it waits for it
+    }
+    each(row);
+  }
+  // The cells after the last row's belong to no row read, unless one of them is out of order.
+  for (; !cellak.eof(); step_cell())
+    if (!cell_in_order()) return false;
+  return true;
 }
 
 std::string KICSEREL(std::string_view placeholder, std::string_view text, std::string_view value) {

@@ -36,9 +36,17 @@
 //           CELLAADAT's exact seek would land, the first visible record of its key, so both
 //           give the same values. Rows read in turn spare the seek: the next row starts where
 //           the last one's cells ended when the tag shows that record to be its first cell.
+//   Rule 8: a fill appends its rows in list order and each row's cells in column order, so
+//           the copies' records stand in the order of their tags: a reader of the whole list
+//           (read_rows_as_written) walks both in record order, one step a record, without the
+//           tags. It proves the order on every record it passes (the rows' places in tag
+//           "sorrend", their keys rising, the cells' keys never falling, equal keys in record
+//           order as in the tree) and gives up at the first that breaks it; invisible records
+//           are passed in both walks alike.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,6 +152,13 @@ struct RowRead {
   std::vector<rt::core::Value> values;
 };
 RowRead read_row(int columns, bool trim = false);
+
+//! Every row of the open tabla copy in list order, each with read_row's reading of it, handed
+//! to `each` while tabla stands on it, for a reader of the whole list (rule 8). False when the
+//! copies are not in their tags' order as written, which a fill leaves them in only as far as
+//! its writes went in that order: the rows `each` was given then are to be dropped and the
+//! list read through its tags. The areas' orders and records are put back (rule 4).
+bool read_rows_as_written(int columns, bool trim, const std::function<void(const RowRead&)>& each);
 
 //! The header's column strings and the screen widths.
 struct TableParams {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -713,6 +714,59 @@ TEST_F(ProcedfokTest, ListaTablaZarasClosesAndDeletesTheFourReportTables) {
   for (const char* s : suffixes) {
     EXPECT_FALSE(stdfs::exists(dir() / (std::string("LI000001") + s + ".dbf"))) << s;
     EXPECT_FALSE(stdfs::exists(dir() / (std::string("LI000001") + s + ".fpt"))) << s;
+  }
+}
+
+// A list's tables closed while a fill holds their keys in memory (hold_index_keys) go without
+// those keys being written; the close of another prefix's list leaves the tables open under
+// the same aliases as they are: closed by their owner's name, their held keys written, each key
+// found again after a reopen.
+TEST_F(ProcedfokTest, ListaTablaZarasDropsTheHeldKeysOfItsOwnTablesOnly) {
+  const char* aliases[] = {"tablafej", "tabfej", "tabla", "cellak"};
+  const char* suffixes[] = {"TT", "TF", "TA", "CC"};
+  struct Case {
+    const char* name;
+    const char* closed;  // the prefix closed
+    bool ended;          // the keys written before the close
+  };
+  const Case cases[] = {{"the list's own tables, the fill open", "LI000001", false},
+                        {"the list's own tables, the fill ended", "LI000001", true},
+                        {"another list's prefix, the fill open", "LI000002", false}};
+  const std::vector<std::string> codes = {"c", "a", "b"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 4; ++i) {
+      const std::string name = std::string("LI000001") + suffixes[i];
+      FILE_LETRE({"kod"}, name);
+      DBOPEN("lista", name, {}, aliases[i], true);
+      WorkArea& area = *workspace().find(aliases[i]);
+      area_index(area).index().create_tag("kod", "kod");
+      hold_index_keys(area);
+      for (const std::string& code : codes) {
+        area.append_blank();
+        area.put("KOD", Value(code));
+        area.unlock();
+      }
+      if (c.ended) write_held_keys(area);
+    }
+    LISTATABLAZARAS("lista", c.closed);
+    EXPECT_EQ(workspace().highest(), 0);
+    const bool gone = std::string(c.closed) == "LI000001";
+    for (const char* s : suffixes) {
+      const std::string name = std::string("LI000001") + s;
+      EXPECT_EQ(stdfs::exists(dir() / (name + ".dbf")), !gone) << s;
+      EXPECT_EQ(stdfs::exists(dir() / (name + ".cdx")), !gone) << s;
+      if (gone) continue;
+      DBOPEN("ujra", name, {}, "ujra", true);
+      WorkArea& again = *workspace().find("ujra");
+      ASSERT_TRUE(area_index(again).set_order("kod")) << s;
+      for (const std::string& code : codes) {
+        EXPECT_TRUE(area_index(again).seek(code)) << s << " " << code;
+        EXPECT_EQ(again.recno(), static_cast<std::uint32_t>(std::find(codes.begin(), codes.end(), code) - codes.begin() + 1));
+      }
+      DBCLOSE("ujra");
+      for (const char* ext : {".dbf", ".cdx"}) stdfs::remove(dir() / (name + ext));
+    }
   }
 }
 

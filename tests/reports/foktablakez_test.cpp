@@ -37,6 +37,28 @@ using testing::kAllTypes;
 
 std::string row_id(long n) { return rt::core::padl(std::to_string(n), 10, '0'); }
 
+//! Row 1 with a cell written and removed beside one kept, then row 2, whose cell takes the
+//! removed cell's record back.
+void remove_a_cell_and_take_its_record_back() {
+  TABLASOR();
+  ADATBEIR("B", Value(rt::core::utf8_to_cp852("eltűnik")));
+  ADATBEIR("G", Value::number(-7, 0));
+  ADATBEIR("B", Value(""));
+  TABLASOR();
+  ADATBEIR("B", Value(rt::core::utf8_to_cp852("a visszavett helyen")));
+}
+
+//! A cell record of report "TESZT" appended past the cell writer, as another writer of the
+//! copy would add it.
+void append_cell(long row, const char* letter, const Value& sz) {
+  rt::dbf::WorkArea& cellak = *rt::dbf::workspace().find("CELLAK");
+  cellak.append_record({{cellak.field_pos("TABLA"), Value("TESZT")},
+                        {cellak.field_pos("SORAZ"), Value(row_id(row))},
+                        {cellak.field_pos("CELLA"), Value(letter)},
+                        {cellak.field_pos("SZ"), sz}});
+  cellak.unlock();
+}
+
 // A date cell keeps its day as "yyyy.mm.dd", every part zero-padded to its width.
 TEST_F(EngineTest, ADateCellKeepsItsDayAsDottedDigits) {
   open_report(kAllTypes);
@@ -562,14 +584,6 @@ TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
     const char* name;
     std::function<void()> fill;  // rows 1 to 3 of kAllTypes
   };
-  const auto append_cell = [](long row, const char* letter, const Value& sz) {
-    rt::dbf::WorkArea& cellak = area("CELLAK");
-    cellak.append_record({{cellak.field_pos("TABLA"), Value("TESZT")},
-                          {cellak.field_pos("SORAZ"), Value(row_id(row))},
-                          {cellak.field_pos("CELLA"), Value(letter)},
-                          {cellak.field_pos("SZ"), sz}});
-    cellak.unlock();
-  };
   const std::vector<Case> cases = {
       {"out of column order, rows interleaved",
        [] {
@@ -587,17 +601,12 @@ TEST_F(EngineTest, ARowReadInOnePassReadsWhatEachCellReads) {
        }},
       {"a removed cell's record taken back by another row",
        [] {
-         TABLASOR();
-         ADATBEIR("B", text("eltűnik"));
-         ADATBEIR("G", Value::number(-7, 0));
-         ADATBEIR("B", Value(""));
-         TABLASOR();
-         ADATBEIR("B", text("a visszavett helyen"));
+         remove_a_cell_and_take_its_record_back();
          TABLASOR();
          ADATBEIR("A", text("utolsó"));
        }},
       {"two records of one key, a row without cells, a row of its own types",
-       [append_cell] {
+       [] {
          TABLASOR();
          ADATBEIR("B", text("az első"));
          append_cell(1, "B", text("a második"));
@@ -708,6 +717,126 @@ TEST_F(EngineTest, RowsReadInTurnSeeTheCellsWrittenBetweenTheReads) {
         if (ended) end_fill();
       }
     }
+}
+
+// The whole list read as the fill wrote it (read_rows_as_written) gives each row what the
+// rows read in list order through the tags give, trimmed or not, when the copies stand in their
+// tags' order; and refuses, so that the reader goes through the tags, wherever the fill's writes
+// broke that order: a cell written before a lower column of its row, a cell of an earlier row
+// after a later row's, a removed cell's record taken back by a later row, a rule row between
+// rows. Read in the middle of a fill and after its end; the areas' orders and records are put
+// back.
+TEST_F(EngineTest, TheWholeListReadAsWrittenReadsWhatItsTagsGiveOrRefuses) {
+  struct Case {
+    const char* name;
+    bool as_written;  // the copies stand in their tags' order
+    std::function<void()> fill;
+  };
+  const std::vector<Case> cases = {
+      {"no rows", true, [] {}},
+      {"rows in order, cells in column order, a row without cells", true,
+       [] {
+         TABLASOR();
+         ADATBEIR("A", text("  két szó  "));
+         ADATBEIR("C", text(" első\r\nmásodik "));
+         ADATBEIR("G", Value::number(-7, 0));
+         ADATBEIR("I", Value::date(rt::core::date_from_ymd(2024, 3, 9)));
+         TABLASOR();
+         TABLASOR({.types = "CCCCCCNNNN", .decimals = "0000000011", .row_info = 9});
+         ADATBEIR("D", text("kód"));
+         ADATBEIR("G", Value::number(2.5, 1));
+         ADATBEIR("J", Value("202403"));
+       }},
+      {"two records of one key: the first counts", true,
+       [] {
+         TABLASOR();
+         ADATBEIR("B", text("az első"));
+         append_cell(1, "B", text("a második"));
+         TABLASOR();
+         ADATBEIR("A", text("utolsó"));
+       }},
+      {"a removed cell left where it was", true,
+       [] {
+         TABLASOR();
+         ADATBEIR("B", text("eltűnik"));
+         ADATBEIR("G", Value::number(-7, 0));
+         ADATBEIR("B", Value(""));
+       }},
+      {"a rule row after the last row", true,
+       [] {
+         TABLASOR();
+         ADATBEIR("A", text("sor"));
+         TABLASOR({.types = std::string(kRuleRow)});
+       }},
+      {"a cell before a lower column of its row", false,
+       [] {
+         TABLASOR();
+         ADATBEIR("C", text("később"));
+         ADATBEIR("A", text("előbb"));
+       }},
+      {"a cell of an earlier row after a later row's", false,
+       [] {
+         TABLASOR();
+         ADATBEIR("A", text("első"));
+         TABLASOR();
+         ADATBEIR("A", text("második"));
+         ADATBEIR("B", text("vissza"), {.row_id = row_id(1)});
+       }},
+      {"a cell of an earlier row after the cells of the last row", false,
+       [] {
+         TABLASOR();
+         ADATBEIR("A", text("első"));
+         TABLASOR();
+         ADATBEIR("A", text("második"));
+         append_cell(3, "A", text("sor nélkül"));
+         append_cell(2, "B", text("vissza"));
+       }},
+      {"a removed cell's record taken back by a later row", false, remove_a_cell_and_take_its_record_back},
+      {"a rule row between rows", false,
+       [] {
+         TABLASOR();
+         ADATBEIR("A", text("egy"));
+         TABLASOR({.types = std::string(kRuleRow)});
+         TABLASOR();
+         ADATBEIR("A", text("kettő"));
+       }},
+  };
+  struct Read {
+    std::string row_id;
+    std::vector<Value> values;
+    bool operator==(const Read&) const = default;
+  };
+  for (const bool ended : {true, false})
+    for (const Case& c : cases)
+      for (const bool trim : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (ended ? ", fill ended" : ", fill open") + (trim ? ", trimmed" : ""));
+        open_report(kAllTypes);
+        begin_fill();
+        c.fill();
+        if (ended) end_fill();
+        rt::dbf::WorkArea& tabla = area("TABLA");
+        rt::dbf::WorkArea& cellak = area("CELLAK");
+        framework::area_index(tabla).set_order("egyediaz");
+        tabla.go_bottom();
+        const std::uint32_t row_at = tabla.recno(), cell_at = cellak.recno();
+        const std::uint32_t row_order = framework::area_index(tabla).order_number(),
+                            cell_order = framework::area_index(cellak).order_number();
+        std::vector<Read> written;
+        const bool as_written = read_rows_as_written(kMaxColumns, trim, [&](const RowRead& row) {
+          written.push_back({tabla.get("SORAZ").as_text(), row.values});
+        });
+        EXPECT_EQ(as_written, c.as_written);
+        EXPECT_EQ(framework::area_index(tabla).order_number(), row_order);
+        EXPECT_EQ(tabla.recno(), row_at);
+        EXPECT_EQ(framework::area_index(cellak).order_number(), cell_order);
+        EXPECT_EQ(cellak.recno(), cell_at);
+        if (!as_written) continue;
+        std::vector<Read> tagged;
+        framework::area_index(tabla).set_order("sorrend");
+        for (tabla.go_top(); !tabla.eof(); tabla.skip(1))
+          tagged.push_back({tabla.get("SORAZ").as_text(), read_row(kMaxColumns, trim).values});
+        EXPECT_EQ(written, tagged);
+      }
 }
 
 // ---- Cells on screen ---------------------------------------------------------------------------

@@ -521,26 +521,36 @@ List list_of(const std::string& name, const Options& o) {
 //! The rows of the open report tables, one CSV line each (rule 1). A cell the row does not
 //! have is the empty value of its column's type (foktablakez.h, rule 1), the type being the
 //! row's letter or the header's; each row's cells are read in one ordered pass
-//! (foktablakez.h, rule 7), the values CELLAADAT gives trimmed.
+//! (foktablakez.h, rule 7), the values CELLAADAT gives trimmed. The tables are walked as the
+//! fill wrote them where that is their tags' order (foktablakez.h, rule 8), else through the
+//! tags; the lines wait until one of the walks has read every row.
 void print_list_rows(bool borders = false) {
   WorkArea& tabla = *rt::dbf::workspace().find("TABLA");
   framework::KeepSelection keep;
   rt::dbf::workspace().select(tabla.number());
-  framework::area_index(tabla).set_order("sorrend");
   const int soraz = tabla.field_pos("SORAZ"), tipus = tabla.field_pos("TIPUS"), sorinfo = tabla.field_pos("SORINFO"),
             cellainfo = tabla.field_pos("CELLAINFO"), cellakeret = tabla.field_pos("CELLAKERET");
-  std::string line;
-  for (tabla.go_top(); !tabla.eof(); tabla.skip()) {
-    line = csv(tabla.get(soraz).as_text()) + ',' + csv(tabla.get(tipus).as_text()) + ',' +
-           number_text(tabla.get(sorinfo).as_number()) + ',' + csv(tabla.get(cellainfo).as_text());
-    for (const Value& v : reports::read_row(reports::kMaxColumns, true).values) {
-      line += ',';
-      line += cell_text(v);
+  // Room for every line at once: pages of it that no line reaches are never touched, while
+  // growing by doubling would touch fresh pages and copy into them at every step.
+  std::string lines;
+  lines.reserve(static_cast<std::size_t>(tabla.record_count()) * 256);
+  const auto line = [&](const reports::RowRead& row) {
+    lines += csv(tabla.get(soraz).as_text()) + ',' + csv(tabla.get(tipus).as_text()) + ',' +
+             number_text(tabla.get(sorinfo).as_number()) + ',' + csv(tabla.get(cellainfo).as_text());
+    for (const Value& v : row.values) {
+      lines += ',';
+      lines += cell_text(v);
     }
     // Three characters a column: the leading blanks keep the frames in their columns.
-    if (borders) line += ',' + rt::core::rtrim(tabla.get(cellakeret).as_text());
-    std::cout << line << '\n';
+    if (borders) lines += ',' + rt::core::rtrim(tabla.get(cellakeret).as_text());
+    lines += '\n';
+  };
+  if (!reports::read_rows_as_written(reports::kMaxColumns, true, line)) {
+    lines.clear();
+    framework::area_index(tabla).set_order("sorrend");
+    for (tabla.go_top(); !tabla.eof(); tabla.skip()) line(reports::read_row(reports::kMaxColumns, true));
   }
+  std::cout << lines;
 }
 
 //! The rows of the open report tables.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include <dirent.h>
@@ -70,15 +71,31 @@ std::optional<std::string> find_in_dir(const Path& dir, const std::string& name)
   return found;
 }
 
+// Whether the folder of `p` is there as written: then every name on the way to it is found as
+// it stands (find_in_dir answers a name that exists as written with itself), so only the last
+// name needs looking for, not a stat for each folder from the root down.
+bool folder_as_written(const Path& p) {
+  std::error_code ec;
+  return p.relative_path().has_parent_path() && std::filesystem::is_directory(p.parent_path(), ec);
+}
+
+// The number of names in `p`'s relative part.
+std::size_t name_count(const Path& p) {
+  const Path relative = p.relative_path();
+  return static_cast<std::size_t>(std::distance(relative.begin(), relative.end()));
+}
+
 }  // namespace
 
 std::optional<Path> find_existing(const Path& p) {
   std::error_code ec;
   if (std::filesystem::exists(p, ec)) return p;
   Path current = p.has_root_path() ? p.root_path() : Path();
+  std::size_t before_last = folder_as_written(p) ? name_count(p) - 1 : 0;
   for (const auto& part : p.relative_path()) {
     const std::string name = part.string();
-    if (name.empty() || name == "." || name == "..") {
+    if (name.empty() || name == "." || name == ".." || before_last > 0) {
+      if (before_last > 0) --before_last;
       current /= part;
       continue;
     }
@@ -97,8 +114,14 @@ Path resolve(const Path& p) {
   // first, then this) for a name that is not there, as every file about to be created is.
   Path current = p.has_root_path() ? p.root_path() : Path();
   bool matching = true;
+  std::size_t before_last = folder_as_written(p) ? name_count(p) - 1 : 0;
   for (const auto& part : p.relative_path()) {
     const std::string name = part.string();
+    if (before_last > 0) {
+      --before_last;
+      current /= part;
+      continue;
+    }
     if (matching && !name.empty() && name != "." && name != "..") {
       if (auto found = find_in_dir(current, name)) {
         current /= *found;

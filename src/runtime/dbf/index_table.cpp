@@ -655,6 +655,19 @@ void TableIndex::mark_deferred() {
   deferred_marked_ = true;
 }
 
+void TableIndex::forget_deferred_keys() {
+  if (!defer_keys_) return;
+  // The tail's records reach the file while the keys are still deferred, so no key moves in
+  // the tree on their way.
+  table_.flush();
+  defer_keys_ = false;
+  deferred_.clear();
+  by_tag_.clear();
+  coming_count_ = 0;
+  // Ended as a failed change: the mark stays (rule 4).
+  if (std::exchange(deferred_marked_, false)) file_->end_hold(true);
+}
+
 void TableIndex::drop_deferred() {
   deferred_.clear();
   by_tag_.clear();

@@ -17,6 +17,8 @@
 //     note 9), so a process killed meanwhile leaves it marked, and the next open for writing
 //     builds it again from the table. The mark ends whenever every moved tag is written, so the
 //     change counter moves and no cursor trusts a page of the tree it stood on.
+//  5. A table about to be deleted drops its held keys (forget_deferred_keys): writing them
+//     would only be deleted with the file.
 #pragma once
 
 #include <cstdint>
@@ -160,6 +162,11 @@ class TableIndex {
   void defer_keys();
   //! Rule 3: every moved tag to the file, then the deferral ends.
   void write_deferred_keys();
+  //! Rule 5: the table goes (a list's report tables deleted at its end): its records are
+  //! flushed, the keys held in memory let go unwritten, and the deferral ends. The .cdx stays
+  //! marked (rule 4), so should it outlive the table's delete the next open builds it again;
+  //! this open's index is not used again before the close.
+  void forget_deferred_keys();
   bool deferring_keys() const { return defer_keys_; }
   //! Rule 2: brings the moves of `tag` to the file, if it has any.
   void write_deferred(const std::string& tag);

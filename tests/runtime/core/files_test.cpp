@@ -49,23 +49,35 @@ TEST_F(FilesTest, EverySpellingOfANameFindsTheEntryOnDisk) {
                         Case{"hpfej01.dbf", "HPFEJ01.DBF"}, Case{"HPFEJ01.dbf", "HPFEJ01.DBF"},
                         Case{"li0001tt.dbf", "LI0001TT.dbf"}, Case{"LI0001TT.DBF", "LI0001TT.dbf"},
                         Case{"mixed.dbf", "Mixed.Dbf"}, Case{"MIXED.DBF", "Mixed.Dbf"}, Case{"README", "readme"},
-                        Case{".hidden", ".Hidden"}, Case{"li0001tt.cdx", ""}, Case{"tetel", ""}}) {
-    SCOPED_TRACE(c.asked);
-    const auto found = fs::find_existing(root_ / "ETALON" / c.asked);
-    if (*c.found == '\0') {
-      EXPECT_FALSE(found.has_value());
-      EXPECT_EQ(fs::resolve(root_ / "ETALON" / c.asked), root_ / "etalon" / c.asked);
-    } else {
-      EXPECT_EQ(found, root_ / "etalon" / c.found);
-      EXPECT_EQ(fs::resolve(root_ / "ETALON" / c.asked), root_ / "etalon" / c.found);
+                        Case{".hidden", ".Hidden"}, Case{"li0001tt.cdx", ""}, Case{"tetel", ""}})
+    // The folder in another case is looked for name by name from the root; the folder as
+    // written is taken as it stands, and only the last name is looked for.
+    for (const char* folder : {"ETALON", "etalon"}) {
+      SCOPED_TRACE(std::string(folder) + "/" + c.asked);
+      const auto found = fs::find_existing(root_ / folder / c.asked);
+      if (*c.found == '\0') {
+        EXPECT_FALSE(found.has_value());
+        EXPECT_EQ(fs::resolve(root_ / folder / c.asked), root_ / "etalon" / c.asked);
+      } else {
+        EXPECT_EQ(found, root_ / "etalon" / c.found);
+        EXPECT_EQ(fs::resolve(root_ / folder / c.asked), root_ / "etalon" / c.found);
+      }
     }
-  }
+  // A folder as written under one in another case, and one as written whose path steps back.
+  stdfs::create_directories(root_ / "etalon" / "sub");
+  std::ofstream(root_ / "etalon" / "sub" / "Y.DBF") << "";
+  EXPECT_EQ(fs::find_existing(root_ / "etalon" / "SUB" / "y.dbf"), root_ / "etalon" / "sub" / "Y.DBF");
+  EXPECT_EQ(fs::find_existing(root_ / "etalon" / "sub" / ".." / "sub" / "y.dbf"),
+            root_ / "etalon" / "sub" / ".." / "sub" / "Y.DBF");
+  EXPECT_EQ(fs::resolve(root_ / "etalon" / "sub" / "new.dbf"), root_ / "etalon" / "sub" / "new.dbf");
+  EXPECT_FALSE(fs::find_existing(root_ / "etalon" / "sub" / "nothere" / "y.dbf").has_value());
   // Two entries that differ only in case: the one asked for exactly is the answer.
   std::ofstream(root_ / "etalon" / "TETEL.DBF") << "";
   EXPECT_EQ(fs::find_existing(root_ / "etalon" / "TETEL.DBF"), root_ / "etalon" / "TETEL.DBF");
   EXPECT_EQ(fs::find_existing(root_ / "etalon" / "tetel.dbf"), root_ / "etalon" / "tetel.dbf");
   // A missing folder on the way: the rest as written.
   EXPECT_EQ(fs::resolve(root_ / "ETALON" / "NEW" / "X.DBF"), root_ / "etalon" / "NEW" / "X.DBF");
+  EXPECT_EQ(fs::resolve(root_ / "etalon" / "NEW" / "X.DBF"), root_ / "etalon" / "NEW" / "X.DBF");
 }
 
 TEST_F(FilesTest, NewNamesKeepTheirCaseUnderExistingFolders) {

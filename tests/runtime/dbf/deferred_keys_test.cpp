@@ -118,6 +118,52 @@ TEST(DeferredKeys, ClosingTheTableWritesWhatTheFillMoved) {
   EXPECT_EQ(a.record_count(), 999u);
 }
 
+// A table about to be deleted lets its held keys go unwritten (rule 5): the tags on disk keep
+// what they held before the fill, the index stays marked, and should the file outlive the
+// table's delete, the next writable open builds every tag again from the table, whatever the
+// fill moved (appends, a key changed in a record there before the fill, a record blanked).
+TEST(DeferredKeys, KeysLetGoUnwrittenLeaveTheIndexMarkedForARebuild) {
+  testing::TempDir dir;
+  Table::create(dir / "c.dbf", Structure({{"K", 'C', 4}, {"M", 'M', 10}}));
+  {
+    Workspace ws;
+    WorkArea& a = ws.open(dir / "c.dbf", "C", {OpenMode::exclusive});
+    a.index()->index().create_tag("K", "K");
+    a.append_record({{a.field_pos("K"), Value("0")}, {a.field_pos("M"), Value("before")}});
+  }
+  {
+    Workspace ws;
+    WorkArea& a = ws.open(dir / "c.dbf", "C", {OpenMode::exclusive});
+    a.index()->index().defer_keys();
+    a.table().gather_memos();
+    for (int i = 1; i <= 300; ++i)
+      a.append_record({{a.field_pos("K"), Value(std::to_string(i))}, {a.field_pos("M"), Value("memo " + std::to_string(i))}});
+    a.go_to(1);
+    a.lock_record();
+    a.put("K", Value("X"));
+    a.commit();
+    a.go_to(2);
+    a.blank_and_delete();
+    a.commit();
+    a.index()->index().forget_deferred_keys();
+    EXPECT_FALSE(a.index()->index().deferring_keys());
+    EXPECT_TRUE(marked(dir / "c.cdx"));
+  }
+  EXPECT_TRUE(marked(dir / "c.cdx"));
+  Workspace ws;
+  WorkArea& a = ws.open(dir / "c.dbf", "C", {OpenMode::shared});
+  EXPECT_EQ(a.record_count(), 301u);
+  a.index()->set_order("K");
+  EXPECT_FALSE(marked(dir / "c.cdx"));
+  EXPECT_EQ(a.index()->index().verify(), "");
+  EXPECT_TRUE(a.index()->seek("X", true));
+  EXPECT_EQ(a.get("M").as_text(), "before");
+  EXPECT_FALSE(a.index()->seek("0", true));
+  EXPECT_FALSE(a.index()->seek("1   ", true));
+  EXPECT_TRUE(a.index()->seek("300", true));
+  EXPECT_EQ(a.get("M").as_text(), "memo 300");
+}
+
 // The held keys of one tag answer as one order whatever order the entries came in: a list's
 // rows after a rule row (every rule row shares one id after all others) go on behind it, keys
 // come before the last, an entry comes again while held, entries are dropped. Every seek of a
