@@ -234,18 +234,21 @@ void write_lines(Gyujtes& g, WorkArea& afaan, const std::vector<PfTetel>& lines)
   framework::KeepSelection keep;
   rt::dbf::workspace().select(afaan.number());
   const bool self_revision = !alltrim(g.onrhonap).empty();
+  const auto at = [&](std::string_view field) { return afaan.structure().position(field); };
+  const int afahonap = at("AFAHONAP"), tazon = at("TAZON"), onrhonap = at("ONRHONAP"), ertek = at("ERTEK"),
+            pf_tazon = at("PF_TAZON"), pf_netto = at("PF_NETTO"), pf_afa = at("PF_AFA"), ny_fejazon = at("NY_FEJAZON"),
+            ny_tetazon = at("NY_TETAZON");
   for (const PfTetel& line : lines) {
-    framework::ADD_REC();
-    framework::REC_LOCK();
-    afaan.put("AFAHONAP", Value(g.key));
-    afaan.put("TAZON", Value(line.tazon));
-    afaan.put("ONRHONAP", Value(g.onrhonap));
-    afaan.put("ERTEK", Value::number(round2(line.pf_afa), 2));
-    afaan.put("PF_TAZON", Value(line.pf_tazon));
-    afaan.put("PF_NETTO", Value::number(round2(line.pf_netto), 2));
-    afaan.put("PF_AFA", Value::number(round2(line.pf_afa), 2));
-    afaan.put("NY_FEJAZON", Value(line.ny_fejazon));
-    afaan.put("NY_TETAZON", Value(line.ny_tetazon));
+    // The row goes in whole: appended, its keys are put once, not first as a blank row's.
+    framework::ADD_REC({{afahonap, Value(g.key)},
+                        {tazon, Value(line.tazon)},
+                        {onrhonap, Value(g.onrhonap)},
+                        {ertek, Value::number(round2(line.pf_afa), 2)},
+                        {pf_tazon, Value(line.pf_tazon)},
+                        {pf_netto, Value::number(round2(line.pf_netto), 2)},
+                        {pf_afa, Value::number(round2(line.pf_afa), 2)},
+                        {ny_fejazon, Value(line.ny_fejazon)},
+                        {ny_tetazon, Value(line.ny_tetazon)}});
     afaan.commit();
     afaan.unlock();
     add_to_rows(g.rows, {line.afasor1, line.afasor2, line.afasor3}, line.lookup_rate(), self_revision, line.pf_netto,
