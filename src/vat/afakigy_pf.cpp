@@ -139,8 +139,12 @@ struct PfTables {
     const posting::szamlainfo v = queries.entry(entry);
     return {v.netto, v.brutto, v.dbrutto, v.afa_netto, v.afa_afa};
   }
-  //! szamla_ertek(reference, false).
-  posting::szamlainfo invoice(std::string_view reference) { return queries.invoice(reference); }
+  //! szamla_ertek(reference, false), asked of the books once in a collection (rule 5).
+  const posting::szamlainfo& invoice(Gyujtes& g, std::string_view reference) {
+    auto it = g.reads.invoices.find(reference);
+    if (it == g.reads.invoices.end()) it = g.reads.invoices.emplace(std::string(reference), queries.invoice(reference)).first;
+    return it->second;
+  }
 
   rt::dbf::AreaIndex& lookup_by(std::string_view tag) { return ordered_index(lookup, tag); }
   rt::dbf::AreaIndex& afaan_by(std::string_view tag) { return ordered_index(afaan, tag); }
@@ -312,6 +316,7 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
   const std::string reference = text(payment, "HIVSZAM");
   const std::string category = trimmed(payment, "AFAMOD");
   const Amounts paid = tables.values_of(payment);
+  g.reads.payments[payment.recno()] = {paid.brutto, paid.dbrutto};
 
   std::vector<PfTetel> lines;
   auto declare = [&] {
@@ -327,7 +332,7 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
   }
 
   if (category.empty()) {
-    const posting::szamlainfo invoice = tables.invoice(reference);
+    const posting::szamlainfo& invoice = tables.invoice(g, reference);
     const bool forint = invoice.dnem && posting::forintos(*invoice.dnem);
     const bool in_one = invoice.dnem && (forint ? round2(paid.brutto) == round2(invoice.brutto)
                                                 : round2(paid.dbrutto) == round2(invoice.dbrutto));
@@ -436,7 +441,7 @@ void PF_KEREKIT(Gyujtes& g) {
   const posting::QueryTables open_for_the_queries;
   PfTables tables("PF_KEREKIT");
   for (const ReszFizetett& r : g.reszfizetett) {
-    const posting::szamlainfo invoice = tables.invoice(r.hivszam);
+    const posting::szamlainfo& invoice = tables.invoice(g, r.hivszam);
     std::optional<posting::nyitoanalinfo> opening;
     if (!invoice.dnem) {
       opening = posting::nyitoanalinfo{}.nyitoanal_ertek(r.hivszam);
@@ -450,8 +455,12 @@ void PF_KEREKIT(Gyujtes& g) {
       for (index.seek(key, true); !tables.lookup.eof() && index.current_key() == key; tables.lookup.skip()) {
         if (text(tables.lookup, "KELTE").substr(0, 6) > g.last_month) continue;
         const std::string id = text(tables.lookup, "TAZON");
-        const Amounts payment = tables.values_of(tables.lookup);
-        paid += forint ? payment.brutto : payment.dbrutto;
+        if (const auto known = g.reads.payments.find(tables.lookup.recno()); known != g.reads.payments.end()) {
+          paid += forint ? known->second.brutto : known->second.dbrutto;
+        } else {
+          const Amounts payment = tables.values_of(tables.lookup);
+          paid += forint ? payment.brutto : payment.dbrutto;
+        }
         rt::dbf::AreaIndex& rows = tables.afaan_by("pf_tazon");
         for (rows.seek(padr(id, 6), true); !tables.afaan.eof() && text(tables.afaan, "PF_TAZON") == padr(id, 6);
              tables.afaan.skip()) {
