@@ -147,11 +147,13 @@ struct ReszFizetett {
 struct PfReads {
   //! szamla_ertek(reference, false) by the reference as it was asked.
   std::map<std::string, posting::szamlainfo, std::less<>> invoices;
-  //! A declared payment's gross, forint and currency, by its tetel record.
-  struct Paid {
-    double brutto = 0, dbrutto = 0;
+  //! What tetel_ertek gives of an entry (a payment, an invoice line) for the return.
+  struct Amounts {
+    double netto = 0, brutto = 0, dbrutto = 0;
+    double afa_netto = 0, afa_afa = 0;
   };
-  std::unordered_map<std::uint32_t, Paid> payments;
+  //! The entries' amounts by their tetel record.
+  std::unordered_map<std::uint32_t, Amounts> entries;
 };
 
 //! The state of one collection, shared by the ordinary and the cash-accounting part.

@@ -69,10 +69,7 @@ void take_line_fields(PfTetel& line, WorkArea& area) {
 
 //! What an entry is worth to the split: its net and gross, the gross in its currency, and the
 //! net and VAT the return takes.
-struct Amounts {
-  double netto = 0, brutto = 0, dbrutto = 0;
-  double afa_netto = 0, afa_afa = 0;
-};
+using Amounts = PfReads::Amounts;
 
 //! An invoice entry declared in full: the current record of `area`, its values for the return.
 PfTetel full_line(WorkArea& area, const Amounts& values) {
@@ -134,10 +131,15 @@ struct PfTables {
         tet(scope.open("anal_tet", framework::data_state().PATH1, "PF_ANAL_TET")) {}
 
   //! What the entry `entry` stands on is worth: tetel_ertek of its id, read of the record
-  //! itself, which is the one entry of its id that tetel_ertek would seek.
-  Amounts values_of(WorkArea& entry) {
-    const posting::szamlainfo v = queries.entry(entry);
-    return {v.netto, v.brutto, v.dbrutto, v.afa_netto, v.afa_afa};
+  //! itself, which is the one entry of its id that tetel_ertek would seek; asked of the books
+  //! once in a collection (rule 5).
+  Amounts values_of(Gyujtes& g, WorkArea& entry) {
+    const auto [it, added] = g.reads.entries.try_emplace(entry.recno());
+    if (added) {
+      const posting::szamlainfo v = queries.entry(entry);
+      it->second = {v.netto, v.brutto, v.dbrutto, v.afa_netto, v.afa_afa};
+    }
+    return it->second;
   }
   //! szamla_ertek(reference, false), asked of the books once in a collection (rule 5).
   const posting::szamlainfo& invoice(Gyujtes& g, std::string_view reference) {
@@ -315,8 +317,7 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
   const std::string payment_id = text(payment, "TAZON");
   const std::string reference = text(payment, "HIVSZAM");
   const std::string category = trimmed(payment, "AFAMOD");
-  const Amounts paid = tables.values_of(payment);
-  g.reads.payments[payment.recno()] = {paid.brutto, paid.dbrutto};
+  const Amounts paid = tables.values_of(g, payment);
 
   std::vector<PfTetel> lines;
   auto declare = [&] {
@@ -343,7 +344,7 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
            found && !tables.lookup.eof() && text(tables.lookup, "HIVSZAM") == reference_key(reference);
            tables.lookup.skip()) {
         if (trimmed(tables.lookup, "AFAMOD").empty() || exchange_difference(text(tables.lookup, "BIZTIP"))) continue;
-        lines.push_back(full_line(tables.lookup, tables.values_of(tables.lookup)));
+        lines.push_back(full_line(tables.lookup, tables.values_of(g, tables.lookup)));
       }
       declare();
       return;
@@ -359,7 +360,7 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
       PfTetel line;
       take_line_fields(line, tables.lookup);
       line.tazon = text(tables.lookup, "TAZON");
-      line.netto = tables.values_of(tables.lookup).netto;
+      line.netto = tables.values_of(g, tables.lookup).netto;
       lines.push_back(std::move(line));
     }
   } else if (tables.seek_cash_opening(reference)) {
@@ -455,12 +456,8 @@ void PF_KEREKIT(Gyujtes& g) {
       for (index.seek(key, true); !tables.lookup.eof() && index.current_key() == key; tables.lookup.skip()) {
         if (text(tables.lookup, "KELTE").substr(0, 6) > g.last_month) continue;
         const std::string id = text(tables.lookup, "TAZON");
-        if (const auto known = g.reads.payments.find(tables.lookup.recno()); known != g.reads.payments.end()) {
-          paid += forint ? known->second.brutto : known->second.dbrutto;
-        } else {
-          const Amounts payment = tables.values_of(tables.lookup);
-          paid += forint ? payment.brutto : payment.dbrutto;
-        }
+        const Amounts payment = tables.values_of(g, tables.lookup);
+        paid += forint ? payment.brutto : payment.dbrutto;
         rt::dbf::AreaIndex& rows = tables.afaan_by("pf_tazon");
         for (rows.seek(padr(id, 6), true); !tables.afaan.eof() && text(tables.afaan, "PF_TAZON") == padr(id, 6);
              tables.afaan.skip()) {
