@@ -558,10 +558,8 @@ void append_new(WorkArea& area, const std::vector<std::pair<int, rt::core::Value
   });
 }
 
-}  // namespace
-
-void ADD_REC() {
-  WorkArea& area = current_area();
+//! ADD_REC: a blanked deleted record taken back (true), or a record appended holding `values`.
+bool add_record(WorkArea& area, const std::vector<std::pair<int, rt::core::Value>>& values) {
   DeletedShown shown;
   for (;;) {
     // Blank keys sort first, so in an order the first record is the one a blanked record
@@ -570,9 +568,21 @@ void ADD_REC() {
     if (!area.order())
       while (!area.eof() && !area.deleted()) area.skip(1);
     if (area.eof() || !area.deleted()) break;
-    if (take_back(area)) return;
+    if (take_back(area)) return true;
   }
-  append_new(area);
+  append_new(area, values);
+  return false;
+}
+
+}  // namespace
+
+void ADD_REC() { add_record(current_area(), {}); }
+
+void ADD_REC(const std::vector<std::pair<int, rt::core::Value>>& values) {
+  WorkArea& area = current_area();
+  if (!add_record(area, values)) return;
+  REC_LOCK();
+  for (const auto& [pos, value] : values) area.put(pos, value);
 }
 
 ReusableRecords::ReusableRecords(WorkArea& area) : area_(area) {

@@ -215,6 +215,11 @@ bool FIL_LOCK();
 //! Stands on a new record of the current area: a blanked deleted record taken back, or an
 //! appended one (locked by the append). Lock with REC_LOCK before writing in either case.
 void ADD_REC();
+//! ADD_REC, REC_LOCK and a put() of each of `values` (field position, value), as a writer of a
+//! whole new row does them: a record taken back is filled field by field, but one appended is
+//! appended holding the values, in one write with its keys, rather than blank and then moved
+//! key by key as each field is put. Stands on the record, locked; the caller commits.
+void ADD_REC(const std::vector<std::pair<int, rt::core::Value>>& values);
 //! ADD_REC for a run of new records in an area this process holds alone (an exclusive open)
 //! in natural order without a filter: the deleted records ADD_REC would take back are found
 //! in one pass when the run begins, not searched for from the top for each new record, which

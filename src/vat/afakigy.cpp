@@ -514,29 +514,17 @@ struct FieldValue {
 //! appended with its values in one write, so a row of a long collection costs one record write
 //! and one key per tag rather than a blank record whose keys are then moved.
 void write_row(WorkArea& area, const std::vector<FieldValue>& values) {
-  const auto value_of = [&](const FieldValue& f) {
-    if (const double* n = std::get_if<double>(&f.value)) return Value::number(*n, decimals_of(area, f.field));
-    return Value(std::get<std::string>(f.value));
-  };
-  bool reusable = false;
-  {
-    const bool hidden = rt::dbf::deleted_hidden();
-    rt::dbf::set_deleted_hidden(false);
-    area.go_top();
-    reusable = !area.eof() && area.deleted();
-    rt::dbf::set_deleted_hidden(hidden);
+  std::vector<std::pair<int, Value>> image;
+  for (const FieldValue& f : values) {
+    const int pos = area.structure().position(f.field);
+    if (const double* n = std::get_if<double>(&f.value))
+      image.emplace_back(pos, Value::number(*n, area.structure().field(static_cast<std::size_t>(pos)).decimals));
+    else
+      image.emplace_back(pos, Value(std::get<std::string>(f.value)));
   }
   framework::KeepSelection keep;
   rt::dbf::workspace().select(area.number());
-  if (reusable) {
-    framework::ADD_REC();
-    framework::REC_LOCK();
-    for (const FieldValue& f : values) area.put(f.field, value_of(f));
-  } else {
-    std::vector<std::pair<int, Value>> image;
-    for (const FieldValue& f : values) image.emplace_back(area.structure().position(f.field), value_of(f));
-    area.append_record(image);
-  }
+  framework::ADD_REC(image);
   area.unlock();
 }
 

@@ -19,13 +19,17 @@
 //           screen functions only ask and show.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "posting/szamlainfo.h"
 #include "runtime/core/value.h"
 
 namespace rt::expr {
@@ -138,6 +142,20 @@ struct ReszFizetett {
   std::string afasor1, afasor2, afasor3;
 };
 
+//! What the cash-accounting part of one collection read of the books, kept for its later
+//! questions in the same collection (afakigy_pf.h rule 5).
+struct PfReads {
+  //! szamla_ertek(reference, false) by the reference as it was asked.
+  std::map<std::string, posting::szamlainfo, std::less<>> invoices;
+  //! What tetel_ertek gives of an entry (a payment, an invoice line) for the return.
+  struct Amounts {
+    double netto = 0, brutto = 0, dbrutto = 0;
+    double afa_netto = 0, afa_afa = 0;
+  };
+  //! The entries' amounts by their tetel record.
+  std::unordered_map<std::uint32_t, Amounts> entries;
+};
+
 //! The state of one collection, shared by the ordinary and the cash-accounting part.
 struct Gyujtes {
   std::string key;          //!< AFAHONAP of the period being collected
@@ -147,6 +165,7 @@ struct Gyujtes {
   SorTabla rows;
   std::vector<ReszFizetett> reszfizetett;
   std::string nyito_megjegyzes;  //!< the note on fully paid opening invoices; "" for none
+  PfReads reads = {};            //!< empty when a collection begins
 };
 
 // ---- Choosing the next period ------------------------------------------------------------

@@ -69,10 +69,7 @@ void take_line_fields(PfTetel& line, WorkArea& area) {
 
 //! What an entry is worth to the split: its net and gross, the gross in its currency, and the
 //! net and VAT the return takes.
-struct Amounts {
-  double netto = 0, brutto = 0, dbrutto = 0;
-  double afa_netto = 0, afa_afa = 0;
-};
+using Amounts = PfReads::Amounts;
 
 //! An invoice entry declared in full: the current record of `area`, its values for the return.
 PfTetel full_line(WorkArea& area, const Amounts& values) {
@@ -134,13 +131,22 @@ struct PfTables {
         tet(scope.open("anal_tet", framework::data_state().PATH1, "PF_ANAL_TET")) {}
 
   //! What the entry `entry` stands on is worth: tetel_ertek of its id, read of the record
-  //! itself, which is the one entry of its id that tetel_ertek would seek.
-  Amounts values_of(WorkArea& entry) {
-    const posting::szamlainfo v = queries.entry(entry);
-    return {v.netto, v.brutto, v.dbrutto, v.afa_netto, v.afa_afa};
+  //! itself, which is the one entry of its id that tetel_ertek would seek; asked of the books
+  //! once in a collection (rule 5).
+  Amounts values_of(Gyujtes& g, WorkArea& entry) {
+    const auto [it, added] = g.reads.entries.try_emplace(entry.recno());
+    if (added) {
+      const posting::szamlainfo v = queries.entry(entry);
+      it->second = {v.netto, v.brutto, v.dbrutto, v.afa_netto, v.afa_afa};
+    }
+    return it->second;
   }
-  //! szamla_ertek(reference, false).
-  posting::szamlainfo invoice(std::string_view reference) { return queries.invoice(reference); }
+  //! szamla_ertek(reference, false), asked of the books once in a collection (rule 5).
+  const posting::szamlainfo& invoice(Gyujtes& g, std::string_view reference) {
+    auto it = g.reads.invoices.find(reference);
+    if (it == g.reads.invoices.end()) it = g.reads.invoices.emplace(std::string(reference), queries.invoice(reference)).first;
+    return it->second;
+  }
 
   rt::dbf::AreaIndex& lookup_by(std::string_view tag) { return ordered_index(lookup, tag); }
   rt::dbf::AreaIndex& afaan_by(std::string_view tag) { return ordered_index(afaan, tag); }
@@ -234,18 +240,21 @@ void write_lines(Gyujtes& g, WorkArea& afaan, const std::vector<PfTetel>& lines)
   framework::KeepSelection keep;
   rt::dbf::workspace().select(afaan.number());
   const bool self_revision = !alltrim(g.onrhonap).empty();
+  const auto at = [&](std::string_view field) { return afaan.structure().position(field); };
+  const int afahonap = at("AFAHONAP"), tazon = at("TAZON"), onrhonap = at("ONRHONAP"), ertek = at("ERTEK"),
+            pf_tazon = at("PF_TAZON"), pf_netto = at("PF_NETTO"), pf_afa = at("PF_AFA"), ny_fejazon = at("NY_FEJAZON"),
+            ny_tetazon = at("NY_TETAZON");
   for (const PfTetel& line : lines) {
-    framework::ADD_REC();
-    framework::REC_LOCK();
-    afaan.put("AFAHONAP", Value(g.key));
-    afaan.put("TAZON", Value(line.tazon));
-    afaan.put("ONRHONAP", Value(g.onrhonap));
-    afaan.put("ERTEK", Value::number(round2(line.pf_afa), 2));
-    afaan.put("PF_TAZON", Value(line.pf_tazon));
-    afaan.put("PF_NETTO", Value::number(round2(line.pf_netto), 2));
-    afaan.put("PF_AFA", Value::number(round2(line.pf_afa), 2));
-    afaan.put("NY_FEJAZON", Value(line.ny_fejazon));
-    afaan.put("NY_TETAZON", Value(line.ny_tetazon));
+    // The row goes in whole: appended, its keys are put once, not first as a blank row's.
+    framework::ADD_REC({{afahonap, Value(g.key)},
+                        {tazon, Value(line.tazon)},
+                        {onrhonap, Value(g.onrhonap)},
+                        {ertek, Value::number(round2(line.pf_afa), 2)},
+                        {pf_tazon, Value(line.pf_tazon)},
+                        {pf_netto, Value::number(round2(line.pf_netto), 2)},
+                        {pf_afa, Value::number(round2(line.pf_afa), 2)},
+                        {ny_fejazon, Value(line.ny_fejazon)},
+                        {ny_tetazon, Value(line.ny_tetazon)}});
     afaan.commit();
     afaan.unlock();
     add_to_rows(g.rows, {line.afasor1, line.afasor2, line.afasor3}, line.lookup_rate(), self_revision, line.pf_netto,
@@ -308,7 +317,7 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
   const std::string payment_id = text(payment, "TAZON");
   const std::string reference = text(payment, "HIVSZAM");
   const std::string category = trimmed(payment, "AFAMOD");
-  const Amounts paid = tables.values_of(payment);
+  const Amounts paid = tables.values_of(g, payment);
 
   std::vector<PfTetel> lines;
   auto declare = [&] {
@@ -324,7 +333,7 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
   }
 
   if (category.empty()) {
-    const posting::szamlainfo invoice = tables.invoice(reference);
+    const posting::szamlainfo& invoice = tables.invoice(g, reference);
     const bool forint = invoice.dnem && posting::forintos(*invoice.dnem);
     const bool in_one = invoice.dnem && (forint ? round2(paid.brutto) == round2(invoice.brutto)
                                                 : round2(paid.dbrutto) == round2(invoice.dbrutto));
@@ -335,7 +344,7 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
            found && !tables.lookup.eof() && text(tables.lookup, "HIVSZAM") == reference_key(reference);
            tables.lookup.skip()) {
         if (trimmed(tables.lookup, "AFAMOD").empty() || exchange_difference(text(tables.lookup, "BIZTIP"))) continue;
-        lines.push_back(full_line(tables.lookup, tables.values_of(tables.lookup)));
+        lines.push_back(full_line(tables.lookup, tables.values_of(g, tables.lookup)));
       }
       declare();
       return;
@@ -351,7 +360,7 @@ void declare_payment(Gyujtes& g, PfTables& tables, PartPaidIndex& part_paid) {
       PfTetel line;
       take_line_fields(line, tables.lookup);
       line.tazon = text(tables.lookup, "TAZON");
-      line.netto = tables.values_of(tables.lookup).netto;
+      line.netto = tables.values_of(g, tables.lookup).netto;
       lines.push_back(std::move(line));
     }
   } else if (tables.seek_cash_opening(reference)) {
@@ -433,7 +442,7 @@ void PF_KEREKIT(Gyujtes& g) {
   const posting::QueryTables open_for_the_queries;
   PfTables tables("PF_KEREKIT");
   for (const ReszFizetett& r : g.reszfizetett) {
-    const posting::szamlainfo invoice = tables.invoice(r.hivszam);
+    const posting::szamlainfo& invoice = tables.invoice(g, r.hivszam);
     std::optional<posting::nyitoanalinfo> opening;
     if (!invoice.dnem) {
       opening = posting::nyitoanalinfo{}.nyitoanal_ertek(r.hivszam);
@@ -447,7 +456,7 @@ void PF_KEREKIT(Gyujtes& g) {
       for (index.seek(key, true); !tables.lookup.eof() && index.current_key() == key; tables.lookup.skip()) {
         if (text(tables.lookup, "KELTE").substr(0, 6) > g.last_month) continue;
         const std::string id = text(tables.lookup, "TAZON");
-        const Amounts payment = tables.values_of(tables.lookup);
+        const Amounts payment = tables.values_of(g, tables.lookup);
         paid += forint ? payment.brutto : payment.dbrutto;
         rt::dbf::AreaIndex& rows = tables.afaan_by("pf_tazon");
         for (rows.seek(padr(id, 6), true); !tables.afaan.eof() && text(tables.afaan, "PF_TAZON") == padr(id, 6);

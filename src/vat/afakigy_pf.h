@@ -12,6 +12,11 @@
 //   Rule 4: the functions open the tables they need in their own name; the payment being
 //           declared is the current record of TETEL. The caller's orders and records are as
 //           they were.
+//   Rule 5: one collection reads an invoice's values by its reference, and an entry's by its
+//           record, of the books once: a second payment of an invoice and the rounding after
+//           the payments ask again, and get what the first question found (Gyujtes::reads).
+//           The collection writes none of the tables those come from; a posting of another
+//           workstation meanwhile is seen as though it had come after the first question.
 #pragma once
 
 #include <string>

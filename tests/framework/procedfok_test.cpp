@@ -544,6 +544,110 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"held_filtered", true, 0, 0, "NEV <> \"Ketto\"", {3}, {2}, 3, {3, 7, 8}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ADD_REC with the new row's values stands on the record ADD_REC stands on, locked, holding
+// them, and leaves the table as ADD_REC, REC_LOCK and a put of each leave its twin. An appended
+// row reaches the disk whole with its keys: another open of the table finds it by its key
+// before the writer lets it go. A record taken back is filled as before, found once written.
+struct AddValuesCase {
+  const char* name;
+  std::uint32_t order;                 // 0: natural order
+  std::vector<std::uint32_t> blanked;  // RECTORL, in this order
+  bool file_lock;                      // FIL_LOCK before the add
+  std::uint32_t expected;              // the record the add stands on
+  bool found_at_once;                  // another open finds the row before the unlock (no file lock)
+};
+
+void PrintTo(const AddValuesCase& c, std::ostream* out) { *out << c.name; }
+
+class AddValuesTest : public ProcedfokTest, public ::testing::WithParamInterface<AddValuesCase> {
+ protected:
+  AddValuesTest() {
+    for (const char* name : {"egyik", "masik"})
+      make_table(dir(), name, {"KOD:C:5", "NEV:C:20", "OSSZEG:N:10:2"},
+                 {{"F6", "Hat", num(6, 2)}, {"B2", "Ketto", num(2, 2)}, {"E5", "Ot", num(5, 2)}},
+                 {{"kod", "KOD"}, {"nev", "upper(NEV)"}});
+  }
+  //! Opens `table` shared, blanks and locks as the case says and adds the row N1 / Uj / 12.34
+  //! through `add`; then `meanwhile` runs before the row is let go.
+  std::uint32_t run(const char* table, const std::function<void(WorkArea&)>& add,
+                    const std::function<void()>& meanwhile) {
+    const AddValuesCase& c = GetParam();
+    DBOPEN("o", table);
+    WorkArea& a = current_area();
+    area_index(a).set_order(c.order);
+    for (std::uint32_t r : c.blanked) {
+      a.go_to(r);
+      RECTORL();
+    }
+    if (c.file_lock) FIL_LOCK();
+    add(a);
+    const std::uint32_t at = a.recno();
+    EXPECT_FALSE(a.deleted()) << table;
+    EXPECT_TRUE(c.file_lock ? a.table().file_locked() : a.table().record_locked(at)) << table;
+    EXPECT_EQ(a.get("KOD").as_text(), "N1   ") << table;
+    EXPECT_EQ(a.get("OSSZEG").as_number(), 12.34) << table;
+    EXPECT_TRUE(rt::dbf::deleted_hidden());
+    meanwhile();
+    a.unlock();
+    DBCLOSE("o");
+    return at;
+  }
+};
+
+TEST_P(AddValuesTest, StandsWhereAddRecStandsAndAnAppendIsWholeAtOnce) {
+  const AddValuesCase& c = GetParam();
+  //! Whether an open of its own finds N1 in `table` by its key, and on which record.
+  const auto found = [&](const char* table) -> std::uint32_t {
+    rt::dbf::Workspace other;
+    WorkArea& b = other.open(dir() / (std::string(table) + ".dbf"));
+    b.index()->set_order(std::uint32_t{1});
+    return b.index()->seek("N1", true) ? b.recno() : 0;
+  };
+  const std::uint32_t ours = run(
+      "egyik",
+      [](WorkArea& a) {
+        workspace().select(a.number());
+        ADD_REC({{a.field_pos("KOD"), Value("N1")}, {a.field_pos("NEV"), Value("Uj")},
+                 {a.field_pos("OSSZEG"), num(12.34, 2)}});
+      },
+      [&] {
+        // Under the file lock another open's seek waits for the index, as the writer holds it.
+        if (!c.file_lock) {
+          EXPECT_EQ(found("egyik"), c.found_at_once ? c.expected : 0u);
+        }
+      });
+  const std::uint32_t theirs = run(
+      "masik",
+      [](WorkArea& a) {
+        ADD_REC();
+        REC_LOCK();
+        a.put("KOD", Value("N1"));
+        a.put("NEV", Value("Uj"));
+        a.put("OSSZEG", num(12.34, 2));
+      },
+      [] {});
+  EXPECT_EQ(ours, c.expected);
+  EXPECT_EQ(theirs, c.expected);
+  EXPECT_EQ(found("egyik"), c.expected);
+  for (const char* kind : {".dbf", ".cdx"}) {
+    std::ifstream one(dir() / (std::string("egyik") + kind), std::ios::binary),
+        two(dir() / (std::string("masik") + kind), std::ios::binary);
+    const std::string a{std::istreambuf_iterator<char>(one), {}}, b{std::istreambuf_iterator<char>(two), {}};
+    EXPECT_TRUE(a == b) << "the " << kind << " files differ";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adds, AddValuesTest,
+    ::testing::Values(AddValuesCase{"natural_appends", 0, {}, false, 4, true},
+                      AddValuesCase{"kod_appends", 1, {}, false, 4, true},
+                      AddValuesCase{"natural_takes_back", 0, {2}, false, 2, false},
+                      AddValuesCase{"nev_takes_back", 2, {3}, false, 3, false},
+                      AddValuesCase{"under_the_file_lock_appends", 1, {}, true, 4, true},
+                      // Taken back under the file lock, the record is written under it.
+                      AddValuesCase{"under_the_file_lock_takes_back", 1, {1}, true, 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ProcedfokTest, RecTorlBlanksTheAliasRecordAndKeepsTheSelection) {
   DBOPEN("o", "partner");
   DBOPEN("o", "tetel");
