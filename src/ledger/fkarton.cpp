@@ -23,7 +23,9 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -119,27 +121,43 @@ class Headers {
   std::vector<char> found_;
 };
 
+//! The accounts contra lines name, each once: a few thousand accounts are named by hundreds of
+//! thousands of lines, so a line carries its account's number here, not a string of its own.
+class AccountNames {
+ public:
+  std::uint32_t add(std::string account) {
+    const auto [at, added] = numbers_.try_emplace(std::move(account), static_cast<std::uint32_t>(names_.size()));
+    if (added) names_.push_back(&at->first);
+    return at->second;
+  }
+  const std::string& name(std::uint32_t number) const { return *names_[number]; }
+
+ private:
+  std::unordered_map<std::string, std::uint32_t> numbers_;
+  std::vector<const std::string*> names_;  // the map's keys, which stay where they are
+};
+
 //! The contra accounts of one side's items by entry number, each entry's in the record order of
 //! the other side's table.
 class Contras {
  public:
-  //! Sorts `read` (entry, account; one entry's in record order) into runs by entry: a counting
-  //! sort, which keeps the order within an entry.
-  void assign(std::size_t entries, std::vector<std::pair<std::uint32_t, std::string>>& read) {
+  //! Sorts `read` (entry, account number; one entry's in record order) into runs by entry: a
+  //! counting sort, which keeps the order within an entry.
+  void assign(std::size_t entries, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& read) {
     begin_.assign(entries + 1, 0);
     for (const auto& [entry, account] : read) ++begin_[entry + 1];
     for (std::size_t e = 0; e < entries; ++e) begin_[e + 1] += begin_[e];
-    accounts_.assign(read.size(), std::string());
+    accounts_.assign(read.size(), 0);
     std::vector<std::uint32_t> next(begin_.begin(), begin_.end() - 1);
-    for (auto& [entry, account] : read) accounts_[next[entry]++] = std::move(account);
+    for (const auto& [entry, account] : read) accounts_[next[entry]++] = account;
   }
-  std::span<const std::string> of(std::uint32_t entry) const {
-    return std::span<const std::string>(accounts_).subspan(begin_[entry], begin_[entry + 1] - begin_[entry]);
+  std::span<const std::uint32_t> of(std::uint32_t entry) const {
+    return std::span<const std::uint32_t>(accounts_).subspan(begin_[entry], begin_[entry + 1] - begin_[entry]);
   }
 
  private:
-  std::vector<std::uint32_t> begin_;  // entry -> its first account; one more at the end
-  std::vector<std::string> accounts_;
+  std::vector<std::uint32_t> begin_;     // entry -> its first account; one more at the end
+  std::vector<std::uint32_t> accounts_;  // numbers in AccountNames
 };
 
 //! A line of the account as its ordered scan read it.
@@ -267,9 +285,9 @@ class Card {
         if (i.line->debit == debit && !wanted[i.line->entry]) wanted[i.line->entry] = 1, ++count;
       WorkArea& other = debit ? *kov_ : *tart_;
       const int szamla = other.field_pos("SZAMLA");
-      std::vector<std::pair<std::uint32_t, std::string>> read;
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> read;
       for_each_of(other, entries_, wanted, count,
-                  [&](std::uint32_t entry) { read.emplace_back(entry, alltrim(other.raw(szamla))); });
+                  [&](std::uint32_t entry) { read.emplace_back(entry, names_.add(alltrim(other.raw(szamla)))); });
       (debit ? contra_of_debit_ : contra_of_credit_).assign(entries_.size(), read);
     }
   }
@@ -392,9 +410,9 @@ class Card {
     ADATBEIR(debit ? "F" : "G", amount(item.line->value));
     balance(code, ny_, "I", "J");
     bool first = true;
-    for (const std::string& contra : (debit ? contra_of_debit_ : contra_of_credit_).of(item.line->entry)) {
+    for (const std::uint32_t contra : (debit ? contra_of_debit_ : contra_of_credit_).of(item.line->entry)) {
       if (!first) TABLASOR(RowSpec{.types = "SDCCCCCCCC"});
-      ADATBEIR("H", Value(contra));
+      ADATBEIR("H", Value(names_.name(contra)));
       first = false;
     }
   }
@@ -410,6 +428,7 @@ class Card {
   // The current account's entries, their headers and the contra accounts of its items.
   Entries entries_;
   Headers headers_;
+  AccountNames names_;
   Contras contra_of_debit_, contra_of_credit_;
   std::string lapdobas_;
   double tny_ = 0, kny_ = 0, ny_ = 0, forgt_ = 0, forgk_ = 0;

@@ -175,40 +175,51 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-//! An area found by its alias once and taken again by number while it still bears the alias.
+//! An area found by its alias once and taken again while the workspace has opened and closed
+//! nothing since (its generation stands still), else looked for again by number and alias.
 class AreaSlot {
  public:
   explicit constexpr AreaSlot(std::string_view alias) : alias_(alias) {}
   WorkArea& get() {
-    WorkArea* a = rt::dbf::workspace().area(number_);
+    rt::dbf::Workspace& ws = rt::dbf::workspace();
+    if (area_ != nullptr && generation_ == ws.generation()) return *area_;
+    WorkArea* a = ws.area(number_);
     if (a == nullptr || !same_name(a->alias(), alias_)) {
       a = &area(alias_);
       number_ = a->number();
     }
+    area_ = a;
+    generation_ = ws.generation();
     return *a;
   }
 
  private:
   std::string_view alias_;
   int number_ = 0;
+  WorkArea* area_ = nullptr;
+  std::uint64_t generation_ = 0;
 };
 
-//! A text field read in place from the record buffer, its position found by name once and
-//! taken again while the field there still bears the name; reads what text_field reads.
+//! A text field read in place from the record buffer, its position and type found by name
+//! once per open of the table (Table::serial: the structure never changes under it); reads
+//! what text_field reads.
 class FieldSlot {
  public:
   explicit constexpr FieldSlot(std::string_view name) : name_(name) {}
   //! The field's position in the area's table, -1 when it has none (as field_pos()).
   int position(WorkArea& a) {
-    const rt::dbf::Structure& s = a.structure();
-    if (pos_ < 0 || static_cast<std::size_t>(pos_) >= s.size() || !same_name(s.field(static_cast<std::size_t>(pos_)).name, name_))
+    const std::uint64_t serial = a.table().serial();
+    if (serial != serial_) {
       pos_ = a.field_pos(name_);
+      character_ = pos_ >= 0 && a.structure().field(static_cast<std::size_t>(pos_)).type == 'C';
+      serial_ = serial;
+    }
     return pos_;
   }
   //! Valid until the area's record changes or this slot reads again.
   std::string_view text(WorkArea& a) {
     const int pos = position(a);
-    if (pos >= 0 && a.structure().field(static_cast<std::size_t>(pos)).type == 'C') return a.raw(pos);
+    if (character_) return a.raw(pos);
     return other_text(a, pos);
   }
 
@@ -227,6 +238,8 @@ class FieldSlot {
 
   std::string_view name_;
   int pos_ = -1;
+  bool character_ = false;
+  std::uint64_t serial_ = 0;
   std::string other_;
 };
 

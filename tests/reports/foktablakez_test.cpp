@@ -12,6 +12,8 @@
 
 #include "framework/inifile.h"
 #include "runtime/core/date.h"
+#include "runtime/core/numfmt.h"
+#include "runtime/dbf/table.h"
 
 namespace reports {
 namespace {
@@ -252,6 +254,70 @@ TEST_F(EngineTest, ACellAlreadyThereWhenItsRowIsWrittenIsFoundNotAddedTwice) {
     EXPECT_EQ(utf8(CELLAADAT("B").as_text()), "előre");
     EXPECT_EQ(CELLAADAT("F").as_number(), 6);
     EXPECT_EQ(utf8(CELLAADAT("A").as_text()), "új");
+  }
+}
+
+// The writers keep the areas and fields they found only while those stand: a list's tables
+// opened again, in other areas or as a copy whose fields stand in another order, are found
+// anew, and a cell goes into the fields of the table now open, not where the last one had them.
+TEST_F(EngineTest, TheWritersFindTheirTablesAnewWhenTheyAreOpenedAgain) {
+  struct Case {
+    const char* name;
+    std::function<void()> reopen;
+  };
+  const std::vector<Case> cases = {
+      {"the same copies again, each in another area",
+       [this] {
+         rt::dbf::Table::create(dir() / "ELOTTE.dbf", rt::dbf::Structure({{"X", 'C', 1}}));
+         framework::DBCLOSE(kOwner);
+         framework::NET_USE(dir() / "ELOTTE", true, "ELOTTE");  // takes the lowest area
+         open_report(kAllTypes);
+       }},
+      {"a cell table whose fields stand in another order, under the same alias",
+       [this] {
+         framework::DBCLOSE(kOwner, "CELLAK");
+         const std::filesystem::path path = dir() / "FORDITOTT.dbf";
+         rt::dbf::Table::create(path, rt::dbf::Structure({{"SZM", 'M', 10},
+                                                         {"SZI", 'M', 10},
+                                                         {"SZN", 'M', 10},
+                                                         {"SZA", 'M', 10},
+                                                         {"SZ", 'M', 10},
+                                                         {"ERTEK", 'N', 19, 4},
+                                                         {"CELLA", 'C', 1},
+                                                         {"SORAZ", 'C', 10},
+                                                         {"TABLA", 'C', 8}}));
+         rt::dbf::WorkArea& cellak = framework::NET_USE(path, true, "CELLAK");
+         framework::area_index(cellak).index().create_tag("cellak", "tabla + soraz + cella");
+         rt::dbf::workspace().select("TABLA");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_report(kAllTypes);
+    TABLASOR();
+    ADATBEIR("A", text("előtte"));
+    ADATBEIR("F", Value::number(5, 0));
+    c.reopen();
+    TABLASOR();
+    ADATBEIR("A", text("utána"));
+    ADATBEIR("F", Value::number(7.25, 2));
+    EXPECT_EQ(utf8(CELLAADAT("A").as_text()), "utána");
+    EXPECT_EQ(CELLAADAT("F").as_number(), 7.25);
+    // Each field of the new cell records holds what belongs in it.
+    rt::dbf::WorkArea& cellak = area("CELLAK");
+    const std::string row = rt::core::alltrim(area("TABLA").get("SORAZ").as_text());
+    std::map<std::string, std::string> cells;
+    for (std::uint32_t r = 1; r <= cellak.record_count(); ++r) {
+      cellak.go_to(r);
+      EXPECT_EQ(cellak.get("TABLA").as_text(), rt::core::padr("TESZT", 8));
+      if (cellak.get("SORAZ").as_text() != row_id(std::stol(row))) continue;
+      const std::string letter = cellak.get("CELLA").as_text();
+      cells[letter] = letter == "F" ? rt::core::str(cellak.get("ERTEK").as_number(), 8, 2) : utf8(cellak.get("SZ").as_text());
+    }
+    EXPECT_EQ(cells, (std::map<std::string, std::string>{{"A", "utána"}, {"F", "    7.25"}}));
+    framework::DBCLOSE();
+    for (const char* alias : {"ELOTTE", "CELLAK"})
+      if (const int n = rt::dbf::workspace().number_of(alias); n != 0) framework::close_area(n);
   }
 }
 

@@ -63,12 +63,15 @@ double round_half_away(double value, int decimals) {
   // of the 15th digit (|s| * 5e-15) plus the scaling's own rounding (|s| * 2^-53).
   // A fraction further than that from the half puts s and x between the same two
   // halves, so both round to the same whole; and whole / 10^decimals is the double
-  // nearest that decimal, as strtod gives it. Below 1e13 the 15 digits always
-  // reach the rounding position (round_decimal's `kept` stays under 15).
+  // nearest that decimal, as strtod gives it. Below 1e14 the scaled value has at most
+  // 14 whole digits, so the 15 digits always reach the rounding position
+  // (round_decimal's `kept` stays under 15); the margin from 1e8 on, |s| * 1e-14, is
+  // above the |s| * 6e-15 the two can be apart. A list's balances of some billions at
+  // four decimals come here.
   if (decimals >= 0 && decimals <= 15) {
     const double scaled = value * kPow10[decimals];
     const double magnitude = std::fabs(scaled);
-    if (magnitude < 1e13) {
+    if (magnitude < 1e14) {
       const double whole = std::trunc(scaled);
       const double fraction = std::fabs(scaled - whole);  // exact (Sterbenz): whole is 0 or within a factor 2 of scaled
       const double margin = magnitude < 1e8 ? 1e-6 : magnitude * 1e-14;

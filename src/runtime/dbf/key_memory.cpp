@@ -21,7 +21,7 @@ std::size_t KeyMemory::place(const std::vector<std::uint32_t>& run, std::string_
 
 bool KeyMemory::holds(std::vector<std::uint32_t>& run, std::string_view key, std::uint32_t recno, bool drop) {
   const std::size_t at = place(run, key, recno);
-  if (at == run.size() || recnos_[run[at]] != recno || key_at(run[at]) != key) return false;
+  if (at == run.size() || recno_at(run[at]) != recno || key_at(run[at]) != key) return false;
   if (drop) run.erase(run.begin() + static_cast<std::ptrdiff_t>(at));
   return true;
 }
@@ -30,7 +30,7 @@ void KeyMemory::add(std::string_view key, std::uint32_t recno) {
   // A key of the key length, as the tag's key function gives it, is taken as it is.
   std::string padded;
   const std::string_view k = key.size() == width_ ? key : std::string_view(padded = normal(key));
-  const auto slot = static_cast<std::uint32_t>(recnos_.size());
+  const std::uint32_t slot = slots_;
   // Rule 3: after the end of the main run, else after the end of the side run.
   std::vector<std::uint32_t>* run = nullptr;
   if (order_.empty() || before(order_.back(), k, recno))
@@ -41,11 +41,25 @@ void KeyMemory::add(std::string_view key, std::uint32_t recno) {
     run->push_back(slot);
   } else {
     const std::size_t at = place(order_, k, recno);
-    if (at < order_.size() && recnos_[order_[at]] == recno && key_at(order_[at]) == k) return;
+    if (at < order_.size() && recno_at(order_[at]) == recno && key_at(order_[at]) == k) return;
     order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), slot);
   }
-  arena_.append(k);
-  recnos_.push_back(recno);
+  store(k, recno);
+}
+
+void KeyMemory::store(std::string_view key, std::uint32_t recno) {
+  // The first block grows as a string does, so a tag of a few keys takes little; the next
+  // ones are made whole (rule 2).
+  if ((slots_ & (kBlockKeys - 1)) == 0) {
+    Block& block = blocks_.emplace_back();
+    if (blocks_.size() > 1) {
+      block.keys.reserve(std::size_t(kBlockKeys) * width_);
+      block.recnos.reserve(kBlockKeys);
+    }
+  }
+  blocks_.back().keys.append(key);
+  blocks_.back().recnos.push_back(recno);
+  ++slots_;
 }
 
 bool KeyMemory::remove(std::string_view key, std::uint32_t recno) {
@@ -78,8 +92,8 @@ KeyMemory::Found KeyMemory::seek(std::string_view key, bool exact) const {
   else if (main == order_.end())
     slot = *side;
   else
-    slot = before(*side, key_at(*main), recnos_[*main]) ? *side : *main;
-  return {recnos_[slot], order_by_.compare_prefix(key_at(slot), sought) == 0};
+    slot = before(*side, key_at(*main), recno_at(*main)) ? *side : *main;
+  return {recno_at(slot), order_by_.compare_prefix(key_at(slot), sought) == 0};
 }
 
 // The runs merged as they are given: both are in entry order and hold an entry once (rules 1,
@@ -94,14 +108,14 @@ void KeyMemory::deliver(KeySorter& sorter) const {
         slot = *main++;
       } else if (main == order_.end()) {
         slot = *side++;
-      } else if (before(*side, key_at(*main), recnos_[*main])) {
+      } else if (before(*side, key_at(*main), recno_at(*main))) {
         slot = *side++;
       } else {
         slot = *main++;
         // Rule 4: the same entry in the side run is given once.
-        if (recnos_[*side] == recnos_[slot] && key_at(*side) == key_at(slot)) ++side;
+        if (recno_at(*side) == recno_at(slot) && key_at(*side) == key_at(slot)) ++side;
       }
-      sink(key_at(slot), recnos_[slot]);
+      sink(key_at(slot), recno_at(slot));
     }
   });
 }

@@ -5,7 +5,10 @@
 //     number (cdx_file.cpp, note 6), so a seek here lands where a seek in the written tag would.
 //  2. A key is stored cut or padded to the key length, as the tree stores it. Each key takes its
 //     key length and eight bytes more, and no allocation of its own: a fill of a million cells
-//     holds them in some tens of megabytes.
+//     holds them in some tens of megabytes. The keys lie in blocks of kBlockKeys, each made at
+//     its full size once the first is full, so a key once stored never moves: one growing
+//     buffer copied the whole of it at every doubling, and had each copy's pages given to the
+//     process afresh (a fault per page), more time than the fill's own work on these keys.
 //  3. Entries are held in two runs, each in entry order: the main run and a side run. An entry
 //     after the last of either run is appended to it for a comparison or two: a list writes its
 //     rows and cells in order, and the rule rows that share one row id after every other row
@@ -53,12 +56,24 @@ class KeyMemory {
   void deliver(KeySorter& sorter) const;
 
  private:
-  std::string_view key_at(std::uint32_t slot) const { return {arena_.data() + std::size_t(slot) * width_, width_}; }
+  static constexpr unsigned kBlockBits = 15;
+  static constexpr std::uint32_t kBlockKeys = std::uint32_t(1) << kBlockBits;
+  //! Rule 2: a block's keys side by side at the key length, and their records.
+  struct Block {
+    std::string keys;
+    std::vector<std::uint32_t> recnos;
+  };
+  std::string_view key_at(std::uint32_t slot) const {
+    return {blocks_[slot >> kBlockBits].keys.data() + std::size_t(slot & (kBlockKeys - 1)) * width_, width_};
+  }
+  std::uint32_t recno_at(std::uint32_t slot) const { return blocks_[slot >> kBlockBits].recnos[slot & (kBlockKeys - 1)]; }
+  //! Stores the entry of the next slot (rule 2).
+  void store(std::string_view key, std::uint32_t recno);
   std::string normal(std::string_view key) const;
   //! Whether the entry in `slot` comes before (key, recno) (rule 1).
   bool before(std::uint32_t slot, std::string_view key, std::uint32_t recno) const {
     if (const int c = order_by_.compare(key_at(slot), key)) return c < 0;
-    return recnos_[slot] < recno;
+    return recno_at(slot) < recno;
   }
   //! The place of (key, recno) in a run: the first entry not before it.
   std::size_t place(const std::vector<std::uint32_t>& run, std::string_view key, std::uint32_t recno) const;
@@ -71,8 +86,8 @@ class KeyMemory {
   KeyOrder order_by_;
   std::uint32_t width_;
   char pad_;
-  std::string arena_;                  //!< keys by slot; a dropped entry's slot is not reused
-  std::vector<std::uint32_t> recnos_;  //!< by slot
+  std::vector<Block> blocks_;          //!< entries by slot (rule 2); a dropped entry's slot is not reused
+  std::uint32_t slots_ = 0;            //!< slots taken
   std::vector<std::uint32_t> order_;   //!< the main run: live slots in entry order (rules 1, 3)
   std::vector<std::uint32_t> side_;    //!< the side run, in entry order (rule 3)
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -71,8 +72,12 @@ std::filesystem::path memo_path(const std::filesystem::path& table, MemoKind kin
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> g_table_serials{0};
+}  // namespace
+
 Table::Table(std::filesystem::path path, OpenOptions options)
-    : path_(std::move(path)), filename_(path_.string()), options_(options) {}
+    : path_(std::move(path)), filename_(path_.string()), options_(options), serial_(++g_table_serials) {}
 
 std::unique_ptr<Table> Table::open(const std::filesystem::path& path, OpenOptions options) {
   if (options.mode == OpenMode::exclusive) options.read_only = false;

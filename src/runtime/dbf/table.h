@@ -168,6 +168,10 @@ class Table {
   bool read_only() const { return options_.read_only; }
   //! True after damage was found: the table refuses every write from then on.
   bool damaged() const { return damaged_; }
+  //! A number no other open of this process had (a parked open keeps its own, rule 8): the
+  //! structure never changes under it, so a caller that found a field by name can keep its
+  //! position while the serial is the same.
+  std::uint64_t serial() const { return serial_; }
 
   //! Records as last known (rule 3).
   std::uint32_t record_count() const { return header_.count; }
@@ -292,6 +296,7 @@ class Table {
   std::filesystem::path path_;
   std::string filename_;
   OpenOptions options_;
+  std::uint64_t serial_;
   int fd_ = -1;
   Header header_;
   std::string head_bytes_;    //!< the header as decoded at open: what a reuse compares (rule 8)

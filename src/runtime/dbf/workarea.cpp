@@ -1,5 +1,7 @@
 #include "runtime/dbf/workarea.h"
 
+#include <atomic>
+
 #include "runtime/core/codepage.h"
 #include "runtime/dbf/failure.h"
 #include "runtime/dbf/fields.h"
@@ -220,11 +222,6 @@ rt::core::Value WorkArea::get(std::string_view name) {
   return get(pos);
 }
 
-std::string_view WorkArea::raw(int pos) const {
-  const Field& f = structure().field(static_cast<std::size_t>(pos));
-  return std::string_view(image_).substr(f.offset, f.width);
-}
-
 void WorkArea::require_record(const char* operation) const {
   if (eof_) fail(ErrorCode::bound, "No current record (end of file)", table_->filename(), 0, operation);
 }
@@ -410,7 +407,11 @@ std::string alias_key(std::string_view alias) {
   return rt::core::upper(alias);
 }
 
+std::atomic<std::uint64_t> g_generations{0};
+
 }  // namespace
+
+void Workspace::changed() { generation_ = ++g_generations; }
 
 int Workspace::lowest_free() const {
   for (std::size_t i = 0; i < areas_.size(); ++i)
@@ -432,6 +433,7 @@ WorkArea& Workspace::open(const std::filesystem::path& path, std::string_view al
   if (area->order()) area->go_top();
   if (areas_.size() < static_cast<std::size_t>(number)) areas_.resize(static_cast<std::size_t>(number));
   areas_[static_cast<std::size_t>(number - 1)] = std::move(area);
+  changed();
   current_ = number;
   return *areas_[static_cast<std::size_t>(number - 1)];
 }
@@ -467,6 +469,7 @@ void Workspace::close(int number) {
   WorkArea* a = area(number);
   if (!a) return;
   std::unique_ptr<WorkArea> owned = std::move(areas_[static_cast<std::size_t>(number - 1)]);
+  changed();
   owned->commit();  // errors surface here; the area is closed either way
 }
 
@@ -480,6 +483,7 @@ void Workspace::close_all() {
     }
   }
   areas_.clear();
+  changed();
   current_ = 1;
   if (first) std::rethrow_exception(first);
 }

@@ -122,7 +122,10 @@ class WorkArea {
   rt::core::Value get(int pos);
   rt::core::Value get(std::string_view name);
   //! The stored bytes of a field in the buffer (a view, valid until the record changes).
-  std::string_view raw(int pos) const;
+  std::string_view raw(int pos) const {
+    const Field& f = structure().field(static_cast<std::size_t>(pos));
+    return std::string_view(image_).substr(f.offset, f.width);
+  }
   //! Stores a value (Rule 2): text padded or cut to the width, numbers rounded to the decimals;
   //! memo text goes to the memo file at once and the record refers to it.
   void put(int pos, const rt::core::Value& v);
@@ -279,10 +282,15 @@ class Workspace {
   void close_all();
   //! The highest area number in use (0 when none), for walks over the areas.
   int highest() const;
+  //! Moves on every open and close, never back and never to a value another workspace had:
+  //! while it stands still, an area found by alias is still there under that alias.
+  std::uint64_t generation() const { return generation_; }
 
  private:
   int lowest_free() const;
+  void changed();
   std::vector<std::unique_ptr<WorkArea>> areas_;  //!< index = area number - 1
+  std::uint64_t generation_ = 0;
   int current_ = 1;
 };
 

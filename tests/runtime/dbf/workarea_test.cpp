@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "runtime/core/error.h"
@@ -315,6 +316,58 @@ TEST(Workspace, AliasesSelectionAndClose) {
   EXPECT_EQ(ws.highest(), 2);
   ws.close_all();
   EXPECT_EQ(ws.highest(), 0);
+}
+
+// What a caller may keep between calls: an area found by alias while the generation stands
+// still (it moves on every open and close, never back, never to another workspace's value),
+// a field's position while the table's serial is the same (every open has its own).
+TEST(Workspace, TheGenerationMovesOnEveryOpenAndCloseOnly) {
+  TempDir dir;
+  const auto path = numbered(dir, 3);
+  Table::create(dir / "Masik.dbf", Structure({{"X", 'C', 1}}));
+  Workspace ws, other;
+  std::vector<std::uint64_t> seen{ws.generation()};
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool moves;
+  };
+  const std::vector<Step> steps = {
+      {"open", [&] { ws.open(path); }, true},
+      {"a second open", [&] { ws.open(dir / "Masik.dbf", "M"); }, true},
+      {"select and navigate", [&] { ws.select("NUM"); ws.current()->skip(); ws.current()->go_bottom(); }, false},
+      {"a write", [&] { ws.current()->append_blank(); ws.current()->put("K", Value("x")); ws.current()->unlock(); }, false},
+      {"another workspace opens", [&] { other.open(path, "NUM2", {OpenMode::shared, true}); }, false},
+      {"close", [&] { ws.close(1); }, true},
+      {"close of an empty area", [&] { ws.close(1); }, false},
+      {"open into the freed area", [&] { ws.open(path, "AGAIN"); }, true},
+      {"close all", [&] { ws.close_all(); }, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    const std::uint64_t now = ws.generation();
+    if (!s.moves) {
+      EXPECT_EQ(now, seen.back());
+      continue;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), now), 0);
+    EXPECT_GT(now, seen.back());
+    EXPECT_NE(now, other.generation());
+    seen.push_back(now);
+  }
+}
+
+TEST(Table, EveryOpenHasASerialOfItsOwn) {
+  TempDir dir;
+  const auto path = numbered(dir, 2);
+  auto first = Table::open(path, {OpenMode::shared, true});
+  auto second = Table::open(path, {OpenMode::shared, true});
+  auto third = Table::open(dir / "num.dbf");
+  EXPECT_NE(first->serial(), 0u);
+  EXPECT_NE(first->serial(), second->serial());
+  EXPECT_NE(second->serial(), third->serial());
+  EXPECT_NE(first->serial(), third->serial());
 }
 
 }  // namespace
