@@ -193,15 +193,15 @@ class AreaSlot {
 };
 
 //! A text field read in place from the record buffer, its position found by name once and
-//! taken again while the field there still bears the name; reads what text_field reads.
+//! taken again while the field there still bears the name (its packed name, two words
+//! compared: asked for every field of every row and cell written and read); reads what
+//! text_field reads.
 class FieldSlot {
  public:
-  explicit constexpr FieldSlot(std::string_view name) : name_(name) {}
+  explicit FieldSlot(std::string_view name) : name_(name) { rt::dbf::Structure::pack(name, packed_); }
   //! The field's position in the area's table, -1 when it has none (as field_pos()).
   int position(WorkArea& a) {
-    const rt::dbf::Structure& s = a.structure();
-    if (pos_ < 0 || static_cast<std::size_t>(pos_) >= s.size() || !same_name(s.field(static_cast<std::size_t>(pos_)).name, name_))
-      pos_ = a.field_pos(name_);
+    if (pos_ < 0 || !a.structure().field_is(static_cast<std::size_t>(pos_), packed_)) pos_ = a.field_pos(name_);
     return pos_;
   }
   //! Valid until the area's record changes or this slot reads again.
@@ -214,6 +214,7 @@ class FieldSlot {
 
  private:
   std::string_view name_;
+  rt::dbf::Structure::PackedName packed_;
   int pos_ = -1;
   std::string other_;
 };

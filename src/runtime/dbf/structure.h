@@ -42,22 +42,26 @@ class Structure {
   //! Position (0-based) of a field by name without case; -1 when there is none.
   int position(std::string_view name) const;
   bool has(std::string_view name) const { return position(name) >= 0; }
+  //! A name of at most 15 ASCII bytes, upper-cased and packed with its length (rule 1).
+  struct PackedName {
+    std::uint64_t low = 0, high = 0;
+    bool operator==(const PackedName&) const = default;
+  };
+  //! `name` packed; false for a longer name or one with a byte past ASCII.
+  static bool pack(std::string_view name, PackedName& out);
+  //! Whether the field at `pos` bears the packed name: two words compared, for the readers
+  //! that keep a field's position and make sure before each use that it still holds.
+  bool field_is(std::size_t pos, const PackedName& name) const { return pos < packed_.size() && packed_[pos] == name; }
   //! Bytes per record, delete flag included.
   std::uint32_t record_length() const { return record_length_; }
   bool has_memo() const;
 
  private:
-  //! A name of at most 15 bytes and its length in two words (rule 1).
-  struct PackedName {
-    std::uint64_t low = 0, high = 0;
-    bool operator==(const PackedName&) const = default;
-  };
-  static bool pack(std::string_view name, PackedName& out);
   std::size_t slot_of(const PackedName& p) const;
 
   std::vector<Field> fields_;
   std::unordered_map<std::string, int> by_name_;
-  //! Rule 1: the fields' packed names, and slots holding a field's position + 1 (0: free),
+  //! Rule 1: the fields' packed names (zero words for a name that does not pack), and slots holding a field's position + 1 (0: free),
   //! a power of two at least twice the packed names.
   std::vector<PackedName> packed_;
   std::vector<std::int32_t> slots_;
