@@ -198,7 +198,11 @@ class AreaSlot {
 //! text_field reads.
 class FieldSlot {
  public:
-  explicit FieldSlot(std::string_view name) : name_(name) { rt::dbf::Structure::pack(name, packed_); }
+  explicit FieldSlot(std::string_view name) : name_(name) {
+    // A name that does not pack (none of the slots') gets words no packed name has, so its
+    // position is asked of the structure every time.
+    if (!rt::dbf::Structure::pack(name, packed_)) packed_ = {~std::uint64_t{0}, ~std::uint64_t{0}};
+  }
   //! The field's position in the area's table, -1 when it has none (as field_pos()).
   int position(WorkArea& a) {
     if (pos_ < 0 || !a.structure().field_is(static_cast<std::size_t>(pos_), packed_)) pos_ = a.field_pos(name_);

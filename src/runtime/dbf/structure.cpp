@@ -54,7 +54,8 @@ Structure::Structure(std::vector<Field> fields) : fields_(std::move(fields)) {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (!pack(fields_[i].name, packed_[i])) continue;
     std::size_t at = slot_of(packed_[i]);
-    while (slots_[at] != 0 && !(packed_[static_cast<std::size_t>(slots_[at] - 1)] == packed_[i])) at = (at + 1) & (size - 1);
+    while (slots_[at] != 0 && !(packed_[static_cast<std::size_t>(slots_[at] - 1)] == packed_[i]))
+      at = (at + 1) & (size - 1);
     if (slots_[at] == 0) slots_[at] = static_cast<std::int32_t>(i) + 1;
   }
 }

@@ -61,8 +61,8 @@ class Structure {
 
   std::vector<Field> fields_;
   std::unordered_map<std::string, int> by_name_;
-  //! Rule 1: the fields' packed names (zero words for a name that does not pack), and slots holding a field's position + 1 (0: free),
-  //! a power of two at least twice the packed names.
+  //! Rule 1: the fields' packed names (zero words for one that does not pack) and the slots,
+  //! each a field's position + 1 (0: free), a power of two and at least twice the fields.
   std::vector<PackedName> packed_;
   std::vector<std::int32_t> slots_;
   std::uint32_t record_length_ = 1;
