@@ -786,7 +786,7 @@ void RTF_TABLNY(RtfDocument& doc) {
   t.framed = logical_of(*fej, "KERET");
   rt::dbf::AreaIndex& index = framework::area_index(tabla);
   index.set_order("sorrend");
-  index.set_filter([](WorkArea& a) { return !ELVVONAL(text_of(a, "SORAZ")); }, "!ELVVONAL(SORAZ)");
+  index.set_filter([](WorkArea& a) { return !is_rule_row(a); }, "!ELVVONAL(SORAZ)");
   tabla.go_top();
   if (n == 0) return;
 

@@ -679,15 +679,30 @@ std::string TNEV(std::string_view cell_code) {
   return FEJCSERE(caption);
 }
 
-bool ELVVONAL(std::string_view row_id) {
-  const std::string t = alltrim(row_id);
-  return all_digits(t) && t.size() <= 10 && std::stoll(t) == 9999998;
+namespace {
+
+//! The number of a row id that is only digits (blanks around it aside), at most ten of them.
+std::optional<long long> row_number(std::string_view row_id) {
+  const std::string_view t = rt::core::ltrim_view(rtrim_view(row_id));
+  if (t.empty() || t.size() > 10) return std::nullopt;
+  long long n = 0;
+  for (const char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
 }
 
+}  // namespace
+
+bool ELVVONAL(std::string_view row_id) { return row_number(row_id) == 9999998; }
+
 bool OSSZ_SOR(std::string_view row_id) {
-  const std::string t = alltrim(row_id);
-  return ELVVONAL(t) || (all_digits(t) && t.size() <= 10 && std::stoll(t) == 9999999);
+  const std::optional<long long> n = row_number(row_id);
+  return n == 9999998 || n == 9999999;
 }
+
+bool is_rule_row(WorkArea& tabla) { return ELVVONAL(row_id_field.text(tabla)); }
 
 Value HASHADAT(const Value& map, const Value& key, std::optional<int> element, const Value& fallback) {
   if (!map.is_hash()) return fallback;

@@ -56,6 +56,10 @@
 
 #include "runtime/core/value.h"
 
+namespace rt::dbf {
+class WorkArea;
+}
+
 namespace reports {
 
 // ---- Columns ---------------------------------------------------------------------------
@@ -188,6 +192,9 @@ std::string DNEM_CS(std::string_view currency, int form);
 bool ELVVONAL(std::string_view row_id);
 //! A total row's (9999999) or a rule row's id.
 bool OSSZ_SOR(std::string_view row_id);
+//! ELVVONAL of the SORAZ of the row a tabla copy stands on, read in place: the documents'
+//! filter that leaves the rule rows out asks it for every row they step over.
+bool is_rule_row(rt::dbf::WorkArea& tabla);
 //! The empty value of a column type: 0 for "N", "M", "Z", the empty date for "D", else "".
 rt::core::Value INITERT(char type);
 //! Reads an insertion-ordered map: a numeric key is a position 1..size, any other a key;

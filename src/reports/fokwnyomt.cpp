@@ -121,7 +121,7 @@ bool finish(TPrinterBase& p) {
 
 // ---- The grid of a list ------------------------------------------------------------------------
 
-bool rule_row(WorkArea& tabla) { return ELVVONAL(text_value(tabla, "SORAZ")); }
+bool rule_row(WorkArea& tabla) { return is_rule_row(tabla); }
 
 int sorinfo_of(WorkArea& tabla) {
   const Value v = tabla.get("SORINFO");

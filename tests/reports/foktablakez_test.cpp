@@ -35,6 +35,24 @@ TEST_F(EngineTest, ARuleRowNeedsARowBeforeItAndTakesANumber) {
   EXPECT_EQ(area("TABLA").get("SORREND").as_number(), 3);
 }
 
+// The documents' filter reads each row's id in place; it answers as ELVVONAL of the id the
+// row holds, on every row of the table in turn.
+TEST_F(EngineTest, ARuleRowIsToldByTheIdTheRowHolds) {
+  open_report({.tipus = "CN", .hossz = "010008", .tizedes = "02", .meret = "010012"});
+  TABLASOR();
+  TABLASOR({.types = std::string(kRuleRow)});
+  TABLASOR();
+  TABLASOR({.types = std::string(kRuleRow)});
+  rt::dbf::WorkArea& tabla = area("TABLA");
+  std::vector<bool> rules;
+  for (std::uint32_t rec = 1; rec <= tabla.record_count(); ++rec) {
+    tabla.go_to(rec);
+    EXPECT_EQ(is_rule_row(tabla), ELVVONAL(tabla.get("SORAZ").as_text())) << rec;
+    rules.push_back(is_rule_row(tabla));
+  }
+  EXPECT_EQ(rules, (std::vector<bool>{false, true, false, true}));
+}
+
 using testing::kAllTypes;
 
 std::string row_id(long n) { return rt::core::padl(std::to_string(n), 10, '0'); }
@@ -481,6 +499,14 @@ TEST_F(EngineTest, SmallReadersAnswerByTheirTables) {
                                      {"9999999", false, true},
                                      {"0000000001", false, false},
                                      {"URESTABLA", false, false},
+                                     {"  9999998 ", true, true},
+                                     {" 0009999999", false, true},
+                                     {"00009999998", false, false},
+                                     {"9999998x", false, false},
+                                     {"99999980", false, false},
+                                     {"999999 8", false, false},
+                                     {"+9999998", false, false},
+                                     {"   ", false, false},
                                      {"", false, false}}) {
     EXPECT_EQ(ELVVONAL(c.id), c.rule) << c.id;
     EXPECT_EQ(OSSZ_SOR(c.id), c.total) << c.id;

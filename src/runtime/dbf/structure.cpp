@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 
 #include "runtime/core/codepage.h"
@@ -44,23 +45,62 @@ Structure::Structure(std::vector<Field> fields) : fields_(std::move(fields)) {
   }
   if (offset > 65535) fail(ErrorCode::argument, "Record longer than 65535 bytes");
   record_length_ = offset;
+  // Rule 1. A stored name is upper case already, so packing it changes no letter; the first
+  // field of a name takes its slot, as the map keeps the first.
+  std::size_t size = 8;
+  while (size < 2 * fields_.size()) size *= 2;
+  slots_.assign(size, 0);
+  packed_.resize(fields_.size());
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (!pack(fields_[i].name, packed_[i])) continue;
+    std::size_t at = slot_of(packed_[i]);
+    while (slots_[at] != 0 && !(packed_[static_cast<std::size_t>(slots_[at] - 1)] == packed_[i]))
+      at = (at + 1) & (size - 1);
+    if (slots_[at] == 0) slots_[at] = static_cast<std::int32_t>(i) + 1;
+  }
 }
 
-// The most fields position() looks along before it asks the map.
-constexpr std::size_t kScannedFields = 32;
+// An ASCII name of at most 15 bytes, its letters upper-cased (what the 852 case table does to
+// ASCII), with its length in the last byte, so "A" and "A\0" differ. Asked for every field a
+// program reads by name, so a word's eight bytes are upper-cased at once: a byte below 0x80
+// plus 0x1F reaches 0x80 from 'a' on, plus 0x05 from past 'z' on, and no sum carries into
+// the next byte.
+bool Structure::pack(std::string_view name, PackedName& out) {
+  if (name.size() > 15) return false;
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, name.data(), name.size());
+  bytes[15] = static_cast<unsigned char>(name.size());
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const auto upper = [](std::uint64_t w) {
+    const std::uint64_t lower = ((w + 0x1F * kOnes) & ~(w + 0x05 * kOnes)) & kHigh;
+    return w - (lower >> 2);
+  };
+  std::uint64_t low = 0, high = 0;
+  std::memcpy(&low, bytes, 8);
+  std::memcpy(&high, bytes + 8, 8);
+  if (((low | high) & kHigh) != 0) return false;
+  out.low = upper(low);
+  out.high = upper(high);
+  return true;
+}
+
+std::size_t Structure::slot_of(const PackedName& p) const {
+  const std::uint64_t h = (p.low * 0x9E3779B97F4A7C15ull) ^ (p.high * 0xC2B2AE3D27D4EB4Full);
+  return static_cast<std::size_t>(h ^ (h >> 29)) & (slots_.size() - 1);
+}
 
 int Structure::position(std::string_view name) const {
   // Names arrive in any case and sometimes padded ("nev  "), as xBase allows.
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  // Most callers name a field as it is stored, and a table has few fields: such a name is
-  // looked for along the fields, lengths first, without its upper-cased copy and its hash (the
-  // list readers ask for several fields of every row). A name equal to a stored one is upper
-  // case already (the upper case of an upper-case letter is itself), so the first field of that
-  // name is the one the map holds; a miss or a lower-case letter takes the map.
-  const bool maybe_stored = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  if (maybe_stored && fields_.size() <= kScannedFields)
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-      if (fields_[i].name == name) return static_cast<int>(i);
+  // Rule 1: the list readers and the walks ask for several fields of every row, many of them
+  // in tables of more fields than a scan along them pays for.
+  if (PackedName p; !slots_.empty() && pack(name, p)) {
+    for (std::size_t at = slot_of(p);; at = (at + 1) & (slots_.size() - 1)) {
+      const std::int32_t field = slots_[at];
+      if (field == 0) return -1;
+      if (packed_[static_cast<std::size_t>(field - 1)] == p) return field - 1;
+    }
+  }
   const auto it = by_name_.find(rt::core::upper(name));
   return it == by_name_.end() ? -1 : it->second;
 }

@@ -24,6 +24,12 @@ struct Field {
 };
 
 //! The ordered field list of a table, with a cached name -> position map.
+//!
+//!   Rule 1: position() asks no allocation and no library hash for a name of at most 15 ASCII
+//!           bytes (every field name a program spells): such a name, upper-cased, is packed with
+//!           its length into two words and looked up in a small open-addressed table of the
+//!           fields' packed names. Any other name goes through the map of upper-cased names, so
+//!           both ways give the position of the first field of that name.
 class Structure {
  public:
   Structure() = default;
@@ -41,8 +47,21 @@ class Structure {
   bool has_memo() const;
 
  private:
+  //! A name of at most 15 ASCII bytes, upper-cased and packed with its length (rule 1).
+  struct PackedName {
+    std::uint64_t low = 0, high = 0;
+    bool operator==(const PackedName&) const = default;
+  };
+  //! `name` packed; false for a longer name or one with a byte past ASCII.
+  static bool pack(std::string_view name, PackedName& out);
+  std::size_t slot_of(const PackedName& p) const;
+
   std::vector<Field> fields_;
   std::unordered_map<std::string, int> by_name_;
+  //! Rule 1: the fields' packed names (zero words for one that does not pack) and the slots,
+  //! each a field's position + 1 (0: free), a power of two and at least twice the fields.
+  std::vector<PackedName> packed_;
+  std::vector<std::int32_t> slots_;
   std::uint32_t record_length_ = 1;
 };
 

@@ -165,6 +165,34 @@ TEST(Structure, FindsANameInAnySpellingAsItsUpperCase) {
   for (const auto& c : cases) EXPECT_EQ(s.position(c.name), c.position) << c.name;
 }
 
+// Tables of many fields (a journal's, a report's header) are looked up as the few-field ones:
+// every spelling of every field finds its first field of that name, and near misses find none.
+TEST(Structure, FindsEveryFieldOfAWideTable) {
+  std::vector<Field> fields;
+  for (int i = 1; i <= 70; ++i) fields.push_back({"F" + std::to_string(i), 'C', 2});
+  fields.push_back({"F7", 'C', 1});  // a second field of a name: the first one counts
+  fields.push_back({"\x90RT", 'C', 1});
+  const Structure s(fields);
+  for (int i = 1; i <= 70; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    const std::string lower = "f" + std::to_string(i);
+    for (const std::string& spelled : {name, lower, name + "   "}) EXPECT_EQ(s.position(spelled), i - 1) << spelled;
+  }
+  const struct {
+    std::string_view name;
+    int position;
+  } cases[] = {
+      {"F7", 6},      {"F71", -1},    {"F0", -1},     {"F", -1},   {"", -1},
+      {"\x90RT", 71}, {"\x82rt", 71}, {"\x90R", -1},  {"FRT", -1}, {std::string_view("F1\0", 3), -1},
+      {"F1234567890123", -1},         {"F12345678901234567", -1},  {"1F", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s.position(c.name), c.position) << c.name;
+  // A structure copied keeps its look-ups.
+  const Structure copy = s;
+  EXPECT_EQ(copy.position("f70"), 69);
+  EXPECT_EQ(Structure().position("F1"), -1);
+}
+
 TEST(Structure, FieldSpecifications) {
   EXPECT_EQ(field_spec(parse_field_spec("osszeg:n:12:2")), "OSSZEG:N:12:2");
   EXPECT_EQ(field_spec(parse_field_spec("FIX:L")), "FIX:L:1:0");
