@@ -528,8 +528,12 @@ void DBVISSZA(std::string_view owner, std::string_view alias) {
 namespace {
 
 //! ADD_REC's taking back of the deleted record `area` (the current area) stands on: false when
-//! another workstation took it between finding and locking it.
-bool take_back(WorkArea& area) {
+//! another workstation took it between finding and locking it. With `values` the record is
+//! recalled holding them and left locked and unwritten, so the caller's commit writes the row
+//! whole: a recall written alone is a live blank row until the fields follow, and a process
+//! that dies in between leaves it for good (no drop finds a row without its period, and no
+//! ADD_REC takes back a record that is not deleted).
+bool take_back(WorkArea& area, const std::vector<std::pair<int, rt::core::Value>>& values = {}) {
   REC_LOCK();
   // Another workstation may have taken the record between finding and locking it
   // (the lock re-reads it): then look again rather than share the record. This reading
@@ -540,6 +544,10 @@ bool take_back(WorkArea& area) {
     return false;
   }
   area.recall();
+  if (!values.empty()) {
+    for (const auto& [pos, value] : values) area.put(pos, value);
+    return true;
+  }
   // Under the caller's file lock the record is written under that lock: letting every lock
   // go would let the file lock go with the record's, before the caller's write.
   if (area.table().file_locked()) {
@@ -568,7 +576,7 @@ bool add_record(WorkArea& area, const std::vector<std::pair<int, rt::core::Value
     if (!area.order())
       while (!area.eof() && !area.deleted()) area.skip(1);
     if (area.eof() || !area.deleted()) break;
-    if (take_back(area)) return true;
+    if (take_back(area, values)) return true;
   }
   append_new(area, values);
   return false;
@@ -579,10 +587,8 @@ bool add_record(WorkArea& area, const std::vector<std::pair<int, rt::core::Value
 void ADD_REC() { add_record(current_area(), {}); }
 
 void ADD_REC(const std::vector<std::pair<int, rt::core::Value>>& values) {
-  WorkArea& area = current_area();
-  if (!add_record(area, values)) return;
-  REC_LOCK();
-  for (const auto& [pos, value] : values) area.put(pos, value);
+  // Without values a record taken back is written recalled, as ADD_REC writes it, then locked.
+  if (add_record(current_area(), values) && values.empty()) REC_LOCK();
 }
 
 ReusableRecords::ReusableRecords(WorkArea& area) : area_(area) {

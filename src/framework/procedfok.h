@@ -216,9 +216,12 @@ bool FIL_LOCK();
 //! appended one (locked by the append). Lock with REC_LOCK before writing in either case.
 void ADD_REC();
 //! ADD_REC, REC_LOCK and a put() of each of `values` (field position, value), as a writer of a
-//! whole new row does them: a record taken back is filled field by field, but one appended is
-//! appended holding the values, in one write with its keys, rather than blank and then moved
-//! key by key as each field is put. Stands on the record, locked; the caller commits.
+//! whole new row does them, but the row goes to disk whole: one appended is appended holding
+//! the values, in one write with its keys, rather than blank and then moved key by key as each
+//! field is put; one taken back is recalled holding the values and written by the caller's
+//! commit, never as a live blank record first (a process that died between the two writes
+//! would leave a blank row no drop of a period takes). Stands on the record, locked; the
+//! caller commits.
 void ADD_REC(const std::vector<std::pair<int, rt::core::Value>>& values);
 //! ADD_REC for a run of new records in an area this process holds alone (an exclusive open)
 //! in natural order without a filter: the deleted records ADD_REC would take back are found

@@ -775,6 +775,11 @@ CollectionResult collect_period(const PeriodChoice& choice, const CompanyVat& co
     put_text(t.afazar, "AFAHONAP", choice.key);
     put_number(t.afazar, "SORREND", (last ? last->sorrend : 0) + 1);
     t.afazar.commit();
+    // Under the file lock an append waits in the table's tail until the lock goes; counted
+    // now, so that a process that dies among the rows leaves them under a period the drop
+    // finds, not rows of a period that is not there, which no drop takes and the next
+    // collection counts as declared.
+    t.afazar.table().flush();
   }
   const std::uint32_t period_record = t.afazar.recno();
 

@@ -3,10 +3,16 @@
 // refusal in the screen's words, and the drop of the period.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../posting/posttool_fixture.h"
 #include "runtime/core/codepage.h"
+#include "runtime/core/error.h"
+#include "runtime/dbf/index_table.h"
+#include "runtime/dbf/table.h"
 #include "vat_company.h"
 
 namespace vat {
@@ -62,6 +68,99 @@ TEST_F(CollectionTool, CollectsWhatThePostingStoreWrote) {
   ASSERT_EQ(posttool("vat " + co() + " drop").code, 0) << errors();
   EXPECT_TRUE(rows("afaan").empty());
   EXPECT_EQ(count("afazar", "AFAHONAP", "20251n"), 0);
+}
+
+// A collection killed before its n-th write, each of its writes in turn, as a workstation that
+// dies: every table it writes either reads with its index agreeing with its records or is
+// marked for the next writable open to rebuild; the user then drops the period cut short and
+// collects it again, which declares exactly what an uncut collection declares. A row taken
+// back from an earlier drop and written in two steps, or a row written before its period's
+// record is on disk, is left behind at some point between two writes: every point is tried,
+// as the writes of one row lie a point or two apart.
+TEST_F(CollectionTool, AKilledCollectionIsDroppedAndCollectedAgainWhole) {
+  parameter("BEVALLAS", "2");
+  post("--journal E00 --kelte 20240110 --teljdat 20240110 --afamod EB --afakulcs 18 --afasor IK "
+       "--t 311=11800 --k 911=10000 --k 467=1800");
+  post("--journal S00 --kelte 20240112 --teljdat 20240112 --afamod BB --afakulcs 27 --afasor BB "
+       "--t 5211=0 --t 466=0 --k 454=0 --main 12700");
+  // A cash-accounting invoice paid in two parts inside the quarter.
+  post("--journal S00 --kelte 20240115 --teljdat 20240115 --afamod BB --afakulcs 27 --afasor BB --pforg I "
+       "--hivszam PF-1 --t 5211=0 --t 466=0 --k 454=0 --main 12700");
+  post("--journal B00 --kelte 20240120 --hivszam PF-1 --t 454=4236 --k 384=4236");
+  post("--journal B00 --kelte 20240215 --hivszam PF-1 --t 454=8464 --k 384=8464");
+  const std::string collect = "vat " + co() + " collect --today 20240415", drop = "vat " + co() + " drop";
+  // What the period holds, each row's fields in a line, sorted: a row taken back after a drop
+  // stands on another record than an appended one.
+  const auto declared = [&] {
+    std::vector<std::string> out;
+    for (const char* table : {"afaan", "afabev", "afazar"})
+      for (const auto& row : rows(table)) {
+        std::string line = table;
+        for (const auto& [field, value] : row) line += " " + field + "=" + value;
+        out.push_back(line);
+      }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto killed_at = [&](int point) {
+    ::setenv("VORN_KILL_BEFORE_WRITE", std::to_string(point).c_str(), 1);
+    const posting::testing::ToolRun r = posttool(collect);
+    ::unsetenv("VORN_KILL_BEFORE_WRITE");
+    return r;
+  };
+  //! The problems of the collection's tables as a kill left them: an index that reads as whole
+  //! must agree with its records.
+  const auto index_problems = [&] {
+    std::string problems;
+    for (const char* table : {"afaan", "afabev", "afazar"}) {
+      try {
+        auto t = rt::dbf::Table::open(dir() / (std::string(table) + ".dbf"), {rt::dbf::OpenMode::shared, true});
+        rt::dbf::TableIndex index(*t);
+        if (const std::string said = index.verify(); !said.empty()) problems += std::string(table) + ": " + said + "\n";
+      } catch (const rt::core::RuntimeError& e) {
+        if (e.error().code != rt::core::ErrorCode::corruption) problems += std::string(table) + ": " + e.what() + "\n";
+      }
+    }
+    return problems;
+  };
+
+  ASSERT_EQ(posttool(collect).code, 0) << errors();
+  const std::vector<std::string> whole = declared();
+  ASSERT_EQ(std::count_if(whole.begin(), whole.end(), [](const std::string& l) { return l.find("PF_TAZON=0") != std::string::npos; }), 2)
+      << "the payments were not declared";
+  ASSERT_EQ(posttool(drop).code, 0) << errors();
+
+  //! Drops the period a run left, whole or cut short; none when its record was not yet written.
+  const auto drop_left = [&] {
+    if (rows("afazar").empty()) return;
+    EXPECT_EQ(posttool(drop).code, 0) << errors();
+  };
+
+  // The run's writes counted: the last point that still kills it, found by halving.
+  int low = 1, high = 1;
+  while (killed_at(high).code != 0) {
+    drop_left();
+    low = high, high *= 2;
+  }
+  drop_left();
+  while (high - low > 1) {
+    const int mid = (low + high) / 2;
+    (killed_at(mid).code != 0 ? low : high) = mid;
+    drop_left();
+  }
+  for (int point = 1; point <= low; ++point) {
+    SCOPED_TRACE("killed before write " + std::to_string(point));
+    ASSERT_NE(killed_at(point).code, 0);
+    EXPECT_EQ(index_problems(), "");
+    // The period cut short is dropped with what it declared (none when its record was not yet
+    // written: then there is nothing to drop), and collected again.
+    drop_left();
+    EXPECT_EQ(declared(), std::vector<std::string>{});
+    ASSERT_EQ(posttool(collect).code, 0) << errors();
+    EXPECT_EQ(declared(), whole);
+    EXPECT_EQ(index_problems(), "");
+    ASSERT_EQ(posttool(drop).code, 0) << errors();
+  }
 }
 
 }  // namespace
