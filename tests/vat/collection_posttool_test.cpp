@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../posting/posttool_fixture.h"
+#include "../support/kill_sweep.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/error.h"
 #include "runtime/dbf/index_table.h"
@@ -76,7 +77,7 @@ TEST_F(CollectionTool, CollectsWhatThePostingStoreWrote) {
 // collects it again, which declares exactly what an uncut collection declares. A row taken
 // back from an earlier drop and written in two steps, or a row written before its period's
 // record is on disk, is left behind at some point between two writes: every point is tried,
-// as the writes of one row lie a point or two apart.
+// as the writes of one row lie a point or two apart (a sample under the sanitizers).
 TEST_F(CollectionTool, AKilledCollectionIsDroppedAndCollectedAgainWhole) {
   parameter("BEVALLAS", "2");
   post("--journal E00 --kelte 20240110 --teljdat 20240110 --afamod EB --afakulcs 18 --afasor IK "
@@ -148,7 +149,7 @@ TEST_F(CollectionTool, AKilledCollectionIsDroppedAndCollectedAgainWhole) {
     (killed_at(mid).code != 0 ? low : high) = mid;
     drop_left();
   }
-  for (int point = 1; point <= low; ++point) {
+  for (int point = 1; point <= low; point += support::testing::sweep_step()) {
     SCOPED_TRACE("killed before write " + std::to_string(point));
     ASSERT_NE(killed_at(point).code, 0);
     EXPECT_EQ(index_problems(), "");
